@@ -1,0 +1,80 @@
+// Cell areas and the one rule by which every stored reference follows the rows and
+// columns it points at when rows or columns are inserted or deleted, or when a sheet is
+// renamed or deleted. Formulas, defined names, validation, hyperlinks, merged cells and
+// the AutoFilter range all move through AdjustArea, so they can never disagree.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The sheet size, which depends on the host version (65,536 x 256 before version 12).
+struct SheetLimits {
+  int max_rows = 1048576;
+  int max_columns = 16384;
+  static SheetLimits Modern() { return {}; }
+  static SheetLimits Classic() { return {65536, 256}; }
+};
+
+// A rectangle of cells, 1-based and inclusive. Whole columns are areas from row 1 to the
+// last row, whole rows areas from column 1 to the last column.
+struct Area {
+  int top = 1;
+  int left = 1;
+  int bottom = 1;
+  int right = 1;
+
+  static Area Cell(int row, int column) { return {row, column, row, column}; }
+  int Rows() const { return bottom - top + 1; }
+  int Columns() const { return right - left + 1; }
+  long long Count() const { return static_cast<long long>(Rows()) * Columns(); }
+  bool Contains(int row, int column) const {
+    return row >= top && row <= bottom && column >= left && column <= right;
+  }
+  bool Contains(const Area& other) const {
+    return other.top >= top && other.bottom <= bottom && other.left >= left && other.right <= right;
+  }
+  bool Intersects(const Area& other) const {
+    return other.top <= bottom && other.bottom >= top && other.left <= right && other.right >= left;
+  }
+  bool operator==(const Area&) const = default;
+};
+
+// One structural change of a workbook that stored references must follow.
+struct ReferenceAdjustment {
+  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet };
+  Kind kind = Kind::InsertRows;
+  std::string sheet;     // the sheet whose cells move, or that is renamed or deleted
+  std::string new_name;  // RenameSheet only
+  int first = 0;         // first row (or column) inserted or deleted
+  int count = 0;         // how many
+  // The band of columns (for row changes) or rows (for column changes) that moves: the
+  // whole sheet for entire rows or columns, a part of it for Range.Insert/Delete with a
+  // shift. An area moves only when the band covers all of its columns (or rows).
+  int band_first = 1;
+  int band_last = 0;  // 0: to the end of the sheet
+  SheetLimits limits;
+};
+
+// Where `area` of sheet `area_sheet` lies after `change`, or nullopt when the change
+// removed every cell of it (the reference becomes #REF!). Areas of other sheets are
+// returned unchanged. Inserting inside an area extends it; deleting part of an area
+// shrinks it; cells pushed past the sheet's end are dropped.
+std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet,
+                               const ReferenceAdjustment& change);
+
+// Sheet names compare without regard to case, as the host compares them.
+bool SameSheetName(const std::string& a, const std::string& b);
+
+// The sheet name as it must stand in a reference: quoted with apostrophes (inner
+// apostrophes doubled) whenever it is not a plain identifier-like name, as the host
+// writes it: "Cash" -> Cash, "My Bank" -> 'My Bank', "Bob's" -> 'Bob''s', "2024" -> '2024'.
+// With a workbook name the brackets go inside the quotes: '[Book 1.xlsx]My Bank'.
+std::string QuoteSheetName(const std::string& sheet, const std::string& workbook = "");
+
+// Column letters: 1 -> "A", 28 -> "AB"; and back (0 when `letters` is not a column).
+std::string ColumnLetters(int column);
+int ColumnNumber(std::string_view letters);
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The run time's conversions between Variants, numbers, texts and dates, in one place.
+//
+// Two locales are in play. Formula text and everything stored in a file use the invariant
+// locale ("." decimal, no grouping, ISO-like parsing). What the user sees and types, and
+// the conversions the run time calls regional (CStr of a number, CDate of a text, CDbl of
+// a text), follow a RegionalSettings, injectable and defaulting to English (United States).
+//
+// Failures raise ConversionError, which carries the run time's error number: 13 "Type
+// mismatch", 6 "Overflow".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/values/host_error.h"
+#include "platform/values/variant.h"
+
+namespace platform {
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+struct RegionalSettings {
+  char decimal_separator = '.';
+  char thousands_separator = ',';
+  char date_separator = '/';
+  DateOrder date_order = DateOrder::MonthDayYear;
+  // Full and three-letter month names, January first.
+  std::string month_names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+  std::string month_abbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string true_text = "True";    // CStr(True) in the run time
+  std::string false_text = "False";  // CStr(False)
+
+  static const RegionalSettings& English();
+};
+
+// The regional settings the conversions use when none is passed. Tests and the host
+// application may replace them; the returned reference stays valid until the next Set.
+const RegionalSettings& CurrentRegionalSettings();
+void SetRegionalSettings(const RegionalSettings& settings);
+
+class ConversionError : public HostError {
+ public:
+  using HostError::HostError;
+};
+
+// The run time's conversions. Empty converts to "" / 0 / False; an error value and a
+// block raise a type mismatch; texts are read with the regional settings.
+std::string CStr(const Variant& value);
+double CDbl(const Variant& value);
+int32_t CLng(const Variant& value);  // rounds half to even; outside 32 bits: overflow
+bool CBool(const Variant& value);    // numbers: non-zero is True; texts "True"/"False"
+double CDate(const Variant& value);  // a date serial; texts in regional date order
+// True converts to -1 wherever a Boolean becomes a number (CDbl, CLng, arithmetic).
+inline double BooleanToNumber(bool b) { return b ? -1.0 : 0.0; }
+
+// The run time's IsNumeric and IsDate on a Variant (texts read regionally).
+bool IsNumericValue(const Variant& value);
+bool IsDateValue(const Variant& value);
+
+// Numbers in formula text and in files: invariant locale, shortest text that reads back
+// the same double ("0.1", "1E+20", "-3"), as the host writes them into formulas.
+std::string FormatInvariant(double value);
+// Parses an invariant number ("1.5", "-2E-3", ".5"); false when `text` is not one.
+bool ParseInvariant(std::string_view text, double* value);
+
+// Dates: serial <-> calendar, with the host's serial 60 being 1900-02-29 for serials
+// below 61, as the desktop spreadsheet counts them.
+double DateSerial(int year, int month, int day);
+double TimeSerial(int hour, int minute, double second);
+void SplitDateSerial(double serial, int* year, int* month, int* day);
+void SplitTimeSerial(double serial, int* hour, int* minute, int* second);
+
+// What the host does with text typed into a cell, or assigned to Value or Formula as a
+// string: "=..." is a formula (returned as is, flagged), "'" keeps the rest as text,
+// numeric text becomes a number (with grouping, a leading sign, a trailing %, a currency
+// symbol, parentheses for negatives), date and time text becomes a Date, "TRUE"/"FALSE"
+// Booleans, "#N/A" and the other error texts errors, and anything else stays text.
+struct TypedEntry {
+  bool is_formula = false;  // `value` then holds the formula text, "=" included
+  Variant value;
+  // A number format the host gives the cell when it converted the text ("0%",
+  // "m/d/yyyy", "#,##0.00"...), or empty when the cell's format stays as it was.
+  std::string implied_format;
+};
+TypedEntry ParseTypedEntry(std::string_view text, const RegionalSettings& settings = CurrentRegionalSettings());
+
+// The host's display of a value under a number format code ("General", "0.00",
+// "#,##0.00;[Red]-#,##0.00", "dd/mm/yyyy", "mmm yyyy", "@", quoted literals, sections
+// for positive;negative;zero;text). What Range.Text shows, before column-width clipping.
+std::string FormatValue(const Variant& value, std::string_view number_format,
+                        const RegionalSettings& settings = CurrentRegionalSettings());
+
+}  // namespace platform

@@ -1,0 +1,146 @@
+#include "platform/system/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/core.h>
+
+#include "platform/system/encoding.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void RaiseFileError(int error, const std::string& path, std::string_view action) {
+  switch (error) {
+    case ENOENT: {
+      const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+      if (!parent.empty() && !FolderExists(parent.string())) {
+        throw HostError(kErrPathNotFound, fmt::format("Path not found: {}", path));
+      }
+      throw HostError(kErrFileNotFound, fmt::format("File not found: {}", path));
+    }
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      throw HostError(kErrPermissionDenied, fmt::format("Permission denied: {}", path));
+    default:
+      throw HostError(kErrPathFileAccess,
+                      fmt::format("Path/File access error: cannot {} {} ({})", action, path, std::strerror(error)));
+  }
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close (a full disk may report itself only here) is seen.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path, "write");
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+void AppendTextToFile(const std::string& path, std::string_view text) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (file.get() < 0) RaiseFileError(errno, path, "open");
+  WriteAll(file.get(), text, path);
+  if (file.Close() != 0) RaiseFileError(errno, path, "write");
+}
+
+std::string ReadBinaryFile(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) RaiseFileError(errno, path, "open");
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) RaiseFileError(errno, path, "read");
+  if (S_ISDIR(info.st_mode)) RaiseFileError(EISDIR, path, "read");
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path, "read");
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinaryFile(path)); }
+
+void ReplaceFileContent(const std::string& path, std::string_view bytes) {
+  std::string temporary = path + ".tmp.XXXXXX";
+  FileDescriptor file(::mkstemp(temporary.data()));
+  if (file.get() < 0) RaiseFileError(errno, path, "create a temporary file beside");
+  try {
+    // mkstemp creates the file for the owner only; give it the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.get(), 0666 & ~mask);
+    WriteAll(file.get(), bytes, temporary);
+    if (::fsync(file.get()) != 0) RaiseFileError(errno, temporary, "write");
+    if (file.Close() != 0) RaiseFileError(errno, temporary, "write");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) RaiseFileError(errno, path, "replace");
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WithTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/' && folder[folder.size() - 2] == '/') folder.pop_back();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string DefaultAddinFolder() {
+  if (const char* configured = std::getenv("VELMORA_ADDIN_FOLDER"); configured && *configured) {
+    return WithTrailingSlash(configured);
+  }
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return WithTrailingSlash(std::filesystem::current_path().string());
+  return WithTrailingSlash(program.parent_path().string());
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The run time's file operations the system needs: appending text to a log, reading a
+// whole file as bytes or as decoded text, and testing whether a file or a folder exists.
+// Paths are plain POSIX paths in UTF-8. Texts are written as given (UTF-8, line ends
+// included by the caller).
+//
+// A failure raises HostError with the run time's number and a description that names the
+// path: 53 "File not found", 76 "Path not found", 70 "Permission denied", 75 "Path/File
+// access error" for anything else. Existence tests never raise.
+//
+// The add-in folder is where the add-in keeps its own files (help, error log). It is a
+// folder path that ends with "/", so that a file name can be appended directly.
+//
+// The functions keep no state; each call opens and closes its file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrPermissionDenied = 70;
+inline constexpr int kErrPathFileAccess = 75;
+inline constexpr int kErrPathNotFound = 76;
+
+// Appends `text` at the end of the file, which is created when missing (its folder is not).
+void AppendTextToFile(const std::string& path, std::string_view text);
+
+// The whole file, byte for byte.
+std::string ReadBinaryFile(const std::string& path);
+
+// The whole file decoded to UTF-8 by its byte-order mark (see encoding.h); the mark is
+// dropped, and a file without one is read as Windows-1252.
+std::string ReadFileText(const std::string& path);
+
+// Writes `bytes` as the whole new content of the file, through a temporary file beside it
+// and a rename, so that a reader sees either the old or the new content.
+void ReplaceFileContent(const std::string& path, std::string_view bytes);
+
+// True for an existing regular file (through symbolic links); false for a folder.
+bool FileExists(const std::string& path);
+// True for an existing folder.
+bool FolderExists(const std::string& path);
+
+// `folder` with exactly one "/" at its end ("" stays "").
+std::string WithTrailingSlash(std::string folder);
+
+// The add-in folder of this run: $VELMORA_ADDIN_FOLDER when set, else the folder of the
+// running program. Ends with "/".
+std::string DefaultAddinFolder();
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/system/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/system/test_folder.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TestFolder folder_;
+};
+
+TEST_F(FilesTest, AppendCreatesTheFileThenAppends) {
+  const std::string log = folder_ / "Error.log";
+  AppendTextToFile(log, "first\n");
+  AppendTextToFile(log, "second\n\n");
+  EXPECT_EQ(ReadBinaryFile(log), "first\nsecond\n\n");
+}
+
+TEST_F(FilesTest, ReadsKeepEveryByteOrDecodeByMark) {
+  const std::string file = folder_ / "statement.qif";
+  const std::string bytes = "\xFF\xFE!\0T\0\0\0\xE9\0"s;
+  ReplaceFileContent(file, bytes);
+  EXPECT_EQ(ReadBinaryFile(file), bytes);
+  EXPECT_EQ(ReadFileText(file), "!T\0\xC3\xA9"s);
+}
+
+TEST_F(FilesTest, ReplaceOverwritesAndLeavesNoTemporaryFile) {
+  const std::string file = folder_ / "settings.ini";
+  ReplaceFileContent(file, "old content that is longer");
+  ReplaceFileContent(file, "new");
+  EXPECT_EQ(ReadBinaryFile(file), "new");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FilesTest, FailuresRaiseTheRunTimeNumberAndNameThePath) {
+  struct Case {
+    const char* label;
+    std::string path;
+    int number;
+  };
+  const Case kCases[] = {
+      {"missing file", folder_ / "missing.ofx", kErrFileNotFound},
+      {"missing folder", folder_ / "no/such/file.ofx", kErrPathNotFound},
+      {"a folder", folder_.path(), kErrPathFileAccess},
+  };
+  for (const auto& c : kCases) {
+    try {
+      ReadBinaryFile(c.path);
+      ADD_FAILURE() << c.label << ": no error";
+    } catch (const HostError& error) {
+      EXPECT_EQ(error.Number(), c.number) << c.label;
+      EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << c.label << ": " << error.what();
+    }
+  }
+  try {
+    AppendTextToFile(folder_ / "no/such/Error.log", "x");
+    ADD_FAILURE() << "append into a missing folder: no error";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPathNotFound);
+  }
+}
+
+TEST_F(FilesTest, UnreadableFileIsPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string file = folder_ / "locked.txt";
+  ReplaceFileContent(file, "x");
+  ::chmod(file.c_str(), 0);
+  try {
+    ReadBinaryFile(file);
+    ADD_FAILURE() << "no error";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPermissionDenied);
+  }
+}
+
+TEST_F(FilesTest, ExistenceTellsFilesFromFolders) {
+  ReplaceFileContent(folder_ / "a.chm", "");
+  ::symlink((folder_ / "a.chm").c_str(), (folder_ / "link.chm").c_str());
+  struct Case {
+    std::string path;
+    bool file;
+    bool folder;
+  };
+  const Case kCases[] = {
+      {folder_ / "a.chm", true, false},
+      {folder_ / "link.chm", true, false},
+      {folder_.path(), false, true},
+      {folder_ / "missing", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(FolderExists(c.path), c.folder) << c.path;
+  }
+}
+
+TEST(FilesPathTest, TrailingSlash) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case kCases[] = {{"/opt/velmora", "/opt/velmora/"}, {"/opt/velmora/", "/opt/velmora/"},
+                         {"/opt/velmora//", "/opt/velmora/"}, {"/", "/"}, {"", ""}};
+  for (const auto& c : kCases) EXPECT_EQ(WithTrailingSlash(c.in), c.out) << c.in;
+}
+
+TEST(FilesPathTest, AddinFolderFromTheEnvironment) {
+  ::setenv("VELMORA_ADDIN_FOLDER", "/opt/Velmora Accounts", 1);
+  EXPECT_EQ(DefaultAddinFolder(), "/opt/Velmora Accounts/");
+  ::unsetenv("VELMORA_ADDIN_FOLDER");
+  const std::string own = DefaultAddinFolder();
+  EXPECT_TRUE(FolderExists(own)) << own;
+  EXPECT_EQ(own.back(), '/');
+}
+
+}  // namespace
+}  // namespace platform

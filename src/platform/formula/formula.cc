@@ -1,0 +1,970 @@
+#include "platform/formula/formula.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/formula/formula_ast.h"
+
+namespace platform {
+namespace {
+
+using NodePtr = std::shared_ptr<FormulaNode>;
+
+constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                               "#NAME?", "#NUM!",   "#N/A"};
+
+std::string_view ErrorLiteral(CellError error) { return kErrorLiterals[static_cast<int>(error)]; }
+
+// Numbers as the host writes them into formula text: the shortest text that reads back
+// the same double, with an upper-case exponent.
+std::string FormatFormulaNumber(double value) {
+  if (value == 0) return "0";
+  char buffer[40];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*G", precision, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
+}
+
+bool IsNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '.' || c == '\\' || c == '?' || u >= 0x80;
+}
+bool IsNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalpha(u) || c == '_' || c == '\\' || u >= 0x80;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+NodePtr MakeNode(FormulaNodeKind kind) {
+  auto node = std::make_shared<FormulaNode>();
+  node->kind = kind;
+  return node;
+}
+
+NodePtr MakeBinary(BinaryOperator op, NodePtr left, NodePtr right) {
+  auto node = MakeNode(FormulaNodeKind::Binary);
+  node->binary_operator = op;
+  node->children = {std::move(left), std::move(right)};
+  return node;
+}
+
+// Keeps an area's corners in order, swapping the absolute flags with them.
+void Normalize(ReferenceData* ref) {
+  if (ref->area.top > ref->area.bottom) {
+    std::swap(ref->area.top, ref->area.bottom);
+    std::swap(ref->top_absolute, ref->bottom_absolute);
+  }
+  if (ref->area.left > ref->area.right) {
+    std::swap(ref->area.left, ref->area.right);
+    std::swap(ref->left_absolute, ref->right_absolute);
+  }
+}
+
+bool CanActAsReference(const FormulaNode& node) {
+  switch (node.kind) {
+    case FormulaNodeKind::Reference:
+    case FormulaNodeKind::Name:
+      return true;
+    case FormulaNodeKind::Paren:
+      return CanActAsReference(*node.children[0]);
+    case FormulaNodeKind::Binary:
+      return node.binary_operator == BinaryOperator::Range || node.binary_operator == BinaryOperator::Union ||
+             node.binary_operator == BinaryOperator::Intersection;
+    case FormulaNodeKind::Function:
+      return node.text == "INDEX" || node.text == "OFFSET" || node.text == "INDIRECT" || node.text == "IF" ||
+             node.text == "CHOOSE";
+    default:
+      return false;
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, const FormulaContext& where, bool r1c1)
+      : text_(text), where_(where), r1c1_(r1c1) {}
+
+  NodePtr Parse() {
+    if (text_.empty() || text_[0] != '=') Fail("a formula starts with \"=\"");
+    pos_ = 1;
+    NodePtr root = Comparison();
+    SkipSpaces();
+    if (pos_ != text_.size()) Fail(fmt::format("unexpected \"{}\"", text_.substr(pos_, 10)));
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw FormulaSyntaxError(fmt::format("{} at position {} of {}", what, pos_ + 1, text_));
+  }
+
+  char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+
+  bool SkipSpaces() {
+    const size_t start = pos_;
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+    return pos_ != start;
+  }
+
+  bool Accept(std::string_view token) {
+    SkipSpaces();
+    if (text_.substr(pos_, token.size()) == token) {
+      pos_ += token.size();
+      return true;
+    }
+    return false;
+  }
+
+  void Expect(char c) {
+    SkipSpaces();
+    if (Peek() != c) Fail(fmt::format("expected \"{}\"", c));
+    ++pos_;
+  }
+
+  NodePtr Comparison() {
+    NodePtr left = Concatenation();
+    for (;;) {
+      SkipSpaces();
+      BinaryOperator op;
+      if (Accept("<=")) op = BinaryOperator::LessEqual;
+      else if (Accept(">=")) op = BinaryOperator::GreaterEqual;
+      else if (Accept("<>")) op = BinaryOperator::NotEqual;
+      else if (Accept("<")) op = BinaryOperator::Less;
+      else if (Accept(">")) op = BinaryOperator::Greater;
+      else if (Accept("=")) op = BinaryOperator::Equal;
+      else return left;
+      left = MakeBinary(op, left, Concatenation());
+    }
+  }
+
+  NodePtr Concatenation() {
+    NodePtr left = Additive();
+    while (Accept("&")) left = MakeBinary(BinaryOperator::Concatenate, left, Additive());
+    return left;
+  }
+
+  NodePtr Additive() {
+    NodePtr left = Multiplicative();
+    for (;;) {
+      if (Accept("+")) left = MakeBinary(BinaryOperator::Add, left, Multiplicative());
+      else if (Accept("-")) left = MakeBinary(BinaryOperator::Subtract, left, Multiplicative());
+      else return left;
+    }
+  }
+
+  NodePtr Multiplicative() {
+    NodePtr left = Power();
+    for (;;) {
+      if (Accept("*")) left = MakeBinary(BinaryOperator::Multiply, left, Power());
+      else if (Accept("/")) left = MakeBinary(BinaryOperator::Divide, left, Power());
+      else return left;
+    }
+  }
+
+  NodePtr Power() {
+    NodePtr left = Percent();
+    while (Accept("^")) left = MakeBinary(BinaryOperator::Power, left, Percent());
+    return left;
+  }
+
+  NodePtr Percent() {
+    NodePtr operand = Unary();
+    while (Accept("%")) {
+      auto node = MakeNode(FormulaNodeKind::Percent);
+      node->children = {operand};
+      operand = node;
+    }
+    return operand;
+  }
+
+  // Negation binds tighter than "^": =-2^2 is 4.
+  NodePtr Unary() {
+    SkipSpaces();
+    if (Peek() == '-' || Peek() == '+') {
+      auto node = MakeNode(FormulaNodeKind::Unary);
+      node->unary_operator = Peek();
+      ++pos_;
+      node->children = {Unary()};
+      return node;
+    }
+    return Intersection();
+  }
+
+  NodePtr Intersection() {
+    NodePtr left = RangeExpression();
+    for (;;) {
+      const size_t save = pos_;
+      const bool spaced = SkipSpaces();
+      const char c = Peek();
+      const bool starts_operand = IsNameStart(c) || c == '$' || c == '\'' || c == '[' || c == '(' || IsDigit(c);
+      if (!spaced || !starts_operand || !CanActAsReference(*left)) {
+        pos_ = save;
+        return left;
+      }
+      NodePtr right = RangeExpression();
+      if (!CanActAsReference(*right)) Fail("the intersection operator needs references");
+      left = MakeBinary(BinaryOperator::Intersection, left, right);
+    }
+  }
+
+  NodePtr RangeExpression() {
+    NodePtr left = Primary();
+    for (;;) {
+      const size_t save = pos_;
+      SkipSpaces();
+      if (Peek() != ':') {
+        pos_ = save;
+        break;
+      }
+      ++pos_;
+      NodePtr right = Primary();
+      if (NodePtr merged = MergeCorners(*left, *right)) {
+        left = merged;
+      } else {
+        if (!CanActAsReference(*left) || !CanActAsReference(*right)) Fail("the range operator needs references");
+        left = MakeBinary(BinaryOperator::Range, left, right);
+      }
+    }
+    return left;
+  }
+
+  // "A1:B2", "R1:R3", "C2:C4": two corners that make one block.
+  static NodePtr MergeCorners(const FormulaNode& left, const FormulaNode& right) {
+    if (left.kind != FormulaNodeKind::Reference || right.kind != FormulaNodeKind::Reference) return nullptr;
+    const ReferenceData& a = left.reference;
+    const ReferenceData& b = right.reference;
+    if (a.is_ref_error || b.is_ref_error || !b.sheet.empty() || !b.workbook.empty()) return nullptr;
+    ReferenceShape shape;
+    if (a.shape == ReferenceShape::Cell && b.shape == ReferenceShape::Cell) shape = ReferenceShape::Area;
+    else if (a.shape == ReferenceShape::Rows && b.shape == ReferenceShape::Rows) shape = ReferenceShape::Rows;
+    else if (a.shape == ReferenceShape::Columns && b.shape == ReferenceShape::Columns) shape = ReferenceShape::Columns;
+    else return nullptr;
+    auto node = MakeNode(FormulaNodeKind::Reference);
+    ReferenceData& r = node->reference;
+    r = a;
+    r.shape = shape;
+    r.area.bottom = b.area.bottom;
+    r.area.right = b.area.right;
+    r.bottom_absolute = b.bottom_absolute;
+    r.right_absolute = b.right_absolute;
+    Normalize(&r);
+    return node;
+  }
+
+  NodePtr Primary() {
+    SkipSpaces();
+    const char c = Peek();
+    if (c == '\0') Fail("an operand is missing");
+    if (c == '"') return StringLiteral();
+    if (c == '#') return ErrorLiteral(nullptr);
+    if (c == '(') return Parenthesised();
+    if (c == '{') return ArrayConstant();
+    if (c == '\'' || c == '[') return QualifiedOperand(ReadQualifier());
+    if (NodePtr ref = TryReference()) return ref;
+    if (IsDigit(c) || c == '.') return NumberLiteral();
+    if (IsNameStart(c)) {
+      const size_t start = pos_;
+      while (IsNameChar(Peek())) ++pos_;
+      const std::string_view word = text_.substr(start, pos_ - start);
+      if (Peek() == '!') {
+        ++pos_;
+        return QualifiedOperand({"", std::string(word)});
+      }
+      if (Peek() == '(') return FunctionCall(word);
+      if (Peek() == ':') {
+        size_t ahead = pos_ + 1;
+        while (ahead < text_.size() && IsNameChar(text_[ahead])) ++ahead;
+        if (ahead < text_.size() && text_[ahead] == '!') Fail("references across several sheets are not supported");
+      }
+      const std::string upper = Upper(word);
+      if (upper == "TRUE" || upper == "FALSE") {
+        auto node = MakeNode(FormulaNodeKind::Boolean);
+        node->boolean = upper == "TRUE";
+        return node;
+      }
+      auto node = MakeNode(FormulaNodeKind::Name);
+      node->text = std::string(word);
+      return node;
+    }
+    Fail(fmt::format("unexpected \"{}\"", c));
+  }
+
+  struct Qualifier {
+    std::string workbook;
+    std::string sheet;
+  };
+
+  // 'My Sheet'!, '[Book 1.xlsx]My Sheet'!, [Book1.xlsx]Sheet1!
+  Qualifier ReadQualifier() {
+    std::string inner;
+    if (Peek() == '\'') {
+      ++pos_;
+      for (;;) {
+        if (pos_ >= text_.size()) Fail("a quoted sheet name is not closed");
+        if (text_[pos_] == '\'') {
+          if (Peek(1) == '\'') {
+            inner += '\'';
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        inner += text_[pos_++];
+      }
+    } else {
+      const size_t start = pos_;
+      const size_t close = text_.find(']', pos_);
+      if (close == std::string_view::npos) Fail("a workbook name is not closed");
+      pos_ = close + 1;
+      while (IsNameChar(Peek())) ++pos_;
+      inner = std::string(text_.substr(start, pos_ - start));
+    }
+    if (Peek() != '!') Fail("expected \"!\" after a sheet name");
+    ++pos_;
+    Qualifier q;
+    if (!inner.empty() && inner[0] == '[') {
+      const size_t close = inner.find(']');
+      if (close == std::string::npos) Fail("a workbook name is not closed");
+      q.workbook = inner.substr(1, close - 1);
+      q.sheet = inner.substr(close + 1);
+    } else {
+      q.sheet = inner;
+    }
+    if (q.sheet.find(':') != std::string::npos) Fail("references across several sheets are not supported");
+    return q;
+  }
+
+  NodePtr QualifiedOperand(const Qualifier& q) {
+    NodePtr node;
+    if (Peek() == '#') {
+      node = ErrorLiteral(&q);
+    } else if ((node = TryReference())) {
+      node->reference.workbook = q.workbook;
+      node->reference.sheet = q.sheet;
+    } else if (IsNameStart(Peek())) {
+      const size_t start = pos_;
+      while (IsNameChar(Peek())) ++pos_;
+      node = MakeNode(FormulaNodeKind::Name);
+      node->text = std::string(text_.substr(start, pos_ - start));
+      node->name_sheet = q.sheet;
+      node->name_workbook = q.workbook;
+    } else {
+      Fail("expected a reference or a name after the sheet name");
+    }
+    return node;
+  }
+
+  NodePtr StringLiteral() {
+    ++pos_;
+    auto node = MakeNode(FormulaNodeKind::String);
+    for (;;) {
+      if (pos_ >= text_.size()) Fail("a text in quotes is not closed");
+      const char c = text_[pos_++];
+      if (c == '"') {
+        if (Peek() != '"') break;
+        ++pos_;
+      }
+      node->text += c;
+    }
+    return node;
+  }
+
+  // An error literal, or a reference that a change turned into #REF! (`q` set).
+  NodePtr ErrorLiteral(const Qualifier* q) {
+    for (int i = 0; i < 7; ++i) {
+      const std::string_view literal = kErrorLiterals[i];
+      if (Upper(text_.substr(pos_, literal.size())) != literal) continue;
+      pos_ += literal.size();
+      const auto error = static_cast<CellError>(i);
+      if (q != nullptr) {
+        if (error != CellError::Ref) Fail("expected a reference after the sheet name");
+        auto node = MakeNode(FormulaNodeKind::Reference);
+        node->reference.is_ref_error = true;
+        node->reference.sheet = q->sheet;
+        node->reference.workbook = q->workbook;
+        return node;
+      }
+      auto node = MakeNode(FormulaNodeKind::Error);
+      node->error = error;
+      return node;
+    }
+    Fail("unknown error value");
+  }
+
+  NodePtr NumberLiteral() {
+    const size_t start = pos_;
+    while (IsDigit(Peek())) ++pos_;
+    if (Peek() == '.') {
+      ++pos_;
+      while (IsDigit(Peek())) ++pos_;
+    }
+    if ((Peek() == 'E' || Peek() == 'e') &&
+        (IsDigit(Peek(1)) || ((Peek(1) == '+' || Peek(1) == '-') && IsDigit(Peek(2))))) {
+      pos_ += 2;
+      while (IsDigit(Peek())) ++pos_;
+    }
+    const std::string digits(text_.substr(start, pos_ - start));
+    if (digits == ".") Fail("a number is malformed");
+    auto node = MakeNode(FormulaNodeKind::Number);
+    node->number = std::strtod(digits.c_str(), nullptr);
+    if (!std::isfinite(node->number)) Fail("a number is too large");
+    return node;
+  }
+
+  NodePtr Parenthesised() {
+    ++pos_;
+    NodePtr inner = Comparison();
+    while (Accept(",")) {
+      NodePtr next = Comparison();
+      if (!CanActAsReference(*inner) || !CanActAsReference(*next)) Fail("the union operator needs references");
+      inner = MakeBinary(BinaryOperator::Union, inner, next);
+    }
+    Expect(')');
+    auto node = MakeNode(FormulaNodeKind::Paren);
+    node->children = {inner};
+    return node;
+  }
+
+  NodePtr FunctionCall(std::string_view name) {
+    ++pos_;  // "("
+    auto node = MakeNode(FormulaNodeKind::Function);
+    node->text = Upper(name);
+    SkipSpaces();
+    if (Peek() == ')') {
+      ++pos_;
+      return node;
+    }
+    for (;;) {
+      SkipSpaces();
+      if (Peek() == ',' || Peek() == ')') node->children.push_back(MakeNode(FormulaNodeKind::Missing));
+      else node->children.push_back(Comparison());
+      SkipSpaces();
+      if (Peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      Expect(')');
+      return node;
+    }
+  }
+
+  NodePtr ArrayConstant() {
+    ++pos_;
+    auto node = MakeNode(FormulaNodeKind::Array);
+    int columns = 0;
+    for (;;) {
+      SkipSpaces();
+      NodePtr element;
+      bool negative = false;
+      if (Peek() == '-') {
+        negative = true;
+        ++pos_;
+      }
+      const char c = Peek();
+      if (c == '"') element = StringLiteral();
+      else if (c == '#') element = ErrorLiteral(nullptr);
+      else if (IsDigit(c) || c == '.') element = NumberLiteral();
+      else if (Upper(text_.substr(pos_, 4)) == "TRUE") {
+        pos_ += 4;
+        element = MakeNode(FormulaNodeKind::Boolean);
+        element->boolean = true;
+      } else if (Upper(text_.substr(pos_, 5)) == "FALSE") {
+        pos_ += 5;
+        element = MakeNode(FormulaNodeKind::Boolean);
+      } else {
+        Fail("an array constant holds only constants");
+      }
+      if (negative) {
+        if (element->kind != FormulaNodeKind::Number) Fail("only numbers take a sign in an array constant");
+        element->number = -element->number;
+      }
+      node->children.push_back(element);
+      ++columns;
+      SkipSpaces();
+      const char sep = Peek();
+      ++pos_;
+      if (sep == ',') continue;
+      if (node->array_columns == 0) node->array_columns = columns;
+      if (columns != node->array_columns) Fail("the rows of an array constant differ in length");
+      columns = 0;
+      if (sep == ';') continue;
+      if (sep == '}') return node;
+      --pos_;
+      Fail("an array constant is not closed");
+    }
+  }
+
+  // A reference at the current position in the parser's notation, or nullptr (the
+  // position is left unchanged).
+  NodePtr TryReference() {
+    const size_t start = pos_;
+    std::optional<ReferenceData> ref = r1c1_ ? ReadR1C1Reference() : ReadA1Reference();
+    if (!ref || IsNameChar(Peek()) || Peek() == '(' || Peek() == '!') {
+      pos_ = start;
+      return nullptr;
+    }
+    auto node = MakeNode(FormulaNodeKind::Reference);
+    node->reference = *ref;
+    Normalize(&node->reference);
+    return node;
+  }
+
+  bool ReadDollar() {
+    if (Peek() != '$') return false;
+    ++pos_;
+    return true;
+  }
+
+  // Reads up to three column letters; 0 when there are none or they are off the sheet.
+  int ReadColumnLetters() {
+    const size_t start = pos_;
+    while (std::isalpha(static_cast<unsigned char>(Peek()))) ++pos_;
+    if (pos_ - start > 3) return 0;
+    const int column = ColumnNumber(text_.substr(start, pos_ - start));
+    return column <= where_.limits.max_columns ? column : 0;
+  }
+
+  int ReadRowNumber() {
+    const size_t start = pos_;
+    while (IsDigit(Peek())) ++pos_;
+    if (pos_ == start || pos_ - start > 8) return 0;
+    const int row = std::atoi(std::string(text_.substr(start, pos_ - start)).c_str());
+    return row <= where_.limits.max_rows ? row : 0;
+  }
+
+  std::optional<ReferenceData> ReadA1Reference() {
+    const size_t start = pos_;
+    ReferenceData ref;
+    const bool first_dollar = ReadDollar();
+    if (std::isalpha(static_cast<unsigned char>(Peek()))) {
+      const int column = ReadColumnLetters();
+      if (column == 0) return std::nullopt;
+      const bool row_dollar = ReadDollar();
+      if (IsDigit(Peek())) {  // A1, $A$1
+        const int row = ReadRowNumber();
+        if (row == 0) return std::nullopt;
+        ref.shape = ReferenceShape::Cell;
+        ref.area = Area::Cell(row, column);
+        ref.left_absolute = ref.right_absolute = first_dollar;
+        ref.top_absolute = ref.bottom_absolute = row_dollar;
+        return ref;
+      }
+      if (row_dollar || Peek() != ':') return std::nullopt;
+      ++pos_;  // A:C
+      const bool second_dollar = ReadDollar();
+      const int last = ReadColumnLetters();
+      if (last == 0) {
+        pos_ = start;
+        return std::nullopt;
+      }
+      ref.shape = ReferenceShape::Columns;
+      ref.area = {1, column, where_.limits.max_rows, last};
+      ref.left_absolute = first_dollar;
+      ref.right_absolute = second_dollar;
+      return ref;
+    }
+    if (IsDigit(Peek())) {  // 1:3
+      const int row = ReadRowNumber();
+      if (row == 0 || Peek() != ':') {
+        pos_ = start;
+        return std::nullopt;
+      }
+      ++pos_;
+      const bool second_dollar = ReadDollar();
+      const int last = ReadRowNumber();
+      if (last == 0) {
+        pos_ = start;
+        return std::nullopt;
+      }
+      ref.shape = ReferenceShape::Rows;
+      ref.area = {row, 1, last, where_.limits.max_columns};
+      ref.top_absolute = first_dollar;
+      ref.bottom_absolute = second_dollar;
+      return ref;
+    }
+    pos_ = start;
+    return std::nullopt;
+  }
+
+  // One R or C part of an R1C1 reference: "R" (relative 0), "R5" (absolute), "R[-2]".
+  // Relative positions that fall off the sheet wrap around, as the host's do.
+  bool ReadR1C1Part(char letter, int base, int max, int* value, bool* absolute) {
+    if (std::toupper(static_cast<unsigned char>(Peek())) != letter) return false;
+    const size_t start = pos_;
+    ++pos_;
+    if (IsDigit(Peek())) {
+      const int n = ReadRowNumber();
+      if (n == 0 || n > max) {
+        pos_ = start;
+        return false;
+      }
+      *value = n;
+      *absolute = true;
+      return true;
+    }
+    long offset = 0;
+    if (Peek() == '[') {
+      ++pos_;
+      const size_t number_start = pos_;
+      if (Peek() == '-' || Peek() == '+') ++pos_;
+      while (IsDigit(Peek())) ++pos_;
+      const std::string number(text_.substr(number_start, pos_ - number_start));
+      if (Peek() != ']' || number.empty() || number == "-" || number == "+") Fail("a relative offset is malformed");
+      ++pos_;
+      offset = std::strtol(number.c_str(), nullptr, 10);
+      if (offset <= -max || offset >= max) Fail("a relative offset is off the sheet");
+    }
+    long position = base + offset;
+    if (position < 1) position += max;
+    if (position > max) position -= max;
+    *value = static_cast<int>(position);
+    *absolute = false;
+    return true;
+  }
+
+  std::optional<ReferenceData> ReadR1C1Reference() {
+    const size_t start = pos_;
+    ReferenceData ref;
+    int row = 0, column = 0;
+    bool row_absolute = false, column_absolute = false;
+    const bool has_row = ReadR1C1Part('R', where_.row, where_.limits.max_rows, &row, &row_absolute);
+    const bool has_column = ReadR1C1Part('C', where_.column, where_.limits.max_columns, &column, &column_absolute);
+    if (!has_row && !has_column) {
+      pos_ = start;
+      return std::nullopt;
+    }
+    if (has_row && has_column) {
+      ref.shape = ReferenceShape::Cell;
+      ref.area = Area::Cell(row, column);
+    } else if (has_row) {
+      ref.shape = ReferenceShape::Rows;
+      ref.area = {row, 1, row, where_.limits.max_columns};
+    } else {
+      ref.shape = ReferenceShape::Columns;
+      ref.area = {1, column, where_.limits.max_rows, column};
+    }
+    ref.top_absolute = ref.bottom_absolute = row_absolute;
+    ref.left_absolute = ref.right_absolute = column_absolute;
+    return ref;
+  }
+
+  std::string_view text_;
+  const FormulaContext& where_;
+  bool r1c1_;
+  size_t pos_ = 0;
+};
+
+// ---- rendering ----
+
+std::string StringLiteralText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+std::string A1Column(int column, bool absolute) { return (absolute ? "$" : "") + ColumnLetters(column); }
+std::string A1Row(int row, bool absolute) { return (absolute ? "$" : "") + std::to_string(row); }
+
+std::string R1C1Part(char letter, int value, bool absolute, int base) {
+  if (absolute) return fmt::format("{}{}", letter, value);
+  if (value == base) return std::string(1, letter);
+  return fmt::format("{}[{}]", letter, value - base);
+}
+
+std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1) {
+  std::string out;
+  if (!ref.sheet.empty() || !ref.workbook.empty()) out = QuoteSheetName(ref.sheet, ref.workbook) + "!";
+  if (ref.is_ref_error) return out + "#REF!";
+  const Area& a = ref.area;
+  if (!r1c1) {
+    switch (ref.shape) {
+      case ReferenceShape::Cell:
+        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute);
+      case ReferenceShape::Area:
+        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute) + ":" +
+               A1Column(a.right, ref.right_absolute) + A1Row(a.bottom, ref.bottom_absolute);
+      case ReferenceShape::Rows:
+        return out + A1Row(a.top, ref.top_absolute) + ":" + A1Row(a.bottom, ref.bottom_absolute);
+      case ReferenceShape::Columns:
+        return out + A1Column(a.left, ref.left_absolute) + ":" + A1Column(a.right, ref.right_absolute);
+    }
+  }
+  const std::string top = R1C1Part('R', a.top, ref.top_absolute, where.row);
+  const std::string bottom = R1C1Part('R', a.bottom, ref.bottom_absolute, where.row);
+  const std::string left = R1C1Part('C', a.left, ref.left_absolute, where.column);
+  const std::string right = R1C1Part('C', a.right, ref.right_absolute, where.column);
+  switch (ref.shape) {
+    case ReferenceShape::Cell:
+      return out + top + left;
+    case ReferenceShape::Area:
+      return out + top + left + ":" + bottom + right;
+    case ReferenceShape::Rows:
+      return out + (top == bottom ? top : top + ":" + bottom);
+    case ReferenceShape::Columns:
+      return out + (left == right ? left : left + ":" + right);
+  }
+  return out;
+}
+
+void Render(const FormulaNode& node, const FormulaContext& where, bool r1c1, std::string* out) {
+  switch (node.kind) {
+    case FormulaNodeKind::Number:
+      *out += FormatFormulaNumber(node.number);
+      return;
+    case FormulaNodeKind::String:
+      *out += StringLiteralText(node.text);
+      return;
+    case FormulaNodeKind::Boolean:
+      *out += node.boolean ? "TRUE" : "FALSE";
+      return;
+    case FormulaNodeKind::Error:
+      *out += ErrorLiteral(node.error);
+      return;
+    case FormulaNodeKind::Missing:
+      return;
+    case FormulaNodeKind::Reference:
+      *out += ReferenceText(node.reference, where, r1c1);
+      return;
+    case FormulaNodeKind::Name:
+      if (!node.name_sheet.empty() || !node.name_workbook.empty())
+        *out += QuoteSheetName(node.name_sheet, node.name_workbook) + "!";
+      *out += node.text;
+      return;
+    case FormulaNodeKind::Function:
+      *out += node.text + "(";
+      for (size_t i = 0; i < node.children.size(); ++i) {
+        if (i > 0) *out += ",";
+        Render(*node.children[i], where, r1c1, out);
+      }
+      *out += ")";
+      return;
+    case FormulaNodeKind::Unary:
+      *out += node.unary_operator;
+      Render(*node.children[0], where, r1c1, out);
+      return;
+    case FormulaNodeKind::Percent:
+      Render(*node.children[0], where, r1c1, out);
+      *out += "%";
+      return;
+    case FormulaNodeKind::Binary:
+      Render(*node.children[0], where, r1c1, out);
+      *out += BinaryOperatorText(node.binary_operator);
+      Render(*node.children[1], where, r1c1, out);
+      return;
+    case FormulaNodeKind::Paren:
+      *out += "(";
+      Render(*node.children[0], where, r1c1, out);
+      *out += ")";
+      return;
+    case FormulaNodeKind::Array:
+      *out += "{";
+      for (size_t i = 0; i < node.children.size(); ++i) {
+        if (i > 0) *out += (node.array_columns > 0 && i % node.array_columns == 0) ? ";" : ",";
+        Render(*node.children[i], where, r1c1, out);
+      }
+      *out += "}";
+      return;
+  }
+}
+
+// ---- rewriting ----
+
+NodePtr Clone(const FormulaNode& node) {
+  auto copy = std::make_shared<FormulaNode>(node);
+  for (auto& child : copy->children) child = Clone(*child);
+  return copy;
+}
+
+template <typename Visit>
+void Walk(const FormulaNode& node, const Visit& visit) {
+  visit(node);
+  for (const auto& child : node.children) Walk(*child, visit);
+}
+
+template <typename Visit>
+void WalkMutable(FormulaNode& node, const Visit& visit) {
+  visit(node);
+  for (auto& child : node.children) WalkMutable(*child, visit);
+}
+
+void MakeRefError(FormulaNode* node) {
+  node->reference.is_ref_error = true;
+}
+
+}  // namespace
+
+const char* BinaryOperatorText(BinaryOperator op) {
+  switch (op) {
+    case BinaryOperator::Power: return "^";
+    case BinaryOperator::Multiply: return "*";
+    case BinaryOperator::Divide: return "/";
+    case BinaryOperator::Add: return "+";
+    case BinaryOperator::Subtract: return "-";
+    case BinaryOperator::Concatenate: return "&";
+    case BinaryOperator::Equal: return "=";
+    case BinaryOperator::NotEqual: return "<>";
+    case BinaryOperator::Less: return "<";
+    case BinaryOperator::LessEqual: return "<=";
+    case BinaryOperator::Greater: return ">";
+    case BinaryOperator::GreaterEqual: return ">=";
+    case BinaryOperator::Range: return ":";
+    case BinaryOperator::Union: return ",";
+    case BinaryOperator::Intersection: return " ";
+  }
+  return "?";
+}
+
+Formula Formula::ParseA1(std::string_view text, const FormulaContext& where) {
+  return Formula(Parser(text, where, false).Parse());
+}
+
+Formula Formula::ParseR1C1(std::string_view text, const FormulaContext& where) {
+  return Formula(Parser(text, where, true).Parse());
+}
+
+std::string Formula::ToA1(const FormulaContext& where) const {
+  std::string out = "=";
+  Render(*root_, where, false, &out);
+  return out;
+}
+
+std::string Formula::ToR1C1(const FormulaContext& where) const {
+  std::string out = "=";
+  Render(*root_, where, true, &out);
+  return out;
+}
+
+bool Formula::Adjust(const ReferenceAdjustment& change, const FormulaContext& where) {
+  using Kind = ReferenceAdjustment::Kind;
+  NodePtr root = Clone(*root_);
+  bool changed = false;
+  WalkMutable(*root, [&](FormulaNode& node) {
+    if (node.kind == FormulaNodeKind::Name) {
+      if (node.name_sheet.empty() || !node.name_workbook.empty() || !SameSheetName(node.name_sheet, change.sheet))
+        return;
+      if (change.kind == Kind::RenameSheet) {
+        node.name_sheet = change.new_name;
+        changed = true;
+      } else if (change.kind == Kind::DeleteSheet) {
+        // A name of a deleted sheet can no longer be reached.
+        node.kind = FormulaNodeKind::Reference;
+        node.reference = ReferenceData();
+        node.reference.is_ref_error = true;
+        node.text.clear();
+        node.name_sheet.clear();
+        changed = true;
+      }
+      return;
+    }
+    if (node.kind != FormulaNodeKind::Reference) return;
+    ReferenceData& ref = node.reference;
+    if (!ref.workbook.empty()) return;
+    switch (change.kind) {
+      case Kind::RenameSheet:
+        if (!ref.sheet.empty() && SameSheetName(ref.sheet, change.sheet)) {
+          ref.sheet = change.new_name;
+          changed = true;
+        }
+        return;
+      case Kind::DeleteSheet:
+        if (!ref.sheet.empty() && SameSheetName(ref.sheet, change.sheet)) {
+          ref = ReferenceData();
+          ref.is_ref_error = true;
+          changed = true;
+        }
+        return;
+      default:
+        if (ref.is_ref_error) return;
+        const std::optional<Area> moved = AdjustArea(ref.area, ref.sheet.empty() ? where.sheet : ref.sheet, change);
+        if (!moved) {
+          MakeRefError(&node);
+          changed = true;
+        } else if (*moved != ref.area) {
+          ref.area = *moved;
+          changed = true;
+        }
+        return;
+    }
+  });
+  if (changed) root_ = root;
+  return changed;
+}
+
+Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
+  NodePtr root = Clone(*root_);
+  WalkMutable(*root, [&](FormulaNode& node) {
+    if (node.kind != FormulaNodeKind::Reference || node.reference.is_ref_error) return;
+    ReferenceData& ref = node.reference;
+    Area& a = ref.area;
+    const bool move_rows = ref.shape != ReferenceShape::Columns;
+    const bool move_columns = ref.shape != ReferenceShape::Rows;
+    if (move_rows) {
+      if (!ref.top_absolute) a.top += rows;
+      if (!ref.bottom_absolute) a.bottom += rows;
+    }
+    if (move_columns) {
+      if (!ref.left_absolute) a.left += columns;
+      if (!ref.right_absolute) a.right += columns;
+    }
+    if (a.top < 1 || a.left < 1 || a.bottom > limits.max_rows || a.right > limits.max_columns ||
+        a.top > limits.max_rows || a.left > limits.max_columns || a.bottom < 1 || a.right < 1) {
+      MakeRefError(&node);
+      return;
+    }
+    Normalize(&ref);
+  });
+  return Formula(root);
+}
+
+void Formula::ForEachReference(const std::function<void(const FormulaReference&)>& visit) const {
+  Walk(*root_, [&](const FormulaNode& node) {
+    if (node.kind != FormulaNodeKind::Reference) return;
+    visit(FormulaReference{node.reference.workbook, node.reference.sheet, node.reference.area,
+                           node.reference.is_ref_error});
+  });
+}
+
+void Formula::ForEachName(const std::function<void(const std::string& name)>& visit) const {
+  Walk(*root_, [&](const FormulaNode& node) {
+    if (node.kind == FormulaNodeKind::Name) visit(node.text);
+  });
+}
+
+bool Formula::IsSubtotal() const {
+  return root_->kind == FormulaNodeKind::Function && root_->text == "SUBTOTAL";
+}
+
+bool Formula::IsConstant() const {
+  const FormulaNode* node = root_.get();
+  if (node->kind == FormulaNodeKind::Unary && node->children[0]->kind == FormulaNodeKind::Number)
+    return true;
+  switch (node->kind) {
+    case FormulaNodeKind::Number:
+    case FormulaNodeKind::String:
+    case FormulaNodeKind::Boolean:
+    case FormulaNodeKind::Error:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/formula/reference.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+namespace {
+
+bool IsLetter(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Moves the span [first, last] along one axis for `count` lines inserted at `at`.
+// Returns false when nothing of the span is left on the sheet.
+bool InsertIntoSpan(int* first, int* last, int at, int count, int max) {
+  if (*first >= at) {
+    *first += count;
+    *last += count;
+  } else if (*last >= at) {
+    *last += count;  // inserting inside a block widens it
+  }
+  if (*first > max) return false;
+  *last = std::min(*last, max);  // what is pushed past the end is dropped
+  return true;
+}
+
+// The span [first, last] after the lines `at` .. `at + count - 1` are deleted.
+bool DeleteFromSpan(int* first, int* last, int at, int count) {
+  const int end = at + count - 1;
+  if (*last < at) return true;
+  if (*first > end) {
+    *first -= count;
+    *last -= count;
+    return true;
+  }
+  const int new_first = *first < at ? *first : at;
+  const int new_last = *last > end ? *last - count : at - 1;
+  if (new_last < new_first) return false;
+  *first = new_first;
+  *last = new_last;
+  return true;
+}
+
+// The cell-reference shapes a sheet name must not take unquoted, or the formula
+// would read it as a reference: A1-style cells and R1C1-style rows, columns and cells.
+bool LooksLikeCellReference(const std::string& name) {
+  const size_t n = name.size();
+  size_t i = 0;
+  while (i < n && std::isalpha(static_cast<unsigned char>(name[i]))) ++i;
+  size_t letters = i;
+  size_t j = i;
+  while (j < n && IsDigit(name[j])) ++j;
+  if (j == n && letters >= 1 && letters <= 3 && j > letters) {
+    if (ColumnNumber(std::string_view(name).substr(0, letters)) > 0) return true;
+  }
+  // R1C1: R, R12, C, C3, RC, R1C1 (any letter case)
+  auto upper = [&](size_t k) { return static_cast<char>(std::toupper(static_cast<unsigned char>(name[k]))); };
+  size_t k = 0;
+  bool any = false;
+  if (k < n && upper(k) == 'R') {
+    ++k;
+    any = true;
+    while (k < n && IsDigit(name[k])) ++k;
+  }
+  if (k < n && upper(k) == 'C') {
+    ++k;
+    any = true;
+    while (k < n && IsDigit(name[k])) ++k;
+  }
+  return any && k == n;
+}
+
+bool NeedsQuotes(const std::string& name, bool check_reference_shape) {
+  if (name.empty()) return false;
+  if (IsDigit(name[0])) return true;
+  for (unsigned char c : name) {
+    if (!(IsLetter(c) || IsDigit(c) || c == '_' || c == '.')) return true;
+  }
+  return check_reference_shape && LooksLikeCellReference(name);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace
+
+std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet,
+                               const ReferenceAdjustment& change) {
+  if (!SameSheetName(area_sheet, change.sheet)) return area;
+  using Kind = ReferenceAdjustment::Kind;
+  const SheetLimits& limits = change.limits;
+  Area result = area;
+  switch (change.kind) {
+    case Kind::RenameSheet:
+      return area;
+    case Kind::DeleteSheet:
+      return std::nullopt;
+    case Kind::InsertRows:
+    case Kind::DeleteRows: {
+      if (area.top == 1 && area.bottom == limits.max_rows) return area;  // whole columns
+      const int band_last = change.band_last == 0 ? limits.max_columns : change.band_last;
+      if (change.band_first > area.left || band_last < area.right) return area;
+      const bool kept = change.kind == Kind::InsertRows
+                            ? InsertIntoSpan(&result.top, &result.bottom, change.first, change.count, limits.max_rows)
+                            : DeleteFromSpan(&result.top, &result.bottom, change.first, change.count);
+      if (!kept) return std::nullopt;
+      return result;
+    }
+    case Kind::InsertColumns:
+    case Kind::DeleteColumns: {
+      if (area.left == 1 && area.right == limits.max_columns) return area;  // whole rows
+      const int band_last = change.band_last == 0 ? limits.max_rows : change.band_last;
+      if (change.band_first > area.top || band_last < area.bottom) return area;
+      const bool kept =
+          change.kind == Kind::InsertColumns
+              ? InsertIntoSpan(&result.left, &result.right, change.first, change.count, limits.max_columns)
+              : DeleteFromSpan(&result.left, &result.right, change.first, change.count);
+      if (!kept) return std::nullopt;
+      return result;
+    }
+  }
+  return area;
+}
+
+bool SameSheetName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string QuoteSheetName(const std::string& sheet, const std::string& workbook) {
+  if (workbook.empty()) return NeedsQuotes(sheet, true) ? Quoted(sheet) : sheet;
+  const std::string whole = "[" + workbook + "]" + sheet;
+  if (NeedsQuotes(sheet, true) || NeedsQuotes(workbook, false)) return Quoted(whole);
+  return whole;
+}
+
+std::string ColumnLetters(int column) {
+  std::string letters;
+  while (column > 0) {
+    const int digit = (column - 1) % 26;
+    letters.insert(letters.begin(), static_cast<char>('A' + digit));
+    column = (column - 1) / 26;
+  }
+  return letters;
+}
+
+int ColumnNumber(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return 0;
+  int number = 0;
+  for (char c : letters) {
+    const int upper = std::toupper(static_cast<unsigned char>(c));
+    if (upper < 'A' || upper > 'Z') return 0;
+    number = number * 26 + (upper - 'A' + 1);
+  }
+  return number <= SheetLimits::Modern().max_columns ? number : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// A worksheet's AutoFilter: the filter range (its first row is the header row) and one
+// filter per column of the range, with the host's criteria: equality ("=abc", "abc"),
+// wildcards (* and ?, ~ escaping them), comparisons ("<>x", ">5", "<=2011-01-31"),
+// blanks ("=") and non-blanks ("<>"), and two criteria joined by And or Or. Data rows
+// that a criterion rejects are hidden; switching the filter off or ShowAllData shows them
+// again.
+//
+// Criteria read back as the host gives them: Criteria1 with its leading operator ("=abc"
+// for a criterion given as "abc"), Operator 0 when there is a single criterion, and
+// Criteria2 Empty when there is none.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/formula/reference.h"
+#include "platform/values/variant.h"
+
+namespace platform {
+
+// Host constants (xlAnd, xlOr, ...).
+enum class FilterOperator { None = 0, And = 1, Or = 2, Top10Items = 3, Bottom10Items = 4, Top10Percent = 5,
+                            Bottom10Percent = 6, FilterValues = 7 };
+
+struct ColumnFilter {
+  bool on = false;
+  Variant criteria1;  // Empty when off
+  FilterOperator op = FilterOperator::None;
+  Variant criteria2;  // Empty when there is no second criterion
+
+  bool operator==(const ColumnFilter&) const = default;
+};
+
+struct AutoFilterState {
+  Area range;                          // header row and data rows
+  std::vector<ColumnFilter> filters;   // one per column of `range`
+
+  bool operator==(const AutoFilterState&) const = default;
+};
+
+// True when `text` (what the cell shows) and `value` (what it holds) pass the single
+// criterion `criterion` ("=abc", ">5", "a*b", "=", "<>"). Exposed for tests and for the
+// application's filter drop-down.
+bool MatchesFilterCriterion(const Variant& value, const std::string& text, const std::string& criterion);
+
+// The criterion as the host stores it: a criterion without an operator gets "=".
+Variant NormalizeFilterCriterion(const Variant& criterion);
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The cells of one worksheet, stored sparsely: only cells that hold a value, a formula or
+// a format of their own exist. Rows are kept in an ordered map of row number to a
+// column-sorted vector of cells, which gives:
+//   - an empty sheet costs nothing, whatever the sheet size;
+//   - reading or writing a block visits only the rows of the block (O(cells of the block));
+//   - inserting or deleting entire rows re-keys only the rows below (O(rows moved)), and a
+//     partial shift moves only the cells of its band.
+// The store knows nothing of formulas' meaning, protection or notifications: Worksheet
+// wraps it with the host's rules.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/formula/formula.h"
+#include "platform/formula/reference.h"
+#include "platform/values/variant.h"
+
+namespace platform {
+
+// What one cell holds: a constant, or a formula with its last computed value, and the
+// index of its format in the workbook's FormatTable.
+struct Cell {
+  Variant value;                           // the constant, or the formula's cached value
+  std::shared_ptr<const Formula> formula;  // null for a constant
+  uint32_t format = 0;
+
+  bool HasFormula() const { return formula != nullptr; }
+  // The host's notion of a used cell: a formula (even one showing "") or a non-empty value.
+  bool IsFilled() const { return formula != nullptr || !value.IsEmpty(); }
+};
+
+class CellStore {
+ public:
+  struct Entry {
+    int column;
+    Cell cell;
+  };
+  using Row = std::vector<Entry>;  // sorted by column
+
+  const Cell* Find(int row, int column) const;
+  Cell* Find(int row, int column);
+  // The cell, created with `format` when missing.
+  Cell& Obtain(int row, int column, uint32_t format);
+  void Erase(int row, int column);
+  // Removes every cell of `area`.
+  void EraseArea(const Area& area);
+
+  bool Empty() const { return rows_.empty(); }
+  long long CellCount() const;
+  // The used extent (rows and columns holding any cell), or nullopt for an empty store.
+  bool Extent(Area* extent) const;
+
+  // Visits the existing cells of `area` row by row, left to right.
+  void ForEach(const Area& area, const std::function<void(int row, int column, const Cell&)>& visit) const;
+  void ForEachMutable(const Area& area, const std::function<void(int row, int column, Cell&)>& visit);
+  void ForEachCell(const std::function<void(int row, int column, const Cell&)>& visit) const;
+
+  // The rows that hold at least one cell, from `first` to `last`, ascending.
+  const std::map<int, Row>& Rows() const { return rows_; }
+  std::map<int, Row>& MutableRows() { return rows_; }
+
+  // Filled cells (IsFilled) only, for End and the used-range rules.
+  bool IsFilled(int row, int column) const;
+  // The first filled cell after (before) `row` in `column`, or 0.
+  int NextFilledRowDown(int row, int column, int max_row) const;
+  int NextFilledRowUp(int row, int column) const;
+  int NextFilledColumnRight(int row, int column, int max_column) const;
+  int NextFilledColumnLeft(int row, int column) const;
+  // True when any cell of `area` is filled.
+  bool AnyFilled(const Area& area) const;
+
+  // Structural moves. Cells of rows [first, first+count) and below, within the columns
+  // band_left..band_right, move down by `count`; cells pushed below `max_row` are dropped.
+  void InsertRows(int first, int count, int band_left, int band_right, int max_row, int max_column);
+  // Cells of the deleted rows within the band are removed; those below move up.
+  void DeleteRows(int first, int count, int band_left, int band_right, int max_column);
+  void InsertColumns(int first, int count, int band_top, int band_bottom, int max_column);
+  void DeleteColumns(int first, int count, int band_top, int band_bottom);
+
+ private:
+  static Row::iterator LowerBound(Row& row, int column);
+  static Row::const_iterator LowerBound(const Row& row, int column);
+  void MoveBandCells(int from_row, int to_row_offset, int band_left, int band_right, bool downwards, int first,
+                     int max_row);
+
+  std::map<int, Row> rows_;
+};
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+// Cell formats and named styles. A CellFormat is everything about how a cell looks and
+// whether protection guards it: number format, font, fill, borders, alignment, Locked
+// and FormulaHidden, and the name of the style it was last given. A workbook interns its
+// formats in a FormatTable, so a cell carries only a small index and a million cells of
+// the same look share one entry; index 0 is always the default ("Normal") format.
+//
+// Named styles are workbook-level templates: applying one copies its whole format onto
+// the cells (the cells remember the style's name). Direct formats change single
+// properties of a cell's format on top of whatever style it has.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// The host's constants, so values read and written by code keep their familiar numbers.
+inline constexpr int kXlNone = -4142;
+inline constexpr int kXlContinuous = 1;  // line style
+inline constexpr int kXlThin = 2;        // border weight
+inline constexpr int kXlMedium = -4138;
+inline constexpr int kXlThick = 4;
+inline constexpr long kColorBlack = 0;
+inline constexpr long kColorWhite = 0xFFFFFF;
+
+enum class HorizontalAlignment { General = 1, Left = -4131, Center = -4108, Right = -4152 };
+
+// Border edges with the host's constant values (xlEdgeLeft ... xlEdgeRight).
+enum class BorderEdge { Left = 7, Top = 8, Bottom = 9, Right = 10 };
+
+struct Border {
+  int line_style = kXlNone;  // kXlNone: no line
+  int weight = kXlThin;
+  long color = kColorBlack;
+  bool operator==(const Border&) const = default;
+};
+
+struct CellFormat {
+  std::string style = "Normal";
+  std::string number_format = "General";
+  std::string font_name = "Calibri";
+  double font_size = 11;
+  bool bold = false;
+  bool italic = false;
+  long font_color = kColorBlack;
+  // No fill when unset; otherwise an RGB colour as the host encodes it (red in the low byte).
+  bool has_fill = false;
+  long fill_color = kColorWhite;
+  Border borders[4];  // indexed by BorderIndex(edge)
+  HorizontalAlignment horizontal_alignment = HorizontalAlignment::General;
+  bool locked = true;
+  bool formula_hidden = false;
+
+  static int BorderIndex(BorderEdge edge) { return static_cast<int>(edge) - static_cast<int>(BorderEdge::Left); }
+  const Border& GetBorder(BorderEdge edge) const { return borders[BorderIndex(edge)]; }
+  Border& GetBorder(BorderEdge edge) { return borders[BorderIndex(edge)]; }
+  bool operator==(const CellFormat&) const;
+};
+
+// Interned formats of one workbook. Indices stay valid for the workbook's lifetime.
+class FormatTable {
+ public:
+  FormatTable();
+  uint32_t Intern(const CellFormat& format);
+  const CellFormat& Get(uint32_t index) const { return formats_[index]; }
+  size_t Size() const { return formats_.size(); }
+  // The default format's index.
+  static constexpr uint32_t kDefault = 0;
+
+ private:
+  std::vector<CellFormat> formats_;
+  std::unordered_multimap<size_t, uint32_t> by_hash_;
+};
+
+// A named style of a workbook.
+struct Style {
+  std::string name;
+  CellFormat format;  // format.style == name
+  bool built_in = false;
+};
+
+// The workbook's named styles, looked up without regard to case. "Normal" always exists.
+class StyleCollection {
+ public:
+  StyleCollection();
+  int Count() const { return static_cast<int>(styles_.size()); }
+  // Throws HostError 9 (subscript out of range) for an unknown name.
+  Style& Item(const std::string& name);
+  const Style& Item(const std::string& name) const;
+  Style* Find(const std::string& name);
+  const Style* Find(const std::string& name) const;
+  // Adds a style based on "Normal"; HostError 1004 when the name exists already.
+  Style& Add(const std::string& name);
+  void Delete(const std::string& name);  // "Normal" cannot be deleted (1004)
+  std::vector<const Style*> All() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<Style>> styles_;  // key: lower-case name
+};
+
+}  // namespace platform

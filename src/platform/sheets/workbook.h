@@ -1,0 +1,140 @@
+// A Workbook is the application-free core of one open book: its file identity (Name,
+// Path, FullName), Saved flag, the ordered worksheets with case-insensitive lookup,
+// workbook-level and sheet-level defined names, named styles, interned cell formats, the
+// active sheet and structure protection. It is the one place where structural changes
+// (rows and columns inserted or deleted, sheets renamed, deleted or copied) are turned
+// into reference adjustments for every formula, name, validation, hyperlink, merged area
+// and AutoFilter of the book, through the single AdjustArea rule.
+//
+// Workbooks and worksheets are held by shared_ptr; closing a workbook leaves its objects
+// valid but makes them raise HostError 424. Every change clears Saved and is reported to
+// the registered WorkbookObservers.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/formula/reference.h"
+#include "platform/sheets/names.h"
+#include "platform/sheets/styles.h"
+#include "platform/sheets/workbook_observer.h"
+#include "platform/sheets/worksheet.h"
+
+namespace platform {
+
+class Workbook : public std::enable_shared_from_this<Workbook> {
+ public:
+  // A new book named `name` ("Book1", "Accounts.xlsx") with `sheet_count` empty sheets
+  // Sheet1, Sheet2, ... (at least one). The sheet size is fixed for the book's life.
+  static std::shared_ptr<Workbook> Create(const std::string& name, SheetLimits limits = SheetLimits::Modern(),
+                                          int sheet_count = 1);
+  ~Workbook();
+
+  // ---- Identity
+  const std::string& Name() const;
+  const std::string& Path() const;
+  std::string FullName() const;  // Path + "/" + Name, or Name when there is no path
+  // Persistence sets these when the book is saved under a new name.
+  void SetFileName(const std::string& path, const std::string& name);
+  const SheetLimits& Limits() const { return limits_; }
+  bool Saved() const;
+  void SetSaved(bool saved);
+  bool IsAddin() const;
+  void SetIsAddin(bool is_addin);
+  const std::string& CodeName() const;
+  void SetCodeName(const std::string& code_name);
+  bool IsClosed() const { return closed_; }
+  // Closes the book: sheets and names become dead objects (HostError 424 on use).
+  void Close();
+
+  // ---- Worksheets
+  int WorksheetCount() const;
+  const std::vector<std::shared_ptr<Worksheet>>& Worksheets() const;
+  // 1-based; HostError 9 "Subscript out of range" when missing.
+  std::shared_ptr<Worksheet> GetWorksheet(int index) const;
+  std::shared_ptr<Worksheet> GetWorksheet(const std::string& name) const;
+  std::shared_ptr<Worksheet> FindWorksheet(const std::string& name) const;  // null when missing
+  std::shared_ptr<Worksheet> FindWorksheetByCodeName(const std::string& code_name) const;
+  // Adds an empty sheet before or after another (both null: before the active sheet, as
+  // the host does), named SheetN and code-named SheetN with the first free N; it becomes
+  // the active sheet.
+  std::shared_ptr<Worksheet> AddWorksheet(const std::shared_ptr<Worksheet>& before = nullptr,
+                                          const std::shared_ptr<Worksheet>& after = nullptr);
+  std::shared_ptr<Worksheet> ActiveSheet() const;
+  void SetActiveSheet(const std::shared_ptr<Worksheet>& sheet);
+
+  // ---- Names, styles, formats
+  Names WorkbookNames();  // every name of the book, sheet-level ones included
+  // Resolves a name as a formula standing on `sheet` sees it: that sheet's own name
+  // first, then the workbook-level one. Null when neither exists.
+  std::shared_ptr<Name> ResolveName(const std::string& name, const Worksheet* sheet) const;
+  StyleCollection& Styles();
+  const StyleCollection& Styles() const;
+  FormatTable& Formats() { return formats_; }
+  const FormatTable& Formats() const { return formats_; }
+
+  // ---- Structure protection
+  bool ProtectStructure() const;
+  void Protect(const std::string& password = "", bool structure = true);
+  void Unprotect(const std::string& password = "");
+
+  // ---- Observers and calculation
+  void AddObserver(WorkbookObserver* observer);
+  void RemoveObserver(WorkbookObserver* observer);
+  void SetCalculator(Calculator* calculator) { calculator_ = calculator; }
+  Calculator* GetCalculator() const { return calculator_; }
+
+  // ---- For the sheets and names of this book
+  // Every stored reference of the book follows `change` (formulas on every sheet, names,
+  // validation, hyperlinks, merged areas, AutoFilter ranges); observers are told.
+  void ApplyReferenceAdjustment(const ReferenceAdjustment& change);
+  // Saved becomes False and observers hear of it.
+  void MarkChanged();
+  template <typename F>
+  void Notify(F&& call) {
+    for (WorkbookObserver* observer : std::vector<WorkbookObserver*>(observers_)) call(*observer);
+  }
+  void CheckAlive() const;
+  // The host's sheet-name rules; throws HostError 1004 with the host's message.
+  void CheckSheetName(const std::string& name, const Worksheet* renamed) const;
+
+ private:
+  friend class Worksheet;
+  friend class Name;
+  friend class Names;
+  Workbook(std::string name, SheetLimits limits);
+
+  std::string NextSheetName() const;
+  std::string NextCodeName(const std::string& base, bool always_number) const;
+  int PositionOf(const Worksheet* sheet) const;
+  void InsertSheet(std::shared_ptr<Worksheet> sheet, const std::shared_ptr<Worksheet>& before,
+                   const std::shared_ptr<Worksheet>& after);
+  void RemoveSheet(Worksheet* sheet);
+  void SortNames();
+  std::shared_ptr<Name> AddName(Worksheet* scope, const std::string& name, const std::string& text, bool r1c1,
+                                bool visible);
+  std::shared_ptr<Name> FindName(const std::string& local_name, const Worksheet* scope) const;
+  void DeleteName(Name* name);
+
+  std::string name_;
+  std::string path_;
+  std::string code_name_ = "ThisWorkbook";
+  SheetLimits limits_;
+  bool saved_ = true;
+  bool is_addin_ = false;
+  bool closed_ = false;
+  bool structure_protected_ = false;
+  std::string structure_password_;
+  std::vector<std::shared_ptr<Worksheet>> sheets_;
+  std::weak_ptr<Worksheet> active_sheet_;
+  std::vector<std::shared_ptr<Name>> names_;
+  StyleCollection styles_;
+  FormatTable formats_;
+  std::vector<WorkbookObserver*> observers_;
+  Calculator* calculator_ = nullptr;
+};
+
+}  // namespace platform

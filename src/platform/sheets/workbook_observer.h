@@ -1,0 +1,57 @@
+// WorkbookObserver lets the layers above the workbook core (the calculation engine, the
+// application with its events and Saved bookkeeping) follow what happens to a workbook
+// without the core depending on them. Observers are notified after the change is done
+// and the workbook is consistent again; they must not throw. A workbook holds its
+// observers by raw pointer: remove an observer before destroying it.
+//
+// Updating a formula's cached value (Worksheet::SetCachedValue) notifies nobody: it is
+// the calculation engine's own output, not a change of the book.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/formula/reference.h"
+
+namespace platform {
+
+class Workbook;
+class Worksheet;
+
+class WorkbookObserver {
+ public:
+  virtual ~WorkbookObserver() = default;
+
+  // Values or formulas of these cells were written or cleared (by code or, through the
+  // application, by the user). Formats alone do not count.
+  virtual void OnCellsChanged(Worksheet& /*sheet*/, const std::vector<Area>& /*areas*/) {}
+  // Formats, row heights or column widths, hidden rows or columns changed.
+  virtual void OnFormatsChanged(Worksheet& /*sheet*/, const std::vector<Area>& /*areas*/) {}
+  // Rows or columns were inserted or deleted, or a sheet renamed; every stored
+  // reference has already been adjusted. For DeleteSheet, called before the sheet is
+  // gone from the workbook's list (it is already marked deleted).
+  virtual void OnStructureChanged(Workbook& /*book*/, const ReferenceAdjustment& /*change*/) {}
+  virtual void OnSheetAdded(Worksheet& /*sheet*/) {}
+  virtual void OnSheetMoved(Worksheet& /*sheet*/) {}
+  virtual void OnSheetVisibilityChanged(Worksheet& /*sheet*/) {}
+  // A defined name was added, redefined or deleted (name as Name::FullName gives it).
+  virtual void OnNameChanged(Workbook& /*book*/, const std::string& /*name*/) {}
+  // Sheet protection, validation, hyperlinks or the AutoFilter changed.
+  virtual void OnSheetSettingsChanged(Worksheet& /*sheet*/) {}
+  // Any change at all: the workbook's Saved flag has just been cleared.
+  virtual void OnWorkbookChanged(Workbook& /*book*/) {}
+  // The workbook was closed; its objects now raise HostError 424.
+  virtual void OnWorkbookClosed(Workbook& /*book*/) {}
+};
+
+// The calculation engine registers itself here so that Worksheet::Calculate and
+// Range::Calculate reach it; without one they do nothing.
+class Calculator {
+ public:
+  virtual ~Calculator() = default;
+  virtual void CalculateSheet(Worksheet& sheet) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+// A Worksheet is one sheet of a workbook: its name and code name, visibility, cells,
+// row and column settings, merged areas, protection, validation, hyperlinks, AutoFilter,
+// sheet-level names and selection. It is held by shared_ptr; once deleted (or its
+// workbook closed) the object stays valid but every use raises HostError 424 "Object
+// required", so code that keeps references to sheets across calls fails cleanly.
+//
+// Cells are stored sparsely (cell_store.h). Row- and column-level formats are kept apart
+// from cells, so formatting whole columns or rows creates no cells; a cell created later
+// starts with the format its row (or else its column) carries.
+//
+// Everything the calculation engine and persistence need is public: the cells with their
+// formulas and cached values, row and column settings, merged areas, protection,
+// validation, hyperlinks, the AutoFilter and the selection.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/formula/formula.h"
+#include "platform/formula/reference.h"
+#include "platform/sheets/autofilter.h"
+#include "platform/sheets/cell_store.h"
+#include "platform/sheets/hyperlinks.h"
+#include "platform/sheets/names.h"
+#include "platform/sheets/protection.h"
+#include "platform/sheets/range.h"
+#include "platform/sheets/styles.h"
+#include "platform/sheets/validation.h"
+
+namespace platform {
+
+class Workbook;
+
+// Host constants: xlSheetVisible, xlSheetHidden, xlSheetVeryHidden.
+enum class SheetVisibility { Visible = -1, Hidden = 0, VeryHidden = 2 };
+
+// Row or column settings other than the cells'. A default entry is not stored.
+struct LineInfo {
+  double size = 0;            // row height in points / column width in characters; 0: default
+  bool hidden = false;
+  bool has_format = false;    // the whole row (column) carries `format`
+  uint32_t format = 0;
+  bool operator==(const LineInfo&) const = default;
+};
+
+inline constexpr double kDefaultRowHeight = 15.0;
+inline constexpr double kDefaultColumnWidth = 8.43;
+
+class Worksheet : public std::enable_shared_from_this<Worksheet> {
+ public:
+  // ---- Identity
+  const std::string& Name() const;
+  // HostError 1004 for a name the host refuses: empty, longer than 31 characters,
+  // containing : \ / ? * [ ], starting or ending with an apostrophe, or taken by another
+  // sheet of the workbook (compared without regard to case). References follow.
+  void SetName(const std::string& name);
+  const std::string& CodeName() const;
+  void SetCodeName(const std::string& code_name);  // for persistence; unique per workbook
+  SheetVisibility Visible() const;
+  // HostError 1004 when this would hide the last visible sheet.
+  void SetVisible(SheetVisibility visibility);
+  int Index() const;  // 1-based position in the workbook
+  std::shared_ptr<Workbook> Parent() const;
+  Workbook& Book() const;
+  const SheetLimits& Limits() const;
+  bool IsDeleted() const { return book_ == nullptr; }
+  int TabColorIndex() const;  // kXlNone when none
+  void SetTabColorIndex(int color_index);
+
+  // ---- Ranges
+  Range Cells(int row, int column);
+  Range AllCells();
+  Range RangeOf(const Area& area);
+  Range RangeOf(std::vector<Area> areas);
+  // An address ("A1:B5", "$A:$A", "A1,C3", "R1C1" is not accepted here) or a defined name:
+  // a sheet-level name of this sheet, or a workbook-level name that refers to this sheet.
+  // HostError 1004 for anything else, including names that are no reference (=FALSE).
+  Range GetRange(const std::string& address_or_name);
+  Range GetRange(const Range& from, const Range& to);  // the rectangle spanning both
+  Range Rows(int first, int last);
+  Range Columns(int first, int last);
+  Range UsedRange();
+
+  // ---- Cells, as the calculation engine and persistence see them
+  const Cell* CellAt(int row, int column) const;
+  const CellStore& Store() const;
+  void ForEachCell(const Area& area, const std::function<void(int row, int column, const Cell&)>& visit) const;
+  void ForEachFormulaCell(const std::function<void(int row, int column, const Cell&)>& visit) const;
+  // Stores a formula's computed value without notifying anyone or touching Saved.
+  void SetCachedValue(int row, int column, const Variant& value);
+  // The format a cell shows (its own, else its row's, else its column's, else default).
+  const CellFormat& FormatAt(int row, int column) const;
+  uint32_t FormatIndexAt(int row, int column) const;
+  // Where a formula in this cell stands, for parsing and rendering.
+  FormulaContext ContextAt(int row, int column) const;
+
+  // ---- Rows and columns
+  double RowHeight(int row) const;
+  double ColumnWidth(int column) const;
+  bool RowHidden(int row) const;
+  bool ColumnHidden(int column) const;
+  void SetRowHeight(int first, int last, double height);
+  void SetColumnWidth(int first, int last, double width);
+  void SetRowsHidden(int first, int last, bool hidden);
+  void SetColumnsHidden(int first, int last, bool hidden);
+  const std::map<int, LineInfo>& RowInfos() const;
+  const std::map<int, LineInfo>& ColumnInfos() const;
+  // Inserting and deleting entire rows and columns (Range::Insert/Delete come here).
+  void InsertRows(int first, int count);
+  void DeleteRows(int first, int count);
+  void InsertColumns(int first, int count);
+  void DeleteColumns(int first, int count);
+
+  // ---- Merged areas
+  const std::vector<Area>& MergedAreas() const;
+
+  // ---- Protection
+  void Protect(const std::string& password = "", const ProtectionOptions& options = {});
+  // HostError 1004 (the host's wrong-password text) when the password does not match.
+  void Unprotect(const std::string& password = "");
+  bool ProtectContents() const;
+  bool ProtectionMode() const;  // protected with UserInterfaceOnly
+  // The options the sheet is protected with (defaults when unprotected).
+  const ProtectionOptions& Protection() const;
+  const std::string& ProtectionPassword() const;  // for persistence
+  // Throws the host's protected-cell error when `origin` may not change the cells.
+  void CheckCanEdit(const std::vector<Area>& areas, WriteOrigin origin) const;
+  void CheckUserCanEdit(const Range& range) const { CheckCanEdit(range.AreaList(), WriteOrigin::User); }
+  // True when any cell of `area` is locked (cells, row, column or default formats).
+  bool AnyLocked(const Area& area) const;
+
+  // ---- Names of this sheet
+  Names SheetNames();
+
+  // ---- Validation
+  // Every rule with the areas it covers, formulas rendered relative to the first cell.
+  std::vector<ValidationEntry> Validations() const;
+  std::optional<ValidationRule> ValidationAt(int row, int column) const;
+  // The rule's list of allowed entries for a list validation (source resolved), for
+  // the application's drop-down; empty for other types.
+  std::vector<Variant> ValidationList(int row, int column) const;
+  // What the user typing `entry` (already converted by typed entry) into the cell meets.
+  ValidationOutcome ValidateEntry(int row, int column, const Variant& entry) const;
+
+  // ---- Hyperlinks
+  const std::vector<Hyperlink>& Hyperlinks() const;
+
+  // ---- AutoFilter
+  bool AutoFilterMode() const;
+  // Only False is accepted by the host (switches the AutoFilter off); True raises 1004.
+  void SetAutoFilterMode(bool mode);
+  const AutoFilterState* AutoFilter() const;  // null when the sheet has none
+  bool FilterMode() const;                    // a criterion is active
+  void ShowAllData();
+  // Re-runs the criteria over the filter range (the host's AutoFilter.ApplyFilter).
+  void ApplyFilter();
+
+  // ---- Selection (kept per sheet, as the host's window remembers it)
+  const std::vector<Area>& SelectionAreas() const;
+  Range Selection();
+  Range ActiveCell();
+  void SetSelection(const std::vector<Area>& areas, int active_row = 0, int active_column = 0);
+
+  // ---- Workbook-level operations on the sheet
+  void Activate();
+  // Deletes the sheet; references to it become #REF!. HostError 1004 for the last
+  // visible sheet or a protected workbook structure.
+  void Delete();
+  // Copies the sheet before or after another one of the same workbook (exactly one of
+  // the two is set) and returns the copy, named "Name (2)", "(3)"...
+  std::shared_ptr<Worksheet> Copy(const std::shared_ptr<Worksheet>& before,
+                                  const std::shared_ptr<Worksheet>& after = nullptr);
+  void Move(const std::shared_ptr<Worksheet>& before, const std::shared_ptr<Worksheet>& after = nullptr);
+  void Calculate();
+
+  // Construction is the workbook's business.
+  Worksheet(Workbook* book, std::string name, std::string code_name);
+
+ private:
+  friend class Workbook;
+  friend class Range;
+  friend class Name;
+  friend class Names;
+
+  void CheckAlive() const;
+  // Effective fallback format for a new cell at (row, column).
+  uint32_t LineFormat(int row, int column) const;
+  // Protection checks for the operations the Allow... flags govern.
+  void CheckStructureAllowed(bool rows, bool insert) const;
+  void CheckFormattingAllowed(const std::vector<Area>& areas, const char* property) const;
+  // Structural helpers shared by entire-row/column and shifted range changes.
+  void ShiftCells(ReferenceAdjustment change);
+  // Applies `change` to this sheet's own stored references (validation, hyperlinks,
+  // merged areas, AutoFilter, selection).
+  void AdjustOwnReferences(const ReferenceAdjustment& change);
+  void RefilterRows();
+  void NotifyCells(const std::vector<Area>& areas);
+  void NotifyFormats(const std::vector<Area>& areas);
+  void NotifySettings();
+
+  // Writes, with protection checked by the caller.
+  void WriteValueCell(int row, int column, const Variant& value, bool typed, bool r1c1, bool formula_read_style);
+  void SetFormatIndex(int row, int column, uint32_t format);
+
+  Workbook* book_;
+  std::string name_;
+  std::string code_name_;
+  SheetVisibility visible_ = SheetVisibility::Visible;
+  int tab_color_index_ = -4142;
+  CellStore cells_;
+  std::map<int, LineInfo> rows_;
+  std::map<int, LineInfo> columns_;
+  std::vector<Area> merged_;
+  bool protected_ = false;
+  std::string password_;
+  ProtectionOptions protection_;
+  // A validation rule as stored: its formulas parsed (so they follow structural changes),
+  // or kept as literal text for list literals such as "a,b,c".
+  struct StoredValidation {
+    std::vector<Area> areas;
+    ValidationRule rule;  // formula1/formula2 empty; see below
+    std::optional<Formula> formula1;
+    std::optional<Formula> formula2;
+    std::string literal1;
+    std::string literal2;
+  };
+  ValidationEntry Render(const StoredValidation& stored) const;
+  std::vector<StoredValidation> validations_;
+  std::vector<Hyperlink> hyperlinks_;
+  std::optional<AutoFilterState> autofilter_;
+  std::vector<Area> selection_{Area::Cell(1, 1)};
+  int active_row_ = 1;
+  int active_column_ = 1;
+};
+
+}  // namespace platform

@@ -31,6 +31,11 @@ struct RegionalSettings {
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::string true_text = "True";    // CStr(True) in the run time
   std::string false_text = "False";  // CStr(False)
+  // Full and three-letter day names, Sunday first (the "dddd" and "ddd" format codes).
+  std::string day_names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  std::string day_abbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string currency_symbol = "$";  // read before or after an amount; used in implied formats
+  bool twelve_hour_clock = true;      // CStr of a time: "1:45:00 PM" rather than "13:45:00"
 
   static const RegionalSettings& English();
 };
@@ -59,17 +64,30 @@ inline double BooleanToNumber(bool b) { return b ? -1.0 : 0.0; }
 bool IsNumericValue(const Variant& value);
 bool IsDateValue(const Variant& value);
 
-// Numbers in formula text and in files: invariant locale, shortest text that reads back
-// the same double ("0.1", "1E+20", "-3"), as the host writes them into formulas.
+// Numbers in formula text and in files: invariant locale, at most 15 significant digits
+// and the shortest such text ("0.1", "1E+20", "-3", "1.5E-07"), as the host writes them
+// into formulas; 0.1+0.2 therefore writes as "0.3".
 std::string FormatInvariant(double value);
 // Parses an invariant number ("1.5", "-2E-3", ".5"); false when `text` is not one.
 bool ParseInvariant(std::string_view text, double* value);
 
+// The regional short date as a number format code: "m/d/yyyy" for month-first settings,
+// "dd/mm/yyyy" for day-first, "yyyy/mm/dd" for year-first, each with the regional date
+// separator. CStr of a date and the host's implied format for a typed date use it.
+std::string ShortDateFormat(const RegionalSettings& settings = CurrentRegionalSettings());
+
 // Dates: serial <-> calendar, with the host's serial 60 being 1900-02-29 for serials
 // below 61, as the desktop spreadsheet counts them.
+// Months and days out of range carry (month 13 is January of the next year, day 0 the
+// last day of the previous month). Serial 0 is "1900-01-00", serial 1 1900-01-01; dates
+// before it count back from there (serial -1 is 1899-12-30).
 double DateSerial(int year, int month, int day);
+// Hours, minutes and seconds as a fraction of a day; no wrapping at 24 hours.
 double TimeSerial(int hour, int minute, double second);
+// The calendar day of the whole part of `serial` (rounded down); 0 gives 1900, 1, 0.
 void SplitDateSerial(double serial, int* year, int* month, int* day);
+// The time of day of the fraction of `serial`, to the nearest second (a fraction that
+// rounds to 24:00:00 gives 0:00:00).
 void SplitTimeSerial(double serial, int* hour, int* minute, int* second);
 
 // What the host does with text typed into a cell, or assigned to Value or Formula as a

@@ -1,0 +1,30 @@
+// Small text helpers with the run time's rules, shared by every layer of the host model:
+// ASCII case folding (the host's names, keywords and error texts are ASCII; other bytes
+// are compared as they are) and the run time's `Like` operator.
+//
+// Pure functions; safe to call from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+char ToLowerAscii(char c);
+char ToUpperAscii(char c);
+std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// `text Like pattern` as the run time evaluates it: "*" any run of characters, "?" one
+// character, "#" one digit, "[abc]" / "[a-z]" one character of the list, "[!abc]" one
+// character not in it; "[*]", "[?]", "[#]" and "[[]" stand for the character itself. The
+// comparison is binary (case-sensitive) unless `ignore_case` (the run time's Option
+// Compare Text). A pattern with an unclosed "[" raises HostError 93 "Invalid pattern
+// string", as the run time does.
+bool LikeMatch(std::string_view text, std::string_view pattern, bool ignore_case = false);
+
+}  // namespace platform

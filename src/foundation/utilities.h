@@ -1,0 +1,42 @@
+// Small operations without knowledge of books: the larger and smaller of two numbers, an
+// account-number normaliser, a whole-file text reader that honours byte-order marks, the
+// size of a block of tab-separated text, the program's version text, and the rounding of
+// amounts to cents.
+//
+// Texts inside the system are UTF-8. None of these has an error frame: a failure (a file
+// that cannot be opened) reaches the caller. Not thread-safe (nothing here needs to be).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The larger / smaller of two numbers; the first when they are equal.
+long lMax(long l1, long l2);
+long lMin(long l1, long l2);
+
+// The text upper-cased with every character other than 0-9 and A-Z removed, so that
+// account numbers and bank IDs compare regardless of spaces, hyphens, case and accents.
+std::string sAlphaNumOnly(std::string_view sText);
+
+// Reads a whole file as text, decoded by its byte-order mark: FF FE UTF-16 little-endian,
+// FE FF UTF-16 big-endian (an odd number of bytes after the mark raises 9 "Subscript out
+// of range"), EF BB BF UTF-8; a file without a mark is Windows-1252. A file that cannot be
+// opened raises 53 "File not found".
+void ReadTextFile(const std::string& sFileName, std::string& sText);
+
+// The number of lines of a block of tab-separated text and the largest number of fields
+// in a line (TABs + 1 on every non-empty line; an empty line has none). A line ends at CR,
+// or at CR LF; an empty text gives 0 and 0.
+void GetTextBlockSize(std::string_view sText, long& lRows, long& lColumns);
+
+// The program's version, major, minor and revision joined with ".", e.g. "1.31.0"; it
+// goes into every error log line and into new Accounts Books.
+std::string sAppVersion();
+
+// `value` rounded to `digits` decimals, a half going to the even neighbour (0.125 gives
+// 0.12, 0.375 gives 0.38), as amounts are rounded wherever they are compared or merged.
+double RoundHalfEven(double value, int digits);
+
+}  // namespace velmora

@@ -26,8 +26,7 @@ std::string CaptionKey(std::string_view caption) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -48,15 +47,14 @@ bool Matches(const CommandBarControl& control, const ControlCriteria& criteria) 
 
 // Depth first through the bar's controls and, when `recursive`, the menus of its
 // popups; stops at the first match unless `all` collects every match.
-void Search(const CommandBar& bar, const ControlCriteria& criteria, bool recursive,
-            bool all, std::vector<std::shared_ptr<CommandBarControl>>& found) {
+void Search(const CommandBar& bar, const ControlCriteria& criteria, bool recursive, bool all,
+            std::vector<std::shared_ptr<CommandBarControl>>& found) {
   for (const auto& control : bar.Controls()) {
     if (Matches(*control, criteria)) {
       found.push_back(control);
       if (!all) return;
     }
-    if (recursive && control->IsPopup() &&
-        (!criteria.visible_only || control->Visible())) {
+    if (recursive && control->IsPopup() && (!criteria.visible_only || control->Visible())) {
       Search(*control->Menu(), criteria, recursive, all, found);
       if (!all && !found.empty()) return;
     }
@@ -119,8 +117,8 @@ std::shared_ptr<CommandBarControl> CommandBarControls::Add(int type, int id,
     init.caption = std::string(built_in->caption);
     init.face_id = IsPopupType(built_in->type) ? 0 : id;
   }
-  auto control = std::make_shared<CommandBarControl>(owner_->owner_,
-                                                     owner_->weak_from_this(), init);
+  auto control =
+      std::make_shared<CommandBarControl>(owner_->owner_, owner_->weak_from_this(), init);
   if (IsPopupType(init.type)) {
     CommandBar::Init menu;
     menu.name = init.caption;
@@ -152,8 +150,7 @@ CommandBar::CommandBar(std::weak_ptr<CommandBars> owner, const Init& init)
 
 void CommandBar::CheckAlive() const {
   if (deleted_) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("The command bar \"{}\" has been deleted", name_));
+    throw HostError(kErrObjectModel, fmt::format("The command bar \"{}\" has been deleted", name_));
   }
 }
 
@@ -331,8 +328,9 @@ void CommandBar::ShowPopup() {
   auto bars = owner_.lock();
   if (!bars) throw HostError(kErrObjectModel, "The command bars have been released");
   if (bars->chooser_ == nullptr) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("Cannot show the popup \"{}\": no popup chooser is connected", name_));
+    throw HostError(
+        kErrObjectModel,
+        fmt::format("Cannot show the popup \"{}\": no popup chooser is connected", name_));
   }
   ShowMenu(*bars);
 }
@@ -368,8 +366,7 @@ void CommandBar::ShowMenu(CommandBars& bars) {
 // CommandBarControl
 
 CommandBarControl::CommandBarControl(std::weak_ptr<CommandBars> owner,
-                                     std::weak_ptr<platform::CommandBar> parent,
-                                     const Init& init)
+                                     std::weak_ptr<platform::CommandBar> parent, const Init& init)
     : owner_(std::move(owner)),
       parent_(std::move(parent)),
       id_(init.id),
@@ -643,8 +640,9 @@ void CommandBarControl::Delete() {
 void CommandBarControl::Execute() {
   CheckAlive();
   if (!enabled_) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("Method 'Execute' failed: the control \"{}\" is disabled", caption_));
+    throw HostError(
+        kErrObjectModel,
+        fmt::format("Method 'Execute' failed: the control \"{}\" is disabled", caption_));
   }
   if (IsPopupType(type_) && type_ != kControlSplitButtonPopup) {
     throw HostError(kErrObjectModel,
@@ -709,8 +707,8 @@ std::shared_ptr<CommandBar> CommandBars::Item(std::string_view name) const {
   InvalidArgument(fmt::format("there is no command bar \"{}\"", name));
 }
 
-std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int position,
-                                             bool menu_bar, bool temporary) {
+std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int position, bool menu_bar,
+                                             bool temporary) {
   if (position < kBarLeft || position > kBarMenuBar) {
     InvalidArgument(fmt::format("{} is not a bar position", position));
   }
@@ -718,8 +716,9 @@ std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int positi
   if (bar_name.empty()) {
     do {
       bar_name = fmt::format("Custom {}", ++custom_names_);
-    } while (std::any_of(bars_.begin(), bars_.end(),
-                         [&](const auto& bar) { return EqualsIgnoringCase(bar->name_, bar_name); }));
+    } while (std::any_of(bars_.begin(), bars_.end(), [&](const auto& bar) {
+      return EqualsIgnoringCase(bar->name_, bar_name);
+    }));
   } else if (std::any_of(bars_.begin(), bars_.end(), [&](const auto& bar) {
                return EqualsIgnoringCase(bar->name_, bar_name);
              })) {

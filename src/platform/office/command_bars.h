@@ -36,7 +36,8 @@ namespace platform {
 
 // Run-time errors the command bars raise besides the host's 1004.
 inline constexpr int kOfficeErrInvalidArgument = 5;  // "Invalid procedure call or argument"
-inline constexpr int kOfficeErrNoSuchMember = 438;   // "Object doesn't support this property or method"
+inline constexpr int kOfficeErrNoSuchMember =
+    438;  // "Object doesn't support this property or method"
 
 // Bar positions.
 inline constexpr int kBarLeft = 0;
@@ -101,6 +102,7 @@ class CommandBar;
 class CommandBarControl;
 
 // What FindControl and FindControls match; an unset criterion matches everything.
+// Built by chaining: ControlCriteria().WithId(21), ControlCriteria().WithTag("x").
 struct ControlCriteria {
   std::optional<int> type;
   std::optional<int> id;
@@ -110,6 +112,27 @@ struct ControlCriteria {
   // CommandBar::FindControl only: also search the menus of popups on the bar.
   // CommandBars::FindControl always searches them.
   bool recursive = false;
+
+  ControlCriteria& WithType(int value) {
+    type = value;
+    return *this;
+  }
+  ControlCriteria& WithId(int value) {
+    id = value;
+    return *this;
+  }
+  ControlCriteria& WithTag(std::string value) {
+    tag = std::move(value);
+    return *this;
+  }
+  ControlCriteria& VisibleOnly() {
+    visible_only = true;
+    return *this;
+  }
+  ControlCriteria& Recursive() {
+    recursive = true;
+    return *this;
+  }
 };
 
 // The controls of one bar (or of one popup's menu), numbered from 1.

@@ -4,9 +4,7 @@
 
 namespace platform {
 
-void RecordingOfficeHost::RunMacro(const std::string& name) {
-  calls.push_back("RunMacro " + name);
-}
+void RecordingOfficeHost::RunMacro(const std::string& name) { calls.push_back("RunMacro " + name); }
 
 void RecordingOfficeHost::RunBuiltIn(int id) { calls.push_back(fmt::format("RunBuiltIn {}", id)); }
 

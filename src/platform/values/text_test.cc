@@ -1,0 +1,73 @@
+#include "platform/values/text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+TEST(TextTest, CaseFoldingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(ToLowerAscii("AbC-1é"), "abc-1é");
+  EXPECT_EQ(ToUpperAscii("AbC-1"), "ABC-1");
+  EXPECT_TRUE(EqualsIgnoringCase("TableCell", "tablecell"));
+  EXPECT_FALSE(EqualsIgnoringCase("Table", "Tables"));
+  EXPECT_TRUE(StartsWithIgnoringCase("!type:Bank", "!Type:"));
+  EXPECT_FALSE(StartsWithIgnoringCase("!Ty", "!Type:"));
+}
+
+TEST(LikeMatchTest, FollowsTheRunTimesLikeOperator) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* pattern;
+    bool match;
+  } kCases[] = {
+      {"star matches anything", "abc", "*", true},
+      {"star matches nothing", "", "*", true},
+      {"literal", "abc", "abc", true},
+      {"binary compare is case-sensitive", "ABC", "abc", false},
+      {"question mark is one character", "abc", "a?c", true},
+      {"question mark is not zero characters", "ac", "a?c", false},
+      {"hash is a digit", "a1c", "a#c", true},
+      {"hash is not a letter", "abc", "a#c", false},
+      {"eight digits", "20240315", "########", true},
+      {"seven digits", "2024031", "########", false},
+      {"char list", "b", "[abc]", true},
+      {"range", "Q", "*[A-Za-z]*", true},
+      {"no letter", "12/03/2024", "*[A-Za-z]*", false},
+      {"negated list", "x", "[!abc]", true},
+      {"negated list excludes", "a", "[!abc]", false},
+      {"ends with separator and two digits", "1.234,56", "*[,.]##", true},
+      {"comma then three digits", "1,234.5", "*,###*", true},
+      {"year-first date shape", "2024-3-15", "####?#*#", true},
+      {"bracketed star is literal", "a*", "a[*]", true},
+      {"bracketed star is not a wildcard", "ab", "a[*]", false},
+      {"bracketed bracket", "[x", "[[]x", true},
+      {"star backtracks", "abcbc", "*bc", true},
+      {"stars between", "a-b-c", "a*b*c", true},
+      {"text longer than pattern", "abcd", "abc", false},
+      {"hyphen at end of list is literal", "-", "[a-]", true},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(LikeMatch(c.text, c.pattern), c.match) << c.label;
+}
+
+TEST(LikeMatchTest, TextCompareIgnoresCase) {
+  EXPECT_TRUE(LikeMatch("ABC", "a?c", true));
+  EXPECT_TRUE(LikeMatch("q", "[A-Z]", true));
+  EXPECT_FALSE(LikeMatch("q", "[A-Z]"));
+}
+
+TEST(LikeMatchTest, UnclosedBracketIsAnInvalidPattern) {
+  for (const char* pattern : {"[abc", "a[", "[z-a]"}) {
+    try {
+      LikeMatch("anything", pattern);
+      ADD_FAILURE() << pattern << " raised nothing";
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.Number(), 93) << pattern;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -161,7 +161,8 @@ TEST(FakeHttpClientTest, AnswersFromItsTableAndRecordsRequests) {
   EXPECT_EQ(http.LastError(), "");
   EXPECT_EQ(http.GetText("http://example.test/other"), "");
   EXPECT_NE(http.LastError(), "");
-  EXPECT_EQ(http.requests(), (std::vector<std::string>{"http://example.test/vaversion.txt", "http://example.test/other"}));
+  EXPECT_EQ(http.requests(),
+            (std::vector<std::string>{"http://example.test/vaversion.txt", "http://example.test/other"}));
 }
 
 }  // namespace

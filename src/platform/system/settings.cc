@@ -26,7 +26,8 @@ constexpr std::string_view kFileComment =
 
 bool SameName(std::string_view a, std::string_view b) {
   const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 void CheckName(std::string_view name, std::string_view what) {
@@ -68,7 +69,7 @@ std::string Escape(std::string_view text, std::string_view specials) {
 std::string EscapeKey(std::string_view key) {
   std::string out = Escape(key, "=");
   // A key must not read as a section header or a comment.
-  if (out[0] == '[' || out[0] == ';' || out[0] == '#') out.insert(out.begin(), '\\');
+  if (!out.empty() && (out[0] == '[' || out[0] == ';' || out[0] == '#')) out.insert(out.begin(), '\\');
   return out;
 }
 
@@ -242,7 +243,8 @@ bool SettingsDocument::Erase(std::string_view app, std::string_view section, std
 }
 
 bool SettingsDocument::EraseSection(std::string_view app, std::string_view section) {
-  return std::erase_if(sections_, [&](const Section& s) { return SameName(s.app, app) && SameName(s.name, section); }) > 0;
+  const auto matches = [&](const Section& s) { return SameName(s.app, app) && SameName(s.name, section); };
+  return std::erase_if(sections_, matches) > 0;
 }
 
 SettingList SettingsDocument::List(std::string_view app, std::string_view section) const {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,18 +165,20 @@ TEST_F(FileSettingsTest, ConcurrentProcessesLoseNoKey) {
 TEST_F(FileSettingsTest, ConcurrentThreadsWithTheirOwnStoresLoseNoKey) {
   constexpr int kWriters = 4;
   constexpr int kKeysEach = 20;
+  std::atomic<int> short_reads = 0;
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w) {
-    threads.emplace_back([this, w] {
+    threads.emplace_back([this, w, &short_reads] {
       FileSettingsStore store(SettingsPath());
       for (int k = 0; k < kKeysEach; ++k) {
         store.SaveSetting(kApp, "Section" + std::to_string(w), "K" + std::to_string(k), "v");
         // Readers see a whole file at any moment: keys written before are all there.
-        if (store.GetAllSettings(kApp, "Section" + std::to_string(w)).size() != size_t(k + 1)) std::abort();
+        if (store.GetAllSettings(kApp, "Section" + std::to_string(w)).size() != size_t(k + 1)) ++short_reads;
       }
     });
   }
   for (auto& thread : threads) thread.join();
+  EXPECT_EQ(short_reads, 0);
   FileSettingsStore store(SettingsPath());
   for (int w = 0; w < kWriters; ++w) {
     EXPECT_EQ(store.GetAllSettings(kApp, "Section" + std::to_string(w)).size(), size_t{kKeysEach});

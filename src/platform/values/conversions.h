@@ -7,6 +7,8 @@
 //
 // Failures raise ConversionError, which carries the run time's error number: 13 "Type
 // mismatch", 6 "Overflow".
+//
+// Not thread-safe: the current regional settings are one global, like the user's.
 #pragma once
 
 #include <string>
@@ -107,6 +109,12 @@ TypedEntry ParseTypedEntry(std::string_view text, const RegionalSettings& settin
 // The host's display of a value under a number format code ("General", "0.00",
 // "#,##0.00;[Red]-#,##0.00", "dd/mm/yyyy", "mmm yyyy", "@", quoted literals, sections
 // for positive;negative;zero;text). What Range.Text shows, before column-width clipping.
+// "General" shows at most 11 characters: up to 11 integer digits and 10 digits in all,
+// otherwise scientific ("1.23457E+12"); a Date variant under "General" shows as the short
+// date (with " h:mm" when it has a time). Booleans show TRUE/FALSE, errors their text.
+// Negative dates show "########". Conditions ("[>100]") and fractions ("# ?/?") are not
+// supported: sections are chosen by sign, and rounding is half away from zero on the
+// 15 significant digits the host keeps.
 std::string FormatValue(const Variant& value, std::string_view number_format,
                         const RegionalSettings& settings = CurrentRegionalSettings());
 

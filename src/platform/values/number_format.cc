@@ -327,18 +327,23 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
     else if (i < exponent) frac_slots.push_back(i);
     else exp_slots.push_back(i);
   }
+  auto next_non_comma = [&](size_t i) {
+    while (i < tokens.size() && tokens[i].kind == Kind::Comma) ++i;
+    return i;
+  };
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != Kind::Comma) continue;
     bool digit_before = !int_slots.empty() && int_slots.front() < i;
     bool digit_after = !int_slots.empty() && int_slots.back() > i && i < int_end;
+    size_t before = i;
+    while (before > 0 && tokens[before - 1].kind == Kind::Comma) --before;
+    size_t after = next_non_comma(i);
     if (digit_before && digit_after) {
       grouping = true;
-    } else if (digit_before && (i <= int_end || frac_slots.empty())) {
-      // After the last integer placeholder: each comma scales by a thousand.
-      size_t k = i;
-      while (k > 0 && tokens[k - 1].kind == Kind::Comma) --k;
-      if (k > 0 && tokens[k - 1].kind == Kind::Digit) ++scaling;
-      else comma_literal[i] = true;
+    } else if (before > 0 && tokens[before - 1].kind == Kind::Digit &&
+               (after == tokens.size() || tokens[after].kind != Kind::Digit)) {
+      // Commas right after the last placeholder scale by a thousand each ("0.0,," shows millions).
+      ++scaling;
     } else {
       comma_literal[i] = true;
     }

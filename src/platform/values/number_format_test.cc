@@ -58,6 +58,8 @@ TEST(FormatValueTest, DigitPlaceholdersGroupingAndRounding) {
       {"leading zeros", 42, "00000", "00042"},
       {"? pads with spaces", 1.5, "0.0?", "1.5 "},
       {"scaling comma", 1234567, "#,##0,", "1,235"},
+      {"scaling after decimals", 1234567, "0.0,,", "1.2"},
+      {"comma before any digit is literal", 5, ",0", ",5"},
       {"percent", 0.125, "0%", "13%"},
       {"percent decimals", 0.125, "0.0%", "12.5%"},
       {"scientific", 12345, "0.00E+00", "1.23E+04"},

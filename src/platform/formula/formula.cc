@@ -4,12 +4,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "platform/formula/formula_ast.h"
+#include "platform/values/conversions.h"
 
 namespace platform {
 namespace {
@@ -20,18 +20,6 @@ constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "
                                                "#NAME?", "#NUM!",   "#N/A"};
 
 std::string_view ErrorLiteral(CellError error) { return kErrorLiterals[static_cast<int>(error)]; }
-
-// Numbers as the host writes them into formula text: the shortest text that reads back
-// the same double, with an upper-case exponent.
-std::string FormatFormulaNumber(double value) {
-  if (value == 0) return "0";
-  char buffer[40];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*G", precision, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  return buffer;
-}
 
 bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -420,8 +408,7 @@ class Parser {
     const std::string digits(text_.substr(start, pos_ - start));
     if (digits == ".") Fail("a number is malformed");
     auto node = MakeNode(FormulaNodeKind::Number);
-    node->number = std::strtod(digits.c_str(), nullptr);
-    if (!std::isfinite(node->number)) Fail("a number is too large");
+    if (!ParseInvariant(digits, &node->number) || !std::isfinite(node->number)) Fail("a number is malformed or too large");
     return node;
   }
 
@@ -727,7 +714,7 @@ std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where,
 void Render(const FormulaNode& node, const FormulaContext& where, bool r1c1, std::string* out) {
   switch (node.kind) {
     case FormulaNodeKind::Number:
-      *out += FormatFormulaNumber(node.number);
+      *out += FormatInvariant(node.number);
       return;
     case FormulaNodeKind::String:
       *out += StringLiteralText(node.text);

@@ -1,0 +1,827 @@
+#include "platform/formula/evaluate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/formula/formula_ast.h"
+#include "platform/values/conversions.h"
+
+namespace platform {
+namespace {
+
+// Nested defined names deeper than this are taken as a circle.
+constexpr int kMaxNameDepth = 32;
+
+struct RefArea {
+  std::string workbook;
+  std::string sheet;
+  Area area;
+};
+
+// What a node evaluates to: one or more referenced blocks, or a value (a scalar, an error
+// or an array).
+struct Operand {
+  Variant value;
+  std::vector<RefArea> areas;
+  bool IsReference() const { return !areas.empty(); }
+};
+
+Operand Value(Variant v) {
+  Operand o;
+  o.value = std::move(v);
+  return o;
+}
+
+// Where unqualified references and names of the node being evaluated belong, and how far
+// relative references move (a defined name used away from the cell it was defined at).
+struct Frame {
+  std::string sheet;
+  int row_shift = 0;
+  int column_shift = 0;
+  int depth = 0;
+};
+
+// ---- text helpers (texts are UTF-8; positions count characters) ----
+
+std::u32string Decode(std::string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t code = extra == 0 ? c : (c & (0x3F >> extra));
+    ++i;
+    for (; extra > 0 && i < text.size(); --extra, ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    out += code;
+  }
+  return out;
+}
+
+std::string Encode(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+char32_t Fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+int CompareText(std::string_view a, std::string_view b) {
+  const std::u32string x = Decode(a), y = Decode(b);
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    const char32_t p = Fold(x[i]), q = Fold(y[i]);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+bool MatchFrom(const std::u32string& p, size_t i, const std::u32string& t, size_t j) {
+  while (i < p.size()) {
+    if (p[i] == '*') {
+      while (i < p.size() && p[i] == '*') ++i;
+      if (i == p.size()) return true;
+      for (size_t k = j; k <= t.size(); ++k)
+        if (MatchFrom(p, i, t, k)) return true;
+      return false;
+    }
+    if (j >= t.size()) return false;
+    if (p[i] == '?') {
+      ++i;
+      ++j;
+      continue;
+    }
+    if (p[i] == '~' && i + 1 < p.size()) ++i;
+    if (Fold(p[i]) != Fold(t[j])) return false;
+    ++i;
+    ++j;
+  }
+  return j == t.size();
+}
+
+// Numbers as the host shows them in text made by a formula: up to 15 significant digits.
+std::string NumberText(double value) { return FormatInvariant(value); }
+
+bool ParseNumberText(const std::string& text, double* value) {
+  size_t first = text.find_first_not_of(' ');
+  size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  std::string trimmed = text.substr(first, last - first + 1);
+  bool percent = false;
+  if (trimmed.back() == '%') {
+    percent = true;
+    trimmed.pop_back();
+  }
+  if (trimmed.empty()) return false;
+  double parsed;
+  if (!ParseInvariant(trimmed, &parsed) || !std::isfinite(parsed)) return false;
+  *value = percent ? parsed / 100 : parsed;
+  return true;
+}
+
+// ---- coercions: false sets `error` ----
+
+bool ToNumber(const Variant& v, double* out, Variant* error) {
+  switch (v.Type()) {
+    case VarType::Empty: *out = 0; return true;
+    case VarType::Double:
+    case VarType::Date: *out = v.Number(); return true;
+    case VarType::Boolean: *out = v.Boolean() ? 1 : 0; return true;  // TRUE is 1 on a worksheet
+    case VarType::String:
+      if (ParseNumberText(v.String(), out)) return true;
+      *error = CellError::Value;
+      return false;
+    case VarType::Error: *error = v; return false;
+    case VarType::Array: return ToNumber(v.Array().Count() > 0 ? v.Array()(1, 1) : Variant(), out, error);
+  }
+  return false;
+}
+
+bool ToText(const Variant& v, std::string* out, Variant* error) {
+  switch (v.Type()) {
+    case VarType::Empty: out->clear(); return true;
+    case VarType::Double:
+    case VarType::Date: *out = NumberText(v.Number()); return true;
+    case VarType::Boolean: *out = v.Boolean() ? "TRUE" : "FALSE"; return true;
+    case VarType::String: *out = v.String(); return true;
+    case VarType::Error: *error = v; return false;
+    case VarType::Array: return ToText(v.Array().Count() > 0 ? v.Array()(1, 1) : Variant(), out, error);
+  }
+  return false;
+}
+
+bool ToBoolean(const Variant& v, bool* out, Variant* error) {
+  switch (v.Type()) {
+    case VarType::Empty: *out = false; return true;
+    case VarType::Double:
+    case VarType::Date: *out = v.Number() != 0; return true;
+    case VarType::Boolean: *out = v.Boolean(); return true;
+    case VarType::String:
+      if (CompareText(v.String(), "TRUE") == 0 || CompareText(v.String(), "FALSE") == 0) {
+        *out = CompareText(v.String(), "TRUE") == 0;
+        return true;
+      }
+      *error = CellError::Value;
+      return false;
+    case VarType::Error: *error = v; return false;
+    case VarType::Array: return ToBoolean(v.Array().Count() > 0 ? v.Array()(1, 1) : Variant(), out, error);
+  }
+  return false;
+}
+
+Variant Checked(double value) {
+  if (!std::isfinite(value)) return CellError::Num;
+  return value;
+}
+
+// The host's ordering: numbers < texts < Booleans; an empty cell takes the other side's kind.
+int TypeRank(const Variant& v) {
+  if (v.IsNumeric()) return 0;
+  if (v.IsString()) return 1;
+  if (v.IsBoolean()) return 2;
+  return -1;
+}
+
+int CompareValues(Variant a, Variant b) {
+  if (a.IsEmpty() && b.IsEmpty()) return 0;
+  auto blank_like = [](const Variant& other) -> Variant {
+    if (other.IsString()) return std::string();
+    if (other.IsBoolean()) return false;
+    return 0.0;
+  };
+  if (a.IsEmpty()) a = blank_like(b);
+  if (b.IsEmpty()) b = blank_like(a);
+  const int ra = TypeRank(a), rb = TypeRank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return a.Number() < b.Number() ? -1 : (a.Number() > b.Number() ? 1 : 0);
+  if (ra == 1) return CompareText(a.String(), b.String());
+  return a.Boolean() == b.Boolean() ? 0 : (a.Boolean() ? 1 : -1);
+}
+
+double RoundHalfAwayFromZero(double value, int digits) {
+  digits = std::clamp(digits, -308, 308);
+  const double factor = std::pow(10.0, std::abs(digits));
+  double scaled = digits >= 0 ? value * factor : value / factor;
+  // Binary noise below 15 significant digits must not decide the rounding: 2.675 rounds
+  // to 2.68 as the decimal number it shows.
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15G", scaled);
+  scaled = std::round(std::strtod(buffer, nullptr));
+  return digits >= 0 ? scaled / factor : scaled * factor;
+}
+
+// A SUMIF criterion: a comparison operator and what it compares with.
+class Criterion {
+ public:
+  explicit Criterion(const Variant& criteria) {
+    if (criteria.IsNumeric()) {
+      kind_ = Kind::Number;
+      number_ = criteria.Number();
+      return;
+    }
+    if (criteria.IsBoolean()) {
+      kind_ = Kind::Boolean;
+      boolean_ = criteria.Boolean();
+      return;
+    }
+    if (criteria.IsError()) {
+      kind_ = Kind::Error;
+      error_ = criteria.Error();
+      return;
+    }
+    std::string text = criteria.IsString() ? criteria.String() : std::string();
+    static const std::pair<const char*, Op> kOperators[] = {{"<=", Op::LessEqual}, {">=", Op::GreaterEqual},
+                                                           {"<>", Op::NotEqual},   {"<", Op::Less},
+                                                           {">", Op::Greater},     {"=", Op::Equal}};
+    for (const auto& [token, op] : kOperators) {
+      if (text.rfind(token, 0) == 0) {
+        op_ = op;
+        text = text.substr(std::string_view(token).size());
+        break;
+      }
+    }
+    CellError error;
+    if (ParseNumberText(text, &number_)) {
+      kind_ = Kind::Number;
+    } else if (CompareText(text, "TRUE") == 0 || CompareText(text, "FALSE") == 0) {
+      kind_ = Kind::Boolean;
+      boolean_ = CompareText(text, "TRUE") == 0;
+    } else if (ParseErrorText(text, &error)) {
+      kind_ = Kind::Error;
+      error_ = error;
+    } else {
+      kind_ = Kind::Text;
+      pattern_ = Decode(text);
+      text_ = text;
+    }
+  }
+
+  bool Matches(const Variant& cell) const {
+    if (op_ == Op::NotEqual) return !Equal(cell);
+    if (op_ == Op::Equal) return Equal(cell);
+    int order;
+    if (kind_ == Kind::Number && cell.IsNumeric()) {
+      order = cell.Number() < number_ ? -1 : (cell.Number() > number_ ? 1 : 0);
+    } else if (kind_ == Kind::Text && cell.IsString()) {
+      order = CompareText(cell.String(), text_);
+    } else if (kind_ == Kind::Boolean && cell.IsBoolean()) {
+      order = cell.Boolean() == boolean_ ? 0 : (cell.Boolean() ? 1 : -1);
+    } else {
+      return false;
+    }
+    switch (op_) {
+      case Op::Less: return order < 0;
+      case Op::LessEqual: return order <= 0;
+      case Op::Greater: return order > 0;
+      case Op::GreaterEqual: return order >= 0;
+      default: return false;
+    }
+  }
+
+ private:
+  enum class Kind { Number, Text, Boolean, Error };
+  enum class Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+  bool Equal(const Variant& cell) const {
+    switch (kind_) {
+      case Kind::Number: {
+        double value;
+        if (cell.IsNumeric()) return cell.Number() == number_;
+        return cell.IsString() && ParseNumberText(cell.String(), &value) && value == number_;
+      }
+      case Kind::Boolean: return cell.IsBoolean() && cell.Boolean() == boolean_;
+      case Kind::Error: return cell.IsError() && cell.Error() == error_;
+      case Kind::Text:
+        if (cell.IsEmpty()) return pattern_.empty();
+        return cell.IsString() && MatchFrom(pattern_, 0, Decode(cell.String()), 0);
+    }
+    return false;
+  }
+
+  Kind kind_ = Kind::Text;
+  Op op_ = Op::Equal;
+  double number_ = 0;
+  bool boolean_ = false;
+  CellError error_ = CellError::NA;
+  std::string text_;
+  std::u32string pattern_;
+};
+
+int Wrap(long value, int max) {
+  long v = (value - 1) % max;
+  if (v < 0) v += max;
+  return static_cast<int>(v + 1);
+}
+
+class Evaluator {
+ public:
+  Evaluator(const FormulaContext& where, EvaluationContext& context) : where_(where), context_(context) {}
+
+  Operand Eval(const FormulaNode& node, const Frame& frame) {
+    switch (node.kind) {
+      case FormulaNodeKind::Number: return Value(node.number);
+      case FormulaNodeKind::String: return Value(node.text);
+      case FormulaNodeKind::Boolean: return Value(node.boolean);
+      case FormulaNodeKind::Error: return Value(node.error);
+      case FormulaNodeKind::Missing: return Value(Variant());
+      case FormulaNodeKind::Reference: return Reference(node.reference, frame);
+      case FormulaNodeKind::Name: return Name(node, frame);
+      case FormulaNodeKind::Function: return Function(node, frame);
+      case FormulaNodeKind::Paren: return Eval(*node.children[0], frame);
+      case FormulaNodeKind::Array: return ArrayConstant(node);
+      case FormulaNodeKind::Unary: {
+        Operand operand = Eval(*node.children[0], frame);
+        if (node.unary_operator == '+') return operand;
+        double value;
+        Variant error;
+        if (!ToNumber(Scalar(operand), &value, &error)) return Value(error);
+        return Value(-value);
+      }
+      case FormulaNodeKind::Percent: {
+        double value;
+        Variant error;
+        if (!ToNumber(ScalarOf(*node.children[0], frame), &value, &error)) return Value(error);
+        return Value(value / 100);
+      }
+      case FormulaNodeKind::Binary: return Binary(node, frame);
+    }
+    return Value(CellError::Value);
+  }
+
+  // A value where one is wanted: a block gives the cell in the formula's row (one
+  // column) or column (one row), an array its first element.
+  Variant Scalar(const Operand& operand) {
+    if (!operand.IsReference()) {
+      if (operand.value.IsArray()) {
+        const VariantArray& block = operand.value.Array();
+        return block.Count() > 0 ? block(1, 1) : Variant(CellError::Value);
+      }
+      return operand.value;
+    }
+    if (operand.areas.size() != 1) return CellError::Value;
+    const RefArea& ref = operand.areas[0];
+    const Area& a = ref.area;
+    if (a.Count() == 1) return Cell(ref, a.top, a.left);
+    if (a.Columns() == 1 && where_.row >= a.top && where_.row <= a.bottom) return Cell(ref, where_.row, a.left);
+    if (a.Rows() == 1 && where_.column >= a.left && where_.column <= a.right) return Cell(ref, a.top, where_.column);
+    return CellError::Value;
+  }
+
+  Variant ScalarOf(const FormulaNode& node, const Frame& frame) { return Scalar(Eval(node, frame)); }
+
+ private:
+  Variant Cell(const RefArea& ref, int row, int column) {
+    return context_.CellValue(ref.workbook, ref.sheet, row, column);
+  }
+
+  // Visits the cells of `ref` that lie inside the sheet's used block, row by row; stops
+  // when `visit` returns false.
+  void ForEachCell(const RefArea& ref, const std::function<bool(int, int, const Variant&)>& visit) {
+    const std::optional<Area> used = context_.UsedArea(ref.workbook, ref.sheet);
+    if (!used || !used->Intersects(ref.area)) return;
+    const Area a{std::max(ref.area.top, used->top), std::max(ref.area.left, used->left),
+                 std::min(ref.area.bottom, used->bottom), std::min(ref.area.right, used->right)};
+    for (int r = a.top; r <= a.bottom; ++r)
+      for (int c = a.left; c <= a.right; ++c)
+        if (!visit(r, c, Cell(ref, r, c))) return;
+  }
+
+  Operand Reference(const ReferenceData& ref, const Frame& frame) {
+    if (ref.is_ref_error) return Value(CellError::Ref);
+    RefArea out{ref.workbook, ref.sheet.empty() ? frame.sheet : ref.sheet, ref.area};
+    Area& a = out.area;
+    const SheetLimits& limits = where_.limits;
+    if (ref.shape != ReferenceShape::Columns && frame.row_shift != 0) {
+      if (!ref.top_absolute) a.top = Wrap(static_cast<long>(a.top) + frame.row_shift, limits.max_rows);
+      if (!ref.bottom_absolute) a.bottom = Wrap(static_cast<long>(a.bottom) + frame.row_shift, limits.max_rows);
+    }
+    if (ref.shape != ReferenceShape::Rows && frame.column_shift != 0) {
+      if (!ref.left_absolute) a.left = Wrap(static_cast<long>(a.left) + frame.column_shift, limits.max_columns);
+      if (!ref.right_absolute) a.right = Wrap(static_cast<long>(a.right) + frame.column_shift, limits.max_columns);
+    }
+    if (a.top > a.bottom) std::swap(a.top, a.bottom);
+    if (a.left > a.right) std::swap(a.left, a.right);
+    Operand o;
+    o.areas.push_back(std::move(out));
+    return o;
+  }
+
+  Operand Name(const FormulaNode& node, const Frame& frame) {
+    if (frame.depth >= kMaxNameDepth) return Value(CellError::Value);
+    const std::string& sheet = node.name_sheet.empty() ? frame.sheet : node.name_sheet;
+    std::optional<NameDefinition> definition = context_.FindName(node.name_workbook, sheet, node.text);
+    if (!definition) return Value(CellError::Name);
+    Frame inner;
+    inner.sheet = definition->defined_at.sheet.empty() ? sheet : definition->defined_at.sheet;
+    inner.row_shift = where_.row - definition->defined_at.row;
+    inner.column_shift = where_.column - definition->defined_at.column;
+    inner.depth = frame.depth + 1;
+    return Eval(definition->formula.Root(), inner);
+  }
+
+  Operand ArrayConstant(const FormulaNode& node) {
+    const long columns = std::max(node.array_columns, 1);
+    const long rows = static_cast<long>(node.children.size()) / columns;
+    VariantArray block(rows, columns);
+    for (size_t i = 0; i < node.children.size(); ++i) {
+      const FormulaNode& element = *node.children[i];
+      Variant v;
+      switch (element.kind) {
+        case FormulaNodeKind::Number: v = element.number; break;
+        case FormulaNodeKind::String: v = element.text; break;
+        case FormulaNodeKind::Boolean: v = element.boolean; break;
+        case FormulaNodeKind::Error: v = element.error; break;
+        default: break;
+      }
+      block(static_cast<long>(i) / columns + 1, static_cast<long>(i) % columns + 1) = v;
+    }
+    return Value(Variant(std::move(block)));
+  }
+
+  Operand Binary(const FormulaNode& node, const Frame& frame) {
+    const BinaryOperator op = node.binary_operator;
+    if (op == BinaryOperator::Range || op == BinaryOperator::Union || op == BinaryOperator::Intersection)
+      return ReferenceOperator(op, Eval(*node.children[0], frame), Eval(*node.children[1], frame));
+    const Variant a = ScalarOf(*node.children[0], frame);
+    const Variant b = ScalarOf(*node.children[1], frame);
+    if (a.IsError()) return Value(a);
+    if (b.IsError()) return Value(b);
+    switch (op) {
+      case BinaryOperator::Equal: return Value(CompareValues(a, b) == 0);
+      case BinaryOperator::NotEqual: return Value(CompareValues(a, b) != 0);
+      case BinaryOperator::Less: return Value(CompareValues(a, b) < 0);
+      case BinaryOperator::LessEqual: return Value(CompareValues(a, b) <= 0);
+      case BinaryOperator::Greater: return Value(CompareValues(a, b) > 0);
+      case BinaryOperator::GreaterEqual: return Value(CompareValues(a, b) >= 0);
+      case BinaryOperator::Concatenate: {
+        std::string x, y;
+        Variant error;
+        if (!ToText(a, &x, &error) || !ToText(b, &y, &error)) return Value(error);
+        return Value(x + y);
+      }
+      default: break;
+    }
+    double x, y;
+    Variant error;
+    if (!ToNumber(a, &x, &error) || !ToNumber(b, &y, &error)) return Value(error);
+    switch (op) {
+      case BinaryOperator::Add: return Value(Checked(x + y));
+      case BinaryOperator::Subtract: return Value(Checked(x - y));
+      case BinaryOperator::Multiply: return Value(Checked(x * y));
+      case BinaryOperator::Divide:
+        if (y == 0) return Value(CellError::Div0);
+        return Value(Checked(x / y));
+      case BinaryOperator::Power:
+        if (x == 0 && y == 0) return Value(CellError::Num);
+        if (x == 0 && y < 0) return Value(CellError::Div0);
+        return Value(Checked(std::pow(x, y)));
+      default: return Value(CellError::Value);
+    }
+  }
+
+  Operand ReferenceOperator(BinaryOperator op, const Operand& left, const Operand& right) {
+    if (!left.IsReference()) return Value(left.value.IsError() ? left.value : Variant(CellError::Value));
+    if (!right.IsReference()) return Value(right.value.IsError() ? right.value : Variant(CellError::Value));
+    Operand out;
+    if (op == BinaryOperator::Union) {
+      out.areas = left.areas;
+      out.areas.insert(out.areas.end(), right.areas.begin(), right.areas.end());
+      return out;
+    }
+    if (op == BinaryOperator::Range) {
+      RefArea bounds = left.areas[0];
+      for (const auto* side : {&left, &right}) {
+        for (const RefArea& r : side->areas) {
+          if (!SameSheetName(r.sheet, bounds.sheet) || r.workbook != bounds.workbook) return Value(CellError::Value);
+          bounds.area = {std::min(bounds.area.top, r.area.top), std::min(bounds.area.left, r.area.left),
+                         std::max(bounds.area.bottom, r.area.bottom), std::max(bounds.area.right, r.area.right)};
+        }
+      }
+      out.areas.push_back(bounds);
+      return out;
+    }
+    for (const RefArea& a : left.areas) {
+      for (const RefArea& b : right.areas) {
+        if (!SameSheetName(a.sheet, b.sheet) || a.workbook != b.workbook || !a.area.Intersects(b.area)) continue;
+        out.areas.push_back({a.workbook, a.sheet,
+                             Area{std::max(a.area.top, b.area.top), std::max(a.area.left, b.area.left),
+                                  std::min(a.area.bottom, b.area.bottom), std::min(a.area.right, b.area.right)}});
+      }
+    }
+    if (out.areas.empty()) return Value(CellError::Null);
+    return out;
+  }
+
+  // ---- functions ----
+
+  using Args = std::vector<std::shared_ptr<FormulaNode>>;
+
+  Operand Function(const FormulaNode& node, const Frame& frame) {
+    const std::string& name = node.text;
+    const Args& args = node.children;
+    if (name == "SUM" || name == "MAX" || name == "MIN") return Value(Aggregate(name, args, frame));
+    if (name == "SUBTOTAL") return Value(Subtotal(args, frame));
+    if (name == "ROUND") return Value(Round(args, frame));
+    if (name == "IF") return If(args, frame);
+    if (name == "AND" || name == "OR") return Value(Logical(name == "AND", args, frame));
+    if (name == "NOT") {
+      if (args.size() != 1) return Value(CellError::Value);
+      bool b;
+      Variant error;
+      if (!ToBoolean(ScalarOf(*args[0], frame), &b, &error)) return Value(error);
+      return Value(!b);
+    }
+    if (name == "ISNUMBER" || name == "ISERROR") {
+      if (args.size() != 1) return Value(CellError::Value);
+      const Variant v = ScalarOf(*args[0], frame);
+      return Value(name == "ISNUMBER" ? v.IsNumeric() : v.IsError());
+    }
+    if (name == "CELL") return Value(CellInfo(args, frame));
+    if (name == "MID" || name == "LEFT" || name == "RIGHT" || name == "LEN") return Value(TextPart(name, args, frame));
+    if (name == "FIND") return Value(Find(args, frame));
+    if (name == "SUMIF") return Value(SumIf(args, frame));
+    return Value(CellError::Name);
+  }
+
+  // The numbers of an argument as SUM counts them: in a block only numbers count (an
+  // error stops the sum); a value given directly counts when it converts to a number.
+  // Returns an error to stop, or Empty.
+  Variant ForEachNumber(const FormulaNode& arg, const Frame& frame, const std::function<void(double)>& add) {
+    const Operand o = Eval(arg, frame);
+    Variant stop;
+    auto visit_block_value = [&](const Variant& v) {
+      if (v.IsError()) {
+        stop = v;
+        return false;
+      }
+      if (v.IsNumeric()) add(v.Number());
+      return true;
+    };
+    if (o.IsReference()) {
+      for (const RefArea& ref : o.areas) {
+        ForEachCell(ref, [&](int, int, const Variant& v) { return visit_block_value(v); });
+        if (!stop.IsEmpty()) return stop;
+      }
+      return stop;
+    }
+    if (o.value.IsArray()) {
+      const VariantArray& block = o.value.Array();
+      for (long r = 1; r <= block.Rows(); ++r)
+        for (long c = 1; c <= block.Columns(); ++c)
+          if (!visit_block_value(block(r, c))) return stop;
+      return stop;
+    }
+    double value;
+    if (!ToNumber(o.value, &value, &stop)) return stop;
+    add(value);
+    return Variant();
+  }
+
+  Variant Aggregate(const std::string& name, const Args& args, const Frame& frame) {
+    double sum = 0;
+    bool any = false;
+    double best = 0;
+    for (const auto& arg : args) {
+      const Variant stop = ForEachNumber(*arg, frame, [&](double v) {
+        sum += v;
+        if (!any || (name == "MAX" ? v > best : v < best)) best = v;
+        any = true;
+      });
+      if (stop.IsError()) return stop;
+    }
+    if (name == "SUM") return Checked(sum);
+    return any ? best : 0.0;
+  }
+
+  Variant Subtotal(const Args& args, const Frame& frame) {
+    if (args.size() < 2) return CellError::Value;
+    double function;
+    Variant error;
+    if (!ToNumber(ScalarOf(*args[0], frame), &function, &error)) return error;
+    const int code = static_cast<int>(function);
+    if (code != 9 && code != 109) return CellError::Value;
+    double sum = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const Operand o = Eval(*args[i], frame);
+      if (!o.IsReference()) return o.value.IsError() ? o.value : Variant(CellError::Value);
+      for (const RefArea& ref : o.areas) {
+        Variant stop;
+        ForEachCell(ref, [&](int row, int column, const Variant& v) {
+          if (context_.RowFilteredOut(ref.workbook, ref.sheet, row)) return true;
+          if (code == 109 && context_.RowHidden(ref.workbook, ref.sheet, row)) return true;
+          if (v.IsEmpty() || context_.CellIsSubtotalFormula(ref.workbook, ref.sheet, row, column)) return true;
+          if (v.IsError()) {
+            stop = v;
+            return false;
+          }
+          if (v.IsNumeric()) sum += v.Number();
+          return true;
+        });
+        if (stop.IsError()) return stop;
+      }
+    }
+    return Checked(sum);
+  }
+
+  // An optional numeric argument: absent gives `fallback`, omitted (ROUND(A1,)) gives 0.
+  bool NumberArgument(const Args& args, size_t i, double fallback, const Frame& frame, double* out, Variant* error) {
+    if (i >= args.size()) {
+      *out = fallback;
+      return true;
+    }
+    return ToNumber(ScalarOf(*args[i], frame), out, error);
+  }
+
+  Variant Round(const Args& args, const Frame& frame) {
+    if (args.size() != 2) return CellError::Value;
+    double value, digits;
+    Variant error;
+    if (!NumberArgument(args, 0, 0, frame, &value, &error) || !NumberArgument(args, 1, 0, frame, &digits, &error))
+      return error;
+    return Checked(RoundHalfAwayFromZero(value, static_cast<int>(std::trunc(digits))));
+  }
+
+  Operand If(const Args& args, const Frame& frame) {
+    if (args.size() < 2 || args.size() > 3) return Value(CellError::Value);
+    bool condition;
+    Variant error;
+    if (!ToBoolean(ScalarOf(*args[0], frame), &condition, &error)) return Value(error);
+    const size_t branch = condition ? 1 : 2;
+    if (branch >= args.size()) return Value(false);
+    if (args[branch]->kind == FormulaNodeKind::Missing) return Value(0.0);
+    return Eval(*args[branch], frame);
+  }
+
+  Variant Logical(bool is_and, const Args& args, const Frame& frame) {
+    bool any = false;
+    bool result = is_and;
+    auto take = [&](bool b) {
+      any = true;
+      result = is_and ? (result && b) : (result || b);
+    };
+    for (const auto& arg : args) {
+      const Operand o = Eval(*arg, frame);
+      Variant stop;
+      auto block_value = [&](const Variant& v) {
+        if (v.IsError()) {
+          stop = v;
+          return false;
+        }
+        if (v.IsBoolean()) take(v.Boolean());
+        else if (v.IsNumeric()) take(v.Number() != 0);
+        return true;
+      };
+      if (o.IsReference()) {
+        for (const RefArea& ref : o.areas) {
+          ForEachCell(ref, [&](int, int, const Variant& v) { return block_value(v); });
+          if (stop.IsError()) return stop;
+        }
+      } else if (o.value.IsArray()) {
+        const VariantArray& block = o.value.Array();
+        for (long r = 1; r <= block.Rows() && stop.IsEmpty(); ++r)
+          for (long c = 1; c <= block.Columns() && stop.IsEmpty(); ++c) block_value(block(r, c));
+        if (stop.IsError()) return stop;
+      } else {
+        bool b;
+        if (!ToBoolean(o.value, &b, &stop)) return stop;
+        take(b);
+      }
+    }
+    if (!any) return CellError::Value;
+    return result;
+  }
+
+  // CELL("address", ref): the absolute address of the reference's first cell, with the
+  // book and sheet in front when they are not the formula's own.
+  Variant CellInfo(const Args& args, const Frame& frame) {
+    if (args.empty() || args.size() > 2) return CellError::Value;
+    std::string info;
+    Variant error;
+    if (!ToText(ScalarOf(*args[0], frame), &info, &error)) return error;
+    if (CompareText(info, "address") != 0) return CellError::Value;
+    if (args.size() < 2) return CellError::Value;
+    const Operand o = Eval(*args[1], frame);
+    if (!o.IsReference()) return o.value.IsError() ? o.value : Variant(CellError::Value);
+    const RefArea& ref = o.areas[0];
+    const std::string address = "$" + ColumnLetters(ref.area.left) + "$" + std::to_string(ref.area.top);
+    if (ref.workbook.empty() && SameSheetName(ref.sheet, where_.sheet)) return address;
+    const std::string book = context_.WorkbookName(ref.workbook);
+    return QuoteSheetName(ref.sheet, book) + "!" + address;
+  }
+
+  Variant TextPart(const std::string& name, const Args& args, const Frame& frame) {
+    const size_t wanted = name == "MID" ? 3 : 1;
+    if (args.size() < wanted || args.size() > (name == "MID" ? 3u : name == "LEN" ? 1u : 2u)) return CellError::Value;
+    std::string text;
+    Variant error;
+    if (!ToText(ScalarOf(*args[0], frame), &text, &error)) return error;
+    const std::u32string chars = Decode(text);
+    if (name == "LEN") return static_cast<double>(chars.size());
+    if (name == "MID") {
+      double start, count;
+      if (!NumberArgument(args, 1, 1, frame, &start, &error) || !NumberArgument(args, 2, 0, frame, &count, &error))
+        return error;
+      start = std::trunc(start);
+      count = std::trunc(count);
+      if (start < 1 || count < 0) return CellError::Value;
+      if (start > static_cast<double>(chars.size())) return std::string();
+      return Encode(std::u32string_view(chars).substr(static_cast<size_t>(start) - 1,
+                                                      static_cast<size_t>(std::min(count, 1e9))));
+    }
+    double count;
+    if (!NumberArgument(args, 1, 1, frame, &count, &error)) return error;
+    count = std::trunc(count);
+    if (count < 0) return CellError::Value;
+    const size_t n = std::min(static_cast<size_t>(std::min(count, 1e9)), chars.size());
+    if (name == "LEFT") return Encode(std::u32string_view(chars).substr(0, n));
+    return Encode(std::u32string_view(chars).substr(chars.size() - n));
+  }
+
+  // FIND(find_text, within_text, [start]): case-sensitive, no wildcards.
+  Variant Find(const Args& args, const Frame& frame) {
+    if (args.size() < 2 || args.size() > 3) return CellError::Value;
+    std::string needle, haystack;
+    Variant error;
+    double start;
+    if (!ToText(ScalarOf(*args[0], frame), &needle, &error) || !ToText(ScalarOf(*args[1], frame), &haystack, &error) ||
+        !NumberArgument(args, 2, 1, frame, &start, &error))
+      return error;
+    const std::u32string n = Decode(needle), h = Decode(haystack);
+    start = std::trunc(start);
+    if (start < 1 || start > static_cast<double>(h.size()) + 1) return CellError::Value;
+    const size_t at = h.find(n, static_cast<size_t>(start) - 1);
+    if (at == std::u32string::npos) return CellError::Value;
+    return static_cast<double>(at + 1);
+  }
+
+  // SUMIF(range, criteria, [sum_range]): the sum range takes the shape of the criteria
+  // range from its own first cell.
+  Variant SumIf(const Args& args, const Frame& frame) {
+    if (args.size() < 2 || args.size() > 3) return CellError::Value;
+    const Operand range = Eval(*args[0], frame);
+    if (!range.IsReference()) return range.value.IsError() ? range.value : Variant(CellError::Value);
+    if (range.areas.size() != 1) return CellError::Value;
+    const Criterion criterion(ScalarOf(*args[1], frame));
+    RefArea sum_area = range.areas[0];
+    if (args.size() == 3) {
+      const Operand sum_range = Eval(*args[2], frame);
+      if (!sum_range.IsReference()) return sum_range.value.IsError() ? sum_range.value : Variant(CellError::Value);
+      sum_area = sum_range.areas[0];
+    }
+    const int row_offset = sum_area.area.top - range.areas[0].area.top;
+    const int column_offset = sum_area.area.left - range.areas[0].area.left;
+    double sum = 0;
+    Variant stop;
+    ForEachCell(range.areas[0], [&](int row, int column, const Variant& v) {
+      if (!criterion.Matches(v)) return true;
+      const int r = row + row_offset, c = column + column_offset;
+      if (r > where_.limits.max_rows || c > where_.limits.max_columns) return true;
+      const Variant addend = Cell(sum_area, r, c);
+      if (addend.IsError()) {
+        stop = addend;
+        return false;
+      }
+      if (addend.IsNumeric()) sum += addend.Number();
+      return true;
+    });
+    if (stop.IsError()) return stop;
+    return Checked(sum);
+  }
+
+  const FormulaContext& where_;
+  EvaluationContext& context_;
+};
+
+}  // namespace
+
+Variant Evaluate(const Formula& formula, const FormulaContext& where, EvaluationContext& context) {
+  Evaluator evaluator(where, context);
+  Frame frame;
+  frame.sheet = where.sheet;
+  Variant result = evaluator.ScalarOf(formula.Root(), frame);
+  if (result.IsEmpty()) return 0.0;  // a formula showing an empty cell shows 0
+  return result;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view text) {
+  return MatchFrom(Decode(pattern), 0, Decode(text), 0);
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// The formula evaluator: computes a Formula to a Variant with the desktop spreadsheet's
+// worksheet semantics, reading cells, defined names and row states through an
+// EvaluationContext, so that the calculation engine can plug a workbook in (and tests a
+// fake one).
+//
+// Semantics kept: operator precedence (negation binds tighter than "^"), error values
+// propagate left to right, empty cells are 0 in arithmetic and "" in text, TRUE is 1 in
+// arithmetic, text compares without regard to case, a block used where one value is
+// wanted gives the cell in the formula's row or column (implicit intersection), and a
+// function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
+// ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,
+// LEFT, RIGHT, LEN, SUMIF.
+//
+// Evaluation never changes anything and never throws for bad data: every failure is an
+// error value in the result. Not thread-safe (the context rarely is).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/formula/formula.h"
+#include "platform/values/variant.h"
+
+namespace platform {
+
+// A defined name as the evaluator needs it: its formula, and where that formula was
+// parsed (its sheet owns the unqualified references; relative references are relative
+// to its cell and follow the cell the name is used from).
+struct NameDefinition {
+  Formula formula;
+  FormulaContext defined_at;
+};
+
+// What the evaluator reads from the workbooks. `workbook` is empty for the workbook that
+// holds the formula, otherwise the name the reference was written with ("Book1.xlsx").
+class EvaluationContext {
+ public:
+  virtual ~EvaluationContext() = default;
+
+  // The current value of one cell (Empty for an empty cell). A sheet or workbook that does
+  // not exist gives #REF!.
+  virtual Variant CellValue(const std::string& workbook, const std::string& sheet, int row, int column) = 0;
+
+  // The smallest block holding every non-empty cell of the sheet, or nullopt for an empty
+  // sheet; whole rows and columns are read only inside it.
+  virtual std::optional<Area> UsedArea(const std::string& workbook, const std::string& sheet) = 0;
+
+  // The defined name `name` as seen from `sheet` (`sheet`'s own name first, then the
+  // workbook's), or nullopt when there is none.
+  virtual std::optional<NameDefinition> FindName(const std::string& workbook, const std::string& sheet,
+                                                 const std::string& name) = 0;
+
+  // The file name CELL("address") shows in brackets ("Book1.xlsx"; "Book1" before the
+  // first save).
+  virtual std::string WorkbookName(const std::string& workbook) = 0;
+
+  // Rows hidden by hand or by grouping (skipped by SUBTOTAL 101-111), and rows an
+  // AutoFilter hides (skipped by every SUBTOTAL).
+  virtual bool RowHidden(const std::string& /*workbook*/, const std::string& /*sheet*/, int /*row*/) { return false; }
+  virtual bool RowFilteredOut(const std::string& /*workbook*/, const std::string& /*sheet*/, int /*row*/) {
+    return false;
+  }
+
+  // True when the cell holds a SUBTOTAL formula (Formula::IsSubtotal); SUBTOTAL skips such
+  // cells so that nested totals are not counted twice.
+  virtual bool CellIsSubtotalFormula(const std::string& /*workbook*/, const std::string& /*sheet*/, int /*row*/,
+                                     int /*column*/) {
+    return false;
+  }
+};
+
+// The value of `formula` standing in `where` (its sheet and cell). A result that is a
+// reference gives the referenced value (an empty cell gives 0); an array its first value.
+Variant Evaluate(const Formula& formula, const FormulaContext& where, EvaluationContext& context);
+
+// Worksheet text matching as SUMIF does it: "*" any run, "?" one character, "~" escapes;
+// without regard to case.
+bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+}  // namespace platform

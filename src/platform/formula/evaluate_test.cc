@@ -1,0 +1,432 @@
+#include "platform/formula/evaluate.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace platform {
+namespace {
+
+// A tiny workbook: cells hold values or A1 formulas, evaluated on demand.
+class FakeBook : public EvaluationContext {
+ public:
+  struct Entry {
+    Variant value;
+    std::optional<Formula> formula;
+  };
+
+  void Set(const std::string& sheet, int row, int column, Variant value) {
+    cells_[Key(sheet, row, column)] = Entry{std::move(value), std::nullopt};
+  }
+  void SetFormula(const std::string& sheet, int row, int column, const std::string& text, bool r1c1 = false) {
+    const FormulaContext where = At(sheet, row, column);
+    cells_[Key(sheet, row, column)] =
+        Entry{Variant(), r1c1 ? Formula::ParseR1C1(text, where) : Formula::ParseA1(text, where)};
+  }
+  void SetOther(const std::string& book, const std::string& sheet, int row, int column, Variant value) {
+    others_[{book, Lower(sheet), row, column}] = std::move(value);
+  }
+  void DefineName(const std::string& scope_sheet, const std::string& name, const std::string& text,
+                  const FormulaContext& defined_at) {
+    names_.insert_or_assign({Lower(scope_sheet), Lower(name)},
+                            NameDefinition{Formula::ParseA1(text, defined_at), defined_at});
+  }
+  void HideRow(const std::string& sheet, int row) { hidden_.insert({Lower(sheet), row}); }
+  void FilterRow(const std::string& sheet, int row) { filtered_.insert({Lower(sheet), row}); }
+  void RenameSheet(const std::string& from, const std::string& to) {
+    std::map<std::tuple<std::string, int, int>, Entry> renamed;
+    for (auto& [key, entry] : cells_) {
+      auto [sheet, row, column] = key;
+      renamed[{sheet == Lower(from) ? Lower(to) : sheet, row, column}] = entry;
+    }
+    cells_ = renamed;
+    sheets_.erase(Lower(from));
+    sheets_.insert(Lower(to));
+  }
+  void AddSheet(const std::string& sheet) { sheets_.insert(Lower(sheet)); }
+  void DeleteSheet(const std::string& sheet) { sheets_.erase(Lower(sheet)); }
+  std::string book_name = "Book1.xlsx";
+
+  static FormulaContext At(const std::string& sheet, int row, int column) {
+    FormulaContext where;
+    where.sheet = sheet;
+    where.row = row;
+    where.column = column;
+    return where;
+  }
+
+  Variant CellValue(const std::string& workbook, const std::string& sheet, int row, int column) override {
+    if (!workbook.empty()) {
+      auto it = others_.find({workbook, Lower(sheet), row, column});
+      return it == others_.end() ? Variant() : it->second;
+    }
+    if (!sheets_.count(Lower(sheet))) return CellError::Ref;
+    auto it = cells_.find(Key(sheet, row, column));
+    if (it == cells_.end()) return Variant();
+    if (it->second.formula) return Evaluate(*it->second.formula, At(sheet, row, column), *this);
+    return it->second.value;
+  }
+  std::optional<Area> UsedArea(const std::string& workbook, const std::string& sheet) override {
+    if (!workbook.empty()) return Area{1, 1, 100, 100};
+    std::optional<Area> used;
+    for (const auto& [key, entry] : cells_) {
+      const auto& [s, row, column] = key;
+      if (s != Lower(sheet)) continue;
+      if (!used) used = Area::Cell(row, column);
+      used->top = std::min(used->top, row);
+      used->bottom = std::max(used->bottom, row);
+      used->left = std::min(used->left, column);
+      used->right = std::max(used->right, column);
+    }
+    return used;
+  }
+  std::optional<NameDefinition> FindName(const std::string&, const std::string& sheet,
+                                         const std::string& name) override {
+    for (const std::string& scope : {Lower(sheet), std::string()}) {
+      auto it = names_.find({scope, Lower(name)});
+      if (it != names_.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+  std::string WorkbookName(const std::string& workbook) override { return workbook.empty() ? book_name : workbook; }
+  bool RowHidden(const std::string&, const std::string& sheet, int row) override {
+    return hidden_.count({Lower(sheet), row}) > 0;
+  }
+  bool RowFilteredOut(const std::string&, const std::string& sheet, int row) override {
+    return filtered_.count({Lower(sheet), row}) > 0;
+  }
+  bool CellIsSubtotalFormula(const std::string&, const std::string& sheet, int row, int column) override {
+    auto it = cells_.find(Key(sheet, row, column));
+    return it != cells_.end() && it->second.formula && it->second.formula->IsSubtotal();
+  }
+
+ private:
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::tuple<std::string, int, int> Key(const std::string& sheet, int row, int column) {
+    return {Lower(sheet), row, column};
+  }
+
+  std::map<std::tuple<std::string, int, int>, Entry> cells_;
+  std::map<std::tuple<std::string, std::string, int, int>, Variant> others_;
+  std::map<std::pair<std::string, std::string>, NameDefinition> names_;
+  std::set<std::pair<std::string, int>> hidden_, filtered_;
+  std::set<std::string> sheets_ = {"cash", "bank", "my bank", "accounts", "balance sheet", "income statement"};
+};
+
+struct Case {
+  const char* formula;
+  Variant expected;
+};
+
+// Evaluates each case in Cash!J20 and compares with the expected value.
+void ExpectAll(FakeBook& book, const std::vector<Case>& cases, const std::string& sheet = "Cash", int row = 20,
+               int column = 10) {
+  for (const auto& c : cases) {
+    const FormulaContext where = FakeBook::At(sheet, row, column);
+    EXPECT_EQ(Evaluate(Formula::ParseA1(c.formula, where), where, book).DebugString(), c.expected.DebugString())
+        << c.formula;
+  }
+}
+
+class EvaluateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Cash!A1:A4 = 1, 2, "3", TRUE; B1 = "Text"; B2 = #N/A; C1:C3 = 10, 20, 30
+    book.Set("Cash", 1, 1, 1);
+    book.Set("Cash", 2, 1, 2);
+    book.Set("Cash", 3, 1, "3");
+    book.Set("Cash", 4, 1, true);
+    book.Set("Cash", 1, 2, "Text");
+    book.Set("Cash", 2, 2, CellError::NA);
+    book.Set("Cash", 1, 3, 10);
+    book.Set("Cash", 2, 3, 20);
+    book.Set("Cash", 3, 3, 30);
+    book.Set("Cash", 20, 3, 7);  // C20, in the formula's row
+    book.Set("Bank", 1, 1, 100);
+  }
+  FakeBook book;
+};
+
+TEST_F(EvaluateTest, Operators) {
+  ExpectAll(book, {
+                      {"=1+2*3", 7},
+                      {"=(1+2)*3", 9},
+                      {"=-2^2", 4},
+                      {"=2^3^2", 64},
+                      {"=0-2^2", -4},
+                      {"=10%", 0.1},
+                      {"=7/2", 3.5},
+                      {"=1/0", CellError::Div0},
+                      {"=0^0", CellError::Num},
+                      {"=(-8)^0.5", CellError::Num},
+                      {"=TRUE+1", 2},
+                      {"=A4*5", 5},
+                      {"=Z99+1", 1},
+                      {"=Z99&\"x\"", "x"},
+                      {"=Z99", 0},
+                      {"=A3+1", 4},
+                      {"=B1+1", CellError::Value},
+                      {"=B2+1", CellError::NA},
+                      {"=1/0+B2", CellError::Div0},
+                      {"=\"a\"&1.5&TRUE", "a1.5TRUE"},
+                      {"=1/3&\"\"", "0.333333333333333"},
+                      {"=\"abc\"=\"ABC\"", true},
+                      {"=\"a\"<\"B\"", true},
+                      {"=1<\"0\"", true},
+                      {"=\"z\"<TRUE", true},
+                      {"=Z99=0", true},
+                      {"=Z99=\"\"", true},
+                      {"=Z99=FALSE", true},
+                      {"=2>=2", true},
+                      {"=2<>2", false},
+                      {"=Bank!A1*2", 200},
+                      {"=SUM(A1:C3 C1:C2)", 30},
+                      {"=SUM((A1,C1))", 11},
+                      {"=A1 C1", CellError::Null},
+                      {"=#REF!", CellError::Ref},
+                  });
+}
+
+TEST_F(EvaluateTest, BlockUsedAsOneValueIntersectsTheFormulasRowOrColumn) {
+  book.Set("Cash", 20, 5, 3);
+  book.Set("Cash", 7, 10, 9);  // J7
+  ExpectAll(book, {
+                      {"=C:C", 7},            // row 20 of column C
+                      {"=C15:C25*2", 14},     // the block covers row 20
+                      {"=C1:C3", CellError::Value},
+                      {"=A20:E20", CellError::Value},  // one row without column J
+                      {"=A7:Z7", 9},          // one row: column J
+                      {"=A1:B2", CellError::Value},
+                  });
+}
+
+TEST_F(EvaluateTest, Functions) {
+  ExpectAll(book, {
+                      {"=SUM(A1:A4)", 3},  // text and Booleans in blocks do not count
+                      {"=SUM(A1:A3,\"3\",TRUE)", 7},
+                      {"=SUM(1,\"x\")", CellError::Value},
+                      {"=SUM(A1:B2)", CellError::NA},
+                      {"=SUM(C:C)", 67},
+                      {"=SUM({1,2;3,4})", 10},
+                      {"=MAX(C1:C3,5)", 30},
+                      {"=MIN(C1:C3,5)", 5},
+                      {"=MAX(B1)", 0},
+                      {"=ROUND(2.675,2)", 2.68},
+                      {"=ROUND(-2.5,)", -3},
+                      {"=ROUND(2.5,0)", 3},
+                      {"=ROUND(1234.5,-2)", 1200},
+                      {"=ROUND(100.4,)-ROUND(100,)", 0},
+                      {"=ROUND(B1,0)", CellError::Value},
+                      {"=IF(1,\"y\",\"n\")", "y"},
+                      {"=IF(0,\"y\")", false},
+                      {"=IF(TRUE,,1)", 0},
+                      {"=IF(\"x\",1,2)", CellError::Value},
+                      {"=IF(B2,1,2)", CellError::NA},
+                      {"=SUM(IF(TRUE,C1:C3,0))", 60},
+                      {"=AND(TRUE,1,A1:A4)", true},
+                      {"=AND(TRUE,0)", false},
+                      {"=OR(FALSE,0,A4)", true},
+                      {"=AND(B1)", CellError::Value},
+                      {"=OR(B1:B2)", CellError::NA},
+                      {"=NOT(0)", true},
+                      {"=ISNUMBER(A1)", true},
+                      {"=ISNUMBER(A3)", false},
+                      {"=ISNUMBER(Z99)", false},
+                      {"=ISERROR(B2)", true},
+                      {"=ISERROR(1/0)", true},
+                      {"=ISERROR(A1)", false},
+                      {"=MID(\"abcdef\",2,3)", "bcd"},
+                      {"=MID(\"abc\",5,1)", ""},
+                      {"=MID(\"abc\",0,1)", CellError::Value},
+                      {"=MID(\"Übersicht\",2,3)", "ber"},
+                      {"=FIND(\"c\",\"abcabc\")", 3},
+                      {"=FIND(\"c\",\"abcabc\",4)", 6},
+                      {"=FIND(\"C\",\"abc\")", CellError::Value},
+                      {"=FIND(\"\",\"abc\")", 1},
+                      {"=LEFT(\"abc\")", "a"},
+                      {"=LEFT(\"abc\",5)", "abc"},
+                      {"=RIGHT(\"abc\",2)", "bc"},
+                      {"=RIGHT(\"abc\",-1)", CellError::Value},
+                      {"=LEN(\"Übersicht\")", 9},
+                      {"=LEN(12.5)", 4},
+                      {"=CELL(\"address\",A1)", "$A$1"},
+                      {"=CELL(\"Address\",C2:C3)", "$C$2"},
+                      {"=CELL(\"address\",Bank!$B$7)", "[Book1.xlsx]Bank!$B$7"},
+                      {"=CELL(\"address\",'My Bank'!$A$1)", "'[Book1.xlsx]My Bank'!$A$1"},
+                      {"=CELL(\"address\",[Other.xlsx]Data!C3)", "[Other.xlsx]Data!$C$3"},
+                      {"=CELL(\"row\",A1)", CellError::Value},
+                      {"=VLOOKUP(1,A1:B2,2)", CellError::Name},
+                      {"=nosuchname+1", CellError::Name},
+                  });
+}
+
+TEST_F(EvaluateTest, SumIfCriteria) {
+  // D1:D6 types, E1:E6 amounts
+  const char* kTypes[] = {"Bank statement", "Uncleared", "bank statement", "Accrual", "", "Bank"};
+  const double kAmounts[] = {10, 20, 30, 40, 50, 60};
+  for (int i = 0; i < 6; ++i) {
+    if (*kTypes[i]) book.Set("Cash", i + 1, 4, kTypes[i]);
+    book.Set("Cash", i + 1, 5, kAmounts[i]);
+  }
+  book.Set("Cash", 7, 5, CellError::Div0);
+  ExpectAll(book, {
+                      {"=SUMIF(D1:D6,\"Bank statement\",E1:E6)", 40},
+                      {"=SUMIF(D1:D6,\"bank*\",E1:E6)", 100},
+                      {"=SUMIF(D1:D6,\"?ccrual\",E1)", 40},  // the sum block takes the criteria's shape
+                      {"=SUMIF(D1:D6,\"<>Uncleared\",E1:E6)", 190},
+                      {"=SUMIF(D1:D6,\"\",E1:E6)", 50},
+                      {"=SUMIF(D1:D6,\"<>\",E1:E6)", 160},
+                      {"=SUMIF(E1:E6,\">30\")", 150},
+                      {"=SUMIF(E1:E6,\"<=20\")", 30},
+                      {"=SUMIF(E1:E6,40)", 40},
+                      {"=SUMIF(E1:E6,\"=40\")", 40},
+                      {"=SUMIF(D:D,\"Uncleared\",E:E)", 20},
+                      {"=SUMIF(D1:D7,\"<>Bank*\",E1:E7)", CellError::Div0},
+                      {"=SUMIF(D1:D6,\"~*\",E1:E6)", 0},
+                      {"=SUMIF(1,1)", CellError::Value},
+                  });
+  EXPECT_TRUE(WildcardMatch("a~?c", "a?c"));
+  EXPECT_FALSE(WildcardMatch("a~?c", "abc"));
+  EXPECT_TRUE(WildcardMatch("*", ""));
+}
+
+// A total spanning other totals counts only the rows below them; 109 also skips hidden
+// rows, and no SUBTOTAL counts rows an AutoFilter hides.
+TEST_F(EvaluateTest, SubtotalSkipsNestedTotalsAndHiddenRows) {
+  FakeBook is;
+  const std::string s = "Income Statement";
+  // Row 11 group header, 12 and 13 categories, 14 Subtotal, 15 category, 16 group
+  // subtotal, 17 running subtotal, 18 Unallocated; net surplus 20, B/F 21, C/F 22.
+  is.Set(s, 11, 3, "Group");
+  is.Set(s, 12, 3, 100);
+  is.Set(s, 13, 3, 20);
+  is.SetFormula(s, 14, 3, "=SUBTOTAL(9,R12C:R13C)", true);
+  is.Set(s, 15, 3, 3);
+  is.SetFormula(s, 16, 3, "=SUBTOTAL(9,R12C:R15C)", true);
+  is.SetFormula(s, 17, 3, "=SUBTOTAL(9,R11C:R16C)", true);
+  is.Set(s, 18, 3, -1);
+  is.SetFormula(s, 20, 3, "=SUBTOTAL(9,R11C:R18C)", true);
+  is.Set(s, 21, 3, 1000);
+  is.SetFormula(s, 22, 3, "=R20C+R21C", true);
+  const std::vector<Case> kTotals = {
+      {"=C14", 120}, {"=C16", 123}, {"=C17", 123}, {"=C20", 122}, {"=C22", 1122},
+  };
+  ExpectAll(is, kTotals, s, 30, 3);
+
+  is.HideRow(s, 13);
+  is.FilterRow(s, 15);
+  ExpectAll(is, {{"=SUBTOTAL(9,C12:C15)", 120}, {"=SUBTOTAL(109,C12:C15)", 100}, {"=SUBTOTAL(1,C12)", CellError::Value},
+                 {"=SUBTOTAL(9,1)", CellError::Value}},
+            s, 30, 3);
+}
+
+// The live sheet-name formula the Accounts sheet writes: the sheet name comes out of
+// CELL("address") with or without quotes, follows a rename and fails once the sheet is gone.
+TEST_F(EvaluateTest, LiveSheetNameFormula) {
+  auto live_formula = [](const std::string& sheet) {
+    const std::string c = "CELL(\"address\",'" + sheet + "'!$A$1)";
+    return "=MID(" + c + ",FIND(\"]\"," + c + ",1)+1,FIND(\"!\"," + c + ",1)-1-(MID(" + c + ",FIND(\"!\"," + c +
+           ",1)-1,1)=\"'\")-FIND(\"]\"," + c + ",1))";
+  };
+  const FormulaContext where = FakeBook::At("Accounts", 5, 2);
+  struct NameCase {
+    const char* book_name;
+    const char* sheet;
+  } const kCases[] = {{"Book1.xlsx", "Bank"}, {"Book1.xlsx", "My Bank"}, {"My Book.xlsx", "Bank"},
+                      {"My Book.xlsx", "My Bank"}};
+  for (const auto& c : kCases) {
+    book.book_name = c.book_name;
+    EXPECT_EQ(Evaluate(Formula::ParseA1(live_formula(c.sheet), where), where, book), Variant(c.sheet))
+        << c.book_name << " " << c.sheet;
+  }
+  book.book_name = "Book1.xlsx";
+
+  Formula f = Formula::ParseA1(live_formula("Bank"), where);
+  ReferenceAdjustment rename;
+  rename.kind = ReferenceAdjustment::Kind::RenameSheet;
+  rename.sheet = "Bank";
+  rename.new_name = "Savings 2";
+  f.Adjust(rename, where);
+  book.RenameSheet("Bank", "Savings 2");
+  EXPECT_EQ(Evaluate(f, where, book), Variant("Savings 2"));
+
+  ReferenceAdjustment removal;
+  removal.kind = ReferenceAdjustment::Kind::DeleteSheet;
+  removal.sheet = "Savings 2";
+  f.Adjust(removal, where);
+  book.DeleteSheet("Savings 2");
+  EXPECT_EQ(Evaluate(f, where, book), Variant(CellError::Ref));
+}
+
+// The account row and Total row formulas of the Balance Sheet, with the data sheet's
+// named cells behind them.
+TEST_F(EvaluateTest, BalanceSheetFormulas) {
+  FakeBook bs;
+  const FormulaContext data_sheet = FakeBook::At("My Bank", 1, 1);
+  bs.Set("My Bank", 2, 2, 1000);   // opening balance
+  bs.Set("My Bank", 3, 2, 250.4);  // bank statement total
+  bs.Set("My Bank", 4, 2, -50);    // uncleared total
+  bs.Set("My Bank", 9, 6, 45000);  // last amount
+  bs.DefineName("My Bank", "ptrOpeningBalance", "='My Bank'!$B$2", data_sheet);
+  bs.DefineName("My Bank", "ptrTotalBankStat", "='My Bank'!$B$3", data_sheet);
+  bs.DefineName("My Bank", "ptrTotalUncleared", "='My Bank'!$B$4", data_sheet);
+  bs.DefineName("My Bank", "ptrLastAmount", "='My Bank'!$F$9", data_sheet);
+  bs.DefineName("", "lnkA1", "='My Bank'!ptrLastAmount", data_sheet);
+  const std::string b = "Balance Sheet";
+  bs.SetFormula(b, 5, 3, "='My Bank'!ptrOpeningBalance");
+  bs.SetFormula(b, 5, 4, "='My Bank'!ptrTotalBankStat");
+  bs.SetFormula(b, 5, 5, "='My Bank'!ptrTotalUncleared");
+  bs.SetFormula(b, 5, 6, "=SUM(C5,D5,E5)");
+  bs.Set(b, 5, 7, 1200);  // hand-entered
+  bs.SetFormula(b, 5, 8, "=IF(AND(ISNUMBER(F5),ISNUMBER(G5)),ROUND(F5,)-ROUND(G5,),\"\")");
+  bs.SetFormula(b, 6, 8, "=IF(AND(ISNUMBER(F6),ISNUMBER(G6)),ROUND(F6,)-ROUND(G6,),\"\")");
+  bs.Set(b, 5, 12, 45100);  // last transaction dates
+  bs.Set(b, 6, 12, 45050);
+  bs.SetFormula(b, 8, 12,
+                "=IF(AND(NOT(ISERROR(MAX(R[-3]C:R[-1]C))),MAX(R[-3]C:R[-1]C)>0),MAX(R[-3]C:R[-1]C),\"NA\")", true);
+  bs.SetFormula(b, 8, 3, "=SUM(R[-3]C:R[-1]C)", true);
+  ExpectAll(bs,
+            {{"=F5", 1200.4}, {"=H5", 0}, {"=H6", ""}, {"=L8", 45100}, {"=C8", 1000}, {"=lnkA1", 45000}},
+            b, 10, 1);
+  // AND evaluates every argument, so an error maximum reaches IF as the error itself.
+  bs.Set(b, 6, 12, CellError::NA);
+  ExpectAll(bs, {{"=L8", CellError::NA}}, b, 10, 1);
+  bs.Set(b, 5, 12, Variant());
+  bs.Set(b, 6, 12, Variant());
+  ExpectAll(bs, {{"=L8", "NA"}}, b, 10, 1);
+}
+
+// Budget formulas: month sums, month links, the Diff columns; a relative name.
+TEST_F(EvaluateTest, RelativeFormulasAndNames) {
+  FakeBook bu;
+  const std::string s = "Budgets";
+  bu.AddSheet(s);
+  bu.Set(s, 10, 5, 1);
+  bu.Set(s, 10, 6, 2);
+  bu.Set(s, 10, 7, 4);
+  bu.SetFormula(s, 10, 8, "=SUM(RC[-3]:RC[-1])", true);
+  bu.Set(s, 10, 9, 10);
+  bu.SetFormula(s, 10, 10, "=RC[-1]-RC[-2]", true);
+  bu.Set(s, 13, 5, 500);
+  bu.SetFormula(s, 12, 6, "=R[1]C[-1]", true);
+  // A name defined from A1 as "the cell to the left": relative to where it is used.
+  bu.DefineName(s, "LeftCell", "=XFD1", FakeBook::At(s, 1, 1));
+  bu.DefineName("", "Twice", "=2*Budgets!$E$10", FakeBook::At(s, 1, 1));
+  bu.DefineName("", "Loop", "=Loop+1", FakeBook::At(s, 1, 1));
+  ExpectAll(bu, {{"=H10", 7}, {"=J10", 3}, {"=F12", 500}, {"=Twice", 2}, {"=Loop", CellError::Value}}, s, 1, 1);
+  ExpectAll(bu, {{"=LeftCell", 4}}, s, 10, 8);
+  ExpectAll(bu, {{"=Budgets!LeftCell", 10}}, "Cash", 10, 10);
+}
+
+TEST_F(EvaluateTest, OtherWorkbooks) {
+  book.SetOther("Other.xlsx", "Data", 3, 3, 42);
+  ExpectAll(book, {{"=[Other.xlsx]Data!C3+1", 43}, {"=SUM([Other.xlsx]Data!A1:D4)", 42}});
+}
+
+}  // namespace
+}  // namespace platform

@@ -935,6 +935,12 @@ void Formula::ForEachName(const std::function<void(const std::string& name)>& vi
   });
 }
 
+void Formula::ForEachNameUse(const std::function<void(const FormulaNameUse&)>& visit) const {
+  Walk(*root_, [&](const FormulaNode& node) {
+    if (node.kind == FormulaNodeKind::Name) visit(FormulaNameUse{node.name_workbook, node.name_sheet, node.text});
+  });
+}
+
 bool Formula::IsSubtotal() const {
   return root_->kind == FormulaNodeKind::Function && root_->text == "SUBTOTAL";
 }

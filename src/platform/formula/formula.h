@@ -44,6 +44,14 @@ struct FormulaReference {
   bool is_ref_error = false;
 };
 
+// A defined name as a formula uses it: `sheet` (and `workbook`) are set when the
+// formula qualifies it ('My Bank'!ptrLastAmount), empty otherwise.
+struct FormulaNameUse {
+  std::string workbook;
+  std::string sheet;
+  std::string name;
+};
+
 // Bad formula text; the host's message for code that writes it.
 class FormulaSyntaxError : public HostError {
  public:
@@ -78,6 +86,7 @@ class Formula {
   // Every reference and every name the formula mentions, for dependency tracking.
   void ForEachReference(const std::function<void(const FormulaReference&)>& visit) const;
   void ForEachName(const std::function<void(const std::string& name)>& visit) const;
+  void ForEachNameUse(const std::function<void(const FormulaNameUse&)>& visit) const;
 
   // True when the whole formula is a call of SUBTOTAL (such cells are skipped by an
   // enclosing SUBTOTAL).

@@ -60,6 +60,8 @@ const RoundTrip kRoundTrips[] = {
     {"=lnkA1", 1, 1, "=lnkA1", "=lnkA1"},
     {"=XFD1048576", 1, 1, "=XFD1048576", "=R[1048575]C[16383]"},
     {"=Sheet1!#REF!", 1, 1, "=Sheet1!#REF!", "=Sheet1!#REF!"},
+    {"=SUM(Bank!B:B,Bank!2:3)", 1, 1, "=SUM(Bank!B:B,Bank!2:3)", "=SUM(Bank!C[1],Bank!R[1]:R[2])"},
+    {"=+A2", 1, 1, "=+A2", "=+R[1]C"},
 };
 
 TEST(FormulaTest, RoundTripsBetweenNotations) {
@@ -273,6 +275,9 @@ TEST(FormulaTest, ReferencesNamesAndKinds) {
   std::vector<std::string> names;
   f.ForEachName([&](const std::string& name) { names.push_back(name); });
   EXPECT_EQ(names, (std::vector<std::string>{"total", "total"}));
+  std::vector<std::string> uses;
+  f.ForEachNameUse([&](const FormulaNameUse& use) { uses.push_back(use.sheet + "!" + use.name); });
+  EXPECT_EQ(uses, (std::vector<std::string>{"!total", "Other!total"}));
 
   struct Case {
     const char* text;

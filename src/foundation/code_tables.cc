@@ -1,8 +1,10 @@
 #include "foundation/code_tables.h"
 
 #include <array>
+#include <cmath>
 
 #include "foundation/errors.h"
+#include "foundation/globals.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -57,6 +59,11 @@ long enISRowTypeFromCode(std::string_view sCode) {
 std::string sISRowTypeCaption(long enType) {
   if (enType < rtNone || enType > rtUnallocated) return "";
   return std::string(kISRowTypeCaptions[enType]);
+}
+
+long lToday() {
+  if (gSystem.clock == nullptr) Raise(91, "Object variable or With block variable not set");
+  return static_cast<long>(std::floor(gSystem.clock->Date()));
 }
 
 platform::Variant vDoubleOrEmpty(double dValue) {

@@ -38,6 +38,9 @@ long enISRowTypeFromCode(std::string_view sCode);
 // "Group subtotal", "Running subtotal"; "" for 0, 6 and any other value.
 std::string sISRowTypeCaption(long enType);
 
+// Today's date as a whole day number (the host's date serial), from the clock of gSystem.
+long lToday();
+
 // Writing typed fields into cells: Empty for the null marker, else the value.
 platform::Variant vDoubleOrEmpty(double dValue);
 platform::Variant vLongOrEmpty(long lValue);

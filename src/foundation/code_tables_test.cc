@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "platform/system/services.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -107,6 +109,23 @@ TEST(CodeTablesTest, ReadingCellsIntoTypedFields) {
     EXPECT_EQ(dFromVariant(c.cell, c.marker), c.number) << c.label;
     EXPECT_EQ(lFromVariant(c.cell, c.marker), c.whole) << c.label;
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(CodeTablesTest, TodayIsTheClocksDateWithoutTime) {
+  platform::FakeSystem fake;
+  platform::SystemServices saved = gSystem;
+  gSystem = fake.Services();
+  fake.clock.Set(platform::LocalDateTimeSerial(2011, 5, 12, 23, 59, 59));
+  EXPECT_EQ(lToday(), static_cast<long>(platform::DateSerial(2011, 5, 12)));
+  fake.clock.AdvanceSeconds(1);  // midnight
+  EXPECT_EQ(lToday(), static_cast<long>(platform::DateSerial(2011, 5, 13)));
+  gSystem = saved;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ bool gbExcel12 = true;
 std::string gsAddinPath;
 std::string gsBookTemplate;
 std::string gsBreakdownTemplate;
+platform::SystemServices gSystem;
+long glExcelHwnd = 0;
 std::vector<TSheetTypeInfo> gaSheetTypes;
 std::vector<TCommandInfo> gaCommands;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/types.h"
+#include "platform/system/services.h"
 
 namespace velmora {
 
@@ -60,6 +61,12 @@ extern bool gbExcel12;
 extern std::string gsAddinPath;
 extern std::string gsBookTemplate;
 extern std::string gsBreakdownTemplate;
+
+// The machine as the add-in sees it (settings, clock, keyboard, files folder, version),
+// handed over by the host integration at start; tests hand over platform::FakeSystem.
+extern platform::SystemServices gSystem;
+// The host's main window; the keyboard queue of the host model has only this one.
+extern long glExcelHwnd;
 
 // The sheet-type table, index = SheetType (0-based), and the command table, index =
 // command number: gaCommands[0] is unused so that command i is gaCommands[i].

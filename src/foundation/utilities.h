@@ -23,7 +23,7 @@ std::string sAlphaNumOnly(std::string_view sText);
 // Reads a whole file as text, decoded by its byte-order mark: FF FE UTF-16 little-endian,
 // FE FF UTF-16 big-endian (an odd number of bytes after the mark raises 9 "Subscript out
 // of range"), EF BB BF UTF-8; a file without a mark is Windows-1252. A file that cannot be
-// opened raises 53 "File not found".
+// read raises the host's file error (53 "File not found" and kin), naming the path.
 void ReadTextFile(const std::string& sFileName, std::string& sText);
 
 // The number of lines of a block of tab-separated text and the largest number of fields

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "platform/values/host_error.h"
 
 namespace velmora {
 namespace {
@@ -84,8 +85,8 @@ TEST_F(ReadTextFileTest, FailuresReachTheCaller) {
   try {
     ReadTextFile("/nonexistent/folder/statement.ofx", text);
     FAIL() << "missing file";
-  } catch (const AccountsError& e) {
-    EXPECT_EQ(e.Number(), kErrFileNotFound);
+  } catch (const platform::HostError& e) {
+    EXPECT_EQ(e.Number(), 76) << e.what();  // path not found
   }
 }
 

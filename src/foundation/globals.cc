@@ -1,5 +1,7 @@
 #include "foundation/globals.h"
 
+#include "platform/values/conversions.h"
+
 namespace velmora {
 
 // The month names are in place before start-up fills them again, so that the period
@@ -23,5 +25,42 @@ platform::SystemServices gSystem;
 long glExcelHwnd = 0;
 std::vector<TSheetTypeInfo> gaSheetTypes;
 std::vector<TCommandInfo> gaCommands;
+
+void LoadStartupTables(const platform::VariantArray& sheet_types, const platform::VariantArray& commands) {
+  using platform::CBool;
+  using platform::CStr;
+  std::vector<TSheetTypeInfo> types(sheet_types.Rows());
+  for (long k = 0; k < sheet_types.Rows(); ++k) {
+    const long row = k + 1;
+    TSheetTypeInfo& info = types[k];
+    info.lIndex = k;
+    info.sColumn3 = CStr(sheet_types(row, 3));
+    info.sCodeName = CStr(sheet_types(row, 4));
+    info.sMenuLabel = CStr(sheet_types(row, 5));
+    info.bMenuEnabled = CBool(sheet_types(row, 6));
+    info.sCodeName2 = CStr(sheet_types(row, 7));
+    info.sImage = CStr(sheet_types(row, 8));
+  }
+  std::vector<TCommandInfo> table(commands.Rows() + 1);
+  for (long i = 1; i <= commands.Rows(); ++i) {
+    TCommandInfo& command = table[i];
+    command.sCaption = CStr(commands(i, 2));
+    command.sRibbonID = CStr(commands(i, 3));
+    command.sImage = CStr(commands(i, 4));
+    command.sSheetCodes = CStr(commands(i, 5));
+    command.sScreentip = CStr(commands(i, 6));
+    command.sSupertip = CStr(commands(i, 7));
+    command.bBeginGroup = CBool(commands(i, 8));
+    command.bEnabled = true;
+  }
+  // Both tables are replaced only when both were read through.
+  gaSheetTypes = std::move(types);
+  gaCommands = std::move(table);
+}
+
+void SetTemplateNames() {
+  gsBookTemplate = gbExcel12 ? "Accounts Book.xltm" : "Accounts Book.xlt";
+  gsBreakdownTemplate = gbExcel12 ? "Breakdown.xltm" : "Breakdown.xlt";
+}
 
 }  // namespace velmora

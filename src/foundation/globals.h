@@ -13,6 +13,7 @@
 
 #include "foundation/types.h"
 #include "platform/system/services.h"
+#include "platform/values/variant.h"
 
 namespace velmora {
 
@@ -72,5 +73,17 @@ extern long glExcelHwnd;
 // command number: gaCommands[0] is unused so that command i is gaCommands[i].
 extern std::vector<TSheetTypeInfo> gaSheetTypes;
 extern std::vector<TCommandInfo> gaCommands;
+
+// The parts of start-up that stand on values alone; InitGlobals runs them with the value
+// arrays it reads from the add-in workbook.
+//
+// Fills gaSheetTypes from the rows of the sheet-type table (entry k from row k + 1, columns
+// 3 to 8) and gaCommands from the rows of the command table (command i from row i, columns
+// 2 to 8, every command enabled). Texts are converted to strings and the flag columns to
+// Booleans; a cell that does not convert raises the run time's error.
+void LoadStartupTables(const platform::VariantArray& sheet_types, const platform::VariantArray& commands);
+// gsBookTemplate and gsBreakdownTemplate as gbExcel12 decides: ".xltm" from version 12 on,
+// ".xlt" before.
+void SetTemplateNames();
 
 }  // namespace velmora

@@ -325,7 +325,8 @@ class ScrollBar : public Control {
   void SetLargeChange(int value);
 
   // What the user does: an arrow (lines < 0 towards Min) or the track (pages), clamped to
-  // the range; dragging the thumb raises Scroll at every step before the final Change.
+  // the range, raising Change; dragging the thumb raises Scroll, then Change when the
+  // value differs from where the drag began.
   void ScrollLines(int lines);
   void ScrollPages(int pages);
   void DragTo(int value);

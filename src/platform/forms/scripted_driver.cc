@@ -260,7 +260,7 @@ void ScriptedDriver::ShowModal(Form& form) {
   while (form.Visible() && form.Loaded()) {
     ThrowIfFailed();
     if (next_ >= steps_.size()) Fail(fmt::format("the script ended while {} is still open", shown));
-    const Step& step = steps_[next_];
+    Step step = steps_[next_];  // a copy: the handlers it runs may reach this driver again
     if (step.kind != Step::Kind::kAction && step.kind != Step::Kind::kInspect) {
       Fail(fmt::format("{} is still open, but the script expects {} next", shown, DescribeStep(step)));
     }

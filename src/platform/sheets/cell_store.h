@@ -86,8 +86,6 @@ class CellStore {
  private:
   static Row::iterator LowerBound(Row& row, int column);
   static Row::const_iterator LowerBound(const Row& row, int column);
-  void MoveBandCells(int from_row, int to_row_offset, int band_left, int band_right, bool downwards, int first,
-                     int max_row);
 
   std::map<int, Row> rows_;
 };

@@ -59,6 +59,7 @@ class Name {
  private:
   friend class Workbook;
   friend class Worksheet;
+  friend class Names;
   void CheckAlive() const;
   FormulaContext Context() const;
 

@@ -67,10 +67,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   void SetActiveSheet(const std::shared_ptr<Worksheet>& sheet);
 
   // ---- Names, styles, formats
-  Names WorkbookNames();  // every name of the book, sheet-level ones included
+  platform::Names WorkbookNames();  // every name of the book, sheet-level ones included
   // Resolves a name as a formula standing on `sheet` sees it: that sheet's own name
   // first, then the workbook-level one. Null when neither exists.
-  std::shared_ptr<Name> ResolveName(const std::string& name, const Worksheet* sheet) const;
+  std::shared_ptr<platform::Name> ResolveName(const std::string& name, const Worksheet* sheet) const;
   StyleCollection& Styles();
   const StyleCollection& Styles() const;
   FormatTable& Formats() { return formats_; }
@@ -114,10 +114,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
                    const std::shared_ptr<Worksheet>& after);
   void RemoveSheet(Worksheet* sheet);
   void SortNames();
-  std::shared_ptr<Name> AddName(Worksheet* scope, const std::string& name, const std::string& text, bool r1c1,
+  std::shared_ptr<platform::Name> AddName(Worksheet* scope, const std::string& name, const std::string& text, bool r1c1,
                                 bool visible);
-  std::shared_ptr<Name> FindName(const std::string& local_name, const Worksheet* scope) const;
-  void DeleteName(Name* name);
+  std::shared_ptr<platform::Name> FindName(const std::string& local_name, const Worksheet* scope) const;
+  void DeleteName(platform::Name* name);
 
   std::string name_;
   std::string path_;
@@ -130,7 +130,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   std::string structure_password_;
   std::vector<std::shared_ptr<Worksheet>> sheets_;
   std::weak_ptr<Worksheet> active_sheet_;
-  std::vector<std::shared_ptr<Name>> names_;
+  std::vector<std::shared_ptr<platform::Name>> names_;
   StyleCollection styles_;
   FormatTable formats_;
   std::vector<WorkbookObserver*> observers_;

@@ -185,6 +185,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
  private:
   friend class Workbook;
   friend class Range;
+  friend class RangeAccess;
   friend class Name;
   friend class Names;
 
@@ -204,8 +205,6 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void NotifyFormats(const std::vector<Area>& areas);
   void NotifySettings();
 
-  // Writes, with protection checked by the caller.
-  void WriteValueCell(int row, int column, const Variant& value, bool typed, bool r1c1, bool formula_read_style);
   void SetFormatIndex(int row, int column, uint32_t format);
 
   Workbook* book_;

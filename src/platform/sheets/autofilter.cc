@@ -1,0 +1,102 @@
+#include "platform/sheets/autofilter.h"
+
+#include "platform/values/conversions.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+namespace {
+
+// The AutoFilter's wildcards: "*" any run, "?" one character, "~" escapes the next;
+// letters compare without regard to case.
+bool WildcardMatch(std::string_view text, std::string_view pattern) {
+  size_t t = 0, p = 0, star_p = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star_p = ++p;
+      star_t = t;
+      continue;
+    }
+    if (p < pattern.size()) {
+      char pc = pattern[p];
+      size_t width = 1;
+      if (pc == '~' && p + 1 < pattern.size()) {
+        pc = pattern[p + 1];
+        width = 2;
+      } else if (pc == '?') {
+        ++p;
+        ++t;
+        continue;
+      }
+      if (ToLowerAscii(pc) == ToLowerAscii(text[t])) {
+        p += width;
+        ++t;
+        continue;
+      }
+    }
+    if (star_p == std::string_view::npos) return false;
+    p = star_p;
+    t = ++star_t;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+}  // namespace
+
+Variant NormalizeFilterCriterion(const Variant& criterion) {
+  if (!criterion.IsString()) return Variant("=" + FormatValue(criterion, "General"));
+  const std::string& text = criterion.String();
+  if (!text.empty() && (text[0] == '=' || text[0] == '<' || text[0] == '>')) return criterion;
+  return Variant("=" + text);
+}
+
+bool MatchesFilterCriterion(const Variant& value, const std::string& text, const std::string& criterion) {
+  std::string op = "=";
+  std::string operand = criterion;
+  for (const char* candidate : {"<>", "<=", ">=", "=", "<", ">"}) {
+    std::string_view c(candidate);
+    if (criterion.compare(0, c.size(), c) == 0) {
+      op = std::string(c);
+      operand = criterion.substr(c.size());
+      break;
+    }
+  }
+  const bool blank = value.IsEmpty() || (value.IsString() && value.String().empty());
+  if (operand.empty()) {
+    if (op == "=") return blank;
+    if (op == "<>") return !blank;
+    return false;
+  }
+  double number = 0;
+  const bool numeric_operand = ParseInvariant(operand, &number);
+  if (op == "=" || op == "<>") {
+    bool equal;
+    if (HasWildcard(operand)) {
+      equal = WildcardMatch(text, operand);
+    } else if (numeric_operand && value.IsNumeric()) {
+      equal = value.Number() == number;
+    } else {
+      equal = EqualsIgnoringCase(text, operand);
+    }
+    return op == "=" ? equal : !equal;
+  }
+  if (blank) return false;
+  int order;
+  if (numeric_operand && value.IsNumeric()) {
+    order = value.Number() < number ? -1 : value.Number() > number ? 1 : 0;
+  } else if (!numeric_operand && value.IsString()) {
+    std::string a = ToLowerAscii(value.String()), b = ToLowerAscii(operand);
+    order = a < b ? -1 : a > b ? 1 : 0;
+  } else {
+    return false;
+  }
+  if (op == "<") return order < 0;
+  if (op == ">") return order > 0;
+  if (op == "<=") return order <= 0;
+  return order >= 0;
+}
+
+}  // namespace platform

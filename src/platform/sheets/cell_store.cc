@@ -1,0 +1,251 @@
+#include "platform/sheets/cell_store.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform {
+
+CellStore::Row::iterator CellStore::LowerBound(Row& row, int column) {
+  if (!row.empty() && row.back().column < column) return row.end();
+  return std::lower_bound(row.begin(), row.end(), column,
+                          [](const Entry& e, int c) { return e.column < c; });
+}
+
+CellStore::Row::const_iterator CellStore::LowerBound(const Row& row, int column) {
+  if (!row.empty() && row.back().column < column) return row.end();
+  return std::lower_bound(row.begin(), row.end(), column,
+                          [](const Entry& e, int c) { return e.column < c; });
+}
+
+const Cell* CellStore::Find(int row, int column) const {
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return nullptr;
+  auto it = LowerBound(r->second, column);
+  return it != r->second.end() && it->column == column ? &it->cell : nullptr;
+}
+
+Cell* CellStore::Find(int row, int column) {
+  return const_cast<Cell*>(static_cast<const CellStore*>(this)->Find(row, column));
+}
+
+Cell& CellStore::Obtain(int row, int column, uint32_t format) {
+  auto r = rows_.end();
+  if (!rows_.empty() && std::prev(rows_.end())->first < row) {
+    r = rows_.emplace_hint(rows_.end(), row, Row());  // appending rows in order is the common case
+  } else {
+    r = rows_.try_emplace(row).first;
+  }
+  Row& cells = r->second;
+  auto it = LowerBound(cells, column);
+  if (it != cells.end() && it->column == column) return it->cell;
+  Entry entry{column, Cell()};
+  entry.cell.format = format;
+  return cells.insert(it, std::move(entry))->cell;
+}
+
+void CellStore::Erase(int row, int column) {
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return;
+  auto it = LowerBound(r->second, column);
+  if (it != r->second.end() && it->column == column) r->second.erase(it);
+  if (r->second.empty()) rows_.erase(r);
+}
+
+void CellStore::EraseArea(const Area& area) {
+  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom;) {
+    Row& cells = r->second;
+    auto from = LowerBound(cells, area.left);
+    auto to = LowerBound(cells, area.right + 1);
+    cells.erase(from, to);
+    r = cells.empty() ? rows_.erase(r) : std::next(r);
+  }
+}
+
+long long CellStore::CellCount() const {
+  long long count = 0;
+  for (const auto& [row, cells] : rows_) count += static_cast<long long>(cells.size());
+  return count;
+}
+
+bool CellStore::Extent(Area* extent) const {
+  if (rows_.empty()) return false;
+  int left = 1 << 30, right = 0;
+  for (const auto& [row, cells] : rows_) {
+    left = std::min(left, cells.front().column);
+    right = std::max(right, cells.back().column);
+  }
+  *extent = Area{rows_.begin()->first, left, std::prev(rows_.end())->first, right};
+  return true;
+}
+
+void CellStore::ForEach(const Area& area, const std::function<void(int, int, const Cell&)>& visit) const {
+  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+    for (auto it = LowerBound(r->second, area.left); it != r->second.end() && it->column <= area.right; ++it)
+      visit(r->first, it->column, it->cell);
+  }
+}
+
+void CellStore::ForEachMutable(const Area& area, const std::function<void(int, int, Cell&)>& visit) {
+  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+    for (auto it = LowerBound(r->second, area.left); it != r->second.end() && it->column <= area.right; ++it)
+      visit(r->first, it->column, it->cell);
+  }
+}
+
+void CellStore::ForEachCell(const std::function<void(int, int, const Cell&)>& visit) const {
+  for (const auto& [row, cells] : rows_)
+    for (const Entry& e : cells) visit(row, e.column, e.cell);
+}
+
+bool CellStore::IsFilled(int row, int column) const {
+  const Cell* cell = Find(row, column);
+  return cell != nullptr && cell->IsFilled();
+}
+
+int CellStore::NextFilledRowDown(int row, int column, int max_row) const {
+  for (auto r = rows_.upper_bound(row); r != rows_.end() && r->first <= max_row; ++r) {
+    auto it = LowerBound(r->second, column);
+    if (it != r->second.end() && it->column == column && it->cell.IsFilled()) return r->first;
+  }
+  return 0;
+}
+
+int CellStore::NextFilledRowUp(int row, int column) const {
+  auto r = rows_.lower_bound(row);
+  while (r != rows_.begin()) {
+    --r;
+    auto it = LowerBound(r->second, column);
+    if (it != r->second.end() && it->column == column && it->cell.IsFilled()) return r->first;
+  }
+  return 0;
+}
+
+int CellStore::NextFilledColumnRight(int row, int column, int max_column) const {
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return 0;
+  for (auto it = LowerBound(r->second, column + 1); it != r->second.end() && it->column <= max_column; ++it)
+    if (it->cell.IsFilled()) return it->column;
+  return 0;
+}
+
+int CellStore::NextFilledColumnLeft(int row, int column) const {
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return 0;
+  auto it = LowerBound(r->second, column);
+  while (it != r->second.begin()) {
+    --it;
+    if (it->cell.IsFilled()) return it->column;
+  }
+  return 0;
+}
+
+bool CellStore::AnyFilled(const Area& area) const {
+  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+    for (auto it = LowerBound(r->second, area.left); it != r->second.end() && it->column <= area.right; ++it)
+      if (it->cell.IsFilled()) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Takes the cells of columns [left, right] out of `row`.
+CellStore::Row TakeBand(CellStore::Row& row, int left, int right) {
+  auto from = std::lower_bound(row.begin(), row.end(), left,
+                               [](const CellStore::Entry& e, int c) { return e.column < c; });
+  auto to = std::lower_bound(from, row.end(), right + 1,
+                             [](const CellStore::Entry& e, int c) { return e.column < c; });
+  CellStore::Row band(std::make_move_iterator(from), std::make_move_iterator(to));
+  row.erase(from, to);
+  return band;
+}
+
+// Puts `band` (cells of a column range that `row` holds none of) back into `row`.
+void PutBand(CellStore::Row& row, CellStore::Row band) {
+  if (band.empty()) return;
+  auto at = std::lower_bound(row.begin(), row.end(), band.front().column,
+                             [](const CellStore::Entry& e, int c) { return e.column < c; });
+  row.insert(at, std::make_move_iterator(band.begin()), std::make_move_iterator(band.end()));
+}
+
+}  // namespace
+
+void CellStore::InsertRows(int first, int count, int band_left, int band_right, int max_row, int max_column) {
+  if (count <= 0) return;
+  if (band_left <= 1 && band_right >= max_column) {
+    // Entire rows: re-key the rows below, from the bottom up so keys never collide;
+    // each re-keyed row goes back just before the one moved previously (O(1) per row).
+    auto it = rows_.end();
+    while (it != rows_.begin()) {
+      auto current = std::prev(it);
+      if (current->first < first) break;
+      auto node = rows_.extract(current);
+      if (node.key() + count > max_row) continue;  // pushed off the sheet
+      node.key() += count;
+      it = rows_.insert(it, std::move(node));
+    }
+    return;
+  }
+  // A band of columns: move its cells row by row, bottom up.
+  std::vector<int> keys;
+  for (auto r = rows_.lower_bound(first); r != rows_.end(); ++r) keys.push_back(r->first);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    auto r = rows_.find(*k);
+    Row band = TakeBand(r->second, band_left, band_right);
+    if (r->second.empty()) rows_.erase(r);
+    if (band.empty() || *k + count > max_row) continue;
+    PutBand(rows_[*k + count], std::move(band));
+  }
+}
+
+void CellStore::DeleteRows(int first, int count, int band_left, int band_right, int max_column) {
+  if (count <= 0) return;
+  int end = first + count;  // first row that moves up
+  if (band_left <= 1 && band_right >= max_column) {
+    rows_.erase(rows_.lower_bound(first), rows_.lower_bound(end));
+    for (auto it = rows_.lower_bound(end); it != rows_.end();) {
+      auto next = std::next(it);
+      auto node = rows_.extract(it);
+      node.key() -= count;
+      rows_.insert(next, std::move(node));
+      it = next;
+    }
+    return;
+  }
+  for (auto r = rows_.lower_bound(first); r != rows_.end() && r->first < end;) {
+    TakeBand(r->second, band_left, band_right);
+    r = r->second.empty() ? rows_.erase(r) : std::next(r);
+  }
+  std::vector<int> keys;
+  for (auto r = rows_.lower_bound(end); r != rows_.end(); ++r) keys.push_back(r->first);
+  for (int key : keys) {
+    auto r = rows_.find(key);
+    Row band = TakeBand(r->second, band_left, band_right);
+    if (r->second.empty()) rows_.erase(r);
+    if (!band.empty()) PutBand(rows_[key - count], std::move(band));
+  }
+}
+
+void CellStore::InsertColumns(int first, int count, int band_top, int band_bottom, int max_column) {
+  if (count <= 0) return;
+  for (auto r = rows_.lower_bound(band_top); r != rows_.end() && r->first <= band_bottom;) {
+    Row& cells = r->second;
+    for (auto it = LowerBound(cells, first); it != cells.end(); ++it) it->column += count;
+    while (!cells.empty() && cells.back().column > max_column) cells.pop_back();
+    r = cells.empty() ? rows_.erase(r) : std::next(r);
+  }
+}
+
+void CellStore::DeleteColumns(int first, int count, int band_top, int band_bottom) {
+  if (count <= 0) return;
+  for (auto r = rows_.lower_bound(band_top); r != rows_.end() && r->first <= band_bottom;) {
+    Row& cells = r->second;
+    auto from = LowerBound(cells, first);
+    auto to = LowerBound(cells, first + count);
+    auto rest = cells.erase(from, to);
+    for (; rest != cells.end(); ++rest) rest->column -= count;
+    r = cells.empty() ? rows_.erase(r) : std::next(r);
+  }
+}
+
+}  // namespace platform

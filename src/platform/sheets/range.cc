@@ -1,0 +1,988 @@
+#include "platform/sheets/range.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/conversions.h"
+#include "platform/values/host_error.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message = "Application-defined or object-defined error") {
+  throw HostError(kErrObjectModel, message);
+}
+
+enum class WriteMode { Typed, FormulaA1, FormulaR1C1, Constant };
+
+// The block element for cell (i, j) of an area: single rows and columns repeat, cells
+// beyond the block get #N/A, as the host fills a range from a smaller array.
+const Variant& Pick(const Variant& value, int i, int j) {
+  static const Variant kNA(CellError::NA);
+  if (!value.IsArray()) return value;
+  const VariantArray& block = value.Array();
+  int r = block.Rows() == 1 ? 1 : i;
+  int c = block.Columns() == 1 ? 1 : j;
+  if (r > block.Rows() || c > block.Columns()) return kNA;
+  return block(r, c);
+}
+
+bool MayBeFormula(const std::string& text) {
+  return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-');
+}
+
+std::string ConstantFormulaText(const Variant& value, const CellFormat& format) {
+  switch (value.Type()) {
+    case VarType::Empty:
+      return "";
+    case VarType::Double:
+      return FormatInvariant(value.Number());
+    case VarType::Boolean:
+      return value.Boolean() ? "TRUE" : "FALSE";
+    case VarType::Error:
+      return std::string(ErrorText(value.Error()));
+    case VarType::Date: {
+      double serial = value.DateValue();
+      return FormatValue(value, serial == std::floor(serial) ? "m/d/yyyy" : "m/d/yyyy h:mm:ss",
+                         RegionalSettings::English());
+    }
+    case VarType::String: {
+      const std::string& text = value.String();
+      if (format.number_format == "@") return text;
+      TypedEntry entry = ParseTypedEntry(text, RegionalSettings::English());
+      if (!entry.is_formula && entry.value.IsString() && entry.value.String() == text) return text;
+      return "'" + text;  // typed back in, the apostrophe keeps it the same text
+    }
+    case VarType::Array:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+// Range's access to the sheet's internals lives in this one helper, a friend of Worksheet.
+class RangeAccess {
+ public:
+  static void Write(const Range& range, const Variant& value, WriteMode mode);
+  static Variant Read(const Range& range, bool dates_as_numbers, int formula_mode);
+  static void Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property);
+};
+
+Range::Range(std::shared_ptr<platform::Worksheet> sheet, std::vector<Area> areas)
+    : sheet_(std::move(sheet)), areas_(std::move(areas)) {
+  if (!sheet_ || areas_.empty()) throw HostError(kErrObjectRequired, "Object required");
+}
+
+Range::Range(std::shared_ptr<platform::Worksheet> sheet, const Area& area)
+    : Range(std::move(sheet), std::vector<Area>{area}) {}
+
+Worksheet& Range::Sheet() const {
+  sheet_->CheckAlive();
+  return *sheet_;
+}
+
+Range Range::Areas(int index) const {
+  Sheet();
+  if (index < 1 || index > AreasCount()) throw HostError(kErrSubscriptOutOfRange, "Subscript out of range");
+  return Range(sheet_, areas_[index - 1]);
+}
+
+long long Range::Count() const {
+  Sheet();
+  long long count = 0;
+  for (const Area& a : areas_) count += a.Count();
+  return count;
+}
+
+std::vector<Range> Range::EachRow() const {
+  Sheet();
+  std::vector<Range> rows;
+  for (const Area& a : areas_)
+    for (int r = a.top; r <= a.bottom; ++r) rows.emplace_back(sheet_, Area{r, a.left, r, a.right});
+  return rows;
+}
+
+std::vector<Range> Range::EachColumn() const {
+  Sheet();
+  std::vector<Range> columns;
+  for (const Area& a : areas_)
+    for (int c = a.left; c <= a.right; ++c) columns.emplace_back(sheet_, Area{a.top, c, a.bottom, c});
+  return columns;
+}
+
+std::vector<Range> Range::EachCell() const {
+  Sheet();
+  std::vector<Range> cells;
+  for (const Area& a : areas_)
+    for (int r = a.top; r <= a.bottom; ++r)
+      for (int c = a.left; c <= a.right; ++c) cells.emplace_back(sheet_, Area::Cell(r, c));
+  return cells;
+}
+
+Range Range::Rows(int index) const {
+  const Area& a = FirstArea();
+  return Sheet().RangeOf(Area{a.top + index - 1, a.left, a.top + index - 1, a.right});
+}
+
+Range Range::Columns(int index) const {
+  const Area& a = FirstArea();
+  return Sheet().RangeOf(Area{a.top, a.left + index - 1, a.bottom, a.left + index - 1});
+}
+
+bool Range::IsEntireRows() const {
+  const SheetLimits& limits = Sheet().Limits();
+  for (const Area& a : areas_)
+    if (a.left != 1 || a.right != limits.max_columns) return false;
+  return true;
+}
+
+bool Range::IsEntireColumns() const {
+  const SheetLimits& limits = Sheet().Limits();
+  for (const Area& a : areas_)
+    if (a.top != 1 || a.bottom != limits.max_rows) return false;
+  return true;
+}
+
+Range Range::Cells(int row, int column) const {
+  const Area& a = FirstArea();
+  return Sheet().RangeOf(Area::Cell(a.top + row - 1, a.left + column - 1));
+}
+
+Range Range::Offset(int rows, int columns) const {
+  std::vector<Area> moved;
+  for (const Area& a : areas_) moved.push_back({a.top + rows, a.left + columns, a.bottom + rows, a.right + columns});
+  return Sheet().RangeOf(std::move(moved));
+}
+
+Range Range::Resize(int rows, int columns) const {
+  const Area& a = FirstArea();
+  if (rows < 1 || columns < 1) Fail();
+  return Sheet().RangeOf(Area{a.top, a.left, a.top + rows - 1, a.left + columns - 1});
+}
+
+Range Range::EntireRow() const {
+  const SheetLimits& limits = Sheet().Limits();
+  std::vector<Area> rows;
+  for (const Area& a : areas_) rows.push_back({a.top, 1, a.bottom, limits.max_columns});
+  return Range(sheet_, std::move(rows));
+}
+
+Range Range::EntireColumn() const {
+  const SheetLimits& limits = Sheet().Limits();
+  std::vector<Area> columns;
+  for (const Area& a : areas_) columns.push_back({1, a.left, limits.max_rows, a.right});
+  return Range(sheet_, std::move(columns));
+}
+
+Range Range::MergeArea() const {
+  Worksheet& s = Sheet();
+  for (const Area& m : s.merged_)
+    if (m.Contains(Row(), Column())) return Range(sheet_, m);
+  return Range(sheet_, Area::Cell(Row(), Column()));
+}
+
+Range Range::CurrentRegion() const {
+  Worksheet& s = Sheet();
+  const SheetLimits& limits = s.Limits();
+  Area a = Area::Cell(Row(), Column());
+  if (FirstArea().Count() > 1) a = FirstArea();
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    int left = std::max(1, a.left - 1), right = std::min(limits.max_columns, a.right + 1);
+    int top = std::max(1, a.top - 1), bottom = std::min(limits.max_rows, a.bottom + 1);
+    if (a.top > 1 && s.cells_.AnyFilled(Area{a.top - 1, left, a.top - 1, right})) { --a.top; grown = true; }
+    if (a.bottom < limits.max_rows && s.cells_.AnyFilled(Area{a.bottom + 1, left, a.bottom + 1, right})) { ++a.bottom; grown = true; }
+    if (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) { --a.left; grown = true; }
+    if (a.right < limits.max_columns && s.cells_.AnyFilled(Area{top, a.right + 1, bottom, a.right + 1})) { ++a.right; grown = true; }
+  }
+  return Range(sheet_, a);
+}
+
+Range Range::End(Direction direction) const {
+  Worksheet& s = Sheet();
+  const SheetLimits& limits = s.Limits();
+  const CellStore& cells = s.cells_;
+  int row = Row(), column = Column();
+  auto filled = [&](int r, int c) { return cells.IsFilled(r, c); };
+  switch (direction) {
+    case Direction::Down: {
+      if (row == limits.max_rows) break;
+      if (filled(row, column) && filled(row + 1, column)) {
+        // Walk the run of filled cells through the row map, without a lookup per row.
+        const auto& rows = cells.Rows();
+        auto it = rows.find(row);
+        while (true) {
+          auto next = std::next(it);
+          if (next == rows.end() || next->first != row + 1 || !cells.IsFilled(row + 1, column)) break;
+          it = next;
+          ++row;
+        }
+      } else {
+        int next = cells.NextFilledRowDown(row, column, limits.max_rows);
+        row = next != 0 ? next : limits.max_rows;
+      }
+      break;
+    }
+    case Direction::Up: {
+      if (row == 1) break;
+      if (filled(row, column) && filled(row - 1, column)) {
+        while (row > 1 && filled(row - 1, column)) --row;
+      } else {
+        int next = cells.NextFilledRowUp(row, column);
+        row = next != 0 ? next : 1;
+      }
+      break;
+    }
+    case Direction::ToRight: {
+      if (column == limits.max_columns) break;
+      if (filled(row, column) && filled(row, column + 1)) {
+        while (column < limits.max_columns && filled(row, column + 1)) ++column;
+      } else {
+        int next = cells.NextFilledColumnRight(row, column, limits.max_columns);
+        column = next != 0 ? next : limits.max_columns;
+      }
+      break;
+    }
+    case Direction::ToLeft: {
+      if (column == 1) break;
+      if (filled(row, column) && filled(row, column - 1)) {
+        while (column > 1 && filled(row, column - 1)) --column;
+      } else {
+        int next = cells.NextFilledColumnLeft(row, column);
+        column = next != 0 ? next : 1;
+      }
+      break;
+    }
+  }
+  return Range(sheet_, Area::Cell(row, column));
+}
+
+std::string Range::Address(bool row_absolute, bool column_absolute, ReferenceStyle style, bool external) const {
+  AddressOptions options;
+  options.row_absolute = row_absolute;
+  options.column_absolute = column_absolute;
+  options.style = style;
+  return Address(options, external);
+}
+
+std::string Range::Address(const AddressOptions& options, bool external) const {
+  Worksheet& s = Sheet();
+  std::string prefix = external ? QuoteSheetName(s.Name(), s.Book().Name()) + "!" : "";
+  std::string text;
+  for (const Area& a : areas_) {
+    if (!text.empty()) text += ",";
+    text += prefix + FormatArea(a, s.Limits(), options);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- contents
+
+Variant RangeAccess::Read(const Range& range, bool dates_as_numbers, int formula_mode) {
+  Worksheet& s = range.Sheet();
+  const Area& a = range.FirstArea();
+  auto convert = [&](int row, int column, const Cell* cell) -> Variant {
+    if (formula_mode == 0) {
+      if (cell == nullptr) return Variant();
+      if (dates_as_numbers && cell->value.IsDate()) return Variant(cell->value.DateValue());
+      return cell->value;
+    }
+    if (cell != nullptr && cell->formula) {
+      FormulaContext where = s.ContextAt(row, column);
+      return Variant(formula_mode == 1 ? cell->formula->ToA1(where) : cell->formula->ToR1C1(where));
+    }
+    if (cell == nullptr) return Variant(std::string());
+    return Variant(ConstantFormulaText(cell->value, s.book_->Formats().Get(cell->format)));
+  };
+  if (a.Count() == 1) return convert(a.top, a.left, s.cells_.Find(a.top, a.left));
+  VariantArray block(a.Rows(), a.Columns());
+  if (formula_mode != 0) {
+    for (long i = 1; i <= block.Rows(); ++i)
+      for (long j = 1; j <= block.Columns(); ++j) block(i, j) = Variant(std::string());
+  }
+  s.cells_.ForEach(a, [&](int row, int column, const Cell& cell) {
+    block(row - a.top + 1, column - a.left + 1) = convert(row, column, &cell);
+  });
+  return Variant(std::move(block));
+}
+
+void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode) {
+  Worksheet& s = range.Sheet();
+  s.CheckCanEdit(range.AreaList(), WriteOrigin::Code);
+  const bool r1c1 = mode == WriteMode::FormulaR1C1;
+  const RegionalSettings& settings =
+      mode == WriteMode::Typed ? CurrentRegionalSettings() : RegionalSettings::English();
+  FormatTable& formats = s.book_->Formats();
+  auto is_text_cell = [&](int row, int column) { return formats.Get(s.FormatIndexAt(row, column)).number_format == "@"; };
+
+  // First pass: parse every formula, so bad text fails before anything is written.
+  std::vector<std::shared_ptr<const Formula>> parsed;
+  if (mode != WriteMode::Constant) {
+    for (const Area& a : range.AreaList())
+      for (int row = a.top; row <= a.bottom; ++row)
+        for (int column = a.left; column <= a.right; ++column) {
+          const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
+          if (element.IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
+          if (!element.IsString() || !MayBeFormula(element.String()) || is_text_cell(row, column)) continue;
+          TypedEntry entry = ParseTypedEntry(element.String(), settings);
+          if (!entry.is_formula) continue;
+          const std::string& text = entry.value.String();
+          FormulaContext where = s.ContextAt(row, column);
+          parsed.push_back(std::make_shared<const Formula>(r1c1 ? Formula::ParseR1C1(text, where)
+                                                                : Formula::ParseA1(text, where)));
+        }
+  } else if (value.IsArray()) {
+    const VariantArray& block = value.Array();
+    for (long i = 1; i <= block.Rows(); ++i)
+      for (long j = 1; j <= block.Columns(); ++j)
+        if (block(i, j).IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
+  }
+
+  // Second pass: store.
+  size_t next_formula = 0;
+  std::unordered_map<std::string, std::unordered_map<uint32_t, uint32_t>> implied_cache;
+  for (const Area& a : range.AreaList())
+    for (int row = a.top; row <= a.bottom; ++row)
+      for (int column = a.left; column <= a.right; ++column) {
+        const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
+        std::shared_ptr<const Formula> formula;
+        Variant stored;
+        std::string implied;
+        if (element.IsString() && mode != WriteMode::Constant && !is_text_cell(row, column)) {
+          if (!element.String().empty()) {
+            TypedEntry entry = ParseTypedEntry(element.String(), settings);
+            if (entry.is_formula && MayBeFormula(element.String())) {
+              formula = parsed[next_formula++];
+            } else {
+              stored = std::move(entry.value);
+              implied = std::move(entry.implied_format);
+            }
+          }
+        } else if (!(element.IsString() && element.String().empty())) {
+          stored = element;
+        }
+        if (!formula && stored.IsEmpty()) {
+          if (Cell* cell = s.cells_.Find(row, column)) {
+            cell->value = Variant();
+            cell->formula.reset();
+            if (cell->format == s.LineFormat(row, column)) s.cells_.Erase(row, column);
+          }
+          continue;
+        }
+        Cell& cell = s.cells_.Obtain(row, column, s.LineFormat(row, column));
+        cell.value = std::move(stored);
+        cell.formula = std::move(formula);
+        if (!implied.empty() && formats.Get(cell.format).number_format == "General") {
+          auto& cache = implied_cache[implied];
+          auto it = cache.find(cell.format);
+          if (it == cache.end()) {
+            CellFormat f = formats.Get(cell.format);
+            f.number_format = implied;
+            it = cache.emplace(cell.format, formats.Intern(f)).first;
+          }
+          cell.format = it->second;
+        }
+      }
+  s.NotifyCells(range.AreaList());
+}
+
+Variant Range::Value() const { return RangeAccess::Read(*this, false, 0); }
+Variant Range::Value2() const { return RangeAccess::Read(*this, true, 0); }
+Variant Range::Formula() const { return RangeAccess::Read(*this, false, 1); }
+Variant Range::FormulaR1C1() const { return RangeAccess::Read(*this, false, 2); }
+void Range::SetValue(const Variant& value) const { RangeAccess::Write(*this, value, WriteMode::Typed); }
+void Range::SetFormula(const Variant& formula) const { RangeAccess::Write(*this, formula, WriteMode::FormulaA1); }
+void Range::SetFormulaR1C1(const Variant& formula) const {
+  RangeAccess::Write(*this, formula, WriteMode::FormulaR1C1);
+}
+void Range::SetConstant(const Variant& value) const { RangeAccess::Write(*this, value, WriteMode::Constant); }
+
+bool Range::HasFormula() const {
+  const Cell* cell = Sheet().cells_.Find(Row(), Column());
+  return cell != nullptr && cell->HasFormula();
+}
+
+std::string Range::Text() const {
+  Worksheet& s = Sheet();
+  const Cell* cell = s.cells_.Find(Row(), Column());
+  if (cell == nullptr) return "";
+  return FormatValue(cell->value, s.FormatAt(Row(), Column()).number_format);
+}
+
+void Range::ClearContents() const { RangeAccess::Write(*this, Variant(), WriteMode::Constant); }
+
+void Range::ClearFormats() const {
+  ModifyFormat([](CellFormat& f) { f = CellFormat(); }, "Style");
+}
+
+void Range::Clear() const {
+  Worksheet& s = Sheet();
+  s.CheckCanEdit(areas_, WriteOrigin::Code);
+  ClearContents();
+  ClearFormats();
+  DeleteHyperlinks();
+  (void)s;
+}
+
+// ---------------------------------------------------------------- formats
+
+void RangeAccess::Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property) {
+  Worksheet& s = range.Sheet();
+  s.CheckFormattingAllowed(range.AreaList(), property);
+  const SheetLimits& limits = s.Limits();
+  FormatTable& table = s.book_->Formats();
+  std::unordered_map<uint32_t, uint32_t> cache;
+  auto convert = [&](uint32_t old) {
+    auto it = cache.find(old);
+    if (it != cache.end()) return it->second;
+    CellFormat f = table.Get(old);
+    change(f);
+    uint32_t index = table.Intern(f);
+    cache.emplace(old, index);
+    return index;
+  };
+  for (const Area& a : range.AreaList()) {
+    const bool whole_columns = a.top == 1 && a.bottom == limits.max_rows;
+    const bool whole_rows = a.left == 1 && a.right == limits.max_columns;
+    if (whole_columns || whole_rows) {
+      // Cells where another line's format shows through get a cell of their own first.
+      if (whole_columns) {
+        for (auto& [row, info] : s.rows_)
+          if (info.has_format)
+            for (int c = a.left; c <= a.right; ++c)
+              if (s.cells_.Find(row, c) == nullptr) s.cells_.Obtain(row, c, info.format);
+      } else {
+        for (auto& [column, info] : s.columns_)
+          if (info.has_format && column >= a.left && column <= a.right)
+            for (int r = a.top; r <= a.bottom; ++r)
+              if (s.cells_.Find(r, column) == nullptr) s.cells_.Obtain(r, column, s.LineFormat(r, column));
+      }
+      s.cells_.ForEachMutable(a, [&](int, int, Cell& cell) { cell.format = convert(cell.format); });
+      auto& lines = whole_columns ? s.columns_ : s.rows_;
+      int first = whole_columns ? a.left : a.top, last = whole_columns ? a.right : a.bottom;
+      for (int i = first; i <= last; ++i) {
+        LineInfo& info = lines[i];
+        info.format = convert(info.has_format ? info.format : FormatTable::kDefault);
+        info.has_format = true;
+      }
+      continue;
+    }
+    for (int row = a.top; row <= a.bottom; ++row)
+      for (int column = a.left; column <= a.right; ++column) {
+        if (Cell* cell = s.cells_.Find(row, column)) {
+          cell->format = convert(cell->format);
+        } else {
+          uint32_t base = s.LineFormat(row, column);
+          uint32_t changed = convert(base);
+          if (changed != base) s.cells_.Obtain(row, column, changed);
+        }
+      }
+  }
+  s.NotifyFormats(range.AreaList());
+}
+
+void Range::ModifyFormat(const std::function<void(CellFormat&)>& change, const char* property) const {
+  RangeAccess::Modify(*this, change, property);
+}
+
+CellFormat Range::Format() const { return Sheet().FormatAt(Row(), Column()); }
+std::string Range::NumberFormat() const { return Format().number_format; }
+void Range::SetNumberFormat(const std::string& format) const {
+  ModifyFormat([&](CellFormat& f) { f.number_format = format; }, "NumberFormat");
+}
+std::string Range::Style() const { return Format().style; }
+void Range::SetStyle(const std::string& style_name) const {
+  const platform::Style* style = Sheet().Book().Styles().Find(style_name);
+  if (style == nullptr) Fail("Unable to set the Style property of the Range class");
+  CellFormat format = style->format;
+  ModifyFormat([&](CellFormat& f) { f = format; }, "Style");
+}
+bool Range::Locked() const { return Format().locked; }
+void Range::SetLocked(bool locked) const {
+  ModifyFormat([&](CellFormat& f) { f.locked = locked; }, "Locked");
+}
+bool Range::FormulaHidden() const { return Format().formula_hidden; }
+void Range::SetFormulaHidden(bool hidden) const {
+  ModifyFormat([&](CellFormat& f) { f.formula_hidden = hidden; }, "FormulaHidden");
+}
+bool Range::FontBold() const { return Format().bold; }
+void Range::SetFontBold(bool bold) const {
+  ModifyFormat([&](CellFormat& f) { f.bold = bold; }, "Bold");
+}
+bool Range::FontItalic() const { return Format().italic; }
+void Range::SetFontItalic(bool italic) const {
+  ModifyFormat([&](CellFormat& f) { f.italic = italic; }, "Italic");
+}
+long Range::FontColor() const { return Format().font_color; }
+void Range::SetFontColor(long color) const {
+  ModifyFormat([&](CellFormat& f) { f.font_color = color; }, "Color");
+}
+long Range::InteriorColor() const {
+  CellFormat f = Format();
+  return f.has_fill ? f.fill_color : kXlNone;
+}
+void Range::SetInteriorColor(long color) const {
+  ModifyFormat(
+      [&](CellFormat& f) {
+        f.has_fill = color != kXlNone;
+        f.fill_color = f.has_fill ? color : kColorWhite;
+      },
+      "Color");
+}
+Border Range::GetBorder(BorderEdge edge) const { return Format().GetBorder(edge); }
+void Range::SetBorder(BorderEdge edge, const Border& border) const {
+  ModifyFormat([&](CellFormat& f) { f.GetBorder(edge) = border; }, "LineStyle");
+}
+void Range::BorderAround(const Border& border) const {
+  for (const Area& a : areas_) {
+    Range area(sheet_, a);
+    area.Rows(1).SetBorder(BorderEdge::Top, border);
+    area.Rows(a.Rows()).SetBorder(BorderEdge::Bottom, border);
+    area.Columns(1).SetBorder(BorderEdge::Left, border);
+    area.Columns(a.Columns()).SetBorder(BorderEdge::Right, border);
+  }
+}
+HorizontalAlignment Range::GetHorizontalAlignment() const { return Format().horizontal_alignment; }
+void Range::SetHorizontalAlignment(HorizontalAlignment alignment) const {
+  ModifyFormat([&](CellFormat& f) { f.horizontal_alignment = alignment; }, "HorizontalAlignment");
+}
+
+// ---------------------------------------------------------------- rows and columns
+
+bool Range::Hidden() const {
+  Worksheet& s = Sheet();
+  if (IsEntireColumns() && !IsEntireRows()) {
+    for (const Area& a : areas_)
+      for (int c = a.left; c <= a.right; ++c)
+        if (!s.ColumnHidden(c)) return false;
+    return true;
+  }
+  // Rows: entire rows, and (leniently) any range, read by its rows.
+  for (const Area& a : areas_)
+    for (int r = a.top; r <= a.bottom; ++r)
+      if (!s.RowHidden(r)) return false;
+  return true;
+}
+
+void Range::SetHidden(bool hidden) const {
+  Worksheet& s = Sheet();
+  if (IsEntireRows()) {
+    for (const Area& a : areas_) s.SetRowsHidden(a.top, a.bottom, hidden);
+  } else if (IsEntireColumns()) {
+    for (const Area& a : areas_) s.SetColumnsHidden(a.left, a.right, hidden);
+  } else {
+    Fail("Unable to set the Hidden property of the Range class");
+  }
+}
+
+double Range::RowHeight() const { return Sheet().RowHeight(Row()); }
+void Range::SetRowHeight(double height) const {
+  for (const Area& a : areas_) Sheet().SetRowHeight(a.top, a.bottom, height);
+}
+double Range::ColumnWidth() const { return Sheet().ColumnWidth(Column()); }
+void Range::SetColumnWidth(double width) const {
+  for (const Area& a : areas_) Sheet().SetColumnWidth(a.left, a.right, width);
+}
+
+// ---------------------------------------------------------------- structure
+
+namespace {
+
+std::vector<Area> BottomRightFirst(std::vector<Area> areas) {
+  std::sort(areas.begin(), areas.end(), [](const Area& x, const Area& y) {
+    return x.top != y.top ? x.top > y.top : x.left > y.left;
+  });
+  return areas;
+}
+
+}  // namespace
+
+void Range::Insert(Shift shift) const {
+  Worksheet& s = Sheet();
+  const SheetLimits& limits = s.Limits();
+  for (const Area& a : BottomRightFirst(areas_)) {
+    ReferenceAdjustment change;
+    bool entire_rows = a.left == 1 && a.right == limits.max_columns;
+    bool entire_columns = a.top == 1 && a.bottom == limits.max_rows;
+    Shift chosen = shift;
+    if (entire_rows) chosen = Shift::Down;
+    else if (entire_columns) chosen = Shift::ToRight;
+    else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? Shift::Down : Shift::ToRight;
+    if (chosen == Shift::Down) {
+      change.kind = ReferenceAdjustment::Kind::InsertRows;
+      change.first = a.top;
+      change.count = a.Rows();
+      change.band_first = a.left;
+      change.band_last = a.right;
+    } else if (chosen == Shift::ToRight) {
+      change.kind = ReferenceAdjustment::Kind::InsertColumns;
+      change.first = a.left;
+      change.count = a.Columns();
+      change.band_first = a.top;
+      change.band_last = a.bottom;
+    } else {
+      Fail("Insert method of Range class failed");
+    }
+    s.ShiftCells(change);
+  }
+}
+
+void Range::Delete(Shift shift) const {
+  Worksheet& s = Sheet();
+  const SheetLimits& limits = s.Limits();
+  for (const Area& a : BottomRightFirst(areas_)) {
+    ReferenceAdjustment change;
+    bool entire_rows = a.left == 1 && a.right == limits.max_columns;
+    bool entire_columns = a.top == 1 && a.bottom == limits.max_rows;
+    Shift chosen = shift;
+    if (entire_rows) chosen = Shift::Up;
+    else if (entire_columns) chosen = Shift::ToLeft;
+    else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? Shift::Up : Shift::ToLeft;
+    if (chosen == Shift::Up) {
+      change.kind = ReferenceAdjustment::Kind::DeleteRows;
+      change.first = a.top;
+      change.count = a.Rows();
+      change.band_first = a.left;
+      change.band_last = a.right;
+    } else if (chosen == Shift::ToLeft) {
+      change.kind = ReferenceAdjustment::Kind::DeleteColumns;
+      change.first = a.left;
+      change.count = a.Columns();
+      change.band_first = a.top;
+      change.band_last = a.bottom;
+    } else {
+      Fail("Delete method of Range class failed");
+    }
+    s.ShiftCells(change);
+  }
+}
+
+void Range::Merge() const {
+  Worksheet& s = Sheet();
+  s.CheckFormattingAllowed(areas_, "MergeCells");
+  for (const Area& a : areas_) {
+    if (a.Count() < 2) continue;
+    std::vector<Area> kept;
+    for (const Area& m : s.merged_)
+      if (!m.Intersects(a)) kept.push_back(m);
+    s.merged_ = std::move(kept);
+    s.merged_.push_back(a);
+    // Only the top-left cell keeps its contents, as in the host.
+    Area rest_right{a.top, a.left + 1, a.top, a.right};
+    if (a.right > a.left) s.cells_.ForEachMutable(rest_right, [](int, int, Cell& c) { c.value = Variant(); c.formula.reset(); });
+    if (a.bottom > a.top)
+      s.cells_.ForEachMutable(Area{a.top + 1, a.left, a.bottom, a.right}, [](int, int, Cell& c) {
+        c.value = Variant();
+        c.formula.reset();
+      });
+  }
+  s.NotifyCells(areas_);
+}
+
+void Range::UnMerge() const {
+  Worksheet& s = Sheet();
+  std::vector<Area> kept;
+  for (const Area& m : s.merged_) {
+    bool hit = false;
+    for (const Area& a : areas_) hit = hit || m.Intersects(a);
+    if (!hit) kept.push_back(m);
+  }
+  s.merged_ = std::move(kept);
+  s.NotifyFormats(areas_);
+}
+
+bool Range::MergeCells() const {
+  Worksheet& s = Sheet();
+  for (const Area& m : s.merged_)
+    if (m.Contains(Row(), Column())) return true;
+  return false;
+}
+
+void Range::CopyTo(const Range& destination, PasteType type) const {
+  Worksheet& src = Sheet();
+  Worksheet& dst = destination.Sheet();
+  const Area from = FirstArea();
+  const SheetLimits& limits = dst.Limits();
+  const int dr = destination.Row() - from.top, dc = destination.Column() - from.left;
+  const Area to{from.top + dr, from.left + dc, from.bottom + dr, from.right + dc};
+  if (to.bottom > limits.max_rows || to.right > limits.max_columns) Fail("Copy method of Range class failed");
+  const bool contents = type == PasteType::All || type == PasteType::Values || type == PasteType::Formulas;
+  const bool formats = type == PasteType::All || type == PasteType::Formats;
+  const bool validation = type == PasteType::All || type == PasteType::Validation;
+  if (contents) dst.CheckCanEdit({to}, WriteOrigin::Code);
+  if (formats) dst.CheckFormattingAllowed({to}, "Format");
+
+  // Take the source first: source and destination may overlap.
+  struct Item {
+    int row, column;
+    Cell cell;
+  };
+  std::vector<Item> items;
+  src.cells_.ForEach(from, [&](int r, int c, const Cell& cell) { items.push_back({r, c, cell}); });
+  std::vector<uint32_t> line_formats;
+  if (formats)
+    for (int r = from.top; r <= from.bottom; ++r)
+      for (int c = from.left; c <= from.right; ++c) line_formats.push_back(src.LineFormat(r, c));
+  const bool same_book = src.book_ == dst.book_;
+  auto map_format = [&](uint32_t f) {
+    return same_book ? f : dst.book_->Formats().Intern(src.book_->Formats().Get(f));
+  };
+
+  if (contents) dst.cells_.ForEachMutable(to, [](int, int, Cell& c) { c.value = Variant(); c.formula.reset(); });
+  if (formats) {
+    for (int r = from.top; r <= from.bottom; ++r)
+      for (int c = from.left; c <= from.right; ++c)
+        dst.SetFormatIndex(r + dr, c + dc, map_format(line_formats[(r - from.top) * from.Columns() + (c - from.left)]));
+  }
+  for (Item& item : items) {
+    int row = item.row + dr, column = item.column + dc;
+    if (formats) dst.SetFormatIndex(row, column, map_format(item.cell.format));
+    if (!contents || !item.cell.IsFilled()) continue;
+    Cell& cell = dst.cells_.Obtain(row, column, dst.LineFormat(row, column));
+    if (type == PasteType::Values || !item.cell.formula) {
+      cell.value = item.cell.value;
+      cell.formula.reset();
+    } else {
+      cell.value = item.cell.value;
+      cell.formula = std::make_shared<const platform::Formula>(item.cell.formula->Moved(dr, dc, limits));
+    }
+  }
+  if (contents) {
+    // Drop cells left with neither contents nor a format of their own.
+    std::vector<std::pair<int, int>> empty;
+    dst.cells_.ForEach(to, [&](int r, int c, const Cell& cell) {
+      if (!cell.IsFilled() && cell.format == dst.LineFormat(r, c)) empty.emplace_back(r, c);
+    });
+    for (auto [r, c] : empty) dst.cells_.Erase(r, c);
+  }
+  if (validation) {
+    std::vector<Worksheet::StoredValidation> copies;
+    for (const auto& stored : src.validations_) {
+      Worksheet::StoredValidation copy = stored;
+      copy.areas.clear();
+      for (const Area& a : stored.areas)
+        if (a.Intersects(from)) {
+          Area part{std::max(a.top, from.top), std::max(a.left, from.left), std::min(a.bottom, from.bottom),
+                    std::min(a.right, from.right)};
+          copy.areas.push_back({part.top + dr, part.left + dc, part.bottom + dr, part.right + dc});
+        }
+      if (copy.areas.empty()) continue;
+      if (copy.formula1) copy.formula1 = copy.formula1->Moved(dr, dc, limits);
+      if (copy.formula2) copy.formula2 = copy.formula2->Moved(dr, dc, limits);
+      copies.push_back(std::move(copy));
+    }
+    Range(destination.Parent(), to).DeleteValidation();
+    for (auto& copy : copies) dst.validations_.push_back(std::move(copy));
+  }
+  if (contents) dst.NotifyCells({to});
+  if (formats) dst.NotifyFormats({to});
+  if (validation) dst.NotifySettings();
+}
+
+// ---------------------------------------------------------------- validation
+
+std::optional<ValidationRule> Range::Validation() const { return Sheet().ValidationAt(Row(), Column()); }
+
+namespace {
+
+void RemoveAreas(std::vector<Area>& areas, const std::vector<Area>& removed) {
+  for (const Area& r : removed) {
+    std::vector<Area> kept;
+    for (const Area& a : areas) {
+      if (!a.Intersects(r)) {
+        kept.push_back(a);
+        continue;
+      }
+      if (r.Contains(a)) continue;
+      // Keep what lies outside `r`: up to four pieces.
+      if (a.top < r.top) kept.push_back({a.top, a.left, r.top - 1, a.right});
+      if (a.bottom > r.bottom) kept.push_back({r.bottom + 1, a.left, a.bottom, a.right});
+      int top = std::max(a.top, r.top), bottom = std::min(a.bottom, r.bottom);
+      if (a.left < r.left) kept.push_back({top, a.left, bottom, r.left - 1});
+      if (a.right > r.right) kept.push_back({top, r.right + 1, bottom, a.right});
+    }
+    areas = std::move(kept);
+  }
+}
+
+}  // namespace
+
+void Range::SetValidation(const ValidationRule& rule) const {
+  Worksheet& s = Sheet();
+  if (s.protected_ && !s.protection_.user_interface_only) Fail();
+  if (rule.type != ValidationType::InputOnly && rule.formula1.empty()) Fail();
+  Worksheet::StoredValidation stored;
+  stored.areas = areas_;
+  stored.rule = rule;
+  stored.rule.formula1.clear();
+  stored.rule.formula2.clear();
+  FormulaContext where = s.ContextAt(Row(), Column());
+  if (!rule.formula1.empty() && rule.formula1[0] == '=')
+    stored.formula1 = platform::Formula::ParseA1(rule.formula1, where);
+  else
+    stored.literal1 = rule.formula1;
+  if (!rule.formula2.empty() && rule.formula2[0] == '=')
+    stored.formula2 = platform::Formula::ParseA1(rule.formula2, where);
+  else
+    stored.literal2 = rule.formula2;
+  for (auto& existing : s.validations_) RemoveAreas(existing.areas, areas_);
+  std::erase_if(s.validations_, [](const Worksheet::StoredValidation& v) { return v.areas.empty(); });
+  s.validations_.push_back(std::move(stored));
+  s.NotifySettings();
+}
+
+void Range::DeleteValidation() const {
+  Worksheet& s = Sheet();
+  if (s.protected_ && !s.protection_.user_interface_only) Fail();
+  for (auto& existing : s.validations_) RemoveAreas(existing.areas, areas_);
+  std::erase_if(s.validations_, [](const Worksheet::StoredValidation& v) { return v.areas.empty(); });
+  s.NotifySettings();
+}
+
+// ---------------------------------------------------------------- hyperlinks
+
+std::vector<Hyperlink> Range::Hyperlinks() const {
+  Worksheet& s = Sheet();
+  std::vector<Hyperlink> result;
+  for (const Hyperlink& link : s.hyperlinks_)
+    for (const Area& a : areas_)
+      if (a.Intersects(link.anchor)) {
+        result.push_back(link);
+        break;
+      }
+  return result;
+}
+
+Hyperlink Range::AddHyperlink(const std::string& address, const std::string& sub_address, const std::string& screen_tip,
+                              const std::string& text_to_display) const {
+  Worksheet& s = Sheet();
+  if (s.protected_ && !s.protection_.user_interface_only && !s.protection_.allow_inserting_hyperlinks)
+    Fail(kProtectedCellMessage);
+  Hyperlink link{FirstArea(), address, sub_address, screen_tip, text_to_display};
+  std::erase_if(s.hyperlinks_, [&](const Hyperlink& h) { return h.anchor.Intersects(link.anchor); });
+  s.hyperlinks_.push_back(link);
+  // The anchor cell shows the display text (or, when it is empty, the address).
+  Range anchor(sheet_, Area::Cell(Row(), Column()));
+  if (!text_to_display.empty()) {
+    anchor.SetConstant(Variant(text_to_display));
+  } else if (!s.cells_.IsFilled(Row(), Column())) {
+    anchor.SetConstant(Variant(address.empty() ? sub_address : address));
+  }
+  s.NotifySettings();
+  return link;
+}
+
+void Range::DeleteHyperlinks() const {
+  Worksheet& s = Sheet();
+  size_t before = s.hyperlinks_.size();
+  std::erase_if(s.hyperlinks_, [&](const Hyperlink& h) {
+    for (const Area& a : areas_)
+      if (a.Intersects(h.anchor)) return true;
+    return false;
+  });
+  if (s.hyperlinks_.size() != before) s.NotifySettings();
+}
+
+// ---------------------------------------------------------------- AutoFilter
+
+void Range::AutoFilter() const {
+  Worksheet& s = Sheet();
+  if (s.protected_ && !s.protection_.user_interface_only) Fail("AutoFilter method of Range class failed");
+  if (s.autofilter_) {
+    s.SetAutoFilterMode(false);
+    return;
+  }
+  Area area = FirstArea().Count() == 1 ? CurrentRegion().FirstArea() : FirstArea();
+  if (area.Count() == 1 && !s.cells_.IsFilled(area.top, area.left)) Fail("AutoFilter method of Range class failed");
+  s.autofilter_ = AutoFilterState{area, std::vector<ColumnFilter>(area.Columns())};
+  s.NotifySettings();
+}
+
+void Range::AutoFilter(int field, const Variant& criteria1, FilterOperator op, const Variant& criteria2) const {
+  Worksheet& s = Sheet();
+  const bool unprotected = !s.protected_ || s.protection_.user_interface_only;
+  if (!unprotected && !s.protection_.allow_filtering) Fail("AutoFilter method of Range class failed");
+  if (!s.autofilter_) {
+    if (!unprotected) Fail("AutoFilter method of Range class failed");
+    AutoFilter();
+  }
+  AutoFilterState& filter = *s.autofilter_;
+  if (field < 1 || field > filter.range.Columns()) Fail("AutoFilter method of Range class failed");
+  // The filter takes in the data rows that follow on directly below its range.
+  const SheetLimits& limits = s.Limits();
+  while (filter.range.bottom < limits.max_rows &&
+         s.cells_.AnyFilled(Area{filter.range.bottom + 1, filter.range.left, filter.range.bottom + 1, filter.range.right}))
+    ++filter.range.bottom;
+  ColumnFilter& column = filter.filters[field - 1];
+  if (criteria1.IsEmpty() && criteria2.IsEmpty()) {
+    column = ColumnFilter();
+  } else {
+    column.on = true;
+    column.criteria1 = NormalizeFilterCriterion(criteria1);
+    column.criteria2 = criteria2.IsEmpty() ? Variant() : NormalizeFilterCriterion(criteria2);
+    column.op = op;
+    if (op == FilterOperator::None && !criteria2.IsEmpty()) column.op = FilterOperator::And;
+  }
+  s.RefilterRows();
+  s.NotifySettings();
+}
+
+void Range::Select() const { Sheet().SetSelection(areas_); }
+
+void Range::Calculate() const { Sheet().Calculate(); }
+
+bool Range::operator==(const Range& other) const { return sheet_ == other.sheet_ && areas_ == other.areas_; }
+
+// ---------------------------------------------------------------- Union, Intersect
+
+Range Union(const Range& a, const Range& b) {
+  if (a.Parent() != b.Parent()) Fail("Method 'Union' of object '_Global' failed");
+  a.Sheet();
+  std::vector<Area> areas = a.AreaList();
+  for (const Area& add : b.AreaList()) {
+    Area merged = add;
+    bool again = true;
+    // Neighbouring blocks of the same width (or height) join, as the host's Union does.
+    while (again) {
+      again = false;
+      for (auto it = areas.begin(); it != areas.end(); ++it) {
+        const Area& x = *it;
+        bool joins = x.Contains(merged) || merged.Contains(x) ||
+                     (x.left == merged.left && x.right == merged.right &&
+                      (x.bottom + 1 == merged.top || merged.bottom + 1 == x.top)) ||
+                     (x.top == merged.top && x.bottom == merged.bottom &&
+                      (x.right + 1 == merged.left || merged.right + 1 == x.left));
+        if (!joins) continue;
+        merged = Area{std::min(x.top, merged.top), std::min(x.left, merged.left), std::max(x.bottom, merged.bottom),
+                      std::max(x.right, merged.right)};
+        areas.erase(it);
+        again = true;
+        break;
+      }
+    }
+    areas.push_back(merged);
+  }
+  return Range(a.Parent(), std::move(areas));
+}
+
+std::optional<Range> Intersect(const Range& a, const Range& b) {
+  if (a.Parent() != b.Parent()) Fail("Method 'Intersect' of object '_Global' failed");
+  a.Sheet();
+  std::vector<Area> areas;
+  for (const Area& x : a.AreaList())
+    for (const Area& y : b.AreaList())
+      if (x.Intersects(y))
+        areas.push_back({std::max(x.top, y.top), std::max(x.left, y.left), std::min(x.bottom, y.bottom),
+                         std::min(x.right, y.right)});
+  if (areas.empty()) return std::nullopt;
+  return Range(a.Parent(), std::move(areas));
+}
+
+}  // namespace platform

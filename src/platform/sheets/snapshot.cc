@@ -1,0 +1,200 @@
+#include "platform/sheets/snapshot.h"
+
+#include "fmt/format.h"
+#include "platform/sheets/workbook.h"
+
+namespace platform {
+
+namespace {
+
+std::string CellName(int row, int column) { return ColumnLetters(column) + std::to_string(row); }
+
+std::string AreaText(const Area& a) {
+  return a.Count() == 1 ? CellName(a.top, a.left) : CellName(a.top, a.left) + ":" + CellName(a.bottom, a.right);
+}
+
+std::string AreasText(const std::vector<Area>& areas) {
+  std::string text;
+  for (const Area& a : areas) text += (text.empty() ? "" : ",") + AreaText(a);
+  return text;
+}
+
+std::string FormatText(const CellFormat& f) {
+  return fmt::format("style={} numfmt={} bold={} italic={} font={:06X} fill={} align={} locked={} hidden={} borders={}/{}/{}/{}",
+                     f.style, f.number_format, f.bold, f.italic, f.font_color,
+                     f.has_fill ? fmt::format("{:06X}", f.fill_color) : "none",
+                     static_cast<int>(f.horizontal_alignment), f.locked, f.formula_hidden, f.borders[0].line_style,
+                     f.borders[1].line_style, f.borders[2].line_style, f.borders[3].line_style);
+}
+
+std::string LineText(const LineInfo& info, const FormatTable&) {
+  return fmt::format("size={} hidden={} format={}", info.size, info.hidden, info.has_format ? "own" : "none");
+}
+
+std::string RuleText(const ValidationEntry& v) {
+  const ValidationRule& r = v.rule;
+  return fmt::format("{} type={} alert={} f1={} f2={} blank={} dropdown={} input={} error={} '{}' '{}' '{}' '{}'",
+                     AreasText(v.areas), static_cast<int>(r.type), static_cast<int>(r.alert_style), r.formula1,
+                     r.formula2, r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title,
+                     r.input_message, r.error_title, r.error_message);
+}
+
+std::string LinkText(const Hyperlink& h) {
+  return fmt::format("{} address='{}' sub='{}' tip='{}' text='{}'", AreaText(h.anchor), h.address, h.sub_address,
+                     h.screen_tip, h.text_to_display);
+}
+
+std::string FilterText(const SheetSnapshot& s) {
+  if (!s.has_autofilter) return "none";
+  std::string text = AreaText(s.autofilter.range);
+  for (size_t i = 0; i < s.autofilter.filters.size(); ++i) {
+    const ColumnFilter& f = s.autofilter.filters[i];
+    if (f.on)
+      text += fmt::format(" [{}: {} op={} {}]", i + 1, f.criteria1.DebugString(), static_cast<int>(f.op),
+                          f.criteria2.DebugString());
+  }
+  return text;
+}
+
+std::string ProtectionText(const SheetSnapshot& s) {
+  if (!s.protected_contents) return "unprotected";
+  const ProtectionOptions& p = s.protection;
+  return fmt::format("protected ui_only={} allow={}{}{}{}{}{}{}{}{}{}{}", p.user_interface_only,
+                     p.allow_formatting_cells, p.allow_formatting_columns, p.allow_formatting_rows,
+                     p.allow_inserting_columns, p.allow_inserting_rows, p.allow_inserting_hyperlinks,
+                     p.allow_deleting_columns, p.allow_deleting_rows, p.allow_sorting, p.allow_filtering,
+                     p.allow_using_pivot_tables);
+}
+
+template <typename Map, typename Text>
+void CompareMaps(const Map& before, const Map& after, const std::string& prefix, Text text,
+                 std::vector<std::string>* out) {
+  auto b = before.begin();
+  auto a = after.begin();
+  while (b != before.end() || a != after.end()) {
+    if (a == after.end() || (b != before.end() && b->first < a->first)) {
+      out->push_back(fmt::format("{}{}: {} -> (none)", prefix, text(b->first), b->second));
+      ++b;
+    } else if (b == before.end() || a->first < b->first) {
+      out->push_back(fmt::format("{}{}: (none) -> {}", prefix, text(a->first), a->second));
+      ++a;
+    } else {
+      if (b->second != a->second)
+        out->push_back(fmt::format("{}{}: {} -> {}", prefix, text(b->first), b->second, a->second));
+      ++a;
+      ++b;
+    }
+  }
+}
+
+}  // namespace
+
+WorkbookSnapshot WorkbookSnapshot::Take(const Workbook& book) {
+  WorkbookSnapshot snapshot;
+  snapshot.structure_protected = book.ProtectStructure();
+  const FormatTable& formats = book.Formats();
+  for (const auto& sheet : book.Worksheets()) {
+    SheetSnapshot s;
+    s.name = sheet->Name();
+    s.code_name = sheet->CodeName();
+    s.visible = sheet->Visible();
+    s.tab_color_index = sheet->TabColorIndex();
+    sheet->Store().ForEachCell([&](int row, int column, const Cell& cell) {
+      CellSnapshot c;
+      c.value = cell.value;
+      if (cell.formula) c.formula = cell.formula->ToR1C1(sheet->ContextAt(row, column));
+      c.format = formats.Get(cell.format);
+      if (!cell.IsFilled() && c.format == formats.Get(FormatTable::kDefault)) return;
+      s.cells.emplace(std::make_pair(row, column), std::move(c));
+    });
+    s.rows = sheet->RowInfos();
+    s.columns = sheet->ColumnInfos();
+    s.merged = sheet->MergedAreas();
+    s.protected_contents = sheet->ProtectContents();
+    s.protection = sheet->Protection();
+    s.validations = sheet->Validations();
+    s.hyperlinks = sheet->Hyperlinks();
+    if (const AutoFilterState* filter = sheet->AutoFilter()) {
+      s.has_autofilter = true;
+      s.autofilter = *filter;
+    }
+    snapshot.sheets.push_back(std::move(s));
+  }
+  for (const auto& name : const_cast<Workbook&>(book).WorkbookNames().All())
+    snapshot.names[name->FullName()] = NameSnapshot{name->RefersToR1C1(), name->Visible()};
+  return snapshot;
+}
+
+std::vector<std::string> Differences(const WorkbookSnapshot& before, const WorkbookSnapshot& after) {
+  std::vector<std::string> out;
+  auto sheet_names = [](const WorkbookSnapshot& s) {
+    std::string text;
+    for (const SheetSnapshot& sheet : s.sheets) text += (text.empty() ? "" : ", ") + sheet.name;
+    return text;
+  };
+  if (sheet_names(before) != sheet_names(after))
+    out.push_back(fmt::format("sheets: [{}] -> [{}]", sheet_names(before), sheet_names(after)));
+  if (before.structure_protected != after.structure_protected)
+    out.push_back(fmt::format("structure protected: {} -> {}", before.structure_protected, after.structure_protected));
+
+  std::map<std::string, std::string> names_before, names_after;
+  for (const auto& [name, n] : before.names) names_before[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
+  for (const auto& [name, n] : after.names) names_after[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
+  CompareMaps(names_before, names_after, "name ", [](const std::string& n) { return n; }, &out);
+
+  for (const SheetSnapshot& b : before.sheets) {
+    const SheetSnapshot* a = nullptr;
+    for (const SheetSnapshot& candidate : after.sheets)
+      if (candidate.code_name == b.code_name || candidate.name == b.name) {
+        a = &candidate;
+        break;
+      }
+    if (a == nullptr) continue;  // already reported in the sheet list
+    std::string prefix = fmt::format("sheet '{}' ", b.name);
+    auto field = [&](const std::string& what, const std::string& x, const std::string& y) {
+      if (x != y) out.push_back(fmt::format("{}{}: {} -> {}", prefix, what, x, y));
+    };
+    field("name", b.name, a->name);
+    field("code name", b.code_name, a->code_name);
+    field("visible", std::to_string(static_cast<int>(b.visible)), std::to_string(static_cast<int>(a->visible)));
+    field("tab colour", std::to_string(b.tab_color_index), std::to_string(a->tab_color_index));
+
+    std::map<std::pair<int, int>, std::string> cells_before, cells_after;
+    auto cell_text = [](const CellSnapshot& c) {
+      return fmt::format("{}{} [{}]", c.value.DebugString(), c.formula.empty() ? "" : " " + c.formula,
+                         FormatText(c.format));
+    };
+    for (const auto& [key, c] : b.cells) cells_before[key] = cell_text(c);
+    for (const auto& [key, c] : a->cells) cells_after[key] = cell_text(c);
+    CompareMaps(cells_before, cells_after, prefix,
+                [](const std::pair<int, int>& key) { return CellName(key.first, key.second); }, &out);
+
+    FormatTable unused;
+    std::map<int, std::string> rows_before, rows_after, columns_before, columns_after;
+    for (const auto& [i, info] : b.rows) rows_before[i] = LineText(info, unused);
+    for (const auto& [i, info] : a->rows) rows_after[i] = LineText(info, unused);
+    for (const auto& [i, info] : b.columns) columns_before[i] = LineText(info, unused);
+    for (const auto& [i, info] : a->columns) columns_after[i] = LineText(info, unused);
+    CompareMaps(rows_before, rows_after, prefix + "row ", [](int i) { return std::to_string(i); }, &out);
+    CompareMaps(columns_before, columns_after, prefix + "column ", [](int i) { return ColumnLetters(i); }, &out);
+
+    field("merged", AreasText(b.merged), AreasText(a->merged));
+    field("protection", ProtectionText(b), ProtectionText(*a));
+    auto rules = [](const SheetSnapshot& s) {
+      std::string text;
+      for (const ValidationEntry& v : s.validations) text += "{" + RuleText(v) + "}";
+      return text;
+    };
+    field("validation", rules(b), rules(*a));
+    auto links = [](const SheetSnapshot& s) {
+      std::string text;
+      for (const Hyperlink& h : s.hyperlinks) text += "{" + LinkText(h) + "}";
+      return text;
+    };
+    field("hyperlinks", links(b), links(*a));
+    field("AutoFilter", FilterText(b), FilterText(*a));
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,355 @@
+#include "platform/sheets/workbook.h"
+
+#include <algorithm>
+
+#include "platform/values/host_error.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw HostError(kErrObjectModel, message); }
+
+const char* kInvalidSheetName =
+    "You typed an invalid name for a sheet or chart. Make sure that:\n\n"
+    "\xE2\x80\xA2 The name that you type does not exceed 31 characters.\n"
+    "\xE2\x80\xA2 The name does not contain any of the following characters: \\ / ? * [ or ]\n"
+    "\xE2\x80\xA2 You did not leave the name blank.";
+
+}  // namespace
+
+Workbook::Workbook(std::string name, SheetLimits limits) : name_(std::move(name)), limits_(limits) {}
+
+Workbook::~Workbook() {
+  // Objects handed out keep living; they must fail cleanly instead of reaching a dead book.
+  for (auto& sheet : sheets_) sheet->book_ = nullptr;
+  for (auto& name : names_) name->workbook_ = nullptr;
+}
+
+std::shared_ptr<Workbook> Workbook::Create(const std::string& name, SheetLimits limits, int sheet_count) {
+  std::shared_ptr<Workbook> book(new Workbook(name, limits));
+  for (int i = 1; i <= std::max(1, sheet_count); ++i) {
+    std::string sheet_name = "Sheet" + std::to_string(i);
+    book->sheets_.push_back(std::make_shared<Worksheet>(book.get(), sheet_name, sheet_name));
+  }
+  book->active_sheet_ = book->sheets_.front();
+  return book;
+}
+
+void Workbook::CheckAlive() const {
+  if (closed_) throw HostError(kErrObjectRequired, "Object required");
+}
+
+const std::string& Workbook::Name() const {
+  CheckAlive();
+  return name_;
+}
+
+const std::string& Workbook::Path() const {
+  CheckAlive();
+  return path_;
+}
+
+std::string Workbook::FullName() const {
+  CheckAlive();
+  return path_.empty() ? name_ : path_ + "/" + name_;
+}
+
+void Workbook::SetFileName(const std::string& path, const std::string& name) {
+  CheckAlive();
+  path_ = path;
+  name_ = name;
+}
+
+bool Workbook::Saved() const {
+  CheckAlive();
+  return saved_;
+}
+
+void Workbook::SetSaved(bool saved) {
+  CheckAlive();
+  saved_ = saved;
+}
+
+bool Workbook::IsAddin() const {
+  CheckAlive();
+  return is_addin_;
+}
+
+void Workbook::SetIsAddin(bool is_addin) {
+  CheckAlive();
+  is_addin_ = is_addin;
+}
+
+const std::string& Workbook::CodeName() const {
+  CheckAlive();
+  return code_name_;
+}
+
+void Workbook::SetCodeName(const std::string& code_name) {
+  CheckAlive();
+  code_name_ = code_name;
+}
+
+void Workbook::Close() {
+  if (closed_) return;
+  Notify([&](WorkbookObserver& o) { o.OnWorkbookClosed(*this); });
+  closed_ = true;
+  for (auto& sheet : sheets_) sheet->book_ = nullptr;
+  for (auto& name : names_) name->workbook_ = nullptr;
+}
+
+// ---------------------------------------------------------------- worksheets
+
+int Workbook::WorksheetCount() const {
+  CheckAlive();
+  return static_cast<int>(sheets_.size());
+}
+
+const std::vector<std::shared_ptr<Worksheet>>& Workbook::Worksheets() const {
+  CheckAlive();
+  return sheets_;
+}
+
+std::shared_ptr<Worksheet> Workbook::GetWorksheet(int index) const {
+  CheckAlive();
+  if (index < 1 || index > static_cast<int>(sheets_.size()))
+    throw HostError(kErrSubscriptOutOfRange, "Subscript out of range");
+  return sheets_[index - 1];
+}
+
+std::shared_ptr<Worksheet> Workbook::GetWorksheet(const std::string& name) const {
+  auto sheet = FindWorksheet(name);
+  if (!sheet) throw HostError(kErrSubscriptOutOfRange, "Subscript out of range");
+  return sheet;
+}
+
+std::shared_ptr<Worksheet> Workbook::FindWorksheet(const std::string& name) const {
+  CheckAlive();
+  for (const auto& sheet : sheets_)
+    if (SameSheetName(sheet->name_, name)) return sheet;
+  return nullptr;
+}
+
+std::shared_ptr<Worksheet> Workbook::FindWorksheetByCodeName(const std::string& code_name) const {
+  CheckAlive();
+  for (const auto& sheet : sheets_)
+    if (sheet->code_name_ == code_name) return sheet;
+  return nullptr;
+}
+
+std::string Workbook::NextSheetName() const {
+  for (int n = 1;; ++n) {
+    std::string name = "Sheet" + std::to_string(n);
+    if (!FindWorksheet(name)) return name;
+  }
+}
+
+std::string Workbook::NextCodeName(const std::string& base, bool always_number) const {
+  auto taken = [&](const std::string& candidate) {
+    for (const auto& sheet : sheets_)
+      if (EqualsIgnoringCase(sheet->code_name_, candidate)) return true;
+    return false;
+  };
+  if (!always_number && !taken(base)) return base;
+  for (int n = 1;; ++n) {
+    std::string candidate = base + std::to_string(n);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+int Workbook::PositionOf(const Worksheet* sheet) const {
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i].get() == sheet) return static_cast<int>(i);
+  throw HostError(kErrObjectRequired, "Object required");
+}
+
+void Workbook::InsertSheet(std::shared_ptr<Worksheet> sheet, const std::shared_ptr<Worksheet>& before,
+                           const std::shared_ptr<Worksheet>& after) {
+  int at = before ? PositionOf(before.get()) : after ? PositionOf(after.get()) + 1 : static_cast<int>(sheets_.size());
+  sheets_.insert(sheets_.begin() + at, std::move(sheet));
+}
+
+std::shared_ptr<Worksheet> Workbook::AddWorksheet(const std::shared_ptr<Worksheet>& before,
+                                                  const std::shared_ptr<Worksheet>& after) {
+  CheckAlive();
+  if (structure_protected_) Fail("Add method of Sheets class failed");
+  if ((before && before->book_ != this) || (after && after->book_ != this)) Fail("Add method of Sheets class failed");
+  std::string name = NextSheetName();
+  auto sheet = std::make_shared<Worksheet>(this, name, NextCodeName("Sheet", true));
+  std::shared_ptr<Worksheet> anchor_before = before;
+  if (!before && !after) anchor_before = ActiveSheet();
+  InsertSheet(sheet, anchor_before, after);
+  active_sheet_ = sheet;
+  MarkChanged();
+  Notify([&](WorkbookObserver& o) { o.OnSheetAdded(*sheet); });
+  return sheet;
+}
+
+std::shared_ptr<Worksheet> Workbook::ActiveSheet() const {
+  CheckAlive();
+  auto sheet = active_sheet_.lock();
+  if (sheet && sheet->book_ == this) return sheet;
+  return sheets_.empty() ? nullptr : sheets_.front();
+}
+
+void Workbook::SetActiveSheet(const std::shared_ptr<Worksheet>& sheet) {
+  CheckAlive();
+  if (!sheet || sheet->book_ != this) throw HostError(kErrObjectRequired, "Object required");
+  if (sheet->visible_ != SheetVisibility::Visible) Fail("Activate method of Worksheet class failed");
+  active_sheet_ = sheet;
+}
+
+void Workbook::CheckSheetName(const std::string& name, const Worksheet* renamed) const {
+  // Length counts characters, not UTF-8 bytes.
+  size_t characters = 0;
+  for (unsigned char c : name)
+    if ((c & 0xC0) != 0x80) ++characters;
+  if (name.empty() || characters > 31 || name.find_first_of(":\\/?*[]") != std::string::npos ||
+      name.front() == '\'' || name.back() == '\'')
+    Fail(kInvalidSheetName);
+  for (const auto& sheet : sheets_)
+    if (sheet.get() != renamed && SameSheetName(sheet->name_, name))
+      Fail("That name is already taken. Try a different one.");
+}
+
+void Workbook::RemoveSheet(Worksheet* sheet) {
+  CheckAlive();
+  if (structure_protected_) Fail("Delete method of Worksheet class failed");
+  int visible = 0;
+  for (const auto& s : sheets_)
+    if (s->visible_ == SheetVisibility::Visible) ++visible;
+  if (sheets_.size() <= 1 || (sheet->visible_ == SheetVisibility::Visible && visible <= 1))
+    Fail("A workbook must contain at least one visible worksheet. To hide, delete, or move the selected sheets, you "
+         "must first insert a new sheet or unhide a sheet that is already hidden.");
+  int position = PositionOf(sheet);
+  std::shared_ptr<Worksheet> keep = sheets_[position];
+  bool was_active = ActiveSheet().get() == sheet;
+
+  // Its own names go with it; everything else that refers to it becomes #REF!.
+  std::erase_if(names_, [&](const std::shared_ptr<platform::Name>& n) {
+    if (n->sheet_ != sheet) return false;
+    n->workbook_ = nullptr;
+    return true;
+  });
+  sheets_.erase(sheets_.begin() + position);
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::DeleteSheet;
+  change.sheet = sheet->name_;
+  change.limits = limits_;
+  sheet->book_ = nullptr;
+  ApplyReferenceAdjustment(change);
+  if (was_active) {
+    for (int i = std::min(position, static_cast<int>(sheets_.size()) - 1); i >= 0; --i)
+      if (sheets_[i]->visible_ == SheetVisibility::Visible) {
+        active_sheet_ = sheets_[i];
+        break;
+      }
+    if (active_sheet_.expired())
+      for (const auto& s : sheets_)
+        if (s->visible_ == SheetVisibility::Visible) {
+          active_sheet_ = s;
+          break;
+        }
+  }
+}
+
+// ---------------------------------------------------------------- names
+
+Names Workbook::WorkbookNames() {
+  CheckAlive();
+  return platform::Names(this, nullptr);
+}
+
+std::shared_ptr<Name> Workbook::FindName(const std::string& local_name, const Worksheet* scope) const {
+  for (const auto& name : names_)
+    if (name->sheet_ == scope && EqualsIgnoringCase(name->name_, local_name)) return name;
+  return nullptr;
+}
+
+std::shared_ptr<Name> Workbook::ResolveName(const std::string& name, const Worksheet* sheet) const {
+  CheckAlive();
+  if (sheet != nullptr)
+    if (auto local = FindName(name, sheet)) return local;
+  return FindName(name, nullptr);
+}
+
+void Workbook::SortNames() {
+  std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) {
+    return ToLowerAscii(a->FullName()) < ToLowerAscii(b->FullName());
+  });
+}
+
+void Workbook::DeleteName(platform::Name* name) {
+  std::string full = name->FullName();
+  std::erase_if(names_, [&](const std::shared_ptr<platform::Name>& n) { return n.get() == name; });
+  name->workbook_ = nullptr;
+  MarkChanged();
+  Notify([&](WorkbookObserver& o) { o.OnNameChanged(*this, full); });
+}
+
+StyleCollection& Workbook::Styles() {
+  CheckAlive();
+  return styles_;
+}
+
+const StyleCollection& Workbook::Styles() const {
+  CheckAlive();
+  return styles_;
+}
+
+// ---------------------------------------------------------------- structure protection
+
+bool Workbook::ProtectStructure() const {
+  CheckAlive();
+  return structure_protected_;
+}
+
+void Workbook::Protect(const std::string& password, bool structure) {
+  CheckAlive();
+  structure_protected_ = structure;
+  structure_password_ = password;
+  MarkChanged();
+}
+
+void Workbook::Unprotect(const std::string& password) {
+  CheckAlive();
+  if (!structure_protected_) return;
+  if (password != structure_password_) Fail(kWrongPasswordMessage);
+  structure_protected_ = false;
+  structure_password_.clear();
+  MarkChanged();
+}
+
+// ---------------------------------------------------------------- observers and changes
+
+void Workbook::AddObserver(WorkbookObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void Workbook::RemoveObserver(WorkbookObserver* observer) { std::erase(observers_, observer); }
+
+void Workbook::MarkChanged() {
+  saved_ = false;
+  Notify([&](WorkbookObserver& o) { o.OnWorkbookChanged(*this); });
+}
+
+void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change) {
+  for (const auto& sheet : sheets_) {
+    if (sheet->book_ == nullptr) continue;
+    for (auto& [row, entries] : sheet->cells_.MutableRows())
+      for (auto& entry : entries) {
+        if (!entry.cell.formula) continue;
+        platform::Formula adjusted = *entry.cell.formula;
+        if (adjusted.Adjust(change, sheet->ContextAt(row, entry.column)))
+          entry.cell.formula = std::make_shared<const platform::Formula>(std::move(adjusted));
+      }
+    sheet->AdjustOwnReferences(change);
+  }
+  for (const auto& name : names_) name->definition_.Adjust(change, name->Context());
+  MarkChanged();
+  Notify([&](WorkbookObserver& o) { o.OnStructureChanged(*this, change); });
+}
+
+}  // namespace platform

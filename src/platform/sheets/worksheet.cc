@@ -1,0 +1,1038 @@
+#include "platform/sheets/worksheet.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/formula/formula_ast.h"
+#include "platform/sheets/workbook.h"
+#include "platform/values/conversions.h"
+#include "platform/values/host_error.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void ThrowObjectModel(const std::string& message) { throw HostError(kErrObjectModel, message); }
+
+// Re-keys a map of row or column settings for an insertion or deletion of entire lines.
+void ShiftLines(std::map<int, LineInfo>& lines, int first, int count, bool insert, int max) {
+  std::map<int, LineInfo> shifted;
+  for (auto& [index, info] : lines) {
+    if (index < first) {
+      shifted.emplace(index, info);
+    } else if (insert) {
+      if (index + count <= max) shifted.emplace(index + count, info);
+    } else if (index >= first + count) {
+      shifted.emplace(index - count, info);
+    }
+  }
+  lines.swap(shifted);
+}
+
+}  // namespace
+
+Worksheet::Worksheet(Workbook* book, std::string name, std::string code_name)
+    : book_(book), name_(std::move(name)), code_name_(std::move(code_name)) {}
+
+void Worksheet::CheckAlive() const {
+  if (book_ == nullptr || book_->IsClosed()) throw HostError(kErrObjectRequired, "Object required");
+}
+
+// ---------------------------------------------------------------- identity
+
+const std::string& Worksheet::Name() const {
+  CheckAlive();
+  return name_;
+}
+
+void Worksheet::SetName(const std::string& name) {
+  CheckAlive();
+  if (name == name_) return;
+  book_->CheckSheetName(name, this);
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::RenameSheet;
+  change.sheet = name_;
+  change.new_name = name;
+  change.limits = Limits();
+  name_ = name;
+  book_->ApplyReferenceAdjustment(change);
+}
+
+const std::string& Worksheet::CodeName() const {
+  CheckAlive();
+  return code_name_;
+}
+
+void Worksheet::SetCodeName(const std::string& code_name) {
+  CheckAlive();
+  for (const auto& sheet : book_->Worksheets())
+    if (sheet.get() != this && EqualsIgnoringCase(sheet->code_name_, code_name))
+      ThrowObjectModel("Application-defined or object-defined error");
+  code_name_ = code_name;
+  book_->MarkChanged();
+}
+
+SheetVisibility Worksheet::Visible() const {
+  CheckAlive();
+  return visible_;
+}
+
+void Worksheet::SetVisible(SheetVisibility visibility) {
+  CheckAlive();
+  if (visibility == visible_) return;
+  if (visibility != SheetVisibility::Visible) {
+    int visible = 0;
+    for (const auto& sheet : book_->Worksheets())
+      if (sheet->visible_ == SheetVisibility::Visible) ++visible;
+    if (visible_ == SheetVisibility::Visible && visible <= 1)
+      ThrowObjectModel("Unable to set the Visible property of the Worksheet class");
+  }
+  visible_ = visibility;
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnSheetVisibilityChanged(*this); });
+}
+
+int Worksheet::Index() const {
+  CheckAlive();
+  return book_->PositionOf(this) + 1;
+}
+
+std::shared_ptr<Workbook> Worksheet::Parent() const {
+  CheckAlive();
+  return book_->shared_from_this();
+}
+
+Workbook& Worksheet::Book() const {
+  CheckAlive();
+  return *book_;
+}
+
+const SheetLimits& Worksheet::Limits() const {
+  CheckAlive();
+  return book_->Limits();
+}
+
+int Worksheet::TabColorIndex() const {
+  CheckAlive();
+  return tab_color_index_;
+}
+
+void Worksheet::SetTabColorIndex(int color_index) {
+  CheckAlive();
+  tab_color_index_ = color_index;
+  book_->MarkChanged();
+}
+
+// ---------------------------------------------------------------- ranges
+
+Range Worksheet::Cells(int row, int column) {
+  CheckAlive();
+  const SheetLimits& limits = Limits();
+  if (row < 1 || column < 1 || row > limits.max_rows || column > limits.max_columns)
+    ThrowObjectModel("Application-defined or object-defined error");
+  return Range(shared_from_this(), Area::Cell(row, column));
+}
+
+Range Worksheet::AllCells() {
+  CheckAlive();
+  return Range(shared_from_this(), Area{1, 1, Limits().max_rows, Limits().max_columns});
+}
+
+Range Worksheet::RangeOf(const Area& area) { return RangeOf(std::vector<Area>{area}); }
+
+Range Worksheet::RangeOf(std::vector<Area> areas) {
+  CheckAlive();
+  const SheetLimits& limits = Limits();
+  for (const Area& a : areas)
+    if (a.top < 1 || a.left < 1 || a.bottom > limits.max_rows || a.right > limits.max_columns || a.top > a.bottom ||
+        a.left > a.right)
+      ThrowObjectModel("Application-defined or object-defined error");
+  return Range(shared_from_this(), std::move(areas));
+}
+
+Range Worksheet::GetRange(const std::string& address_or_name) {
+  CheckAlive();
+  const std::string kFailed = "Method 'Range' of object '_Worksheet' failed";
+  ParsedAddress parsed;
+  if (ParseAddress(address_or_name, Limits(), ReferenceStyle::A1, &parsed)) {
+    if (!parsed.workbook.empty() && !EqualsIgnoringCase(parsed.workbook, book_->Name())) ThrowObjectModel(kFailed);
+    if (!parsed.sheet.empty() && !SameSheetName(parsed.sheet, name_)) ThrowObjectModel(kFailed);
+    return Range(shared_from_this(), parsed.areas);
+  }
+  std::shared_ptr<platform::Name> name;
+  size_t bang = address_or_name.rfind('!');
+  if (bang != std::string::npos) {
+    name = book_->WorkbookNames().Find(address_or_name);
+  } else {
+    name = book_->FindName(address_or_name, this);
+    if (name == nullptr) name = book_->FindName(address_or_name, nullptr);
+  }
+  if (name == nullptr) ThrowObjectModel(kFailed);
+  Range range = [&] {
+    try {
+      return name->RefersToRange();
+    } catch (const HostError&) {
+      ThrowObjectModel(kFailed);
+    }
+  }();
+  if (range.Parent().get() != this) ThrowObjectModel(kFailed);
+  return range;
+}
+
+Range Worksheet::GetRange(const Range& from, const Range& to) {
+  CheckAlive();
+  if (from.Parent().get() != this || to.Parent().get() != this)
+    ThrowObjectModel("Method 'Range' of object '_Worksheet' failed");
+  const Area& a = from.FirstArea();
+  const Area& b = to.FirstArea();
+  return Range(shared_from_this(), Area{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                                        std::max(a.right, b.right)});
+}
+
+Range Worksheet::Rows(int first, int last) { return RangeOf(Area{first, 1, last, Limits().max_columns}); }
+
+Range Worksheet::Columns(int first, int last) { return RangeOf(Area{1, first, Limits().max_rows, last}); }
+
+Range Worksheet::UsedRange() {
+  CheckAlive();
+  Area extent;
+  if (!cells_.Extent(&extent)) return Range(shared_from_this(), Area::Cell(1, 1));
+  return Range(shared_from_this(), extent);
+}
+
+// ---------------------------------------------------------------- cells
+
+const Cell* Worksheet::CellAt(int row, int column) const {
+  CheckAlive();
+  return cells_.Find(row, column);
+}
+
+const CellStore& Worksheet::Store() const {
+  CheckAlive();
+  return cells_;
+}
+
+void Worksheet::ForEachCell(const Area& area, const std::function<void(int, int, const Cell&)>& visit) const {
+  CheckAlive();
+  cells_.ForEach(area, visit);
+}
+
+void Worksheet::ForEachFormulaCell(const std::function<void(int, int, const Cell&)>& visit) const {
+  CheckAlive();
+  cells_.ForEachCell([&](int row, int column, const Cell& cell) {
+    if (cell.HasFormula()) visit(row, column, cell);
+  });
+}
+
+void Worksheet::SetCachedValue(int row, int column, const Variant& value) {
+  CheckAlive();
+  Cell* cell = cells_.Find(row, column);
+  if (cell != nullptr && cell->HasFormula()) cell->value = value;
+}
+
+uint32_t Worksheet::LineFormat(int row, int column) const {
+  auto r = rows_.find(row);
+  if (r != rows_.end() && r->second.has_format) return r->second.format;
+  auto c = columns_.find(column);
+  if (c != columns_.end() && c->second.has_format) return c->second.format;
+  return FormatTable::kDefault;
+}
+
+uint32_t Worksheet::FormatIndexAt(int row, int column) const {
+  CheckAlive();
+  const Cell* cell = cells_.Find(row, column);
+  return cell != nullptr ? cell->format : LineFormat(row, column);
+}
+
+const CellFormat& Worksheet::FormatAt(int row, int column) const {
+  return book_->Formats().Get(FormatIndexAt(row, column));
+}
+
+FormulaContext Worksheet::ContextAt(int row, int column) const {
+  FormulaContext context;
+  context.sheet = name_;
+  context.row = row;
+  context.column = column;
+  context.limits = book_->Limits();
+  return context;
+}
+
+void Worksheet::SetFormatIndex(int row, int column, uint32_t format) {
+  Cell* cell = cells_.Find(row, column);
+  if (cell == nullptr) {
+    if (format == LineFormat(row, column)) return;
+    cells_.Obtain(row, column, format);
+  } else {
+    cell->format = format;
+    if (!cell->IsFilled() && format == LineFormat(row, column)) cells_.Erase(row, column);
+  }
+}
+
+// ---------------------------------------------------------------- rows and columns
+
+double Worksheet::RowHeight(int row) const {
+  CheckAlive();
+  auto it = rows_.find(row);
+  return it != rows_.end() && it->second.size > 0 ? it->second.size : kDefaultRowHeight;
+}
+
+double Worksheet::ColumnWidth(int column) const {
+  CheckAlive();
+  auto it = columns_.find(column);
+  return it != columns_.end() && it->second.size > 0 ? it->second.size : kDefaultColumnWidth;
+}
+
+bool Worksheet::RowHidden(int row) const {
+  CheckAlive();
+  auto it = rows_.find(row);
+  return it != rows_.end() && it->second.hidden;
+}
+
+bool Worksheet::ColumnHidden(int column) const {
+  CheckAlive();
+  auto it = columns_.find(column);
+  return it != columns_.end() && it->second.hidden;
+}
+
+namespace {
+
+void SetLines(std::map<int, LineInfo>& lines, int first, int last, const std::function<void(LineInfo&)>& change) {
+  for (int i = first; i <= last; ++i) {
+    LineInfo& info = lines[i];
+    change(info);
+    if (info == LineInfo()) lines.erase(i);
+  }
+}
+
+}  // namespace
+
+void Worksheet::SetRowHeight(int first, int last, double height) {
+  CheckAlive();
+  if (height < 0 || height > 409.5) ThrowObjectModel("Unable to set the RowHeight property of the Range class");
+  if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_rows)
+    ThrowObjectModel("Unable to set the RowHeight property of the Range class");
+  SetLines(rows_, first, last, [&](LineInfo& info) {
+    info.size = height;
+    if (height == 0) info.hidden = true;
+  });
+  NotifyFormats({Area{first, 1, last, Limits().max_columns}});
+}
+
+void Worksheet::SetColumnWidth(int first, int last, double width) {
+  CheckAlive();
+  if (width < 0 || width > 255) ThrowObjectModel("Unable to set the ColumnWidth property of the Range class");
+  if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_columns)
+    ThrowObjectModel("Unable to set the ColumnWidth property of the Range class");
+  SetLines(columns_, first, last, [&](LineInfo& info) {
+    info.size = width;
+    if (width == 0) info.hidden = true;
+  });
+  NotifyFormats({Area{1, first, Limits().max_rows, last}});
+}
+
+void Worksheet::SetRowsHidden(int first, int last, bool hidden) {
+  CheckAlive();
+  if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_rows)
+    ThrowObjectModel("Unable to set the Hidden property of the Range class");
+  SetLines(rows_, first, last, [&](LineInfo& info) { info.hidden = hidden; });
+  NotifyFormats({Area{first, 1, last, Limits().max_columns}});
+}
+
+void Worksheet::SetColumnsHidden(int first, int last, bool hidden) {
+  CheckAlive();
+  if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_columns)
+    ThrowObjectModel("Unable to set the Hidden property of the Range class");
+  SetLines(columns_, first, last, [&](LineInfo& info) { info.hidden = hidden; });
+  NotifyFormats({Area{1, first, Limits().max_rows, last}});
+}
+
+const std::map<int, LineInfo>& Worksheet::RowInfos() const {
+  CheckAlive();
+  return rows_;
+}
+
+const std::map<int, LineInfo>& Worksheet::ColumnInfos() const {
+  CheckAlive();
+  return columns_;
+}
+
+void Worksheet::InsertRows(int first, int count) {
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::InsertRows;
+  change.first = first;
+  change.count = count;
+  ShiftCells(change);
+}
+
+void Worksheet::DeleteRows(int first, int count) {
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::DeleteRows;
+  change.first = first;
+  change.count = count;
+  ShiftCells(change);
+}
+
+void Worksheet::InsertColumns(int first, int count) {
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::InsertColumns;
+  change.first = first;
+  change.count = count;
+  ShiftCells(change);
+}
+
+void Worksheet::DeleteColumns(int first, int count) {
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::DeleteColumns;
+  change.first = first;
+  change.count = count;
+  ShiftCells(change);
+}
+
+void Worksheet::CheckStructureAllowed(bool rows, bool insert) const {
+  if (!protected_ || protection_.user_interface_only) return;
+  bool allowed = rows ? (insert ? protection_.allow_inserting_rows : protection_.allow_deleting_rows)
+                      : (insert ? protection_.allow_inserting_columns : protection_.allow_deleting_columns);
+  if (!allowed) ThrowObjectModel(kProtectedCellMessage);
+}
+
+void Worksheet::ShiftCells(ReferenceAdjustment change) {
+  CheckAlive();
+  using Kind = ReferenceAdjustment::Kind;
+  const SheetLimits& limits = Limits();
+  const bool rows = change.kind == Kind::InsertRows || change.kind == Kind::DeleteRows;
+  const bool insert = change.kind == Kind::InsertRows || change.kind == Kind::InsertColumns;
+  const int max_line = rows ? limits.max_rows : limits.max_columns;
+  const int max_band = rows ? limits.max_columns : limits.max_rows;
+  change.sheet = name_;
+  change.limits = limits;
+  if (change.band_first < 1) change.band_first = 1;
+  int band_last = change.band_last == 0 ? max_band : change.band_last;
+  const bool entire = change.band_first == 1 && band_last == max_band;
+  if (change.count < 1 || change.first < 1 || change.first > max_line ||
+      (!insert && change.first + change.count - 1 > max_line))
+    ThrowObjectModel("Application-defined or object-defined error");
+
+  CheckStructureAllowed(rows, insert);
+  // Deleting under Allow...Deleting still needs every deleted cell unlocked, as the host asks.
+  if (protected_ && !protection_.user_interface_only && !insert) {
+    Area gone = rows ? Area{change.first, change.band_first, change.first + change.count - 1, band_last}
+                     : Area{change.band_first, change.first, band_last, change.first + change.count - 1};
+    if (AnyLocked(gone)) ThrowObjectModel(kProtectedCellMessage);
+  }
+  if (insert) {
+    // Cells that would be pushed off the sheet must be empty.
+    int count = std::min(change.count, max_line);
+    Area edge = rows ? Area{max_line - count + 1, change.band_first, max_line, band_last}
+                     : Area{change.band_first, max_line - count + 1, band_last, max_line};
+    if (cells_.AnyFilled(edge))
+      ThrowObjectModel("To prevent possible loss of data, the host cannot shift nonblank cells off of the worksheet.");
+  }
+
+  // The formats the inserted lines take: those of the line before them, as the host does.
+  std::vector<std::pair<int, uint32_t>> inherited;  // band position -> format
+  LineInfo inherited_line;
+  bool has_inherited_line = false;
+  if (insert && change.first > 1) {
+    int before = change.first - 1;
+    if (rows) {
+      cells_.ForEach(Area{before, change.band_first, before, band_last},
+                     [&](int, int column, const Cell& cell) { inherited.emplace_back(column, cell.format); });
+    } else {
+      cells_.ForEach(Area{change.band_first, before, band_last, before},
+                     [&](int row, int, const Cell& cell) { inherited.emplace_back(row, cell.format); });
+    }
+    if (entire) {
+      auto& lines = rows ? rows_ : columns_;
+      auto it = lines.find(before);
+      if (it != lines.end()) {
+        inherited_line = it->second;
+        inherited_line.hidden = false;
+        has_inherited_line = !(inherited_line == LineInfo());
+      }
+    }
+  }
+
+  // Move the cells and the line settings.
+  switch (change.kind) {
+    case Kind::InsertRows:
+      cells_.InsertRows(change.first, change.count, change.band_first, band_last, limits.max_rows, limits.max_columns);
+      break;
+    case Kind::DeleteRows:
+      cells_.DeleteRows(change.first, change.count, change.band_first, band_last, limits.max_columns);
+      break;
+    case Kind::InsertColumns:
+      cells_.InsertColumns(change.first, change.count, change.band_first, band_last, limits.max_columns);
+      break;
+    case Kind::DeleteColumns:
+      cells_.DeleteColumns(change.first, change.count, change.band_first, band_last);
+      break;
+    default:
+      break;
+  }
+  if (entire) ShiftLines(rows ? rows_ : columns_, change.first, change.count, insert, max_line);
+  if (has_inherited_line) {
+    for (int i = 0; i < change.count; ++i) (rows ? rows_ : columns_)[change.first + i] = inherited_line;
+  }
+  for (const auto& [position, format] : inherited) {
+    for (int i = 0; i < change.count; ++i) {
+      int line = change.first + i;
+      if (rows)
+        SetFormatIndex(line, position, format);
+      else
+        SetFormatIndex(position, line, format);
+    }
+  }
+  change.band_last = band_last == max_band ? 0 : band_last;
+  book_->ApplyReferenceAdjustment(change);
+}
+
+void Worksheet::AdjustOwnReferences(const ReferenceAdjustment& change) {
+  using Kind = ReferenceAdjustment::Kind;
+  bool structural = change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet;
+  // Validation: areas on this sheet, formulas wherever they point.
+  for (auto it = validations_.begin(); it != validations_.end();) {
+    if (structural) {
+      std::vector<Area> kept;
+      for (const Area& a : it->areas)
+        if (auto moved = AdjustArea(a, name_, change)) kept.push_back(*moved);
+      it->areas = std::move(kept);
+    }
+    if (it->areas.empty()) {
+      it = validations_.erase(it);
+      continue;
+    }
+    FormulaContext where = ContextAt(it->areas.front().top, it->areas.front().left);
+    if (it->formula1) it->formula1->Adjust(change, where);
+    if (it->formula2) it->formula2->Adjust(change, where);
+    ++it;
+  }
+  if (!structural) return;
+  for (auto it = hyperlinks_.begin(); it != hyperlinks_.end();) {
+    auto moved = AdjustArea(it->anchor, name_, change);
+    if (!moved) {
+      it = hyperlinks_.erase(it);
+    } else {
+      it->anchor = *moved;
+      ++it;
+    }
+  }
+  std::vector<Area> merged;
+  for (const Area& a : merged_)
+    if (auto moved = AdjustArea(a, name_, change); moved && moved->Count() > 1) merged.push_back(*moved);
+  merged_ = std::move(merged);
+  if (autofilter_) {
+    auto moved = AdjustArea(autofilter_->range, name_, change);
+    if (!moved) {
+      autofilter_.reset();
+    } else {
+      // Columns of the filter follow the columns of its range.
+      const Area old = autofilter_->range;
+      if (moved->Columns() != old.Columns()) {
+        std::vector<ColumnFilter> filters(moved->Columns());
+        for (int c = old.left; c <= old.right; ++c) {
+          auto cell = AdjustArea(Area{old.top, c, old.top, c}, name_, change);
+          if (cell && cell->left >= moved->left && cell->left <= moved->right)
+            filters[cell->left - moved->left] = autofilter_->filters[c - old.left];
+        }
+        autofilter_->filters = std::move(filters);
+      }
+      autofilter_->range = *moved;
+    }
+  }
+  std::vector<Area> selection;
+  for (const Area& a : selection_)
+    if (auto moved = AdjustArea(a, name_, change)) selection.push_back(*moved);
+  if (selection.empty()) selection.push_back(Area::Cell(std::min(active_row_, Limits().max_rows), active_column_));
+  selection_ = std::move(selection);
+  if (auto moved = AdjustArea(Area::Cell(active_row_, active_column_), name_, change)) {
+    active_row_ = moved->top;
+    active_column_ = moved->left;
+  } else {
+    active_row_ = selection_.front().top;
+    active_column_ = selection_.front().left;
+  }
+}
+
+// ---------------------------------------------------------------- merged areas
+
+const std::vector<Area>& Worksheet::MergedAreas() const {
+  CheckAlive();
+  return merged_;
+}
+
+// ---------------------------------------------------------------- protection
+
+void Worksheet::Protect(const std::string& password, const ProtectionOptions& options) {
+  CheckAlive();
+  if (protected_ && password != password_) ThrowObjectModel(kWrongPasswordMessage);
+  protected_ = options.contents;
+  password_ = password;
+  protection_ = options;
+  NotifySettings();
+}
+
+void Worksheet::Unprotect(const std::string& password) {
+  CheckAlive();
+  if (!protected_) return;
+  if (password != password_) ThrowObjectModel(kWrongPasswordMessage);
+  protected_ = false;
+  password_.clear();
+  protection_ = ProtectionOptions();
+  NotifySettings();
+}
+
+bool Worksheet::ProtectContents() const {
+  CheckAlive();
+  return protected_;
+}
+
+bool Worksheet::ProtectionMode() const {
+  CheckAlive();
+  return protected_ && protection_.user_interface_only;
+}
+
+const ProtectionOptions& Worksheet::Protection() const {
+  CheckAlive();
+  return protection_;
+}
+
+const std::string& Worksheet::ProtectionPassword() const {
+  CheckAlive();
+  return password_;
+}
+
+void Worksheet::CheckCanEdit(const std::vector<Area>& areas, WriteOrigin origin) const {
+  CheckAlive();
+  if (!protected_) return;
+  if (origin == WriteOrigin::Code && protection_.user_interface_only) return;
+  for (const Area& a : areas)
+    if (AnyLocked(a)) ThrowObjectModel(kProtectedCellMessage);
+}
+
+void Worksheet::CheckFormattingAllowed(const std::vector<Area>& areas, const char* property) const {
+  if (!protected_ || protection_.user_interface_only || protection_.allow_formatting_cells) return;
+  for (const Area& a : areas)
+    if (AnyLocked(a)) ThrowObjectModel(std::string("Unable to set the ") + property + " property of the Range class");
+}
+
+bool Worksheet::AnyLocked(const Area& area) const {
+  const FormatTable& formats = book_->Formats();
+  const int width = area.Columns();
+  // Columns whose fallback (column format, else default) is unlocked.
+  int unlocked_columns = 0;
+  for (auto it = columns_.lower_bound(area.left); it != columns_.end() && it->first <= area.right; ++it)
+    if (it->second.has_format && !formats.Get(it->second.format).locked) ++unlocked_columns;
+  const bool default_locked = formats.Get(FormatTable::kDefault).locked;
+  const bool any_column_fallback_locked = default_locked ? unlocked_columns < width : unlocked_columns < width;
+  auto column_fallback_locked = [&](int column) {
+    auto it = columns_.find(column);
+    if (it != columns_.end() && it->second.has_format) return formats.Get(it->second.format).locked;
+    return default_locked;
+  };
+
+  // Rows with cells or a row format of their own.
+  std::vector<int> special;
+  for (auto it = cells_.Rows().lower_bound(area.top); it != cells_.Rows().end() && it->first <= area.bottom; ++it)
+    special.push_back(it->first);
+  for (auto it = rows_.lower_bound(area.top); it != rows_.end() && it->first <= area.bottom; ++it)
+    if (it->second.has_format) special.push_back(it->first);
+  std::sort(special.begin(), special.end());
+  special.erase(std::unique(special.begin(), special.end()), special.end());
+
+  for (int row : special) {
+    std::vector<int> covered;
+    bool locked = false;
+    cells_.ForEach(Area{row, area.left, row, area.right}, [&](int, int column, const Cell& cell) {
+      covered.push_back(column);
+      if (formats.Get(cell.format).locked) locked = true;
+    });
+    if (locked) return true;
+    if (static_cast<int>(covered.size()) == width) continue;
+    auto r = rows_.find(row);
+    if (r != rows_.end() && r->second.has_format) {
+      if (formats.Get(r->second.format).locked) return true;
+      continue;
+    }
+    if (!any_column_fallback_locked) continue;
+    if (width - static_cast<int>(covered.size()) > unlocked_columns) return true;
+    for (int column = area.left; column <= area.right; ++column)
+      if (!std::binary_search(covered.begin(), covered.end(), column) && column_fallback_locked(column)) return true;
+  }
+  long long plain_rows = static_cast<long long>(area.Rows()) - static_cast<long long>(special.size());
+  return plain_rows > 0 && any_column_fallback_locked;
+}
+
+// ---------------------------------------------------------------- names
+
+Names Worksheet::SheetNames() {
+  CheckAlive();
+  return Names(book_, this);
+}
+
+// ---------------------------------------------------------------- validation
+
+ValidationEntry Worksheet::Render(const StoredValidation& stored) const {
+  ValidationEntry entry;
+  entry.areas = stored.areas;
+  entry.rule = stored.rule;
+  FormulaContext where = ContextAt(stored.areas.front().top, stored.areas.front().left);
+  entry.rule.formula1 = stored.formula1 ? stored.formula1->ToA1(where) : stored.literal1;
+  entry.rule.formula2 = stored.formula2 ? stored.formula2->ToA1(where) : stored.literal2;
+  return entry;
+}
+
+std::vector<ValidationEntry> Worksheet::Validations() const {
+  CheckAlive();
+  std::vector<ValidationEntry> result;
+  for (const StoredValidation& stored : validations_) result.push_back(Render(stored));
+  return result;
+}
+
+std::optional<ValidationRule> Worksheet::ValidationAt(int row, int column) const {
+  CheckAlive();
+  for (const StoredValidation& stored : validations_)
+    for (const Area& a : stored.areas)
+      if (a.Contains(row, column)) {
+        ValidationEntry entry = Render(stored);
+        // Relative references read relative to the asked cell, as the host shows them.
+        FormulaContext where = ContextAt(row, column);
+        if (stored.formula1) entry.rule.formula1 = stored.formula1->ToA1(where);
+        if (stored.formula2) entry.rule.formula2 = stored.formula2->ToA1(where);
+        return entry.rule;
+      }
+  return std::nullopt;
+}
+
+std::vector<Variant> Worksheet::ValidationList(int row, int column) const {
+  CheckAlive();
+  const StoredValidation* found = nullptr;
+  for (const StoredValidation& stored : validations_)
+    for (const Area& a : stored.areas)
+      if (a.Contains(row, column)) found = &stored;
+  std::vector<Variant> items;
+  if (found == nullptr || found->rule.type != ValidationType::List) return items;
+  if (!found->formula1) {
+    // A literal list: "a,b,c".
+    std::string item;
+    for (char c : found->literal1 + ",") {
+      if (c == ',') {
+        size_t start = item.find_first_not_of(' ');
+        items.emplace_back(start == std::string::npos ? std::string() : item.substr(start));
+        item.clear();
+      } else {
+        item += c;
+      }
+    }
+    return items;
+  }
+  // A reference or a name that is one: the values of its cells.
+  const FormulaNode* node = &found->formula1->Root();
+  for (int depth = 0; depth < 16; ++depth) {
+    while (node->kind == FormulaNodeKind::Paren && !node->children.empty()) node = node->children[0].get();
+    if (node->kind == FormulaNodeKind::Name) {
+      std::shared_ptr<platform::Name> name;
+      if (!node->name_sheet.empty()) {
+        auto sheet = book_->FindWorksheet(node->name_sheet);
+        if (sheet) name = book_->FindName(node->text, sheet.get());
+      } else {
+        name = book_->ResolveName(node->text, this);
+      }
+      if (name == nullptr) return items;
+      node = &name->Definition().Root();
+      continue;
+    }
+    break;
+  }
+  if (node->kind == FormulaNodeKind::String) {
+    items.emplace_back(node->text);
+    return items;
+  }
+  if (node->kind != FormulaNodeKind::Reference || node->reference.is_ref_error || !node->reference.workbook.empty())
+    return items;
+  auto sheet = node->reference.sheet.empty() ? book_->FindWorksheet(name_) : book_->FindWorksheet(node->reference.sheet);
+  if (!sheet) return items;
+  const Area& a = node->reference.area;
+  for (int r = a.top; r <= a.bottom; ++r)
+    for (int c = a.left; c <= a.right; ++c) {
+      const Cell* cell = sheet->cells_.Find(r, c);
+      if (cell != nullptr && !cell->value.IsEmpty()) items.push_back(cell->value);
+    }
+  return items;
+}
+
+ValidationOutcome Worksheet::ValidateEntry(int row, int column, const Variant& entry) const {
+  CheckAlive();
+  ValidationOutcome outcome;
+  std::optional<ValidationRule> rule = ValidationAt(row, column);
+  if (!rule || rule->type == ValidationType::InputOnly) return outcome;
+  bool blank = entry.IsEmpty() || (entry.IsString() && entry.String().empty());
+  if (blank && rule->ignore_blank) return outcome;
+  bool ok = true;
+  if (rule->type == ValidationType::List) {
+    ok = false;
+    std::string typed = entry.IsString() ? entry.String() : FormatValue(entry, "General");
+    for (const Variant& item : ValidationList(row, column)) {
+      std::string text = item.IsString() ? item.String() : FormatValue(item, "General");
+      if (EqualsIgnoringCase(text, typed) || (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
+        ok = true;
+        break;
+      }
+    }
+  }
+  // Other types are not used by the books; they accept everything.
+  if (ok || !rule->show_error) return outcome;
+  outcome.accepted = false;
+  outcome.alert_style = rule->alert_style;
+  outcome.error_title = rule->error_title.empty() ? "Microsoft Excel" : rule->error_title;
+  outcome.error_message = rule->error_message.empty()
+                              ? "This value doesn't match the data validation restrictions defined for this cell."
+                              : rule->error_message;
+  return outcome;
+}
+
+// ---------------------------------------------------------------- hyperlinks
+
+const std::vector<Hyperlink>& Worksheet::Hyperlinks() const {
+  CheckAlive();
+  return hyperlinks_;
+}
+
+// ---------------------------------------------------------------- AutoFilter
+
+bool Worksheet::AutoFilterMode() const {
+  CheckAlive();
+  return autofilter_.has_value();
+}
+
+void Worksheet::SetAutoFilterMode(bool mode) {
+  CheckAlive();
+  if (mode) ThrowObjectModel("Unable to set the AutoFilterMode property of the Worksheet class");
+  if (!autofilter_) return;
+  if (protected_ && !protection_.user_interface_only)
+    ThrowObjectModel("Unable to set the AutoFilterMode property of the Worksheet class");
+  Area range = autofilter_->range;
+  autofilter_.reset();
+  if (range.bottom > range.top)
+    SetLines(rows_, range.top + 1, range.bottom, [](LineInfo& info) { info.hidden = false; });
+  NotifySettings();
+}
+
+const AutoFilterState* Worksheet::AutoFilter() const {
+  CheckAlive();
+  return autofilter_ ? &*autofilter_ : nullptr;
+}
+
+bool Worksheet::FilterMode() const {
+  CheckAlive();
+  if (!autofilter_) return false;
+  for (const ColumnFilter& f : autofilter_->filters)
+    if (f.on) return true;
+  return false;
+}
+
+void Worksheet::ShowAllData() {
+  CheckAlive();
+  if (!autofilter_) ThrowObjectModel("ShowAllData method of Worksheet class failed");
+  if (protected_ && !protection_.user_interface_only && !protection_.allow_filtering)
+    ThrowObjectModel("ShowAllData method of Worksheet class failed");
+  for (ColumnFilter& f : autofilter_->filters) f = ColumnFilter();
+  RefilterRows();
+  NotifySettings();
+}
+
+void Worksheet::ApplyFilter() {
+  CheckAlive();
+  RefilterRows();
+  NotifySettings();
+}
+
+void Worksheet::RefilterRows() {
+  if (!autofilter_) return;
+  const Area& range = autofilter_->range;
+  if (range.bottom <= range.top) return;
+  for (int row = range.top + 1; row <= range.bottom; ++row) {
+    bool visible = true;
+    for (int i = 0; i < static_cast<int>(autofilter_->filters.size()) && visible; ++i) {
+      const ColumnFilter& f = autofilter_->filters[i];
+      if (!f.on) continue;
+      int column = range.left + i;
+      const Cell* cell = cells_.Find(row, column);
+      Variant value = cell != nullptr ? cell->value : Variant();
+      std::string text = FormatValue(value, FormatAt(row, column).number_format);
+      auto matches = [&](const Variant& criterion) {
+        if (criterion.IsEmpty()) return true;
+        std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
+        return MatchesFilterCriterion(value, text, c);
+      };
+      bool first = matches(f.criteria1);
+      if (f.op == FilterOperator::And && !f.criteria2.IsEmpty())
+        visible = first && matches(f.criteria2);
+      else if (f.op == FilterOperator::Or && !f.criteria2.IsEmpty())
+        visible = first || matches(f.criteria2);
+      else
+        visible = first;
+    }
+    auto it = rows_.find(row);
+    bool hidden = it != rows_.end() && it->second.hidden;
+    if (hidden == !visible) continue;
+    SetLines(rows_, row, row, [&](LineInfo& info) { info.hidden = !visible; });
+  }
+}
+
+// ---------------------------------------------------------------- selection
+
+const std::vector<Area>& Worksheet::SelectionAreas() const {
+  CheckAlive();
+  return selection_;
+}
+
+Range Worksheet::Selection() {
+  CheckAlive();
+  return Range(shared_from_this(), selection_);
+}
+
+Range Worksheet::ActiveCell() {
+  CheckAlive();
+  return Range(shared_from_this(), Area::Cell(active_row_, active_column_));
+}
+
+void Worksheet::SetSelection(const std::vector<Area>& areas, int active_row, int active_column) {
+  CheckAlive();
+  if (areas.empty()) ThrowObjectModel("Select method of Range class failed");
+  selection_ = areas;
+  active_row_ = active_row > 0 ? active_row : areas.front().top;
+  active_column_ = active_column > 0 ? active_column : areas.front().left;
+}
+
+// ---------------------------------------------------------------- workbook-level operations
+
+void Worksheet::Activate() {
+  CheckAlive();
+  book_->SetActiveSheet(shared_from_this());
+}
+
+void Worksheet::Calculate() {
+  CheckAlive();
+  if (Calculator* calculator = book_->GetCalculator()) calculator->CalculateSheet(*this);
+}
+
+void Worksheet::Delete() {
+  CheckAlive();
+  book_->RemoveSheet(this);
+}
+
+void Worksheet::Move(const std::shared_ptr<Worksheet>& before, const std::shared_ptr<Worksheet>& after) {
+  CheckAlive();
+  if (book_->ProtectStructure()) ThrowObjectModel("Move method of Worksheet class failed");
+  if ((before == nullptr) == (after == nullptr)) ThrowObjectModel("Move method of Worksheet class failed");
+  const auto& anchor = before ? before : after;
+  if (anchor->book_ != book_) ThrowObjectModel("Move method of Worksheet class failed");
+  if (anchor.get() == this) return;
+  auto self = shared_from_this();
+  auto& sheets = book_->sheets_;
+  sheets.erase(sheets.begin() + book_->PositionOf(this));
+  int at = book_->PositionOf(anchor.get()) + (after ? 1 : 0);
+  sheets.insert(sheets.begin() + at, self);
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnSheetMoved(*this); });
+}
+
+std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& before,
+                                           const std::shared_ptr<Worksheet>& after) {
+  CheckAlive();
+  const char* kFailed = "Copy method of Worksheet class failed";
+  if (book_->ProtectStructure() || visible_ == SheetVisibility::VeryHidden) ThrowObjectModel(kFailed);
+  if ((before == nullptr) == (after == nullptr)) ThrowObjectModel(kFailed);
+  if ((before ? before : after)->book_ != book_) ThrowObjectModel(kFailed);
+
+  // "Name (2)", "(3)"...: an existing " (n)" suffix is replaced, the base cut to fit 31.
+  std::string base = name_;
+  if (size_t open = base.rfind(" ("); open != std::string::npos && base.back() == ')' && open + 3 < base.size()) {
+    bool digits = true;
+    for (size_t i = open + 2; i + 1 < base.size(); ++i) digits = digits && std::isdigit(static_cast<unsigned char>(base[i]));
+    if (digits) base = base.substr(0, open);
+  }
+  std::string copy_name;
+  for (int n = 2;; ++n) {
+    std::string suffix = " (" + std::to_string(n) + ")";
+    copy_name = base.substr(0, 31 - suffix.size()) + suffix;
+    if (!book_->FindWorksheet(copy_name)) break;
+  }
+  auto copy = std::make_shared<Worksheet>(book_, copy_name, book_->NextCodeName(code_name_, true));
+  copy->visible_ = visible_;
+  copy->tab_color_index_ = tab_color_index_;
+  copy->cells_ = cells_;
+  copy->rows_ = rows_;
+  copy->columns_ = columns_;
+  copy->merged_ = merged_;
+  copy->protected_ = protected_;
+  copy->password_ = password_;
+  copy->protection_ = protection_;
+  copy->validations_ = validations_;
+  copy->hyperlinks_ = hyperlinks_;
+  copy->autofilter_ = autofilter_;
+  copy->selection_ = selection_;
+  copy->active_row_ = active_row_;
+  copy->active_column_ = active_column_;
+
+  // References to this sheet written on it now mean the copy.
+  ReferenceAdjustment rename;
+  rename.kind = ReferenceAdjustment::Kind::RenameSheet;
+  rename.sheet = name_;
+  rename.new_name = copy_name;
+  rename.limits = Limits();
+  for (auto& [row, entries] : copy->cells_.MutableRows())
+    for (auto& entry : entries)
+      if (entry.cell.formula) {
+        Formula f = *entry.cell.formula;
+        if (f.Adjust(rename, copy->ContextAt(row, entry.column))) entry.cell.formula = std::make_shared<const Formula>(f);
+      }
+  copy->AdjustOwnReferences(rename);
+
+  book_->InsertSheet(copy, before, after);
+
+  // Sheet-level names come along, pointing at the copy; workbook-level names that refer
+  // to this sheet become sheet-level names of the copy, as the host makes them.
+  std::vector<std::shared_ptr<platform::Name>> names = book_->names_;
+  for (const auto& name : names) {
+    bool mine = name->sheet_ == this;
+    bool refers_here = false;
+    if (name->sheet_ == nullptr) {
+      name->definition_.ForEachReference([&](const FormulaReference& ref) {
+        if (ref.workbook.empty() && !ref.sheet.empty() && SameSheetName(ref.sheet, name_)) refers_here = true;
+      });
+      if (refers_here && book_->FindName(name->name_, copy.get())) refers_here = false;
+    }
+    if (!mine && !refers_here) continue;
+    Formula definition = name->definition_;
+    FormulaContext where = copy->ContextAt(1, 1);
+    definition.Adjust(rename, where);
+    auto added = std::make_shared<platform::Name>(book_, copy.get(), name->name_, definition, name->visible_);
+    book_->names_.push_back(added);
+  }
+  book_->SortNames();
+  book_->SetActiveSheet(copy);
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnSheetAdded(*copy); });
+  return copy;
+}
+
+// ---------------------------------------------------------------- notifications
+
+void Worksheet::NotifyCells(const std::vector<Area>& areas) {
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnCellsChanged(*this, areas); });
+}
+
+void Worksheet::NotifyFormats(const std::vector<Area>& areas) {
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnFormatsChanged(*this, areas); });
+}
+
+void Worksheet::NotifySettings() {
+  book_->MarkChanged();
+  book_->Notify([&](WorkbookObserver& o) { o.OnSheetSettingsChanged(*this); });
+}
+
+}  // namespace platform

@@ -149,6 +149,23 @@ TEST(ScriptedDriverTest, InspectSeesTheDialogMidScriptAndItsFailuresFailTheScrip
   EXPECT_THAT(FailureOf(ui, [&] { dialog.Show(); }), HasSubstr("inspecting dialog 'Edit Period'"));
 }
 
+TEST(ScriptedDriverTest, ClickingATextBoxEndsTheSelectionMadeByCode) {
+  Form about("FAbout", "About");
+  auto& link = about.AddControl<TextBox>("txtWebsite");
+  auto& ok = about.AddControl<CommandButton>("cmdOK");
+  link.SetText("https://example.org");
+  link.SelectAll();
+  int opened = 0;
+  link.OnClick = [&] {
+    if (link.SelLength() == 0) ++opened;
+  };
+  ok.OnClick = [&] { about.Hide(); };
+  ScriptedDriver ui;
+  ui.ExpectDialog("About").Click("txtWebsite").Click("cmdOK");
+  EXPECT_EQ(FailureOf(ui, [&] { about.Show(); }), "");
+  EXPECT_EQ(opened, 1);
+}
+
 // A list editor whose edits start from code after a double click has let a timer tick,
 // as a dialog defers work until an event has been fully processed.
 class EditorDialog : public Form {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "platform/forms/form.h"
 
 namespace platform {
@@ -298,6 +300,11 @@ void PerformUserAction(Form& form, const UserAction& action) {
         option->SetValue(true);
       } else if (auto* check = dynamic_cast<CheckBox*>(control)) {
         check->SetValue(check->Value() == kChecked ? kUnchecked : kChecked);
+      } else if (auto* box = dynamic_cast<TextBox*>(control)) {
+        // A click without dragging places the caret (here: at the end) and so ends any
+        // selection made before.
+        box->SetSelStart(std::numeric_limits<int>::max());
+        box->RaiseClick();
       } else {
         control->RaiseClick();
       }

@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include "platform/sheets/snapshot.h"
+#include "platform/sheets/workbook.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+class SheetsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Workbook> book = Workbook::Create("Book1.xlsx", SheetLimits::Modern(), 2);
+  std::shared_ptr<Worksheet> sheet = book->GetWorksheet(1);
+  std::shared_ptr<Worksheet> other = book->GetWorksheet(2);
+};
+
+int ErrorNumber(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const HostError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- reference shifting
+
+TEST_F(SheetsTest, ReferencesFollowRowInsertAndDelete) {
+  struct Case {
+    const char* label;
+    bool insert;
+    int first, count;
+    const char* expected;  // what =Sheet1!$B$10:$B$20 reads afterwards
+  };
+  const Case kCases[] = {
+      {"insert above", true, 5, 2, "=Sheet1!$B$12:$B$22"},
+      {"insert inside", true, 15, 3, "=Sheet1!$B$10:$B$23"},
+      {"insert below", true, 21, 4, "=Sheet1!$B$10:$B$20"},
+      {"insert at first row", true, 10, 1, "=Sheet1!$B$11:$B$21"},
+      {"delete above", false, 2, 3, "=Sheet1!$B$7:$B$17"},
+      {"delete inside", false, 12, 2, "=Sheet1!$B$10:$B$18"},
+      {"delete below", false, 25, 5, "=Sheet1!$B$10:$B$20"},
+      {"delete all of it", false, 8, 20, "=Sheet1!#REF!"},
+  };
+  for (const Case& c : kCases) {
+    auto b = Workbook::Create("B.xlsx", SheetLimits::Modern(), 2);
+    auto s1 = b->GetWorksheet(1);
+    auto s2 = b->GetWorksheet(2);
+    b->WorkbookNames().Add("rngBlock", "=Sheet1!$B$10:$B$20");
+    s1->SheetNames().Add("rngLocal", "=Sheet1!$B$10:$B$20");
+    s2->GetRange("A1").SetFormula(Variant("=SUM(Sheet1!$B$10:$B$20)"));
+    s1->GetRange("D1").SetFormula(Variant("=SUM(B10:B20)"));
+    ValidationRule rule;
+    rule.formula1 = "=$Z$1:$Z$3";
+    s1->GetRange("B10:B20").SetValidation(rule);
+    s1->GetRange("B10:B20").AddHyperlink("", "rngBlock", "", "go");
+    s1->GetRange("B9:C20").AutoFilter();
+    if (c.insert)
+      s1->InsertRows(c.first, c.count);
+    else
+      s1->DeleteRows(c.first, c.count);
+    EXPECT_EQ(b->WorkbookNames().Item("rngBlock")->RefersTo(), c.expected) << c.label;
+    EXPECT_EQ(s1->SheetNames().Item("rngLocal")->RefersTo(), c.expected) << c.label;
+    std::string body = std::string(c.expected).substr(1);
+    EXPECT_EQ(s2->GetRange("A1").Formula().String(), "=SUM(" + body + ")") << c.label;
+    auto validations = s1->Validations();
+    auto links = s1->Hyperlinks();
+    if (std::string(c.expected) == "=Sheet1!#REF!") {
+      EXPECT_TRUE(validations.empty()) << c.label;
+      EXPECT_TRUE(links.empty()) << c.label;
+      continue;
+    }
+    ParsedAddress parsed;
+    ASSERT_TRUE(ParseAddress(body, b->Limits(), ReferenceStyle::A1, &parsed));
+    const Area expected = parsed.areas[0];
+    ASSERT_EQ(validations.size(), 1u) << c.label;
+    EXPECT_EQ(validations[0].areas, std::vector<Area>{expected}) << c.label;
+    ASSERT_EQ(links.size(), 1u) << c.label;
+    EXPECT_EQ(links[0].anchor, expected) << c.label;
+    ASSERT_NE(s1->AutoFilter(), nullptr) << c.label;
+    EXPECT_EQ(s1->AutoFilter()->range.bottom, expected.bottom) << c.label;
+  }
+}
+
+TEST_F(SheetsTest, FormulaCellsMoveAndTheirReferencesFollow) {
+  sheet->GetRange("A1:A3").SetValue(Variant(1));
+  sheet->GetRange("A5").SetFormula(Variant("=SUM(A1:A3)"));
+  sheet->GetRange("2:2").Insert();
+  EXPECT_EQ(sheet->GetRange("A6").Formula().String(), "=SUM(A1:A4)");
+  EXPECT_EQ(sheet->GetRange("A6").FormulaR1C1().String(), "=SUM(R[-5]C:R[-2]C)");
+  sheet->GetRange("A1:A4").EntireRow().Delete();
+  EXPECT_EQ(sheet->GetRange("A2").Formula().String(), "=SUM(#REF!)");
+}
+
+TEST_F(SheetsTest, PartialShiftMovesOnlyItsBand) {
+  sheet->GetRange("A1:C3").SetValue(Variant(7));
+  sheet->GetRange("B2").Insert(Shift::Down);
+  EXPECT_TRUE(sheet->GetRange("B2").Value().IsEmpty());
+  EXPECT_EQ(sheet->GetRange("B4").Value(), Variant(7));
+  EXPECT_EQ(sheet->GetRange("A3").Value(), Variant(7));
+  EXPECT_TRUE(sheet->GetRange("A4").Value().IsEmpty());
+  sheet->GetRange("A1").Delete(Shift::ToLeft);
+  EXPECT_EQ(sheet->GetRange("B1").Value(), Variant(7));
+  EXPECT_TRUE(sheet->GetRange("C1").Value().IsEmpty());
+}
+
+TEST_F(SheetsTest, SheetRenameAndDeleteRewriteReferences) {
+  other->GetRange("A1").SetFormula(Variant("=Sheet1!B2*2"));
+  book->WorkbookNames().Add("x", "=Sheet1!$B$2");
+  sheet->SetName("My Bank");
+  EXPECT_EQ(other->GetRange("A1").Formula().String(), "='My Bank'!B2*2");
+  EXPECT_EQ(book->WorkbookNames().Item("x")->RefersTo(), "='My Bank'!$B$2");
+  sheet->Delete();
+  EXPECT_EQ(other->GetRange("A1").Formula().String(), "=#REF!*2");
+  EXPECT_EQ(ErrorNumber([&] { sheet->Name(); }), kErrObjectRequired);
+  EXPECT_EQ(ErrorNumber([&] { book->GetWorksheet("My Bank"); }), kErrSubscriptOutOfRange);
+}
+
+// ---------------------------------------------------------------- sheet names, copies
+
+TEST_F(SheetsTest, SheetNameRules) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  const Case kCases[] = {
+      {"Cash", true},         {"My Bank's", true},  {"", false},
+      {"a:b", false},         {"a\\b", false},      {"a/b", false},
+      {"a?b", false},         {"a*b", false},       {"[a]", false},
+      {"'quoted", false},     {"quoted'", false},   {"SHEET2", false},
+      {"1234567890123456789012345678901", true},    {"12345678901234567890123456789012", false},
+  };
+  for (const Case& c : kCases) {
+    int error = ErrorNumber([&] { sheet->SetName(c.name); });
+    EXPECT_EQ(error, c.accepted ? 0 : kErrObjectModel) << c.name;
+  }
+}
+
+TEST_F(SheetsTest, CopyNamesTheCopyAndCarriesSheetNames) {
+  sheet->SetName("Template");
+  sheet->SetCodeName("wksTemplate");
+  sheet->SheetNames().Add("setIsAccSheet", "=TRUE", false);
+  sheet->SheetNames().Add("ptrAmount", "=Template!$C$5");
+  sheet->GetRange("A1").SetFormula(Variant("=Template!C5+C5"));
+  book->SetSaved(true);
+  struct Case {
+    const char* expected_name;
+    const char* expected_code_name;
+  };
+  const Case kCases[] = {{"Template (2)", "wksTemplate1"}, {"Template (3)", "wksTemplate2"}};
+  for (const Case& c : kCases) {
+    auto copy = sheet->Copy(sheet);
+    EXPECT_EQ(copy->Name(), c.expected_name);
+    EXPECT_EQ(copy->CodeName(), c.expected_code_name);
+    EXPECT_EQ(copy->Index(), sheet->Index() - 1);
+    EXPECT_FALSE(book->Saved());
+    EXPECT_EQ(book->ActiveSheet(), copy);
+    EXPECT_EQ(copy->SheetNames().Item("ptrAmount")->RefersTo(), "='" + std::string(c.expected_name) + "'!$C$5");
+    EXPECT_FALSE(copy->SheetNames().Item("setIsAccSheet")->Visible());
+    EXPECT_EQ(copy->GetRange("ptrAmount").Address(), "$C$5");
+    EXPECT_EQ(copy->GetRange("A1").Formula().String(), "='" + std::string(c.expected_name) + "'!C5+C5");
+  }
+  EXPECT_EQ(sheet->Copy(nullptr, sheet)->Name(), "Template (4)");
+}
+
+// ---------------------------------------------------------------- names
+
+TEST_F(SheetsTest, NameDefinitionsReadBackInBothNotations) {
+  sheet->SetName("My Bank");
+  struct Case {
+    const char* a1;
+    const char* r1c1;
+  };
+  const Case kCases[] = {
+      {"=FALSE", "=FALSE"},
+      {"=\"2011 Mar\"", "=\"2011 Mar\""},
+      {"='My Bank'!$F$10:$F$25", "='My Bank'!R10C6:R25C6"},
+      {"='My Bank'!$10:$25", "='My Bank'!R10:R25"},
+      {"=Sheet2!$A$1", "=Sheet2!R1C1"},
+      {"=[Other.xlsx]Data!$A$1", "=[Other.xlsx]Data!R1C1"},
+  };
+  for (const Case& c : kCases) {
+    auto name = book->WorkbookNames().Add("n", c.a1);
+    EXPECT_EQ(name->RefersTo(), c.a1);
+    EXPECT_EQ(name->RefersToR1C1(), c.r1c1);
+    name->SetRefersToR1C1(c.r1c1);
+    EXPECT_EQ(name->RefersTo(), c.a1);
+  }
+}
+
+TEST_F(SheetsTest, RangeOfANameResolvesReferencesOnly) {
+  sheet->SetName("Cash");
+  book->WorkbookNames().Add("rngData", "=Cash!$B$2:$C$4");
+  book->WorkbookNames().Add("rngAlias", "=rngData");
+  book->WorkbookNames().Add("setFlag", "=FALSE");
+  book->WorkbookNames().Add("rngOther", "=Sheet2!$A$1");
+  sheet->SheetNames().Add("rngData", "=Cash!$Z$1");  // the sheet's own name wins
+  EXPECT_EQ(sheet->GetRange("rngData").Address(), "$Z$1");
+  EXPECT_EQ(other->GetRange("rngOther").Address(), "$A$1");
+  EXPECT_EQ(sheet->GetRange("rngAlias").Address(), "$B$2:$C$4");
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("setFlag"); }), kErrObjectModel);
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("rngOther"); }), kErrObjectModel);
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("missing"); }), kErrObjectModel);
+  EXPECT_EQ(sheet->SheetNames().Item("rngData")->FullName(), "Cash!rngData");
+  sheet->SetName("My Cash");
+  EXPECT_EQ(sheet->SheetNames().Item("rngData")->FullName(), "'My Cash'!rngData");
+}
+
+// ---------------------------------------------------------------- End
+
+TEST_F(SheetsTest, EndFollowsTheHostRules) {
+  // Column B: 2..4 filled, 8 filled, 10..11 filled.
+  for (int row : {2, 3, 4, 8, 10, 11}) sheet->Cells(row, 2).SetValue(Variant(row));
+  struct Case {
+    const char* label;
+    int row;
+    Direction direction;
+    int expected;
+  };
+  const int last = book->Limits().max_rows;
+  const Case kCases[] = {
+      {"filled with filled neighbour goes to end of run", 2, Direction::Down, 4},
+      {"last of a run jumps to next filled", 4, Direction::Down, 8},
+      {"lone filled jumps to next filled", 8, Direction::Down, 10},
+      {"from empty to next filled", 5, Direction::Down, 8},
+      {"nothing below reaches the edge", 11, Direction::Down, last},
+      {"from empty below everything reaches the edge", 20, Direction::Down, last},
+      {"up from the sheet's last row", last, Direction::Up, 11},
+      {"up through a run", 11, Direction::Up, 10},
+      {"up from empty", 7, Direction::Up, 4},
+      {"up with nothing above reaches row 1", 2, Direction::Up, 1},
+      {"at the edge stays", 1, Direction::Up, 1},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(sheet->Cells(c.row, 2).End(c.direction).Row(), c.expected) << c.label;
+  sheet->GetRange("C5:E5").SetValue(Variant("x"));
+  EXPECT_EQ(sheet->GetRange("C5").End(Direction::ToRight).Column(), 5);
+  EXPECT_EQ(sheet->GetRange("XFD5").End(Direction::ToLeft).Column(), 5);
+  EXPECT_EQ(sheet->GetRange("A5").End(Direction::ToRight).Column(), 3);
+  // A formula showing "" still counts as filled.
+  sheet->GetRange("B6").SetFormula(Variant("=\"\""));
+  EXPECT_EQ(sheet->GetRange("B5").End(Direction::Down).Row(), 6);
+}
+
+// ---------------------------------------------------------------- contents
+
+TEST_F(SheetsTest, TypedEntryVersusTextConstant) {
+  struct Case {
+    const char* text;
+    Variant typed;  // what Value gives after SetValue(text)
+  };
+  const Case kCases[] = {
+      {"12.5", Variant(12.5)},
+      {"'12.5", Variant("12.5")},
+      {"TRUE", Variant(true)},
+      {"#N/A", Variant(CellError::NA)},
+      {"plain text", Variant("plain text")},
+  };
+  for (const Case& c : kCases) {
+    Range a1 = sheet->GetRange("A1");
+    a1.SetValue(Variant(c.text));
+    EXPECT_EQ(a1.Value(), c.typed) << c.text;
+    a1.SetConstant(Variant(c.text));
+    EXPECT_EQ(a1.Value(), Variant(c.text)) << c.text;
+    // A text constant survives a Formula read and write.
+    Variant formula = a1.Formula();
+    a1.SetFormula(formula);
+    EXPECT_EQ(a1.Value(), Variant(c.text)) << c.text;
+  }
+  Range b1 = sheet->GetRange("B1");
+  b1.SetValue(Variant("=1+2"));
+  EXPECT_TRUE(b1.HasFormula());
+  EXPECT_EQ(b1.Formula(), Variant("=1+2"));
+  b1.SetNumberFormat("@");
+  b1.SetValue(Variant("=1+2"));
+  EXPECT_FALSE(b1.HasFormula());
+  EXPECT_EQ(b1.Value(), Variant("=1+2"));
+}
+
+TEST_F(SheetsTest, BlocksReadAndWriteAsArrays) {
+  VariantArray block(2, 3);
+  block(1, 1) = 1.0;
+  block(1, 2) = std::string("a");
+  block(2, 3) = std::string("=A1*2");
+  Range range = sheet->GetRange("B2:D3");
+  range.SetFormula(Variant(block));
+  Variant values = range.Value();
+  ASSERT_TRUE(values.IsArray());
+  EXPECT_EQ(values.Array()(1, 1), Variant(1.0));
+  EXPECT_EQ(values.Array()(1, 2), Variant("a"));
+  EXPECT_TRUE(values.Array()(2, 1).IsEmpty());
+  Variant formulas = range.FormulaR1C1();
+  EXPECT_EQ(formulas.Array()(2, 3), Variant("=R[-2]C[-3]*2"));
+  EXPECT_EQ(formulas.Array()(2, 1), Variant(""));
+  // A bad formula anywhere writes nothing.
+  VariantArray bad(1, 2);
+  bad(1, 1) = 5.0;
+  bad(1, 2) = std::string("=SUM(");
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("F1:G1").SetFormula(Variant(bad)); }), kErrObjectModel);
+  EXPECT_TRUE(sheet->GetRange("F1").Value().IsEmpty());
+  // A one-row block fills every row; cells beyond a block get #N/A.
+  VariantArray row(1, 2);
+  row(1, 1) = 1.0;
+  row(1, 2) = 2.0;
+  sheet->GetRange("H1:J2").SetValue(Variant(row));
+  EXPECT_EQ(sheet->GetRange("H2").Value(), Variant(1.0));
+  EXPECT_EQ(sheet->GetRange("J1").Value(), Variant(CellError::NA));
+}
+
+TEST_F(SheetsTest, WholeColumnFormatsCreateNoCells) {
+  sheet->GetRange("B:C").SetLocked(false);
+  sheet->GetRange("B:C").SetNumberFormat("@");
+  EXPECT_EQ(sheet->Store().CellCount(), 0);
+  EXPECT_FALSE(sheet->GetRange("C500000").Locked());
+  EXPECT_EQ(sheet->GetRange("B7").NumberFormat(), "@");
+  sheet->GetRange("B7").SetValue(Variant("0012"));
+  EXPECT_EQ(sheet->GetRange("B7").Value(), Variant("0012"));
+  EXPECT_TRUE(sheet->GetRange("D1").Locked());
+}
+
+TEST_F(SheetsTest, InsertedRowsTakeTheFormatsOfTheRowAbove) {
+  sheet->GetRange("A3:C3").SetFontBold(true);
+  sheet->GetRange("A3:C3").SetValue(Variant(1));
+  sheet->GetRange("4:5").Insert();
+  EXPECT_TRUE(sheet->GetRange("B5").FontBold());
+  EXPECT_TRUE(sheet->GetRange("B5").Value().IsEmpty());
+  EXPECT_FALSE(sheet->GetRange("D5").FontBold());
+}
+
+TEST_F(SheetsTest, CopyMovesFormulasAndFormats) {
+  sheet->GetRange("A1:A2").SetValue(Variant(3));
+  sheet->GetRange("B1").SetFormula(Variant("=A1*$A$1"));
+  sheet->GetRange("B1").SetInteriorColor(0xFF);
+  sheet->GetRange("B1").Copy(sheet->GetRange("B2"));
+  EXPECT_EQ(sheet->GetRange("B2").Formula(), Variant("=A2*$A$1"));
+  EXPECT_EQ(sheet->GetRange("B2").InteriorColor(), 0xFF);
+  sheet->GetRange("B1").CopyTo(other->GetRange("C3"), PasteType::Formats);
+  EXPECT_TRUE(other->GetRange("C3").Value().IsEmpty());
+  EXPECT_EQ(other->GetRange("C3").InteriorColor(), 0xFF);
+}
+
+TEST_F(SheetsTest, UnionAndIntersect) {
+  Range rows = Union(sheet->GetRange("5:5"), sheet->GetRange("6:7"));
+  EXPECT_EQ(rows.Address(), "$5:$7");
+  Range two = Union(sheet->GetRange("A1"), sheet->GetRange("C3"));
+  EXPECT_EQ(two.Address(), "$A$1,$C$3");
+  EXPECT_EQ(two.Count(), 2);
+  auto common = Intersect(sheet->GetRange("A1:C3"), sheet->GetRange("B2:D4"));
+  ASSERT_TRUE(common);
+  EXPECT_EQ(common->Address(false, false), "B2:C3");
+  EXPECT_FALSE(Intersect(sheet->GetRange("A1"), sheet->GetRange("B2")));
+  EXPECT_EQ(ErrorNumber([&] { Union(sheet->GetRange("A1"), other->GetRange("A1")); }), kErrObjectModel);
+  EXPECT_EQ(ErrorNumber([&] { Intersect(sheet->GetRange("A1"), other->GetRange("A1")); }), kErrObjectModel);
+}
+
+TEST_F(SheetsTest, AddressesInBothNotations) {
+  sheet->SetName("My Bank");
+  struct Case {
+    const char* address;
+    bool row_abs, column_abs;
+    ReferenceStyle style;
+    bool external;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"B3:C4", true, true, ReferenceStyle::A1, false, "$B$3:$C$4"},
+      {"B3", false, false, ReferenceStyle::A1, false, "B3"},
+      {"10:25", true, true, ReferenceStyle::R1C1, false, "R10:R25"},
+      {"F10:F25", true, true, ReferenceStyle::R1C1, false, "R10C6:R25C6"},
+      {"A:A", true, true, ReferenceStyle::A1, false, "$A:$A"},
+      {"B3", true, true, ReferenceStyle::A1, true, "'[Book1.xlsx]My Bank'!$B$3"},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(sheet->GetRange(c.address).Address(c.row_abs, c.column_abs, c.style, c.external), c.expected)
+        << c.address;
+}
+
+// ---------------------------------------------------------------- protection
+
+TEST_F(SheetsTest, ProtectionRefusesWhatItShould) {
+  sheet->GetRange("B:B").SetLocked(false);
+  ProtectionOptions protection;
+  protection.allow_formatting_columns = true;
+  protection.allow_filtering = true;
+  sheet->Protect("", protection);
+  struct Case {
+    const char* label;
+    std::function<void()> action;
+    bool refused;
+  };
+  const Case kCases[] = {
+      {"write to a locked cell", [&] { sheet->GetRange("A1").SetValue(Variant(1)); }, true},
+      {"write to an unlocked cell", [&] { sheet->GetRange("B1").SetValue(Variant(1)); }, false},
+      {"block touching a locked cell", [&] { sheet->GetRange("B1:C1").SetValue(Variant(1)); }, true},
+      {"insert rows", [&] { sheet->InsertRows(3, 1); }, true},
+      {"delete columns", [&] { sheet->GetRange("B:B").Delete(); }, true},
+      {"format a locked cell", [&] { sheet->GetRange("A1").SetFontBold(true); }, true},
+      {"column width allowed", [&] { sheet->GetRange("A:A").SetColumnWidth(20); }, false},
+      {"switch AutoFilter on", [&] { sheet->GetRange("B1").AutoFilter(); }, true},
+  };
+  for (const Case& c : kCases) {
+    int error = ErrorNumber(c.action);
+    EXPECT_EQ(error, c.refused ? kErrObjectModel : 0) << c.label;
+  }
+  try {
+    sheet->GetRange("A1").SetValue(Variant(1));
+  } catch (const HostError& e) {
+    EXPECT_STREQ(e.what(), kProtectedCellMessage);
+  }
+  // User-interface-only protection lets code write; the user still cannot.
+  ProtectionOptions options = sheet->Protection();
+  sheet->Unprotect("");
+  options.user_interface_only = true;
+  sheet->Protect("", options);
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("A1").SetValue(Variant(1)); }), 0);
+  EXPECT_EQ(ErrorNumber([&] { sheet->CheckUserCanEdit(sheet->GetRange("A1")); }), kErrObjectModel);
+  EXPECT_EQ(ErrorNumber([&] { sheet->CheckUserCanEdit(sheet->GetRange("B9")); }), 0);
+  EXPECT_EQ(ErrorNumber([&] { sheet->Unprotect("wrong"); }), kErrObjectModel);
+  EXPECT_TRUE(sheet->ProtectContents());
+}
+
+// ---------------------------------------------------------------- validation, hyperlinks
+
+TEST_F(SheetsTest, ListValidationChecksUserEntriesOnly) {
+  other->GetRange("A1:A3").SetValue(Variant("x"));
+  other->GetRange("A2").SetValue(Variant("Jan"));
+  book->WorkbookNames().Add("lstPeriods", "=Sheet2!$A$1:$A$3");
+  ValidationRule rule;
+  rule.formula1 = "=lstPeriods";
+  rule.error_title = "Velmora Accounts";
+  rule.error_message = "Please select a valid period from the drop-down list.";
+  sheet->GetRange("C2:C9").SetValidation(rule);
+  EXPECT_EQ(sheet->GetRange("C5").Validation()->formula1, "=lstPeriods");
+  EXPECT_TRUE(sheet->ValidateEntry(5, 3, Variant("jan")).accepted);
+  ValidationOutcome refused = sheet->ValidateEntry(5, 3, Variant("Feb"));
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_EQ(refused.error_title, "Velmora Accounts");
+  EXPECT_TRUE(sheet->ValidateEntry(5, 3, Variant()).accepted);  // IgnoreBlank
+  sheet->GetRange("C5").SetValue(Variant("Feb"));                // code is never checked
+  sheet->GetRange("C2:C4").DeleteValidation();
+  EXPECT_FALSE(sheet->GetRange("C3").Validation());
+  EXPECT_TRUE(sheet->GetRange("C6").Validation());
+}
+
+TEST_F(SheetsTest, HyperlinksAddReadDelete) {
+  Hyperlink link = sheet->GetRange("B2").AddHyperlink("", "lnkA1", "Go to this account's data sheet", "Cash");
+  EXPECT_EQ(sheet->GetRange("B2").Value(), Variant("Cash"));
+  auto links = sheet->GetRange("A1:C3").Hyperlinks();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0], link);
+  sheet->GetRange("B2").DeleteHyperlinks();
+  EXPECT_TRUE(sheet->Hyperlinks().empty());
+}
+
+// ---------------------------------------------------------------- AutoFilter
+
+TEST_F(SheetsTest, AutoFilterCriteriaHideRowsAndReadBack) {
+  VariantArray data(6, 2);
+  const char* names[] = {"Name", "Alpha", "beta", "Gamma", "alphabet", "Delta"};
+  for (int i = 0; i < 6; ++i) {
+    data(i + 1, 1) = std::string(names[i]);
+    data(i + 1, 2) = i == 0 ? Variant("Amount") : Variant(i * 10.0);
+  }
+  sheet->GetRange("A1:B6").SetValue(Variant(data));
+  struct Case {
+    const char* label;
+    int field;
+    Variant c1;
+    FilterOperator op;
+    Variant c2;
+    std::vector<int> visible_rows;
+  };
+  const Case kCases[] = {
+      {"equality ignores case", 1, Variant("alpha"), FilterOperator::None, Variant(), {2}},
+      {"wildcard", 1, Variant("alpha*"), FilterOperator::None, Variant(), {2, 5}},
+      {"question mark", 1, Variant("?eta"), FilterOperator::None, Variant(), {3}},
+      {"comparison", 2, Variant(">=30"), FilterOperator::None, Variant(), {4, 5, 6}},
+      {"and", 2, Variant(">10"), FilterOperator::And, Variant("<50"), {3, 4, 5}},
+      {"or", 1, Variant("=Alpha"), FilterOperator::Or, Variant("=Delta"), {2, 6}},
+      {"not equal", 1, Variant("<>beta"), FilterOperator::None, Variant(), {2, 4, 5, 6}},
+  };
+  for (const Case& c : kCases) {
+    sheet->GetRange("A1:B1").AutoFilter();  // the header row alone
+    ASSERT_TRUE(sheet->AutoFilterMode()) << c.label;
+    sheet->GetRange("A1:B1").AutoFilter(c.field, c.c1, c.op, c.c2);
+    for (int row = 2; row <= 6; ++row) {
+      bool visible = std::find(c.visible_rows.begin(), c.visible_rows.end(), row) != c.visible_rows.end();
+      EXPECT_EQ(sheet->RowHidden(row), !visible) << c.label << " row " << row;
+    }
+    const ColumnFilter& f = sheet->AutoFilter()->filters[c.field - 1];
+    EXPECT_TRUE(f.on);
+    EXPECT_EQ(f.criteria1, NormalizeFilterCriterion(c.c1)) << c.label;
+    EXPECT_EQ(f.criteria2.IsEmpty(), c.c2.IsEmpty()) << c.label;
+    EXPECT_EQ(f.op, c.op) << c.label;
+    EXPECT_EQ(sheet->AutoFilter()->range.bottom, 6);
+    sheet->SetAutoFilterMode(false);
+    EXPECT_FALSE(sheet->RowHidden(2)) << c.label;
+  }
+  EXPECT_EQ(NormalizeFilterCriterion(Variant("abc")), Variant("=abc"));
+}
+
+// ---------------------------------------------------------------- snapshots, observers, lifetime
+
+TEST_F(SheetsTest, SnapshotsShowDifferencesReadably) {
+  sheet->GetRange("A1").SetValue(Variant(1));
+  WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  EXPECT_TRUE(Differences(before, WorkbookSnapshot::Take(*book)).empty());
+  sheet->GetRange("A1").SetValue(Variant(2));
+  sheet->GetRange("3:3").SetHidden(true);
+  book->WorkbookNames().Add("setX", "=FALSE", false);
+  std::vector<std::string> diff = Differences(before, WorkbookSnapshot::Take(*book));
+  ASSERT_EQ(diff.size(), 3u);
+  EXPECT_NE(diff[0].find("setX"), std::string::npos);
+  EXPECT_NE(diff[1].find("A1: 1 "), std::string::npos);
+  EXPECT_NE(diff[2].find("row 3"), std::string::npos);
+}
+
+TEST_F(SheetsTest, ObserversHearChangesAndSavedClears) {
+  struct Recorder : WorkbookObserver {
+    int cells = 0, structure = 0, changed = 0;
+    void OnCellsChanged(Worksheet&, const std::vector<Area>&) override { ++cells; }
+    void OnStructureChanged(Workbook&, const ReferenceAdjustment&) override { ++structure; }
+    void OnWorkbookChanged(Workbook&) override { ++changed; }
+  } recorder;
+  book->AddObserver(&recorder);
+  book->SetSaved(true);
+  sheet->GetRange("A1").SetValue(Variant(1));
+  sheet->InsertRows(1, 1);
+  sheet->GetRange("B2").SetFormula(Variant("=A2"));
+  sheet->SetCachedValue(2, 2, Variant(1));  // the engine's own update is silent
+  EXPECT_EQ(recorder.cells, 2);
+  EXPECT_EQ(recorder.structure, 1);
+  EXPECT_FALSE(book->Saved());
+  EXPECT_EQ(sheet->GetRange("B2").Value(), Variant(1));
+  book->RemoveObserver(&recorder);
+}
+
+TEST_F(SheetsTest, ClosedBooksAndDeletedSheetsFailCleanly) {
+  Range kept = other->GetRange("A1");
+  auto name = book->WorkbookNames().Add("x", "=1");
+  book->Close();
+  EXPECT_EQ(ErrorNumber([&] { kept.Value(); }), kErrObjectRequired);
+  EXPECT_EQ(ErrorNumber([&] { name->RefersTo(); }), kErrObjectRequired);
+  EXPECT_EQ(ErrorNumber([&] { book->Name(); }), kErrObjectRequired);
+}
+
+TEST(SheetLimitsTest, ClassicSheetsAreSmaller) {
+  auto book = Workbook::Create("Old.xls", SheetLimits::Classic());
+  auto sheet = book->GetWorksheet(1);
+  EXPECT_EQ(sheet->GetRange("A:A").Address(), "$A:$A");
+  EXPECT_EQ(sheet->GetRange("A1").End(Direction::Down).Row(), 65536);
+  EXPECT_EQ(ErrorNumber([&] { sheet->GetRange("IW1"); }), kErrObjectModel);
+  EXPECT_EQ(sheet->Store().CellCount(), 0);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,800 @@
+#include "platform/calc/calculation_engine.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "platform/calc/workbook_context.h"
+#include "platform/formula/formula_ast.h"
+#include "platform/values/host_error.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// Blocks up to this many columns wide are indexed per column in bands of rows; wider
+// ones (whole rows, wide tables) go to a short list scanned on every lookup.
+constexpr int kNarrowColumns = 16;
+constexpr int kBandRows = 1024;
+// Names that refer to names: deeper chains are taken as a loop and not followed.
+constexpr int kMaxNameDepth = 16;
+
+uint64_t PackKey(int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); }
+
+enum class NodeState : uint8_t { Clean, Dirty, Waiting, Evaluating };
+
+}  // namespace
+
+// The dependency graph: formula cells (nodes), the per-sheet index from areas to the
+// nodes that read them, the users of each defined name, and the nodes whose references
+// could not be resolved (a sheet or workbook that does not exist yet).
+//
+// A listener is (node, generation, area). Re-registering or removing a node bumps its
+// generation, which turns its old listeners stale without searching for them; stale
+// listeners are skipped and swept out when they pile up.
+class CalculationEngine::Graph {
+ public:
+  struct Node {
+    Workbook* book = nullptr;
+    Worksheet* sheet = nullptr;
+    int row = 0;
+    int column = 0;
+    uint32_t generation = 0;
+    uint32_t listener_count = 0;
+    uint32_t requested_by = kNone;
+    NodeState state = NodeState::Clean;
+    bool alive = false;
+    bool uses_subtotal = false;
+    bool circular = false;
+  };
+
+  struct Listener {
+    uint32_t node;
+    uint32_t generation;
+    Area area;
+  };
+
+  struct SheetState {
+    Workbook* book = nullptr;
+    std::unordered_map<uint64_t, uint32_t> nodes;               // (row, column) -> node
+    std::unordered_map<uint64_t, std::vector<Listener>> cells;  // (row, column)
+    std::unordered_map<uint64_t, std::vector<Listener>> bands;  // (column, row band)
+    std::vector<Listener> wide;
+  };
+
+  explicit Graph(const WorkbookRegistry& registry) : registry_(registry) {}
+
+  std::vector<Node>& Nodes() { return nodes_; }
+  const std::vector<Node>& Nodes() const { return nodes_; }
+  std::unordered_map<Worksheet*, SheetState>& Sheets() { return sheets_; }
+
+  uint32_t NodeAt(const Worksheet* sheet, int row, int column) const {
+    auto s = sheets_.find(const_cast<Worksheet*>(sheet));
+    if (s == sheets_.end()) return kNone;
+    auto n = s->second.nodes.find(PackKey(row, column));
+    return n == s->second.nodes.end() ? kNone : n->second;
+  }
+
+  bool Valid(uint32_t id, uint32_t generation) const {
+    return id < nodes_.size() && nodes_[id].alive && nodes_[id].generation == generation;
+  }
+
+  // Adds (or re-registers) the formula cell at (row, column) and marks it dirty.
+  uint32_t AddFormula(Worksheet& sheet, int row, int column) {
+    SheetState& state = StateOf(sheet);
+    const uint64_t key = PackKey(row, column);
+    uint32_t id;
+    if (auto it = state.nodes.find(key); it != state.nodes.end()) {
+      id = it->second;
+    } else {
+      id = Allocate();
+      state.nodes.emplace(key, id);
+      Node& node = nodes_[id];
+      node.book = state.book;
+      node.sheet = &sheet;
+      node.row = row;
+      node.column = column;
+      node.alive = true;
+    }
+    Register(id);
+    MarkDirty(id);
+    return id;
+  }
+
+  void RemoveNode(uint32_t id) {
+    Node& node = nodes_[id];
+    if (!node.alive) return;
+    Invalidate(node);
+    node.alive = false;
+    node.state = NodeState::Clean;
+    auto s = sheets_.find(node.sheet);
+    if (s != sheets_.end()) s->second.nodes.erase(PackKey(node.row, node.column));
+    free_.push_back(id);
+  }
+
+  // Removes every node of `sheet` and its index; other nodes' listeners on it go too.
+  void DropSheet(Worksheet* sheet) {
+    auto s = sheets_.find(sheet);
+    if (s == sheets_.end()) return;
+    std::vector<uint32_t> ids;
+    for (const auto& [key, id] : s->second.nodes) ids.push_back(id);
+    for (uint32_t id : ids) RemoveNode(id);
+    sheets_.erase(sheet);
+  }
+
+  // Computes the node's dependencies afresh from its cell's formula.
+  void Register(uint32_t id) {
+    Invalidate(nodes_[id]);
+    Node& node = nodes_[id];
+    node.uses_subtotal = false;
+    node.circular = false;
+    const Cell* cell = node.sheet->CellAt(node.row, node.column);
+    if (cell == nullptr || !cell->HasFormula()) return;
+    Scope scope{node.book, node.sheet, false, 0};
+    bool unresolved = false;
+    Collect(cell->formula->Root(), scope, id, &unresolved);
+    if (unresolved) unresolved_.push_back({id, nodes_[id].generation});
+    MaybeSweep();
+  }
+
+  // Marks the node dirty and every formula that reads it, transitively.
+  void MarkDirty(uint32_t id) {
+    std::vector<uint32_t> pending;
+    Push(id, &pending);
+    Propagate(&pending);
+  }
+  // Marks dirty every formula reading `area` of `sheet`, transitively; `only_subtotal`
+  // restricts the first step to SUBTOTAL users (hidden rows matter to no one else).
+  void MarkAreaDirty(Worksheet* sheet, const Area& area, bool only_subtotal = false) {
+    std::vector<uint32_t> pending;
+    ForEachListener(sheet, area, [&](uint32_t id) {
+      if (!only_subtotal || nodes_[id].uses_subtotal) Push(id, &pending);
+    });
+    Propagate(&pending);
+  }
+
+  // Every node that reads anything on `sheet` (each once).
+  std::vector<uint32_t> ReadersOf(Worksheet* sheet) {
+    std::vector<uint32_t> ids;
+    auto s = sheets_.find(sheet);
+    if (s == sheets_.end()) return ids;
+    std::unordered_set<uint32_t> seen;
+    auto take = [&](const Listener& l) {
+      if (Valid(l.node, l.generation) && seen.insert(l.node).second) ids.push_back(l.node);
+    };
+    for (const auto& [key, list] : s->second.cells)
+      for (const Listener& l : list) take(l);
+    for (const auto& [key, list] : s->second.bands)
+      for (const Listener& l : list) take(l);
+    for (const Listener& l : s->second.wide) take(l);
+    return ids;
+  }
+
+  // Nodes that mention a sheet, workbook or name that did not exist when registered.
+  std::vector<uint32_t> TakeUnresolved() {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, generation] : unresolved_)
+      if (Valid(id, generation)) ids.push_back(id);
+    unresolved_.clear();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+  }
+  void AddUnresolved(uint32_t id) { unresolved_.push_back({id, nodes_[id].generation}); }
+
+  std::vector<uint32_t> UsersOfName(Workbook* book, const std::string& local_name) {
+    std::vector<uint32_t> ids;
+    auto it = name_users_.find(NameKey(book, local_name));
+    if (it == name_users_.end()) return ids;
+    for (const auto& [id, generation] : it->second)
+      if (Valid(id, generation)) ids.push_back(id);
+    it->second.clear();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+  }
+
+  // Dirty nodes, oldest first; the list may hold nodes that have since been computed.
+  std::vector<uint32_t> TakeDirty() {
+    std::vector<uint32_t> ids;
+    ids.swap(dirty_);
+    std::erase_if(ids, [&](uint32_t id) { return !nodes_[id].alive || nodes_[id].state != NodeState::Dirty; });
+    return ids;
+  }
+  void KeepDirty(const std::vector<uint32_t>& ids) {
+    for (uint32_t id : ids)
+      if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) dirty_.push_back(id);
+  }
+  void CompactDirty() {
+    std::erase_if(dirty_, [&](uint32_t id) { return !nodes_[id].alive || nodes_[id].state != NodeState::Dirty; });
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+  }
+  size_t DirtyCount() const {
+    size_t count = 0;
+    for (const Node& n : nodes_)
+      if (n.alive && n.state == NodeState::Dirty) ++count;
+    return count;
+  }
+
+  template <typename F>
+  void ForEachListener(Worksheet* sheet, const Area& changed, F&& visit) {
+    auto s = sheets_.find(sheet);
+    if (s == sheets_.end()) return;
+    SheetState& state = s->second;
+    auto check = [&](const std::vector<Listener>& list) {
+      for (const Listener& l : list)
+        if (Valid(l.node, l.generation) && l.area.Intersects(changed)) visit(l.node);
+    };
+    if (changed.Count() <= static_cast<long long>(state.cells.size())) {
+      for (int r = changed.top; r <= changed.bottom; ++r)
+        for (int c = changed.left; c <= changed.right; ++c)
+          if (auto it = state.cells.find(PackKey(r, c)); it != state.cells.end()) check(it->second);
+    } else {
+      for (const auto& [key, list] : state.cells) check(list);
+    }
+    const int first_band = changed.top / kBandRows, last_band = changed.bottom / kBandRows;
+    const long long probes = static_cast<long long>(changed.Columns()) * (last_band - first_band + 1);
+    if (probes <= static_cast<long long>(state.bands.size())) {
+      for (int c = changed.left; c <= changed.right; ++c)
+        for (int b = first_band; b <= last_band; ++b)
+          if (auto it = state.bands.find(PackKey(c, b)); it != state.bands.end()) check(it->second);
+    } else {
+      for (const auto& [key, list] : state.bands) check(list);
+    }
+    check(state.wide);
+  }
+
+  SheetState& StateOf(Worksheet& sheet) {
+    SheetState& state = sheets_[&sheet];
+    if (state.book == nullptr) state.book = &sheet.Book();
+    return state;
+  }
+
+ private:
+  struct Scope {
+    Workbook* book;         // whose unqualified references and names these are
+    Worksheet* sheet;       // the sheet unqualified references mean
+    bool relative_is_wide;  // inside a name: relative parts move with the user's cell
+    int depth;
+  };
+
+  uint32_t Allocate() {
+    if (!free_.empty()) {
+      uint32_t id = free_.back();
+      free_.pop_back();
+      Node& node = nodes_[id];
+      const uint32_t generation = node.generation + 1;
+      node = Node();
+      node.generation = generation;
+      return id;
+    }
+    nodes_.emplace_back();
+    return static_cast<uint32_t>(nodes_.size() - 1);
+  }
+
+  void Invalidate(Node& node) {
+    ++node.generation;
+    stale_listeners_ += node.listener_count;
+    node.listener_count = 0;
+  }
+
+  void Push(uint32_t id, std::vector<uint32_t>* pending) {
+    Node& node = nodes_[id];
+    if (!node.alive || node.state == NodeState::Dirty) return;
+    node.state = NodeState::Dirty;
+    dirty_.push_back(id);
+    pending->push_back(id);
+  }
+
+  void Propagate(std::vector<uint32_t>* pending) {
+    while (!pending->empty()) {
+      const uint32_t id = pending->back();
+      pending->pop_back();
+      const Node& node = nodes_[id];
+      ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) { Push(reader, pending); });
+    }
+  }
+
+  Workbook* ResolveBook(Workbook* home, const std::string& name) const {
+    if (name.empty() || ToLowerAscii(name) == ToLowerAscii(home->Name())) return home;
+    std::shared_ptr<Workbook> book = registry_.Find(name);
+    return book ? book.get() : nullptr;
+  }
+
+  static Worksheet* LiveSheet(Workbook* book, const std::string& name) {
+    if (book == nullptr || book->IsClosed()) return nullptr;
+    std::shared_ptr<Worksheet> sheet = book->FindWorksheet(name);
+    return sheet && !sheet->IsDeleted() ? sheet.get() : nullptr;
+  }
+
+  static std::string NameKey(const Workbook* book, const std::string& name) {
+    return std::to_string(reinterpret_cast<uintptr_t>(book)) + "|" + ToLowerAscii(name);
+  }
+
+  void Collect(const FormulaNode& f, const Scope& scope, uint32_t id, bool* unresolved) {
+    switch (f.kind) {
+      case FormulaNodeKind::Reference: {
+        const ReferenceData& ref = f.reference;
+        if (ref.is_ref_error) return;
+        Workbook* book = ResolveBook(scope.book, ref.workbook);
+        Worksheet* sheet = ref.sheet.empty() && book == scope.book ? scope.sheet : LiveSheet(book, ref.sheet);
+        if (sheet == nullptr) {
+          *unresolved = true;
+          return;
+        }
+        Area area = ref.area;
+        const bool relative = !ref.top_absolute || !ref.left_absolute || !ref.bottom_absolute || !ref.right_absolute;
+        // A name's relative reference moves with the cell that uses the name: take the
+        // whole sheet rather than guess.
+        if (scope.relative_is_wide && relative) area = Area{1, 1, sheet->Limits().max_rows, sheet->Limits().max_columns};
+        AddListener(*sheet, area, id);
+        return;
+      }
+      case FormulaNodeKind::Name: {
+        Workbook* book = ResolveBook(scope.book, f.name_workbook);
+        if (book == nullptr || book->IsClosed()) {
+          *unresolved = true;
+          return;
+        }
+        name_users_[NameKey(book, f.text)].push_back({id, nodes_[id].generation});
+        // The sheet the name is looked up from: the one it is qualified with, else the
+        // using formula's own sheet (for a name of the same book).
+        Worksheet* from = book == scope.book ? scope.sheet : nullptr;
+        if (!f.name_sheet.empty()) {
+          from = LiveSheet(book, f.name_sheet);
+          if (from == nullptr) {
+            *unresolved = true;
+            return;
+          }
+        }
+        std::shared_ptr<Name> name = book->ResolveName(f.text, from);
+        if (!name || name->IsDeleted() || scope.depth >= kMaxNameDepth) return;
+        Worksheet* owner = name->IsSheetLevel() ? name->Parent().get() : from;
+        if (owner == nullptr || owner->IsDeleted() || &owner->Book() != book) {
+          // A workbook-level name of another book used without a sheet: its unqualified
+          // references cannot be placed; follow only its qualified ones.
+          owner = nullptr;
+        }
+        Scope inner{book, owner, true, scope.depth + 1};
+        Collect(name->Definition().Root(), inner, id, unresolved);
+        return;
+      }
+      case FormulaNodeKind::Function:
+        if (f.text == "SUBTOTAL") nodes_[id].uses_subtotal = true;
+        break;
+      default: break;
+    }
+    for (const auto& child : f.children) Collect(*child, scope, id, unresolved);
+  }
+
+  void AddListener(Worksheet& sheet, const Area& area, uint32_t id) {
+    SheetState& state = StateOf(sheet);
+    Node& node = nodes_[id];
+    const Listener listener{id, node.generation, area};
+    if (area.Count() == 1) {
+      state.cells[PackKey(area.top, area.left)].push_back(listener);
+      ++node.listener_count;
+    } else if (area.Columns() <= kNarrowColumns) {
+      for (int c = area.left; c <= area.right; ++c)
+        for (int b = area.top / kBandRows; b <= area.bottom / kBandRows; ++b) {
+          state.bands[PackKey(c, b)].push_back(listener);
+          ++node.listener_count;
+        }
+    } else {
+      state.wide.push_back(listener);
+      ++node.listener_count;
+    }
+    live_listeners_ += nodes_[id].listener_count;
+  }
+
+  // Sweeps stale listeners out once they outnumber the live ones.
+  void MaybeSweep() {
+    if (stale_listeners_ < 65536 || stale_listeners_ < live_listeners_ / 2) return;
+    auto sweep = [&](std::vector<Listener>& list) {
+      std::erase_if(list, [&](const Listener& l) { return !Valid(l.node, l.generation); });
+    };
+    size_t live = 0;
+    for (auto& [sheet, state] : sheets_) {
+      for (auto it = state.cells.begin(); it != state.cells.end();) {
+        sweep(it->second);
+        live += it->second.size();
+        it = it->second.empty() ? state.cells.erase(it) : std::next(it);
+      }
+      for (auto it = state.bands.begin(); it != state.bands.end();) {
+        sweep(it->second);
+        live += it->second.size();
+        it = it->second.empty() ? state.bands.erase(it) : std::next(it);
+      }
+      sweep(state.wide);
+      live += state.wide.size();
+    }
+    for (auto it = name_users_.begin(); it != name_users_.end();) {
+      std::erase_if(it->second, [&](const auto& p) { return !Valid(p.first, p.second); });
+      it = it->second.empty() ? name_users_.erase(it) : std::next(it);
+    }
+    live_listeners_ = live;
+    stale_listeners_ = 0;
+  }
+
+  const WorkbookRegistry& registry_;
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> free_;
+  std::unordered_map<Worksheet*, SheetState> sheets_;
+  std::unordered_map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> name_users_;
+  std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
+  std::vector<uint32_t> dirty_;
+  size_t live_listeners_ = 0;
+  size_t stale_listeners_ = 0;
+};
+
+// The evaluator's view while the engine calculates: reading a dirty formula cell either
+// notes it as needed first (the reader is evaluated again once it is current) or, for a
+// formula entered in manual mode, reads the value it shows; reading a formula that is
+// waiting for the reader is a circular reference.
+class CalculationEngine::Context : public WorkbookEvaluationContext {
+ public:
+  Context(const WorkbookRegistry& registry, Workbook& home, Graph& graph)
+      : WorkbookEvaluationContext(registry, home), graph_(graph) {}
+
+  void Begin(bool compute_precedents) {
+    compute_precedents_ = compute_precedents;
+    missing.clear();
+    cycle_target = kNone;
+    read_dirty = false;
+  }
+
+  std::vector<uint32_t> missing;
+  uint32_t cycle_target = kNone;
+  bool read_dirty = false;
+
+ protected:
+  Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell) override {
+    const uint32_t id = graph_.NodeAt(&sheet, row, column);
+    if (id == kNone) return cell.value;
+    switch (graph_.Nodes()[id].state) {
+      case NodeState::Clean: return cell.value;
+      case NodeState::Dirty:
+        read_dirty = true;
+        if (compute_precedents_) missing.push_back(id);
+        return cell.value;
+      case NodeState::Waiting:
+      case NodeState::Evaluating:
+        if (cycle_target == kNone) cycle_target = id;
+        return CellError::Num;
+    }
+    return cell.value;
+  }
+
+ private:
+  Graph& graph_;
+  bool compute_precedents_ = true;
+};
+
+// ---------------------------------------------------------------- engine
+
+CalculationEngine::CalculationEngine(const WorkbookRegistry& registry)
+    : registry_(registry), graph_(std::make_unique<Graph>(registry)) {}
+
+CalculationEngine::~CalculationEngine() {
+  for (Workbook* book : books_) {
+    book->RemoveObserver(this);
+    if (book->GetCalculator() == this) book->SetCalculator(nullptr);
+  }
+}
+
+bool CalculationEngine::IsAttached(const Workbook& book) const {
+  return std::find(books_.begin(), books_.end(), &book) != books_.end();
+}
+
+void CalculationEngine::Attach(Workbook& book) {
+  if (IsAttached(book) || book.IsClosed()) return;
+  books_.push_back(&book);
+  book.AddObserver(this);
+  book.SetCalculator(this);
+  std::vector<uint32_t> never_computed;
+  for (const auto& sheet : book.Worksheets()) {
+    graph_->StateOf(*sheet);
+    sheet->ForEachFormulaCell([&](int row, int column, const Cell& cell) {
+      const uint32_t id = graph_->AddFormula(*sheet, row, column);
+      if (cell.value.IsEmpty()) never_computed.push_back(id);
+    });
+  }
+  // Formulas elsewhere that name this book can now be placed.
+  for (uint32_t id : graph_->TakeUnresolved()) {
+    graph_->Register(id);
+    graph_->MarkDirty(id);
+  }
+  if (mode_ == CalculationMode::Manual) {
+    Run(never_computed, false);
+  } else {
+    AutoCalculate();
+  }
+}
+
+void CalculationEngine::Detach(Workbook& book) {
+  if (!IsAttached(book)) return;
+  std::vector<Worksheet*> sheets;
+  for (auto& [sheet, state] : graph_->Sheets())
+    if (state.book == &book) sheets.push_back(sheet);
+  // Readers in other books keep their values and wait for the book to come back.
+  for (Worksheet* sheet : sheets)
+    for (uint32_t id : graph_->ReadersOf(sheet))
+      if (graph_->Nodes()[id].book != &book) graph_->AddUnresolved(id);
+  for (Worksheet* sheet : sheets) graph_->DropSheet(sheet);
+  std::erase(books_, &book);
+  book.RemoveObserver(this);
+  if (book.GetCalculator() == this) book.SetCalculator(nullptr);
+}
+
+void CalculationEngine::SetMode(CalculationMode mode) {
+  const CalculationMode old = mode_;
+  mode_ = mode;
+  if (old == CalculationMode::Manual && mode != CalculationMode::Manual) AutoCalculate();
+}
+
+void CalculationEngine::SetMode(int host_constant) {
+  switch (host_constant) {
+    case static_cast<int>(CalculationMode::Automatic): SetMode(CalculationMode::Automatic); return;
+    case static_cast<int>(CalculationMode::Manual): SetMode(CalculationMode::Manual); return;
+    case static_cast<int>(CalculationMode::SemiAutomatic): SetMode(CalculationMode::SemiAutomatic); return;
+    default: throw HostError(kErrObjectModel, "Unable to set the Calculation property of the Application class");
+  }
+}
+
+void CalculationEngine::CalculateAll() { Run(graph_->TakeDirty(), true); }
+
+void CalculationEngine::CalculateFull() {
+  std::vector<uint32_t> all;
+  for (uint32_t id = 0; id < graph_->Nodes().size(); ++id) {
+    auto& node = graph_->Nodes()[id];
+    if (!node.alive) continue;
+    node.state = NodeState::Dirty;
+    all.push_back(id);
+  }
+  Run(all, true);
+}
+
+void CalculationEngine::CalculateSheet(Worksheet& sheet) {
+  CalculateRange(sheet.AllCells());
+}
+
+void CalculationEngine::CalculateRange(const Range& range) {
+  Worksheet& sheet = range.Sheet();
+  auto s = graph_->Sheets().find(&sheet);
+  if (s == graph_->Sheets().end()) return;
+  std::vector<uint32_t> roots;
+  for (const auto& [key, id] : s->second.nodes) {
+    const auto& node = graph_->Nodes()[id];
+    for (const Area& area : range.AreaList())
+      if (area.Contains(node.row, node.column)) {
+        roots.push_back(id);
+        break;
+      }
+  }
+  // Forced: recomputed even when nothing they read has changed.
+  for (uint32_t id : roots) graph_->Nodes()[id].state = NodeState::Dirty;
+  graph_->KeepDirty(roots);
+  Run(roots, true);
+}
+
+size_t CalculationEngine::DirtyCount() const { return graph_->DirtyCount(); }
+
+bool CalculationEngine::IsCircular(const Worksheet& sheet, int row, int column) const {
+  const uint32_t id = graph_->NodeAt(&sheet, row, column);
+  return id != kNone && graph_->Nodes()[id].circular;
+}
+
+void CalculationEngine::AutoCalculate() {
+  if (mode_ != CalculationMode::Manual) CalculateAll();
+}
+
+void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_precedents) {
+  if (calculating_ || roots.empty()) {
+    graph_->KeepDirty(roots);
+    return;
+  }
+  calculating_ = true;
+  auto& nodes = graph_->Nodes();
+  std::vector<uint32_t> stack(roots);
+  for (uint32_t id : stack) nodes[id].requested_by = kNone;
+  // Top to bottom within a sheet, so running totals meet their precedents computed.
+  std::stable_sort(stack.begin(), stack.end(), [&](uint32_t a, uint32_t b) {
+    const auto& x = nodes[a];
+    const auto& y = nodes[b];
+    if (x.sheet != y.sheet) return x.sheet > y.sheet;
+    if (x.row != y.row) return x.row > y.row;
+    return x.column > y.column;
+  });
+  std::vector<Worksheet*> calculated_sheets;
+  std::unordered_set<Worksheet*> seen_sheets;
+  std::vector<uint32_t> left_dirty;
+  std::unique_ptr<Context> context;
+
+  while (!stack.empty()) {
+    const uint32_t id = stack.back();
+    auto& node = nodes[id];
+    if (!node.alive || (node.state != NodeState::Dirty && node.state != NodeState::Waiting) ||
+        node.sheet->IsDeleted()) {
+      stack.pop_back();
+      continue;
+    }
+    const Cell* cell = node.sheet->CellAt(node.row, node.column);
+    if (cell == nullptr || !cell->HasFormula()) {
+      node.state = NodeState::Clean;
+      stack.pop_back();
+      continue;
+    }
+    if (!context) {
+      context = std::make_unique<Context>(registry_, *node.book, *graph_);
+    } else {
+      context->SetHome(*node.book);
+    }
+    context->Begin(compute_precedents);
+    node.state = NodeState::Evaluating;
+    Variant value = Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
+    ++evaluations_;
+
+    if (context->cycle_target != kNone) {
+      // Every formula from this one back up the chain of requests to the one it met is
+      // on the cycle.
+      uint32_t at = id;
+      for (size_t guard = 0; at != kNone && guard <= nodes.size(); ++guard) {
+        auto& member = nodes[at];
+        member.sheet->SetCachedValue(member.row, member.column, CellError::Num);
+        member.state = NodeState::Clean;
+        member.circular = true;
+        if (seen_sheets.insert(member.sheet).second) calculated_sheets.push_back(member.sheet);
+        if (at == context->cycle_target) break;
+        at = member.requested_by;
+      }
+      stack.pop_back();
+      continue;
+    }
+    if (!context->missing.empty()) {
+      node.state = NodeState::Waiting;
+      for (auto it = context->missing.rbegin(); it != context->missing.rend(); ++it) {
+        if (nodes[*it].state != NodeState::Dirty) continue;
+        nodes[*it].requested_by = id;
+        stack.push_back(*it);
+      }
+      continue;
+    }
+    if (value.IsEmpty()) value = 0.0;
+    node.sheet->SetCachedValue(node.row, node.column, value);
+    node.circular = false;
+    // A formula computed from values that are themselves waiting for a Calculate stays
+    // due for that Calculate.
+    node.state = context->read_dirty ? NodeState::Dirty : NodeState::Clean;
+    if (node.state == NodeState::Dirty) left_dirty.push_back(id);
+    if (seen_sheets.insert(node.sheet).second) calculated_sheets.push_back(node.sheet);
+    stack.pop_back();
+  }
+  graph_->KeepDirty(left_dirty);
+  graph_->CompactDirty();
+  calculating_ = false;
+
+  if (on_sheet_calculated_)
+    for (Worksheet* sheet : calculated_sheets)
+      if (!sheet->IsDeleted()) on_sheet_calculated_(*sheet);
+}
+
+// ---------------------------------------------------------------- observer
+
+void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) {
+  auto& nodes = graph_->Nodes();
+  std::vector<uint32_t> entered;
+  for (const Area& area : areas) {
+    // Formulas that are gone.
+    std::vector<uint32_t> removed;
+    auto s = graph_->Sheets().find(&sheet);
+    if (s != graph_->Sheets().end()) {
+      auto check = [&](uint32_t id) {
+        const auto& node = nodes[id];
+        const Cell* cell = sheet.CellAt(node.row, node.column);
+        if (cell == nullptr || !cell->HasFormula()) removed.push_back(id);
+      };
+      if (area.Count() <= static_cast<long long>(s->second.nodes.size())) {
+        for (int r = area.top; r <= area.bottom; ++r)
+          for (int c = area.left; c <= area.right; ++c)
+            if (auto it = s->second.nodes.find(PackKey(r, c)); it != s->second.nodes.end()) check(it->second);
+      } else {
+        for (const auto& [key, id] : s->second.nodes)
+          if (area.Contains(nodes[id].row, nodes[id].column)) check(id);
+      }
+    }
+    for (uint32_t id : removed) graph_->RemoveNode(id);
+    // Formulas written now.
+    sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) {
+      if (cell.HasFormula()) entered.push_back(graph_->AddFormula(sheet, row, column));
+    });
+    graph_->MarkAreaDirty(&sheet, area);
+  }
+  if (mode_ == CalculationMode::Manual) {
+    Run(entered, false);
+  } else {
+    AutoCalculate();
+  }
+}
+
+void CalculationEngine::OnFormatsChanged(Worksheet& sheet, const std::vector<Area>& areas) {
+  // Only hidden rows change what a formula computes, and only SUBTOTAL's.
+  const int width = sheet.Limits().max_columns;
+  for (const Area& area : areas)
+    if (area.left == 1 && area.right == width) graph_->MarkAreaDirty(&sheet, area, true);
+  AutoCalculate();
+}
+
+void CalculationEngine::OnSheetSettingsChanged(Worksheet& sheet) {
+  // An AutoFilter may have hidden or shown rows.
+  graph_->MarkAreaDirty(&sheet, Area{1, 1, sheet.Limits().max_rows, sheet.Limits().max_columns}, true);
+  AutoCalculate();
+}
+
+void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjustment& change) {
+  using Kind = ReferenceAdjustment::Kind;
+  Worksheet* changed = nullptr;
+  std::vector<Worksheet*> deleted;
+  for (auto& [sheet, state] : graph_->Sheets())
+    if (state.book == &book && sheet->IsDeleted()) deleted.push_back(sheet);
+  if (change.kind != Kind::DeleteSheet) {
+    std::shared_ptr<Worksheet> found =
+        book.FindWorksheet(change.kind == Kind::RenameSheet ? change.new_name : change.sheet);
+    if (found) changed = found.get();
+  }
+
+  // Whatever read the sheet has had its references rewritten.
+  std::vector<uint32_t> affected = graph_->TakeUnresolved();
+  if (changed != nullptr) {
+    std::vector<uint32_t> readers = graph_->ReadersOf(changed);
+    affected.insert(affected.end(), readers.begin(), readers.end());
+  }
+  for (Worksheet* sheet : deleted) {
+    std::vector<uint32_t> readers = graph_->ReadersOf(sheet);
+    affected.insert(affected.end(), readers.begin(), readers.end());
+  }
+  for (Worksheet* sheet : deleted) graph_->DropSheet(sheet);
+
+  // Rows or columns moved: the sheet's own formulas stand in new cells.
+  std::vector<uint32_t> moved;
+  if (changed != nullptr && change.kind != Kind::RenameSheet) {
+    graph_->DropSheet(changed);
+    graph_->StateOf(*changed);
+    changed->ForEachFormulaCell(
+        [&](int row, int column, const Cell&) { moved.push_back(graph_->AddFormula(*changed, row, column)); });
+  }
+  for (uint32_t id : affected) {
+    if (!graph_->Nodes()[id].alive) continue;
+    graph_->Register(id);
+    graph_->MarkDirty(id);
+  }
+  // The host recalculates a changed structure even in manual mode only where it must:
+  // here the values stay until the next Calculate, as every other change.
+  AutoCalculate();
+}
+
+void CalculationEngine::OnSheetAdded(Worksheet& sheet) {
+  graph_->StateOf(sheet);
+  for (uint32_t id : graph_->TakeUnresolved()) {
+    graph_->Register(id);
+    graph_->MarkDirty(id);
+  }
+  sheet.ForEachFormulaCell([&](int row, int column, const Cell&) { graph_->AddFormula(sheet, row, column); });
+  AutoCalculate();
+}
+
+void CalculationEngine::OnNameChanged(Workbook& book, const std::string& name) {
+  const size_t bang = name.rfind('!');
+  const std::string local = bang == std::string::npos ? name : name.substr(bang + 1);
+  for (uint32_t id : graph_->UsersOfName(&book, local)) {
+    graph_->Register(id);
+    graph_->MarkDirty(id);
+  }
+  AutoCalculate();
+}
+
+void CalculationEngine::OnWorkbookClosed(Workbook& book) { Detach(book); }
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// The CalculationEngine keeps the formulas of every attached workbook current. It
+// follows each workbook through the WorkbookObserver interface and keeps a dependency
+// graph: every formula cell knows the areas and defined names it reads (names resolved
+// to their references), and each sheet keeps an index from areas to the formulas that
+// read them (single cells in a hash map, narrow blocks and whole columns in row bands per
+// column, wide blocks in a short list), so whole rows and columns cost no enumeration of
+// their cells.
+//
+// A change marks the formulas that read the changed cells dirty, and their dependents
+// in turn; a calculation evaluates only dirty formulas, each after the dirty formulas it
+// reads (found while evaluating, so names and dynamic references are ordered right too).
+// Long chains are ordered with an explicit stack, never by recursion.
+//
+// Modes follow the host's Application.Calculation:
+//   - Automatic and SemiAutomatic: every write operation ends with the dirty formulas
+//     recalculated, so a value read after a change is current.
+//   - Manual: values stay as last computed until CalculateAll, CalculateSheet or
+//     CalculateRange; a formula just entered is computed at once from the values its
+//     cells show, as the host computes it when it is typed.
+//   Switching from Manual back to Automatic recalculates what is dirty.
+//
+// A circular reference never hangs: every formula on the cycle gets #NUM! (the host
+// shows 0 and warns; an error value lets code that reads the cells notice). Formulas
+// that read a cycle's cells see that error.
+//
+// The SheetCalculate event: after each calculation pass the handler is called once for
+// every sheet on which at least one formula was evaluated, in the order they were first
+// calculated. Formula cells never read as Empty: a result that would be Empty is stored
+// as 0, and a formula showing "" reads as "".
+//
+// Usage by the application:
+//   WorkbookRegistry open_books;                 // the Workbooks collection
+//   CalculationEngine engine(open_books);
+//   open_books.Add(book); engine.Attach(*book);  // for every book opened or created
+//   engine.SetMode(CalculationMode::Manual);     // Application.Calculation
+//   engine.CalculateAll();                       // Application.Calculate
+//   engine.SetSheetCalculatedHandler([&](Worksheet& s) { /* raise SheetCalculate */ });
+// Worksheet::Calculate and Range::Calculate reach the engine through Workbook's
+// Calculator hook, which Attach installs. Closing a workbook detaches it.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/calc/workbook_registry.h"
+#include "platform/sheets/workbook.h"
+#include "platform/sheets/workbook_observer.h"
+
+namespace platform {
+
+// Host constants: xlCalculationAutomatic, xlCalculationManual, xlCalculationSemiautomatic.
+enum class CalculationMode { Automatic = -4105, Manual = -4135, SemiAutomatic = 2 };
+
+class CalculationEngine : public WorkbookObserver, public Calculator {
+ public:
+  explicit CalculationEngine(const WorkbookRegistry& registry);
+  ~CalculationEngine() override;
+  CalculationEngine(const CalculationEngine&) = delete;
+  CalculationEngine& operator=(const CalculationEngine&) = delete;
+
+  // Starts following `book` (its observer and calculator). Its formulas are computed at
+  // once in automatic mode; in manual mode only those without a computed value are, the
+  // rest waiting for the next Calculate. Formulas of other books that refer to it are
+  // brought up to date. Attaching twice does nothing.
+  void Attach(Workbook& book);
+  // Stops following `book`; formulas of other books keep the values they last read
+  // from it, as the host keeps values of links to a closed book.
+  void Detach(Workbook& book);
+  bool IsAttached(const Workbook& book) const;
+
+  CalculationMode Mode() const { return mode_; }
+  // HostError 1004 for a value that is none of the three constants.
+  void SetMode(CalculationMode mode);
+  void SetMode(int host_constant);
+
+  // Application.Calculate: every dirty formula of every attached book.
+  void CalculateAll();
+  // Every formula of every attached book, dirty or not (the host's CalculateFull).
+  void CalculateFull();
+  // Worksheet.Calculate: every formula of the sheet, recomputed from current values.
+  void CalculateSheet(Worksheet& sheet) override;
+  // Range.Calculate: the formulas inside the range.
+  void CalculateRange(const Range& range);
+
+  // The SheetCalculate event; an empty function removes the handler.
+  using SheetCalculatedHandler = std::function<void(Worksheet&)>;
+  void SetSheetCalculatedHandler(SheetCalculatedHandler handler) { on_sheet_calculated_ = std::move(handler); }
+
+  // For tests and diagnostics: formulas waiting for a calculation, formulas evaluated
+  // since the engine was made, and whether a cell's formula is on a circular reference.
+  size_t DirtyCount() const;
+  uint64_t EvaluationCount() const { return evaluations_; }
+  bool IsCircular(const Worksheet& sheet, int row, int column) const;
+
+  // ---- WorkbookObserver
+  void OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) override;
+  void OnFormatsChanged(Worksheet& sheet, const std::vector<Area>& areas) override;
+  void OnStructureChanged(Workbook& book, const ReferenceAdjustment& change) override;
+  void OnSheetAdded(Worksheet& sheet) override;
+  void OnNameChanged(Workbook& book, const std::string& name) override;
+  void OnSheetSettingsChanged(Worksheet& sheet) override;
+  void OnWorkbookClosed(Workbook& book) override;
+
+ private:
+  class Graph;
+  class Context;
+
+  void AutoCalculate();
+  // Evaluates the given formulas and every dirty formula they read; raises the events.
+  void Run(const std::vector<uint32_t>& roots, bool compute_precedents);
+
+  const WorkbookRegistry& registry_;
+  CalculationMode mode_ = CalculationMode::Automatic;
+  std::unique_ptr<Graph> graph_;
+  std::vector<Workbook*> books_;
+  SheetCalculatedHandler on_sheet_calculated_;
+  bool calculating_ = false;
+  uint64_t evaluations_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#include "platform/calc/workbook_context.h"
+
+#include "platform/calc/workbook_registry.h"
+#include "platform/sheets/workbook.h"
+#include "platform/values/text.h"
+
+namespace platform {
+
+WorkbookEvaluationContext::WorkbookEvaluationContext(const WorkbookRegistry& registry, Workbook& home)
+    : registry_(registry), home_(&home) {}
+
+void WorkbookEvaluationContext::SetHome(Workbook& home) {
+  if (home_ != &home) has_last_ = false;
+  home_ = &home;
+}
+
+void WorkbookEvaluationContext::Reset() {
+  has_last_ = false;
+  last_found_ = nullptr;
+  used_areas_.clear();
+}
+
+Workbook* WorkbookEvaluationContext::ResolveWorkbook(const std::string& workbook) {
+  if (workbook.empty() || ToLowerAscii(workbook) == ToLowerAscii(home_->Name())) return home_;
+  std::shared_ptr<Workbook> book = registry_.Find(workbook);
+  return book ? book.get() : nullptr;
+}
+
+Worksheet* WorkbookEvaluationContext::ResolveSheet(const std::string& workbook, const std::string& sheet) {
+  if (has_last_ && last_workbook_ == workbook && last_sheet_ == sheet) return last_found_;
+  Worksheet* found = nullptr;
+  if (Workbook* book = ResolveWorkbook(workbook); book != nullptr && !book->IsClosed()) {
+    std::shared_ptr<Worksheet> ws = book->FindWorksheet(sheet);
+    if (ws && !ws->IsDeleted()) found = ws.get();
+  }
+  last_workbook_ = workbook;
+  last_sheet_ = sheet;
+  last_found_ = found;
+  has_last_ = true;
+  return found;
+}
+
+Variant WorkbookEvaluationContext::CellValue(const std::string& workbook, const std::string& sheet, int row,
+                                             int column) {
+  Worksheet* ws = ResolveSheet(workbook, sheet);
+  if (ws == nullptr) return CellError::Ref;
+  const Cell* cell = ws->CellAt(row, column);
+  if (cell == nullptr) return Variant();
+  if (cell->HasFormula()) return FormulaCellValue(*ws, row, column, *cell);
+  return cell->value;
+}
+
+Variant WorkbookEvaluationContext::FormulaCellValue(Worksheet&, int, int, const Cell& cell) { return cell.value; }
+
+std::optional<Area> WorkbookEvaluationContext::UsedArea(const std::string& workbook, const std::string& sheet) {
+  Worksheet* ws = ResolveSheet(workbook, sheet);
+  if (ws == nullptr) return std::nullopt;
+  auto it = used_areas_.find(ws);
+  if (it != used_areas_.end()) return it->second;
+  Area extent;
+  std::optional<Area> used;
+  if (ws->Store().Extent(&extent)) used = extent;
+  used_areas_.emplace(ws, used);
+  return used;
+}
+
+FormulaContext WorkbookEvaluationContext::NameDefinedAt(const Name& name) {
+  FormulaContext where;
+  if (std::shared_ptr<Worksheet> scope = name.Parent()) {
+    where.sheet = scope->Name();
+    where.limits = scope->Limits();
+  }
+  return where;
+}
+
+std::optional<NameDefinition> WorkbookEvaluationContext::FindName(const std::string& workbook,
+                                                                  const std::string& sheet,
+                                                                  const std::string& name) {
+  Workbook* book = ResolveWorkbook(workbook);
+  if (book == nullptr || book->IsClosed()) return std::nullopt;
+  std::shared_ptr<Worksheet> ws = book->FindWorksheet(sheet);
+  std::shared_ptr<Name> found = book->ResolveName(name, ws && !ws->IsDeleted() ? ws.get() : nullptr);
+  if (!found || found->IsDeleted()) return std::nullopt;
+  FormulaContext where = NameDefinedAt(*found);
+  where.limits = book->Limits();
+  return NameDefinition{found->Definition(), where};
+}
+
+std::string WorkbookEvaluationContext::WorkbookName(const std::string& workbook) {
+  Workbook* book = ResolveWorkbook(workbook);
+  return book != nullptr ? book->Name() : workbook;
+}
+
+bool WorkbookEvaluationContext::RowHidden(const std::string& workbook, const std::string& sheet, int row) {
+  Worksheet* ws = ResolveSheet(workbook, sheet);
+  return ws != nullptr && ws->RowHidden(row);
+}
+
+// Rows hidden inside an active AutoFilter's data rows count as filtered out; other hidden
+// rows as hidden by hand.
+bool WorkbookEvaluationContext::RowFilteredOut(const std::string& workbook, const std::string& sheet, int row) {
+  Worksheet* ws = ResolveSheet(workbook, sheet);
+  if (ws == nullptr || !ws->FilterMode()) return false;
+  const AutoFilterState* filter = ws->AutoFilter();
+  if (filter == nullptr || row <= filter->range.top || row > filter->range.bottom) return false;
+  return ws->RowHidden(row);
+}
+
+bool WorkbookEvaluationContext::CellIsSubtotalFormula(const std::string& workbook, const std::string& sheet, int row,
+                                                      int column) {
+  Worksheet* ws = ResolveSheet(workbook, sheet);
+  if (ws == nullptr) return false;
+  const Cell* cell = ws->CellAt(row, column);
+  return cell != nullptr && cell->HasFormula() && cell->formula->IsSubtotal();
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// WorkbookEvaluationContext lets the formula evaluator read a live workbook model: the
+// cells of the formula's own workbook and of every other open workbook (found through a
+// WorkbookRegistry), defined names of both levels, hidden and filtered-out rows, SUBTOTAL
+// cells and the workbook's file name for CELL("address").
+//
+// A formula cell reads as its cached value. The calculation engine overrides
+// FormulaCellValue to bring a cell up to date before it is read. Lookups of sheets and
+// used areas are cached for speed; call Reset whenever the workbooks may have changed
+// between evaluations (the cache never outlives one calculation pass).
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/formula/evaluate.h"
+
+namespace platform {
+
+class Workbook;
+class Worksheet;
+class WorkbookRegistry;
+class Name;
+struct Cell;
+
+class WorkbookEvaluationContext : public EvaluationContext {
+ public:
+  // `home` is the workbook that holds the formulas evaluated through this context.
+  WorkbookEvaluationContext(const WorkbookRegistry& registry, Workbook& home);
+
+  void SetHome(Workbook& home);
+  Workbook& Home() const { return *home_; }
+  void Reset();
+
+  // The workbook a reference written with `workbook` means ("" or its own name: home),
+  // and the live sheet `sheet` of it; null when either is missing or deleted.
+  Workbook* ResolveWorkbook(const std::string& workbook);
+  Worksheet* ResolveSheet(const std::string& workbook, const std::string& sheet);
+
+  Variant CellValue(const std::string& workbook, const std::string& sheet, int row, int column) override;
+  std::optional<Area> UsedArea(const std::string& workbook, const std::string& sheet) override;
+  std::optional<NameDefinition> FindName(const std::string& workbook, const std::string& sheet,
+                                         const std::string& name) override;
+  std::string WorkbookName(const std::string& workbook) override;
+  bool RowHidden(const std::string& workbook, const std::string& sheet, int row) override;
+  bool RowFilteredOut(const std::string& workbook, const std::string& sheet, int row) override;
+  bool CellIsSubtotalFormula(const std::string& workbook, const std::string& sheet, int row, int column) override;
+
+  // Where a name's definition stands: relative references in it are relative to A1 of
+  // its own sheet (a sheet-level name) or of the sheet that uses it (a workbook-level one).
+  static FormulaContext NameDefinedAt(const Name& name);
+
+ protected:
+  // The value a formula cell shows; by default its cached value.
+  virtual Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell);
+
+ private:
+  const WorkbookRegistry& registry_;
+  Workbook* home_;
+  // Last sheet lookup: the evaluator asks for the same sheet cell after cell.
+  std::string last_workbook_;
+  std::string last_sheet_;
+  Worksheet* last_found_ = nullptr;
+  bool has_last_ = false;
+  std::unordered_map<const Worksheet*, std::optional<Area>> used_areas_;
+};
+
+}  // namespace platform

@@ -1,0 +1,371 @@
+#include "platform/calc/calculation_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/calc/workbook_registry.h"
+#include "platform/formula/formula.h"
+#include "platform/sheets/workbook.h"
+#include "platform/values/conversions.h"
+
+namespace platform {
+namespace {
+
+std::string Show(const Variant& v) {
+  if (v.IsEmpty()) return "<Empty>";
+  if (v.IsError()) return std::string(ErrorText(v.Error()));
+  if (v.IsString()) return "\"" + v.String() + "\"";
+  if (v.IsBoolean()) return v.Boolean() ? "TRUE" : "FALSE";
+  if (v.IsNumeric()) return FormatInvariant(v.Number());
+  return "<array>";
+}
+
+// A cell to write or read: sheet, address and (for writes) a value or "=formula".
+struct Step {
+  std::string sheet;
+  std::string address;
+  Variant value;
+};
+
+class CalculationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { book_ = Open("Book1.xlsx", 3); }
+  void TearDown() override {
+    for (auto& book : registry_.Books()) engine_.Detach(*book);
+  }
+
+  // A fresh Book1.xlsx in place of the current one, for the next case of a table.
+  void Reopen() {
+    engine_.Detach(*book_);
+    registry_.Remove(*book_);
+    book_ = Open("Book1.xlsx", 3);
+  }
+
+  std::shared_ptr<Workbook> Open(const std::string& name, int sheets) {
+    auto book = Workbook::Create(name, SheetLimits::Modern(), sheets);
+    registry_.Add(book);
+    engine_.Attach(*book);
+    return book;
+  }
+
+  static Range At(Workbook& book, const std::string& sheet, const std::string& address) {
+    return book.GetWorksheet(sheet)->GetRange(address);
+  }
+  Range At(const std::string& sheet, const std::string& address) { return At(*book_, sheet, address); }
+  void Set(Workbook& book, const Step& step) {
+    Range r = At(book, step.sheet, step.address);
+    if (step.value.IsString() && !step.value.String().empty() && step.value.String()[0] == '=')
+      r.SetFormula(step.value);
+    else
+      r.SetConstant(step.value);
+  }
+  void Set(const std::string& sheet, const std::string& address, const Variant& value) {
+    Set(*book_, {sheet, address, value});
+  }
+  std::string Get(const std::string& sheet, const std::string& address) { return Show(At(sheet, address).Value()); }
+
+  WorkbookRegistry registry_;
+  CalculationEngine engine_{registry_};
+  std::shared_ptr<Workbook> book_;
+};
+
+// Each case writes its cells in order, then changes some, and checks what the formulas
+// read in automatic mode after every step.
+TEST_F(CalculationTest, DependentsFollowWritesInAutomaticMode) {
+  struct Case {
+    const char* label;
+    std::vector<Step> setup;
+    std::vector<Step> change;
+    Step read;
+    const char* expected;
+  };
+  const std::vector<Case> kCases = {
+      {"chain", {{"Sheet1", "A1", 1.0}, {"Sheet1", "B1", "=A1*2"}, {"Sheet1", "C1", "=B1+1"}},
+       {{"Sheet1", "A1", 5.0}}, {"Sheet1", "C1", {}}, "11"},
+      {"other sheet", {{"Sheet1", "A1", 1.0}, {"Sheet2", "A1", "=Sheet1!A1+1"}}, {{"Sheet1", "A1", 41.0}},
+       {"Sheet2", "A1", {}}, "42"},
+      {"whole column", {{"Sheet2", "B1", "=SUM(Sheet1!A:A)"}}, {{"Sheet1", "A70000", 7.0}, {"Sheet1", "A3", 3.0}},
+       {"Sheet2", "B1", {}}, "10"},
+      {"whole row", {{"Sheet2", "B1", "=SUM(Sheet1!5:5)"}}, {{"Sheet1", "XFD5", 2.0}, {"Sheet1", "C5", 3.0}},
+       {"Sheet2", "B1", {}}, "5"},
+      {"sumif totals",
+       {{"Sheet1", "A1", "x"}, {"Sheet1", "B1", 10.0}, {"Sheet1", "A2", "y"}, {"Sheet1", "B2", 20.0},
+        {"Sheet3", "A1", "=SUMIF(Sheet1!A:A,\"X\",Sheet1!B:B)"}},
+       {{"Sheet1", "A2", "x"}}, {"Sheet3", "A1", {}}, "30"},
+      {"block replaced by constant", {{"Sheet1", "A1", 2.0}, {"Sheet1", "B1", "=A1*3"}, {"Sheet1", "C1", "=B1+1"}},
+       {{"Sheet1", "B1", 100.0}}, {"Sheet1", "C1", {}}, "101"},
+      {"formula replaced", {{"Sheet1", "A1", 2.0}, {"Sheet1", "A2", 5.0}, {"Sheet1", "B1", "=A1"}},
+       {{"Sheet1", "B1", "=A2"}, {"Sheet1", "A1", 9.0}}, {"Sheet1", "B1", {}}, "5"},
+      {"empty text shows empty text", {{"Sheet1", "B1", "=IF(A1=0,\"\",1)"}}, {}, {"Sheet1", "B1", {}}, "\"\""},
+      {"empty cell reads as zero", {{"Sheet1", "B1", "=A1"}}, {}, {"Sheet1", "B1", {}}, "0"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Reopen();
+    for (const auto& s : c.setup) Set(*book_, s);
+    for (const auto& s : c.change) Set(*book_, s);
+    EXPECT_EQ(Get(c.read.sheet, c.read.address), c.expected);
+  }
+}
+
+// A chain far longer than any recursion could follow is ordered without overflowing.
+TEST_F(CalculationTest, LongChainsAreComputedInOrder) {
+  Worksheet& sheet = *book_->GetWorksheet(1);
+  const int rows = 20000;
+  engine_.SetMode(CalculationMode::Manual);
+  sheet.Cells(1, 2).SetFormula("=A1");
+  for (int row = 2; row <= rows; ++row) {
+    sheet.Cells(row, 1).SetValue(1.0);
+    sheet.Cells(row, 2).SetFormula("=B" + std::to_string(row - 1) + "+A" + std::to_string(row));
+  }
+  sheet.Cells(1, 1).SetValue(1.0);
+  engine_.CalculateAll();
+  EXPECT_EQ(Show(sheet.Cells(rows, 2).Value()), std::to_string(rows));
+  // Change at the top, computed from the bottom first.
+  engine_.SetMode(CalculationMode::Automatic);
+  sheet.Cells(1, 1).SetValue(101.0);
+  EXPECT_EQ(Show(sheet.Cells(rows, 2).Value()), std::to_string(rows + 100));
+  EXPECT_EQ(engine_.DirtyCount(), 0u);
+}
+
+// Changing one cell re-evaluates only what reads it.
+TEST_F(CalculationTest, CostFollowsWhatChanged) {
+  for (int s = 1; s <= 3; ++s) {
+    Worksheet& sheet = *book_->GetWorksheet(s);
+    for (int row = 1; row <= 200; ++row) {
+      sheet.Cells(row, 1).SetValue(static_cast<double>(row));
+      sheet.Cells(row, 2).SetFormula("=A" + std::to_string(row) + "*2");
+    }
+    sheet.Cells(1, 3).SetFormula("=SUM(A:A)");
+  }
+  const uint64_t before = engine_.EvaluationCount();
+  Set("Sheet2", "A7", 1000.0);
+  EXPECT_EQ(engine_.EvaluationCount() - before, 2u);  // B7 and the SUM of column A
+  EXPECT_EQ(Get("Sheet2", "C1"), std::to_string(200 * 201 / 2 - 7 + 1000));
+  EXPECT_EQ(Get("Sheet2", "B7"), "2000");
+}
+
+TEST_F(CalculationTest, DefinedNames) {
+  auto names = book_->WorkbookNames();
+  names.Add("Rate", "=Sheet1!$A$1");
+  Set("Sheet1", "A1", 3.0);
+  Set("Sheet1", "A2", 4.0);
+  Set("Sheet2", "A1", "=Rate*2");
+  Set("Sheet2", "A2", "=Later+1");
+  Set("Sheet2", "A3", "=SUM(Both)");
+  names.Add("Both", "=Sheet1!$A$1:$A$2");
+  EXPECT_EQ(Get("Sheet2", "A1"), "6");
+  EXPECT_EQ(Get("Sheet2", "A2"), "#NAME?");
+  EXPECT_EQ(Get("Sheet2", "A3"), "7");
+
+  Set("Sheet1", "A1", 10.0);
+  EXPECT_EQ(Get("Sheet2", "A1"), "20") << "a write reaches formulas through the name";
+  names.Add("Rate", "=Sheet1!$A$2");
+  EXPECT_EQ(Get("Sheet2", "A1"), "8") << "redefining the name";
+  names.Add("Later", "=5");
+  EXPECT_EQ(Get("Sheet2", "A2"), "6") << "a name defined after its use";
+  book_->GetWorksheet("Sheet2")->SheetNames().Add("Rate", "=Sheet1!$A$1");
+  EXPECT_EQ(Get("Sheet2", "A1"), "20") << "the sheet's own name comes first";
+  names.Item("Later")->Delete();
+  EXPECT_EQ(Get("Sheet2", "A2"), "#NAME?");
+  Set("Sheet1", "A2", 1.0);
+  EXPECT_EQ(Get("Sheet2", "A3"), "11");
+}
+
+TEST_F(CalculationTest, OtherOpenWorkbooks) {
+  Set("Sheet1", "A1", "='[Book2.xlsx]Data Sheet'!A1*2");
+  EXPECT_EQ(Get("Sheet1", "A1"), "#REF!") << "not open yet";
+  auto other = Workbook::Create("Book2.xlsx", SheetLimits::Modern(), 1);
+  other->GetWorksheet(1)->SetName("Data Sheet");
+  other->GetWorksheet(1)->Cells(1, 1).SetValue(21.0);
+  registry_.Add(other);
+  engine_.Attach(*other);
+  EXPECT_EQ(Get("Sheet1", "A1"), "42") << "opening the book resolves the link";
+  other->GetWorksheet(1)->Cells(1, 1).SetValue(5.0);
+  EXPECT_EQ(Get("Sheet1", "A1"), "10");
+  other->Close();
+  registry_.Remove(*other);
+  EXPECT_EQ(Get("Sheet1", "A1"), "10") << "a closed book's values stay";
+}
+
+TEST_F(CalculationTest, StructuralChangesKeepValuesRight) {
+  struct Case {
+    const char* label;
+    std::function<void(Workbook&)> change;
+    std::vector<std::pair<std::string, std::string>> expected;  // Sheet2 cell, value
+  };
+  const std::vector<Case> kCases = {
+      {"insert rows above the block",
+       [](Workbook& b) { b.GetWorksheet("Sheet1")->InsertRows(1, 2); },
+       {{"A1", "6"}, {"A2", "3"}, {"A3", "6"}}},
+      {"insert a row inside the block and fill it",
+       [](Workbook& b) {
+         b.GetWorksheet("Sheet1")->InsertRows(2, 1);
+         b.GetWorksheet("Sheet1")->Cells(2, 1).SetValue(10.0);
+       },
+       {{"A1", "16"}, {"A2", "3"}, {"A3", "16"}}},
+      {"delete a row of the block", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(2, 1); },
+       {{"A1", "4"}, {"A2", "3"}, {"A3", "4"}}},
+      {"delete the referenced cell's row", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(3, 1); },
+       {{"A1", "3"}, {"A2", "#REF!"}, {"A3", "3"}}},
+      {"delete a column", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteColumns(1, 1); },
+       {{"A1", "#REF!"}, {"A2", "#REF!"}, {"A3", "#REF!"}}},
+      {"rows moved on the formulas' own sheet",
+       [](Workbook& b) {
+         b.GetWorksheet("Sheet2")->InsertRows(1, 5);
+         b.GetWorksheet("Sheet1")->Cells(1, 1).SetValue(100.0);
+       },
+       {{"A6", "105"}, {"A7", "3"}, {"A8", "105"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Reopen();
+    Set("Sheet1", "A1", 1.0);
+    Set("Sheet1", "A2", 2.0);
+    Set("Sheet1", "A3", 3.0);
+    Set("Sheet2", "A1", "=SUM(Sheet1!A1:A3)");
+    Set("Sheet2", "A2", "=Sheet1!A3");
+    Set("Sheet2", "A3", "=SUM(Sheet1!A:A)");
+    c.change(*book_);
+    for (const auto& [address, value] : c.expected) EXPECT_EQ(Get("Sheet2", address), value) << address;
+  }
+}
+
+// The Accounts sheet's live sheet-name formula, exactly as the Accounts sheet holds it.
+std::string LiveSheetNameFormula(const std::string& sheet) {
+  std::string quoted;
+  for (char ch : sheet) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+  const std::string c = "CELL(\"address\",'" + quoted + "'!$A$1)";
+  return "=MID(" + c + ",FIND(\"]\"," + c + ",1)+1,FIND(\"!\"," + c + ",1)-1-(MID(" + c + ",FIND(\"!\"," + c +
+         ",1)-1,1)=\"'\")-FIND(\"]\"," + c + ",1))";
+}
+
+TEST_F(CalculationTest, LiveSheetNameFormula) {
+  struct Case {
+    const char* label;
+    std::string book;
+    std::string sheet;
+    std::string expected;        // the formula's value
+    std::string renamed;         // then the sheet is renamed to this
+    std::string after_rename;
+  };
+  const std::vector<Case> kCases = {
+      {"plain", "Accounts.xlsx", "Cash", "\"Cash\"", "Petty Cash", "\"Petty Cash\""},
+      {"spaces quote the name", "Accounts.xlsx", "My Bank", "\"My Bank\"", "Bank", "\"Bank\""},
+      {"apostrophe stays doubled as CELL gives it", "Accounts.xlsx", "Bob's", "\"Bob''s\"", "Bob", "\"Bob\""},
+      {"! in the sheet name cuts it at the first !", "Accounts.xlsx", "A!B", "\"A\"", "AB", "\"AB\""},
+      {"! in the book name is found before ]", "Bob's Book!.xlsx", "Cash", "#VALUE!", "Cash 2", "#VALUE!"},
+      {"apostrophe in the book name", "Bob's Book.xlsx", "Visa", "\"Visa\"", "Visa Gold", "\"Visa Gold\""},
+      {"not yet saved", "Book7", "Savings", "\"Savings\"", "Savings (2)", "\"Savings (2)\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = Open(c.book, 2);
+    book->GetWorksheet(1)->SetName("Accounts");
+    book->GetWorksheet(2)->SetName(c.sheet);
+    Range cell = book->GetWorksheet("Accounts")->Cells(5, 2);
+    cell.SetFormula(LiveSheetNameFormula(c.sheet));
+    EXPECT_EQ(Show(cell.Value()), c.expected);
+    book->GetWorksheet(2)->SetName(c.renamed);
+    EXPECT_EQ(Show(cell.Value()), c.after_rename) << "after rename";
+    book->GetWorksheet(2)->Delete();
+    EXPECT_EQ(Show(cell.Value()), "#REF!") << "after delete";
+    engine_.Detach(*book);
+    registry_.Remove(*book);
+  }
+}
+
+// In manual mode the Accounts sheet's Calculate brings the sheet names up to date.
+TEST_F(CalculationTest, LiveSheetNameInManualMode) {
+  book_->GetWorksheet(2)->SetName("Cash");
+  Range cell = At("Sheet1", "B2");
+  engine_.SetMode(CalculationMode::Manual);
+  cell.SetFormula(LiveSheetNameFormula("Cash"));
+  EXPECT_EQ(Show(cell.Value()), "\"Cash\"") << "computed when entered";
+  book_->GetWorksheet(2)->SetName("Bank");
+  EXPECT_EQ(Show(cell.Value()), "\"Cash\"") << "manual: last computed value";
+  book_->GetWorksheet("Sheet1")->Calculate();
+  EXPECT_EQ(Show(cell.Value()), "\"Bank\"");
+}
+
+TEST_F(CalculationTest, ManualAndAutomaticModes) {
+  Set("Sheet1", "A1", 1.0);
+  Set("Sheet1", "B1", "=A1+1");
+  Set("Sheet2", "B1", "=Sheet1!B1*10");
+  engine_.SetMode(-4135);  // xlCalculationManual
+  EXPECT_EQ(engine_.Mode(), CalculationMode::Manual);
+
+  Set("Sheet1", "A1", 5.0);
+  EXPECT_EQ(Get("Sheet1", "B1"), "2") << "manual: unchanged until Calculate";
+  Set("Sheet1", "C1", "=A1*3");
+  EXPECT_EQ(Get("Sheet1", "C1"), "15") << "a formula entered is computed at once";
+  Set("Sheet1", "D1", "=B1");
+  EXPECT_EQ(Get("Sheet1", "D1"), "2") << "from the value its precedent shows";
+
+  engine_.CalculateRange(At("Sheet1", "B1"));
+  EXPECT_EQ(Get("Sheet1", "B1"), "6") << "Range.Calculate";
+  EXPECT_EQ(Get("Sheet1", "D1"), "2") << "cells outside the range wait";
+  EXPECT_EQ(Get("Sheet2", "B1"), "20") << "other sheets wait";
+  engine_.CalculateAll();
+  EXPECT_EQ(Get("Sheet2", "B1"), "60");
+  EXPECT_EQ(Get("Sheet1", "D1"), "6");
+  EXPECT_EQ(engine_.DirtyCount(), 0u);
+
+  Set("Sheet1", "A1", 7.0);
+  engine_.SetMode(static_cast<int>(CalculationMode::SemiAutomatic));
+  EXPECT_EQ(Get("Sheet2", "B1"), "80") << "leaving manual mode calculates";
+  EXPECT_THROW(engine_.SetMode(12345), HostError);
+}
+
+TEST_F(CalculationTest, CircularReferencesGiveNum) {
+  Set("Sheet1", "A1", "=B1+1");
+  Set("Sheet1", "B1", "=A1+1");
+  Set("Sheet1", "C1", "=C1");
+  Set("Sheet1", "D1", "=A1*2");
+  Set("Sheet1", "E1", 4.0);
+  Set("Sheet1", "F1", "=E1");
+  for (const char* cell : {"A1", "B1", "C1", "D1"}) EXPECT_EQ(Get("Sheet1", cell), "#NUM!") << cell;
+  EXPECT_TRUE(engine_.IsCircular(*book_->GetWorksheet(1), 1, 1));
+  EXPECT_FALSE(engine_.IsCircular(*book_->GetWorksheet(1), 1, 4)) << "D1 only reads the cycle";
+  EXPECT_EQ(Get("Sheet1", "F1"), "4");
+  Set("Sheet1", "B1", 10.0);  // breaks the cycle
+  EXPECT_EQ(Get("Sheet1", "A1"), "11");
+  EXPECT_EQ(Get("Sheet1", "D1"), "22");
+  EXPECT_FALSE(engine_.IsCircular(*book_->GetWorksheet(1), 1, 1));
+}
+
+TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {
+  for (int row = 1; row <= 4; ++row) book_->GetWorksheet(1)->Cells(row, 1).SetValue(static_cast<double>(row));
+  Set("Sheet1", "A5", "=SUBTOTAL(9,A1:A4)");
+  Set("Sheet1", "A6", "=SUBTOTAL(109,A1:A5)");
+  Set("Sheet1", "A7", "=SUM(A1:A4)");
+  book_->GetWorksheet(1)->SetRowsHidden(2, 3, true);
+  EXPECT_EQ(Get("Sheet1", "A5"), "10");
+  EXPECT_EQ(Get("Sheet1", "A6"), "5") << "109 skips hidden rows and the nested SUBTOTAL";
+  book_->GetWorksheet(1)->SetRowsHidden(2, 3, false);
+  EXPECT_EQ(Get("Sheet1", "A6"), "10");
+}
+
+TEST_F(CalculationTest, SheetCalculateEventPerRecalculatedSheet) {
+  std::vector<std::string> events;
+  engine_.SetSheetCalculatedHandler([&](Worksheet& sheet) { events.push_back(sheet.Name()); });
+  Set("Sheet1", "A1", 1.0);
+  EXPECT_TRUE(events.empty()) << "no formula, no calculation";
+  Set("Sheet2", "A1", "=Sheet1!A1");
+  Set("Sheet3", "A1", "=Sheet2!A1");
+  events.clear();
+  Set("Sheet1", "A1", 2.0);
+  EXPECT_EQ(events, (std::vector<std::string>{"Sheet2", "Sheet3"}));
+  events.clear();
+  engine_.SetMode(CalculationMode::Manual);
+  Set("Sheet1", "A1", 3.0);
+  EXPECT_TRUE(events.empty());
+  book_->GetWorksheet("Sheet3")->Calculate();
+  EXPECT_EQ(events, (std::vector<std::string>{"Sheet2", "Sheet3"})) << "Sheet3's formula needed Sheet2's";
+  EXPECT_EQ(Get("Sheet3", "A1"), "3");
+}
+
+}  // namespace
+}  // namespace platform

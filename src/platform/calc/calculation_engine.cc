@@ -374,6 +374,7 @@ class CalculationEngine::Graph {
     SheetState& state = StateOf(sheet);
     Node& node = nodes_[id];
     const Listener listener{id, node.generation, area};
+    const uint32_t before = node.listener_count;
     if (area.Count() == 1) {
       state.cells[PackKey(area.top, area.left)].push_back(listener);
       ++node.listener_count;
@@ -387,7 +388,7 @@ class CalculationEngine::Graph {
       state.wide.push_back(listener);
       ++node.listener_count;
     }
-    live_listeners_ += nodes_[id].listener_count;
+    live_listeners_ += node.listener_count - before;
   }
 
   // Sweeps stale listeners out once they outnumber the live ones.

@@ -1,0 +1,402 @@
+#include "platform/xlsx/ooxml_codes.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "platform/values/text.h"
+
+namespace platform::xlsx {
+
+std::string CellName(int row, int column) { return ColumnLetters(column) + std::to_string(row); }
+
+bool ParseCellName(std::string_view text, int* row, int* column) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '$') ++i;
+  size_t letters = i;
+  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == letters || i - letters > 3) return false;
+  int col = ColumnNumber(text.substr(letters, i - letters));
+  if (i < text.size() && text[i] == '$') ++i;
+  size_t digits = i;
+  long r = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && r < 100000000) {
+    r = r * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i == digits || i != text.size() || r < 1 || col < 1) return false;
+  *row = static_cast<int>(r);
+  *column = col;
+  return true;
+}
+
+std::string AreaName(const Area& area) {
+  if (area.top == area.bottom && area.left == area.right) return CellName(area.top, area.left);
+  return CellName(area.top, area.left) + ":" + CellName(area.bottom, area.right);
+}
+
+std::optional<Area> ParseAreaName(std::string_view text) {
+  size_t colon = text.find(':');
+  Area area;
+  if (colon == std::string_view::npos) {
+    if (!ParseCellName(text, &area.top, &area.left)) return std::nullopt;
+    area.bottom = area.top;
+    area.right = area.left;
+    return area;
+  }
+  if (!ParseCellName(text.substr(0, colon), &area.top, &area.left) ||
+      !ParseCellName(text.substr(colon + 1), &area.bottom, &area.right))
+    return std::nullopt;
+  if (area.bottom < area.top) std::swap(area.bottom, area.top);
+  if (area.right < area.left) std::swap(area.right, area.left);
+  return area;
+}
+
+std::string AreaListName(const std::vector<Area>& areas) {
+  std::string text;
+  for (const Area& area : areas) {
+    if (!text.empty()) text += ' ';
+    text += AreaName(area);
+  }
+  return text;
+}
+
+std::optional<std::vector<Area>> ParseAreaList(std::string_view text) {
+  std::vector<Area> areas;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      auto area = ParseAreaName(text.substr(start, end - start));
+      if (!area) return std::nullopt;
+      areas.push_back(*area);
+    }
+    start = end + 1;
+  }
+  if (areas.empty()) return std::nullopt;
+  return areas;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t':
+      case '\n': out += c; break;
+      case '\r': out += "&#13;"; break;
+      case '_':
+        // "_x0041_" in a text would read back as "A": escape the underscore itself.
+        if (i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 3])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 4])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 5])))
+          out += "_x005F_";
+        else
+          out += c;
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20)
+          out += fmt::format("_x{:04X}_", static_cast<unsigned>(c));
+        else
+          out += c;
+    }
+  }
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
+  return out;
+}
+
+std::string UnescapeOoxml(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+      unsigned value = 0;
+      bool hex = true;
+      for (size_t k = i + 2; k < i + 6; ++k) {
+        char h = text[k];
+        if (!std::isxdigit(static_cast<unsigned char>(h))) {
+          hex = false;
+          break;
+        }
+        value = value * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+      }
+      if (hex) {
+        // UTF-8 of the code unit; surrogates do not occur in what we escape.
+        if (value < 0x80) {
+          out += static_cast<char>(value);
+        } else if (value < 0x800) {
+          out += static_cast<char>(0xC0 | (value >> 6));
+          out += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+          out += static_cast<char>(0xE0 | (value >> 12));
+          out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (value & 0x3F));
+        }
+        i += 6;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::optional<std::string> BuiltInNumberFormat(int id) {
+  static const std::map<int, std::string> kFormats = {
+      {0, "General"},         {1, "0"},
+      {2, "0.00"},            {3, "#,##0"},
+      {4, "#,##0.00"},        {9, "0%"},
+      {10, "0.00%"},          {11, "0.00E+00"},
+      {12, "# ?/?"},          {13, "# ?\?/?\?"},
+      {14, "m/d/yyyy"},       {15, "d-mmm-yy"},
+      {16, "d-mmm"},          {17, "mmm-yy"},
+      {18, "h:mm AM/PM"},     {19, "h:mm:ss AM/PM"},
+      {20, "h:mm"},           {21, "h:mm:ss"},
+      {22, "m/d/yyyy h:mm"},  {37, "#,##0 ;(#,##0)"},
+      {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"},
+      {46, "[h]:mm:ss"},      {47, "mmss.0"},
+      {48, "##0.0E+0"},       {49, "@"},
+  };
+  auto it = kFormats.find(id);
+  if (it == kFormats.end()) return std::nullopt;
+  return it->second;
+}
+
+bool IsDateTimeFormat(std::string_view code) {
+  if (EqualsIgnoringCase(code, "General")) return false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '"') {
+      size_t close = code.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;  // the next character is literal (or padding)
+    } else if (c == '[') {
+      size_t close = code.find(']', i + 1);
+      if (close == std::string_view::npos) return false;
+      std::string inner = ToLowerAscii(code.substr(i + 1, close - i - 1));
+      if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::string::npos &&
+          (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's'))
+        return true;  // elapsed time
+      i = close;
+    } else {
+      char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == 'd' || lower == 'm' || lower == 'y' || lower == 'h' || lower == 's') return true;
+    }
+  }
+  return false;
+}
+
+double ColumnWidthToFile(double characters) {
+  constexpr double kDigit = 7.0;
+  return std::trunc((characters * kDigit + 5.0) / kDigit * 256.0) / 256.0;
+}
+
+double ColumnWidthFromFile(double width) {
+  constexpr double kDigit = 7.0;
+  double characters = (width * kDigit - 5.0) / kDigit;
+  if (characters < 0) characters = 0;
+  return std::round(characters * 100.0) / 100.0;
+}
+
+std::string ArgbText(long color) {
+  unsigned r = static_cast<unsigned>(color & 0xFF);
+  unsigned g = static_cast<unsigned>((color >> 8) & 0xFF);
+  unsigned b = static_cast<unsigned>((color >> 16) & 0xFF);
+  return fmt::format("FF{:02X}{:02X}{:02X}", r, g, b);
+}
+
+std::optional<long> ParseArgb(std::string_view text) {
+  if (text.size() == 8) text.remove_prefix(2);
+  if (text.size() != 6) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+  }
+  long r = static_cast<long>((value >> 16) & 0xFF), g = static_cast<long>((value >> 8) & 0xFF),
+       b = static_cast<long>(value & 0xFF);
+  return r | (g << 8) | (b << 16);
+}
+
+namespace {
+
+// ColorIndex 1..56 as RRGGBB.
+constexpr unsigned kPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+long FromRrggbb(unsigned v) {
+  return static_cast<long>(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
+}
+
+}  // namespace
+
+long PaletteColor(int color_index) {
+  if (color_index < 1 || color_index > 56) return kColorBlack;
+  return FromRrggbb(kPalette[color_index - 1]);
+}
+
+int NearestPaletteIndex(long color) {
+  int best = 1;
+  long best_distance = -1;
+  for (int i = 1; i <= 56; ++i) {
+    long p = PaletteColor(i);
+    long dr = (p & 0xFF) - (color & 0xFF), dg = ((p >> 8) & 0xFF) - ((color >> 8) & 0xFF),
+         db = ((p >> 16) & 0xFF) - ((color >> 16) & 0xFF);
+    long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best_distance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::optional<long> IndexedColor(int indexed) {
+  if (indexed >= 0 && indexed < 8) return PaletteColor(indexed == 0 ? 1 : indexed == 1 ? 2 : indexed + 1);
+  if (indexed >= 8 && indexed < 64) return PaletteColor(indexed - 7);
+  if (indexed == 64) return kColorBlack;  // system foreground
+  if (indexed == 65) return kColorWhite;  // system background
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr int kXlDash = -4115;
+constexpr int kXlDot = -4118;
+constexpr int kXlDouble = -4119;
+constexpr int kXlDashDot = 4;
+constexpr int kXlDashDotDot = 5;
+constexpr int kXlSlantDashDot = 13;
+constexpr int kXlHairline = 1;
+
+struct BorderName {
+  int line_style;
+  int weight;
+  const char* name;
+};
+
+constexpr BorderName kBorderNames[] = {
+    {kXlContinuous, kXlHairline, "hair"},  {kXlContinuous, kXlThin, "thin"},
+    {kXlContinuous, kXlMedium, "medium"},  {kXlContinuous, kXlThick, "thick"},
+    {kXlDash, kXlThin, "dashed"},          {kXlDash, kXlMedium, "mediumDashed"},
+    {kXlDot, kXlThin, "dotted"},           {kXlDouble, kXlThick, "double"},
+    {kXlDashDot, kXlThin, "dashDot"},      {kXlDashDot, kXlMedium, "mediumDashDot"},
+    {kXlDashDotDot, kXlThin, "dashDotDot"}, {kXlDashDotDot, kXlMedium, "mediumDashDotDot"},
+    {kXlSlantDashDot, kXlMedium, "slantDashDot"},
+};
+
+}  // namespace
+
+std::string BorderStyleName(const Border& border) {
+  if (border.line_style == kXlNone) return "";
+  for (const BorderName& entry : kBorderNames)
+    if (entry.line_style == border.line_style && entry.weight == border.weight) return entry.name;
+  // Another weight of a known line style: the style's first form.
+  for (const BorderName& entry : kBorderNames)
+    if (entry.line_style == border.line_style) return entry.name;
+  return "thin";
+}
+
+void ApplyBorderStyleName(std::string_view name, Border* border) {
+  for (const BorderName& entry : kBorderNames) {
+    if (name == entry.name) {
+      border->line_style = entry.line_style;
+      border->weight = entry.weight;
+      return;
+    }
+  }
+  border->line_style = kXlNone;
+}
+
+namespace {
+
+template <typename E>
+struct Keyword {
+  E value;
+  const char* name;
+};
+
+constexpr Keyword<ValidationType> kValidationTypes[] = {
+    {ValidationType::InputOnly, "none"}, {ValidationType::WholeNumber, "whole"},
+    {ValidationType::Decimal, "decimal"}, {ValidationType::List, "list"},
+    {ValidationType::Date, "date"},       {ValidationType::Time, "time"},
+    {ValidationType::TextLength, "textLength"}, {ValidationType::Custom, "custom"}};
+constexpr Keyword<ValidationOperator> kValidationOperators[] = {
+    {ValidationOperator::Between, "between"},         {ValidationOperator::NotBetween, "notBetween"},
+    {ValidationOperator::Equal, "equal"},             {ValidationOperator::NotEqual, "notEqual"},
+    {ValidationOperator::Greater, "greaterThan"},     {ValidationOperator::Less, "lessThan"},
+    {ValidationOperator::GreaterEqual, "greaterThanOrEqual"}, {ValidationOperator::LessEqual, "lessThanOrEqual"}};
+constexpr Keyword<ValidationAlertStyle> kAlertStyles[] = {{ValidationAlertStyle::Stop, "stop"},
+                                                          {ValidationAlertStyle::Warning, "warning"},
+                                                          {ValidationAlertStyle::Information, "information"}};
+
+template <typename E, size_t N>
+const char* NameOf(const Keyword<E> (&table)[N], E value) {
+  for (const auto& entry : table)
+    if (entry.value == value) return entry.name;
+  return table[0].name;
+}
+
+template <typename E, size_t N>
+E ValueOf(const Keyword<E> (&table)[N], std::string_view name, E fallback) {
+  for (const auto& entry : table)
+    if (name == entry.name) return entry.value;
+  return fallback;
+}
+
+}  // namespace
+
+const char* ValidationTypeName(ValidationType type) { return NameOf(kValidationTypes, type); }
+ValidationType ParseValidationType(std::string_view name) {
+  return ValueOf(kValidationTypes, name, ValidationType::InputOnly);
+}
+const char* ValidationOperatorName(ValidationOperator op) { return NameOf(kValidationOperators, op); }
+ValidationOperator ParseValidationOperator(std::string_view name) {
+  return ValueOf(kValidationOperators, name, ValidationOperator::Between);
+}
+const char* AlertStyleName(ValidationAlertStyle style) { return NameOf(kAlertStyles, style); }
+ValidationAlertStyle ParseAlertStyle(std::string_view name) {
+  return ValueOf(kAlertStyles, name, ValidationAlertStyle::Stop);
+}
+
+std::string PasswordHash(const std::string& password) {
+  if (password.empty()) return "";
+  unsigned hash = 0;
+  for (auto it = password.rbegin(); it != password.rend(); ++it) {
+    hash = ((hash >> 14) & 0x01) | ((hash << 1) & 0x7FFF);
+    hash ^= static_cast<unsigned char>(*it);
+  }
+  hash = ((hash >> 14) & 0x01) | ((hash << 1) & 0x7FFF);
+  hash ^= static_cast<unsigned>(password.size());
+  hash ^= 0xCE4B;
+  return fmt::format("{:04X}", hash);
+}
+
+std::string NumberText(double value) {
+  if (value == 0) return "0";
+  return fmt::format("{}", value);
+}
+
+}  // namespace platform::xlsx

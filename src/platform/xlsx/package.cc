@@ -1,0 +1,112 @@
+#include "platform/xlsx/package.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include <fmt/format.h>
+
+namespace platform::xlsx {
+
+namespace {
+
+std::string ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+}  // namespace
+
+PackageReader::PackageReader(const std::string& path) {
+  int code = 0;
+  archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive_ == nullptr) {
+    if (code == ZIP_ER_NOZIP) throw PackageError("it is not a zip package");
+    if (code == ZIP_ER_INCONS) throw PackageError("the zip package is damaged or truncated");
+    throw PackageError(ZipErrorText(code));
+  }
+}
+
+PackageReader::~PackageReader() {
+  if (archive_ != nullptr) zip_discard(archive_);
+}
+
+bool PackageReader::Has(const std::string& part) const {
+  return zip_name_locate(archive_, part.c_str(), 0) >= 0;
+}
+
+std::string PackageReader::Read(const std::string& part) const {
+  zip_int64_t index = zip_name_locate(archive_, part.c_str(), 0);
+  if (index < 0) throw PackageError(fmt::format("the part {} is missing", part));
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, index, 0, &stat) != 0)
+    throw PackageError(fmt::format("the part {} cannot be read", part));
+  zip_file_t* file = zip_fopen_index(archive_, index, 0);
+  if (file == nullptr)
+    throw PackageError(fmt::format("the part {} cannot be read: {}", part, zip_strerror(archive_)));
+  std::string content;
+  if (stat.valid & ZIP_STAT_SIZE) content.reserve(stat.size);
+  char buffer[65536];
+  for (;;) {
+    zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+    if (got < 0) {
+      std::string reason = zip_error_strerror(zip_file_get_error(file));
+      zip_fclose(file);
+      throw PackageError(fmt::format("the part {} is damaged: {}", part, reason));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  zip_fclose(file);
+  return content;
+}
+
+void PackageWriter::Add(const std::string& part, std::string content) {
+  parts_.emplace_back(part, std::move(content));
+}
+
+void PackageWriter::Commit(const std::string& path) const {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
+
+  std::random_device random;
+  fs::path temp = folder / fmt::format(".~{}.{:08x}.tmp", target.filename().string(), random());
+  int code = 0;
+  zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (archive == nullptr) throw PackageError(fmt::format("cannot create {}: {}", temp.string(), ZipErrorText(code)));
+  auto fail = [&](const std::string& reason) {
+    zip_discard(archive);
+    fs::remove(temp, ec);
+    throw PackageError(reason);
+  };
+  for (const auto& [name, content] : parts_) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    if (source == nullptr) fail(zip_strerror(archive));
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      fail(zip_strerror(archive));
+    }
+  }
+  if (zip_close(archive) != 0) {
+    std::string reason = zip_strerror(archive);
+    fail(reason);
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::string reason = std::strerror(errno);
+    fs::remove(temp, ec);
+    throw PackageError(fmt::format("cannot replace the file: {}", reason));
+  }
+}
+
+}  // namespace platform::xlsx

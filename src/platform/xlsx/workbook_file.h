@@ -1,0 +1,108 @@
+// Workbooks on disk in the Office Open XML spreadsheet format: .xlsx and .xlsm books and
+// the template forms .xltx and .xltm (and, for hosts before version 12, ".xlt" files that
+// hold the same content). Everything the host model keeps of a book is written and read
+// back, so that saving a book and opening the file gives an equal workbook (as
+// WorkbookSnapshot compares them): sheets with names, code names, visibility, tab colours,
+// selection and the active sheet; cell values, texts that look like numbers, dates under
+// their formats, formulas (A1) with their cached values; defined names of both levels,
+// hidden ones included; named styles and cell formats; row heights, column widths, hidden
+// rows and columns, row and column formats; merged areas; sheet and structure protection;
+// data validation; hyperlinks; the AutoFilter with its criteria; and the macro names the
+// book answers (see below).
+//
+// Promises:
+//   - Writing goes to a temporary file beside the target that is renamed into place, so
+//     an interrupted save never leaves a half-written book and a failed save leaves the
+//     old file as it was.
+//   - Opening builds a new Workbook and touches nothing else: a file that is missing, is
+//     no zip package, is truncated, lacks a part or holds broken XML raises HostError
+//     1004 whose text names the file and says what is wrong.
+//   - Files from other programs may hold parts the model does not know (drawings, themes,
+//     printer settings, ...): they are ignored, never an error. Parts of a file the model
+//     cannot take (a formula in a syntax it does not know, a name it refuses) are listed
+//     in LoadedWorkbook::warnings, never dropped silently.
+//
+// Macro names: a book made from the Accounts Book template must still answer the macro
+// "IsConnected" after it was saved and reopened. The host model keeps no macro code, only
+// the names a book answers, and stores them in a custom XML part of its own
+// (customXml/itemN.xml, root element <macros> in namespace kMacroNamespace, one
+// <macro name="..."/> per name), which other programs keep or ignore without harm.
+//
+// What a file cannot carry, as in the host: UserInterfaceOnly protection is not saved
+// (a reopened sheet is protected for code too until it is protected again); passwords are
+// stored as the host's 16-bit hash.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/formula/reference.h"
+#include "platform/sheets/workbook.h"
+
+namespace platform {
+
+inline constexpr const char* kMacroNamespace = "urn:velmora:host-model:macros";
+
+// What the package's main part says the file is.
+enum class WorkbookFileFormat { Workbook, MacroEnabledWorkbook, Template, MacroEnabledTemplate };
+
+// The format a path's extension asks for: .xlsm, .xltx, .xltm and .xlt (the classic
+// template name, written with the macro-enabled template content); anything else .xlsx.
+WorkbookFileFormat FileFormatForPath(const std::string& path);
+bool IsTemplateFormat(WorkbookFileFormat format);
+
+struct LoadOptions {
+  SheetLimits limits = SheetLimits::Modern();
+};
+
+struct LoadedWorkbook {
+  std::shared_ptr<Workbook> book;  // Saved is True
+  WorkbookFileFormat format = WorkbookFileFormat::Workbook;
+  std::vector<std::string> macro_names;
+  // Content the model could not take, one readable line each ("sheet 'Cash' C4: formula
+  // ... not understood; its cached value was kept").
+  std::vector<std::string> warnings;
+};
+
+// Opens the file as it is (a template too, under its own name): Path is the file's folder
+// and Name its file name.
+LoadedWorkbook LoadWorkbook(const std::string& path, const LoadOptions& options = {});
+
+// The names new books from templates get, numbered per template as the host numbers them
+// for one session: "Accounts Book1", "Accounts Book2", "Breakdown1"... Numbers are never
+// reused, even when the earlier book was closed.
+class TemplateNumbering {
+ public:
+  std::string NextName(const std::string& template_path);
+
+ private:
+  std::map<std::string, int> next_;  // key: lower-case template base name
+};
+
+// A new, unsaved workbook from a template (the host's Workbooks.Add with a template path):
+// the template's content under the next numbered name, with an empty Path.
+LoadedWorkbook NewWorkbookFromTemplate(const std::string& template_path, TemplateNumbering& numbering,
+                                       const LoadOptions& options = {});
+
+struct SaveOptions {
+  std::vector<std::string> macro_names;
+  // Asks the program that opens the file to recalculate every formula on load instead of
+  // trusting the cached values.
+  bool full_calc_on_load = false;
+  std::optional<WorkbookFileFormat> format;  // default: FileFormatForPath(path)
+};
+
+// Writes the book to `path` (replacing it atomically) without changing the book: the
+// host's SaveCopyAs. HostError 1004 naming the file when it cannot be written.
+void WriteWorkbookFile(const Workbook& book, const std::string& path, const SaveOptions& options = {});
+
+// Save and SaveAs: writes the book, then its Path, Name and FullName follow the file and
+// Saved becomes True.
+void SaveWorkbook(Workbook& book, const std::string& path, const SaveOptions& options = {});
+
+}  // namespace platform

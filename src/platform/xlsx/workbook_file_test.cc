@@ -1,0 +1,212 @@
+#include "platform/xlsx/workbook_file.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/sheets/snapshot.h"
+#include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/package.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/xlsx_workbook_store.h"
+
+namespace platform {
+namespace {
+
+using xlsx_test::FeatureBook;
+using xlsx_test::TempFolder;
+
+class WorkbookFileTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(WorkbookFileTest, SavedBookReopensEqual) {
+  auto book = FeatureBook();
+  WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  SaveWorkbook(*book, folder_ / "Features.xlsx");
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "Features.xlsx");
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*loaded.book)), std::vector<std::string>{});
+
+  // What the snapshot does not hold: identity, active sheet, selection, styles, names'
+  // A1 text, the workbook's code name.
+  Workbook& again = *loaded.book;
+  EXPECT_EQ(again.Name(), "Features.xlsx");
+  EXPECT_EQ(again.Path(), folder_.path());
+  EXPECT_TRUE(again.Saved());
+  EXPECT_EQ(again.ActiveSheet()->Name(), "My Bank");
+  EXPECT_EQ(again.GetWorksheet("My Bank")->Selection().Address(), "$B$2:$C$4,$E$10");
+  EXPECT_EQ(again.GetWorksheet("My Bank")->ActiveCell().Address(), "$C$3");
+  EXPECT_EQ(again.Styles().Item("Amount").format, book->Styles().Item("Amount").format);
+  EXPECT_EQ(again.Styles().Item("Heading Row").format, book->Styles().Item("Heading Row").format);
+  EXPECT_EQ(again.WorkbookNames().Item("lstPeriods")->RefersTo(), "=Lists!$A$1:$A$3");
+  EXPECT_EQ(again.WorkbookNames().Item("setVAVersion")->RefersTo(), "=\"1.31.0\"");
+  EXPECT_EQ(again.CodeName(), "ThisWorkbook");
+  EXPECT_EQ(again.GetWorksheet("Cash")->Cells(3, 2).Value(), Variant(" padded "));
+  // The fixture really filters: the comparison above covered criteria and hidden rows.
+  EXPECT_TRUE(again.GetWorksheet("Cash")->FilterMode());
+  EXPECT_EQ(again.GetWorksheet("Cash")->AutoFilter()->filters[2].op, FilterOperator::And);
+}
+
+TEST_F(WorkbookFileTest, SaveAsMovesTheBooksIdentityAndReplacesAtomically) {
+  auto book = Workbook::Create("Book1");
+  book->GetWorksheet(1)->Cells(1, 1).SetValue(1.0);
+  EXPECT_FALSE(book->Saved());
+  std::string target = folder_ / "Accounts.xlsm";
+  { std::ofstream(target) << "old content"; }
+  SaveWorkbook(*book, target);
+  EXPECT_EQ(book->Name(), "Accounts.xlsm");
+  EXPECT_EQ(book->Path(), folder_.path());
+  EXPECT_EQ(book->FullName(), target);
+  EXPECT_TRUE(book->Saved());
+  EXPECT_EQ(LoadWorkbook(target).format, WorkbookFileFormat::MacroEnabledWorkbook);
+  // Nothing but the book is left in the folder: the temporary file was renamed.
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
+  EXPECT_EQ(files, 1);
+
+  // A copy leaves the book as it was.
+  book->GetWorksheet(1)->Cells(1, 1).SetValue(2.0);
+  WriteWorkbookFile(*book, folder_ / "Copy.xlsx");
+  EXPECT_EQ(book->Name(), "Accounts.xlsm");
+  EXPECT_FALSE(book->Saved());
+}
+
+TEST_F(WorkbookFileTest, FailedSaveLeavesTheOldFileAndNamesTheTarget) {
+  auto book = Workbook::Create("Book1");
+  std::string missing_folder = folder_ / "nowhere/Book1.xlsx";
+  try {
+    SaveWorkbook(*book, missing_folder);
+    FAIL() << "saving into a missing folder succeeded";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrObjectModel);
+    EXPECT_THAT(error.what(), ::testing::HasSubstr(missing_folder));
+  }
+  EXPECT_EQ(book->Name(), "Book1");
+  EXPECT_EQ(book->Path(), "");
+}
+
+TEST_F(WorkbookFileTest, TemplatesOpenAsNumberedUnsavedBooks) {
+  auto source = FeatureBook();
+  SaveOptions options;
+  options.macro_names = {"IsConnected"};
+  WriteWorkbookFile(*source, folder_ / "Accounts Book.xltm", options);
+  WriteWorkbookFile(*source, folder_ / "Breakdown.xlt", options);
+
+  TemplateNumbering numbering;
+  struct Case {
+    const char* file;
+    const char* name;
+  };
+  const Case kCases[] = {{"Accounts Book.xltm", "Accounts Book1"},
+                         {"Accounts Book.xltm", "Accounts Book2"},
+                         {"Breakdown.xlt", "Breakdown1"},
+                         {"Accounts Book.xltm", "Accounts Book3"}};
+  for (const Case& c : kCases) {
+    LoadedWorkbook loaded = NewWorkbookFromTemplate(folder_ / c.file, numbering);
+    EXPECT_EQ(loaded.book->Name(), c.name) << c.file;
+    EXPECT_EQ(loaded.book->Path(), "") << c.file;
+    EXPECT_EQ(loaded.book->FullName(), c.name) << c.file;
+    EXPECT_EQ(loaded.format, WorkbookFileFormat::MacroEnabledTemplate) << c.file;
+    EXPECT_EQ(loaded.macro_names, std::vector<std::string>{"IsConnected"}) << c.file;
+  }
+  // A template that fails to open takes no number.
+  EXPECT_THROW(NewWorkbookFromTemplate(folder_ / "Missing.xltm", numbering), HostError);
+  EXPECT_EQ(numbering.NextName(folder_ / "Missing.xltm"), "Missing1");
+
+  // Opened as a file, a template keeps its own name.
+  LoadedWorkbook itself = LoadWorkbook(folder_ / "Accounts Book.xltm");
+  EXPECT_EQ(itself.book->Name(), "Accounts Book.xltm");
+  EXPECT_TRUE(IsTemplateFormat(itself.format));
+}
+
+TEST_F(WorkbookFileTest, MacroNamesSurviveASaveThroughTheStore) {
+  auto source = Workbook::Create("Accounts Book1");
+  SaveOptions options;
+  options.macro_names = {"IsConnected", "Workbook_Open"};
+  WriteWorkbookFile(*source, folder_ / "Accounts Book.xltm", options);
+
+  XlsxWorkbookStore store;
+  auto book = store.Open(folder_ / "Accounts Book.xltm", SheetLimits::Modern());
+  EXPECT_EQ(store.MacroNames(*book), options.macro_names);
+  store.Save(*book, folder_ / "Saved.xlsm");
+  auto reopened = store.Open(folder_ / "Saved.xlsm", SheetLimits::Modern());
+  EXPECT_EQ(store.MacroNames(*reopened), options.macro_names);
+  // A book without macros has none, and its file holds no macro part.
+  auto plain = Workbook::Create("Plain");
+  store.Save(*plain, folder_ / "Plain.xlsx");
+  EXPECT_FALSE(xlsx::PackageReader(folder_ / "Plain.xlsx").Has("customXml/item1.xml"));
+  EXPECT_EQ(store.MacroNames(*store.Open(folder_ / "Plain.xlsx", SheetLimits::Modern())),
+            std::vector<std::string>{});
+}
+
+// The host does not keep UserInterfaceOnly in files: a reopened sheet is protected for
+// code as well until the program protects it again.
+TEST_F(WorkbookFileTest, UserInterfaceOnlyIsNotSaved) {
+  auto book = Workbook::Create("Book1");
+  ProtectionOptions ui_only;
+  ui_only.user_interface_only = true;
+  book->GetWorksheet(1)->Protect("", ui_only);
+  SaveWorkbook(*book, folder_ / "ui.xlsx");
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "ui.xlsx");
+  auto sheet = loaded.book->GetWorksheet(1);
+  EXPECT_TRUE(sheet->ProtectContents());
+  EXPECT_FALSE(sheet->Protection().user_interface_only);
+  EXPECT_THROW(sheet->Cells(1, 1).SetValue(1.0), HostError);
+  sheet->Unprotect("");
+}
+
+TEST_F(WorkbookFileTest, PasswordsAreStoredAsHashesAndWrittenBackUnchanged) {
+  auto book = Workbook::Create("Book1");
+  book->GetWorksheet(1)->Protect("secret");
+  SaveWorkbook(*book, folder_ / "pw.xlsx");
+  std::string sheet_xml = xlsx::PackageReader(folder_ / "pw.xlsx").Read("xl/worksheets/sheet1.xml");
+  std::string hash = xlsx::PasswordHash("secret");
+  EXPECT_THAT(sheet_xml, ::testing::HasSubstr("password=\"" + hash + "\""));
+  EXPECT_THAT(sheet_xml, ::testing::Not(::testing::HasSubstr("secret")));
+
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "pw.xlsx");
+  EXPECT_TRUE(loaded.book->GetWorksheet(1)->ProtectContents());
+  SaveWorkbook(*loaded.book, folder_ / "pw2.xlsx");
+  EXPECT_THAT(xlsx::PackageReader(folder_ / "pw2.xlsx").Read("xl/worksheets/sheet1.xml"),
+              ::testing::HasSubstr("password=\"" + hash + "\""));
+}
+
+// Dates are numbers under a date format in the file: a number under a date format comes
+// back as a Date, a Date under "General" as a number, as the host reads them.
+TEST_F(WorkbookFileTest, DatesFollowTheirFormats) {
+  auto book = Workbook::Create("Book1");
+  auto sheet = book->GetWorksheet(1);
+  struct Case {
+    const char* label;
+    Variant value;
+    const char* format;
+    Variant expected;
+  };
+  const Case kCases[] = {
+      {"date under a date format", Variant::Date(45000), "yyyy-mm-dd", Variant::Date(45000)},
+      {"time under a time format", Variant::Date(0.5), "h:mm", Variant::Date(0.5)},
+      {"elapsed hours", Variant(1.25), "[h]:mm", Variant::Date(1.25)},
+      {"number under a date format", Variant(45000.0), "d-mmm-yy", Variant::Date(45000)},
+      {"date under General", Variant::Date(45000), "General", Variant(45000.0)},
+      {"number with a quoted d", Variant(5.0), "0 \"days\"", Variant(5.0)},
+      {"number with a red colour", Variant(-5.0), "0;[Red]-0", Variant(-5.0)},
+  };
+  int row = 1;
+  for (const Case& c : kCases) {
+    sheet->Cells(row, 1).SetNumberFormat(c.format);
+    sheet->Cells(row, 1).SetConstant(c.value);
+    ++row;
+  }
+  SaveWorkbook(*book, folder_ / "dates.xlsx");
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "dates.xlsx");
+  auto again = loaded.book->GetWorksheet(1);
+  row = 1;
+  for (const Case& c : kCases) EXPECT_EQ(again->CellAt(row++, 1)->value, c.expected) << c.label;
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,906 @@
+// Reading an Office Open XML package into a new Workbook. The book is built through the
+// object model in the order its own rules need: sheets and names first, then column and
+// row settings, cell values and formulas, cell formats, merged areas, validation,
+// hyperlinks, the AutoFilter, hidden rows and, last, protection (a protected sheet would
+// refuse the writes before it).
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include "platform/sheets/workbook.h"
+#include "platform/values/conversions.h"
+#include "platform/values/text.h"
+#include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/package.h"
+#include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_internal.h"
+
+namespace platform {
+
+using namespace xlsx;
+
+namespace {
+
+// A damaged file: the reason, without the file name (added where it is caught).
+class CorruptFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Element and attribute names without their namespace prefix, so that files written with
+// prefixes ("x:row") read like the usual ones.
+std::string_view LocalName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element && LocalName(child.name()) == name) return child;
+  return {};
+}
+
+template <typename F>
+void ForChildren(pugi::xml_node node, std::string_view name, F&& visit) {
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element && LocalName(child.name()) == name) visit(child);
+}
+
+pugi::xml_attribute Attribute(pugi::xml_node node, std::string_view name) {
+  for (pugi::xml_attribute attribute : node.attributes())
+    if (LocalName(attribute.name()) == name) return attribute;
+  return {};
+}
+
+std::string AttributeText(pugi::xml_node node, std::string_view name) {
+  return UnescapeOoxml(Attribute(node, name).value());
+}
+
+bool AttributeBool(pugi::xml_node node, std::string_view name, bool fallback) {
+  pugi::xml_attribute a = Attribute(node, name);
+  if (!a) return fallback;
+  std::string_view v = a.value();
+  return v == "1" || v == "true" || v == "on";
+}
+
+double ParseDouble(std::string_view text, double fallback = 0) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  double value = fallback;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : fallback;
+}
+
+int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
+  pugi::xml_attribute a = Attribute(node, name);
+  return a ? static_cast<int>(ParseDouble(a.value(), fallback)) : fallback;
+}
+
+// Text of an element, with the format's escapes undone.
+std::string ElementText(pugi::xml_node node) { return UnescapeOoxml(node.child_value()); }
+
+// A string item: <t> alone or rich-text runs <r><t>; phonetic runs are not the text.
+std::string StringItemText(pugi::xml_node item) {
+  if (pugi::xml_node t = Child(item, "t")) return ElementText(t);
+  std::string text;
+  ForChildren(item, "r", [&](pugi::xml_node run) { text += ElementText(Child(run, "t")); });
+  return text;
+}
+
+class Package {
+ public:
+  explicit Package(const std::string& path) : reader_(path) {}
+
+  bool Has(const std::string& part) const { return reader_.Has(part); }
+
+  pugi::xml_document Xml(const std::string& part) const {
+    std::string content = reader_.Read(part);
+    pugi::xml_document doc;
+    pugi::xml_parse_result result =
+        doc.load_buffer(content.data(), content.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!result)
+      throw CorruptFile(fmt::format("the part {} is not well-formed XML ({} at offset {})", part,
+                                    result.description(), result.offset));
+    if (!doc.document_element()) throw CorruptFile(fmt::format("the part {} is empty", part));
+    return doc;
+  }
+
+  // Relationship id -> (type, target part or external address) of `part`.
+  struct Relationship {
+    std::string type;
+    std::string target;
+    bool external = false;
+  };
+  std::map<std::string, Relationship> Relationships(const std::string& part) const {
+    std::map<std::string, Relationship> result;
+    std::string folder, name = part;
+    if (size_t slash = part.rfind('/'); slash != std::string::npos) {
+      folder = part.substr(0, slash + 1);
+      name = part.substr(slash + 1);
+    }
+    std::string rels = folder + "_rels/" + name + ".rels";
+    if (!Has(rels)) return result;
+    pugi::xml_document doc = Xml(rels);
+    ForChildren(doc.document_element(), "Relationship", [&](pugi::xml_node r) {
+      Relationship entry;
+      entry.type = Attribute(r, "Type").value();
+      entry.external = std::string_view(Attribute(r, "TargetMode").value()) == "External";
+      std::string target = Attribute(r, "Target").value();
+      entry.target = entry.external ? target : Resolve(folder, target);
+      result[Attribute(r, "Id").value()] = entry;
+    });
+    return result;
+  }
+
+  static std::string Resolve(const std::string& folder, const std::string& target) {
+    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : folder + target;
+    return std::filesystem::path(path).lexically_normal().generic_string();
+  }
+
+ private:
+  PackageReader reader_;
+};
+
+bool TypeEndsWith(const std::string& type, std::string_view suffix) {
+  return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// ---- Styles
+
+struct StylesData {
+  std::vector<CellFormat> cell_xfs;
+  struct NamedStyle {
+    std::string name;
+    CellFormat format;
+    bool built_in = false;
+  };
+  std::vector<NamedStyle> named;
+};
+
+std::optional<long> ColorOf(pugi::xml_node color) {
+  if (!color) return std::nullopt;
+  if (pugi::xml_attribute rgb = Attribute(color, "rgb")) return ParseArgb(rgb.value());
+  if (pugi::xml_attribute indexed = Attribute(color, "indexed")) return IndexedColor(indexed.as_int());
+  if (pugi::xml_attribute theme = Attribute(color, "theme")) {
+    // The default Office theme, as the host numbers its colours (light 1 first).
+    static constexpr unsigned kTheme[] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
+                                          0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
+    int index = theme.as_int();
+    if (index >= 0 && index < 12) return ParseArgb(fmt::format("{:06X}", kTheme[index]));
+  }
+  if (AttributeBool(color, "auto", false)) return kColorBlack;
+  return std::nullopt;
+}
+
+StylesData ReadStyles(pugi::xml_node sheet) {
+  std::map<int, std::string> num_fmts;
+  ForChildren(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node n) {
+    num_fmts[AttributeInt(n, "numFmtId", 0)] = AttributeText(n, "formatCode");
+  });
+  struct Font {
+    std::string name = "Calibri";
+    double size = 11;
+    bool bold = false, italic = false;
+    long color = kColorBlack;
+  };
+  std::vector<Font> fonts;
+  ForChildren(Child(sheet, "fonts"), "font", [&](pugi::xml_node f) {
+    Font font;
+    if (pugi::xml_node n = Child(f, "name")) font.name = AttributeText(n, "val");
+    if (pugi::xml_node n = Child(f, "sz")) font.size = ParseDouble(Attribute(n, "val").value(), 11);
+    if (pugi::xml_node n = Child(f, "b")) font.bold = AttributeBool(n, "val", true);
+    if (pugi::xml_node n = Child(f, "i")) font.italic = AttributeBool(n, "val", true);
+    if (auto color = ColorOf(Child(f, "color"))) font.color = *color;
+    fonts.push_back(font);
+  });
+  std::vector<std::optional<long>> fills;
+  ForChildren(Child(sheet, "fills"), "fill", [&](pugi::xml_node f) {
+    pugi::xml_node pattern = Child(f, "patternFill");
+    std::string_view type = Attribute(pattern, "patternType").value();
+    if (!pattern || type.empty() || type == "none" || type == "gray125") {
+      fills.push_back(std::nullopt);
+      return;
+    }
+    std::optional<long> color = ColorOf(Child(pattern, "fgColor"));
+    if (!color) color = ColorOf(Child(pattern, "bgColor"));
+    fills.push_back(color.value_or(kColorWhite));
+  });
+  std::vector<std::array<Border, 4>> borders;
+  ForChildren(Child(sheet, "borders"), "border", [&](pugi::xml_node b) {
+    std::array<Border, 4> edges;
+    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {
+        {"left", BorderEdge::Left}, {"right", BorderEdge::Right}, {"top", BorderEdge::Top},
+        {"bottom", BorderEdge::Bottom}};
+    for (const auto& [tag, edge] : kEdges) {
+      pugi::xml_node e = Child(b, tag);
+      Border& border = edges[CellFormat::BorderIndex(edge)];
+      std::string_view style = Attribute(e, "style").value();
+      if (!e || style.empty() || style == "none") continue;
+      ApplyBorderStyleName(style, &border);
+      if (auto color = ColorOf(Child(e, "color"))) border.color = *color;
+    }
+    borders.push_back(edges);
+  });
+
+  auto xf_format = [&](pugi::xml_node xf) {
+    CellFormat format;
+    int num_fmt = AttributeInt(xf, "numFmtId", 0);
+    if (auto it = num_fmts.find(num_fmt); it != num_fmts.end())
+      format.number_format = it->second;
+    else
+      format.number_format = BuiltInNumberFormat(num_fmt).value_or("General");
+    size_t font = static_cast<size_t>(AttributeInt(xf, "fontId", 0));
+    if (font < fonts.size()) {
+      format.font_name = fonts[font].name;
+      format.font_size = fonts[font].size;
+      format.bold = fonts[font].bold;
+      format.italic = fonts[font].italic;
+      format.font_color = fonts[font].color;
+    }
+    size_t fill = static_cast<size_t>(AttributeInt(xf, "fillId", 0));
+    if (fill < fills.size() && fills[fill]) {
+      format.has_fill = true;
+      format.fill_color = *fills[fill];
+    }
+    size_t border = static_cast<size_t>(AttributeInt(xf, "borderId", 0));
+    if (border < borders.size())
+      for (int i = 0; i < 4; ++i) format.borders[i] = borders[border][i];
+    std::string_view horizontal = Attribute(Child(xf, "alignment"), "horizontal").value();
+    if (horizontal == "left") format.horizontal_alignment = HorizontalAlignment::Left;
+    else if (horizontal == "center" || horizontal == "centerContinuous")
+      format.horizontal_alignment = HorizontalAlignment::Center;
+    else if (horizontal == "right") format.horizontal_alignment = HorizontalAlignment::Right;
+    pugi::xml_node protection = Child(xf, "protection");
+    format.locked = AttributeBool(protection, "locked", true);
+    format.formula_hidden = AttributeBool(protection, "hidden", false);
+    return format;
+  };
+
+  std::vector<CellFormat> style_xfs;
+  ForChildren(Child(sheet, "cellStyleXfs"), "xf", [&](pugi::xml_node xf) { style_xfs.push_back(xf_format(xf)); });
+  std::map<int, std::string> style_names;  // cellStyleXfs index -> style name
+  StylesData data;
+  ForChildren(Child(sheet, "cellStyles"), "cellStyle", [&](pugi::xml_node s) {
+    int xf = AttributeInt(s, "xfId", 0);
+    std::string name = AttributeText(s, "name");
+    if (name.empty() || style_names.count(xf)) return;
+    style_names[xf] = name;
+    StylesData::NamedStyle named;
+    named.name = name;
+    named.built_in = static_cast<bool>(Attribute(s, "builtinId"));
+    if (xf >= 0 && static_cast<size_t>(xf) < style_xfs.size()) named.format = style_xfs[xf];
+    named.format.style = name;
+    data.named.push_back(named);
+  });
+  ForChildren(Child(sheet, "cellXfs"), "xf", [&](pugi::xml_node xf) {
+    CellFormat format = xf_format(xf);
+    auto name = style_names.find(AttributeInt(xf, "xfId", 0));
+    format.style = name == style_names.end() ? "Normal" : name->second;
+    data.cell_xfs.push_back(format);
+  });
+  if (data.cell_xfs.empty()) data.cell_xfs.push_back(CellFormat());
+  return data;
+}
+
+// ---- Loading
+
+struct SheetEntry {
+  std::string name;
+  std::string part;
+  SheetVisibility visibility = SheetVisibility::Visible;
+  std::shared_ptr<Worksheet> sheet;
+};
+
+class BookReader {
+ public:
+  BookReader(const std::string& path, const LoadOptions& options) : path_(path), options_(options), package_(path) {}
+
+  LoadedWorkbook Read(const std::string& book_name) {
+    if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
+    std::string main_part = "xl/workbook.xml";
+    for (const auto& [id, rel] : package_.Relationships(""))
+      if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
+    result_.format = FormatFromContentTypes(main_part);
+    pugi::xml_document workbook = package_.Xml(main_part);
+    pugi::xml_node root = workbook.document_element();
+    if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
+    auto rels = package_.Relationships(main_part);
+
+    for (const auto& [id, rel] : rels) {
+      if (TypeEndsWith(rel.type, "/styles")) styles_ = ReadStyles(package_.Xml(rel.target).document_element());
+      if (TypeEndsWith(rel.type, "/sharedStrings")) ReadSharedStrings(rel.target);
+      if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target)) ReadMacroPart(rel.target);
+    }
+    if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
+
+    pugi::xml_node workbook_pr = Child(root, "workbookPr");
+    date1904_ = AttributeBool(workbook_pr, "date1904", false);
+    ForChildren(Child(root, "sheets"), "sheet", [&](pugi::xml_node s) {
+      SheetEntry entry;
+      entry.name = AttributeText(s, "name");
+      std::string_view state = Attribute(s, "state").value();
+      if (state == "hidden") entry.visibility = SheetVisibility::Hidden;
+      if (state == "veryHidden") entry.visibility = SheetVisibility::VeryHidden;
+      auto rel = rels.find(Attribute(s, "id").value());
+      if (rel == rels.end())
+        throw CorruptFile(fmt::format("the sheet '{}' has no part in the package", entry.name));
+      entry.part = rel->second.target;
+      if (!package_.Has(entry.part))
+        throw CorruptFile(fmt::format("the part {} of sheet '{}' is missing", entry.part, entry.name));
+      sheets_.push_back(entry);
+    });
+    if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
+
+    // Parse every part before building anything, so that a broken part fails early.
+    std::vector<pugi::xml_document> sheet_docs(sheets_.size());
+    for (size_t i = 0; i < sheets_.size(); ++i) sheet_docs[i] = package_.Xml(sheets_[i].part);
+
+    book_ = Workbook::Create(book_name, options_.limits, static_cast<int>(sheets_.size()));
+    if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
+    NameSheets(sheet_docs);
+    ApplyStyles();
+    ReadDefinedNames(Child(root, "definedNames"));
+    for (size_t i = 0; i < sheets_.size(); ++i) ReadSheet(sheets_[i], sheet_docs[i].document_element());
+
+    int active = AttributeInt(Child(Child(root, "bookViews"), "workbookView"), "activeTab", 0);
+    if (active >= 0 && static_cast<size_t>(active) < sheets_.size()) book_->SetActiveSheet(sheets_[active].sheet);
+    for (const SheetEntry& entry : sheets_) {
+      if (entry.visibility == SheetVisibility::Visible) continue;
+      try {
+        entry.sheet->SetVisible(entry.visibility);
+      } catch (const HostError&) {
+        Warn(fmt::format("sheet '{}' stays visible: a workbook needs one visible sheet", entry.name));
+      }
+    }
+    if (pugi::xml_node protection = Child(root, "workbookProtection"))
+      if (AttributeBool(protection, "lockStructure", false)) book_->Protect(PasswordOf(protection, "workbookPassword"));
+    book_->SetSaved(true);
+    result_.book = book_;
+    return std::move(result_);
+  }
+
+ private:
+  void Warn(std::string text) { result_.warnings.push_back(std::move(text)); }
+
+  WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {
+    pugi::xml_document types = package_.Xml("[Content_Types].xml");
+    std::string type;
+    ForChildren(types.document_element(), "Override", [&](pugi::xml_node o) {
+      if (Package::Resolve("", Attribute(o, "PartName").value()) == main_part) type = Attribute(o, "ContentType").value();
+    });
+    if (type == kContentTypeMacroWorkbook) return WorkbookFileFormat::MacroEnabledWorkbook;
+    if (type == kContentTypeTemplate) return WorkbookFileFormat::Template;
+    if (type == kContentTypeMacroTemplate) return WorkbookFileFormat::MacroEnabledTemplate;
+    if (type == kContentTypeWorkbook) return WorkbookFileFormat::Workbook;
+    throw CorruptFile(type.empty() ? "the package holds no workbook" : "the package holds no workbook but " + type);
+  }
+
+  void ReadSharedStrings(const std::string& part) {
+    pugi::xml_document doc = package_.Xml(part);
+    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.push_back(StringItemText(si)); });
+  }
+
+  void ReadMacroPart(const std::string& part) {
+    pugi::xml_document item = package_.Xml(part);
+    pugi::xml_node root = item.document_element();
+    if (LocalName(root.name()) != "macros" || std::string_view(root.attribute("xmlns").value()) != kMacroNamespace)
+      return;  // another program's custom data: not ours to read
+    ForChildren(root, "macro", [&](pugi::xml_node m) { result_.macro_names.push_back(AttributeText(m, "name")); });
+  }
+
+  std::string PasswordOf(pugi::xml_node protection, std::string_view attribute) {
+    std::string hash = Attribute(protection, attribute).value();
+    if (hash.empty()) return "";
+    return kHashedPasswordMarker + hash;
+  }
+
+  // Names and code names are set in two rounds, so that a file's order can never clash
+  // with the names the new book started with.
+  void NameSheets(const std::vector<pugi::xml_document>& docs) {
+    const auto& sheets = book_->Worksheets();
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      sheets_[i].sheet = sheets[i];
+      sheets[i]->SetName(fmt::format("~load~{}", i));
+      sheets[i]->SetCodeName(fmt::format("~load~{}", i));
+    }
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      try {
+        sheets_[i].sheet->SetName(sheets_[i].name);
+      } catch (const HostError& error) {
+        throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", sheets_[i].name, error.what()));
+      }
+    }
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      std::string code = Attribute(Child(docs[i].document_element(), "sheetPr"), "codeName").value();
+      if (code.empty() || book_->FindWorksheetByCodeName(code)) {
+        missing.push_back(std::to_string(i));
+        continue;
+      }
+      sheets_[i].sheet->SetCodeName(code);
+    }
+    int next = 1;
+    for (const std::string& index : missing) {
+      while (book_->FindWorksheetByCodeName(fmt::format("Sheet{}", next))) ++next;
+      sheets_[std::stoul(index)].sheet->SetCodeName(fmt::format("Sheet{}", next));
+    }
+  }
+
+  void ApplyStyles() {
+    StyleCollection& styles = book_->Styles();
+    for (const auto& named : styles_.named) {
+      Style* style = styles.Find(named.name);
+      if (style == nullptr) style = &styles.Add(named.name);
+      style->format = named.format;
+      style->built_in = named.built_in || style->built_in;
+    }
+    format_index_.assign(styles_.cell_xfs.size(), UINT32_MAX);
+  }
+
+  uint32_t FormatIndex(size_t xf) {
+    if (xf >= styles_.cell_xfs.size()) xf = 0;
+    if (format_index_[xf] == UINT32_MAX) format_index_[xf] = book_->Formats().Intern(styles_.cell_xfs[xf]);
+    return format_index_[xf];
+  }
+
+  const CellFormat& XfFormat(size_t xf) const { return styles_.cell_xfs[xf < styles_.cell_xfs.size() ? xf : 0]; }
+
+  void ReadDefinedNames(pugi::xml_node names) {
+    ForChildren(names, "definedName", [&](pugi::xml_node n) {
+      std::string name = AttributeText(n, "name");
+      if (name == kFilterDatabaseName) return;
+      std::string text = ElementText(n);
+      int local = AttributeInt(n, "localSheetId", -1);
+      bool visible = !AttributeBool(n, "hidden", false);
+      std::shared_ptr<Worksheet> scope;
+      if (local >= 0) {
+        if (static_cast<size_t>(local) >= sheets_.size()) {
+          Warn(fmt::format("name '{}' belongs to a sheet the workbook does not have; left out", name));
+          return;
+        }
+        scope = sheets_[local].sheet;
+      }
+      try {
+        FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, options_.limits};
+        std::string r1c1 = Formula::ParseA1("=" + text, where).ToR1C1(where);
+        if (scope)
+          scope->SheetNames().AddR1C1(name, r1c1, visible);
+        else
+          book_->WorkbookNames().AddR1C1(name, r1c1, visible);
+      } catch (const HostError& error) {
+        Warn(fmt::format("name '{}' ({}) could not be defined: {}; left out", name, text, error.what()));
+      }
+    });
+  }
+
+  // A cell's value as the file stores it, without its formula.
+  Variant CellValue(pugi::xml_node c, std::string_view type, size_t xf, int row, int column, const std::string& sheet) {
+    pugi::xml_node v = Child(c, "v");
+    if (type == "inlineStr") return StringItemText(Child(c, "is"));
+    if (!v) return type == "str" && Child(c, "f") ? Variant(std::string()) : Variant();
+    std::string_view text = v.child_value();
+    if (type == "s") {
+      size_t index = static_cast<size_t>(ParseDouble(text, -1));
+      if (index >= strings_.size())
+        throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
+                                      CellName(row, column), text));
+      return strings_[index];
+    }
+    if (type == "str") return UnescapeOoxml(text);
+    if (type == "b") return text == "1" || text == "true";
+    if (type == "e") {
+      CellError error;
+      if (ParseErrorText(text, &error)) return error;
+      return CellError::Value;
+    }
+    if (type == "d") {
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+      double s = 0;
+      std::sscanf(std::string(text).c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s);
+      return Variant::Date(DateSerial(y, mo, d) + TimeSerial(h, mi, s));
+    }
+    double number = ParseDouble(text);
+    if (IsDateTimeFormat(XfFormat(xf).number_format)) return Variant::Date(date1904_ ? number + 1462 : number);
+    return number;
+  }
+
+  struct SharedFormula {
+    Formula formula;
+    int row;
+    int column;
+  };
+
+  void ReadSheet(SheetEntry& entry, pugi::xml_node root) {
+    Worksheet& sheet = *entry.sheet;
+    const SheetLimits& limits = options_.limits;
+
+    pugi::xml_node sheet_pr = Child(root, "sheetPr");
+    if (pugi::xml_node tab = Child(sheet_pr, "tabColor")) {
+      if (pugi::xml_attribute indexed = Attribute(tab, "indexed"); indexed && indexed.as_int() >= 8)
+        sheet.SetTabColorIndex(indexed.as_int() - 7);
+      else if (auto color = ColorOf(tab))
+        sheet.SetTabColorIndex(NearestPaletteIndex(*color));
+    }
+
+    // Columns.
+    ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
+      int first = std::max(1, AttributeInt(col, "min", 1));
+      int last = std::min(limits.max_columns, AttributeInt(col, "max", first));
+      if (last < first) return;
+      if (AttributeBool(col, "customWidth", false))
+        sheet.SetColumnWidth(first, last, ColumnWidthFromFile(ParseDouble(Attribute(col, "width").value())));
+      if (AttributeBool(col, "hidden", false)) sheet.SetColumnsHidden(first, last, true);
+      if (pugi::xml_attribute style = Attribute(col, "style"); style && style.as_uint() != 0)
+        SetFormat(sheet.RangeOf(Area{1, first, limits.max_rows, last}), style.as_uint());
+    });
+
+    // Rows and cells. Hidden rows are applied after the AutoFilter, which hides rows too.
+    std::vector<std::pair<int, bool>> hidden_rows;
+    struct PendingFormat {
+      int row, column;
+      uint32_t xf;
+      bool has_value;
+    };
+    std::vector<PendingFormat> formats;
+    std::unordered_map<int, SharedFormula> shared;
+    int row_number = 0;
+    ForChildren(Child(root, "sheetData"), "row", [&](pugi::xml_node row) {
+      row_number = AttributeInt(row, "r", row_number + 1);
+      if (row_number < 1 || row_number > limits.max_rows)
+        throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
+      if (AttributeBool(row, "customHeight", false))
+        sheet.SetRowHeight(row_number, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
+      hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
+      if (AttributeBool(row, "customFormat", false))
+        SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}), AttributeInt(row, "s", 0));
+      int column = 0;
+      ForChildren(row, "c", [&](pugi::xml_node c) {
+        int r = row_number;
+        if (pugi::xml_attribute ref = Attribute(c, "r")) {
+          if (!ParseCellName(ref.value(), &r, &column) || r != row_number || column > limits.max_columns)
+            throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", entry.name, ref.value(),
+                                          row_number));
+        } else {
+          ++column;
+        }
+        uint32_t xf = static_cast<uint32_t>(AttributeInt(c, "s", 0));
+        std::string_view type = Attribute(c, "t").value();
+        Variant value = CellValue(c, type, xf, row_number, column, entry.name);
+        bool has_value = ReadFormula(sheet, c, row_number, column, value, shared) || !value.IsEmpty();
+        if (has_value && !Child(c, "f")) sheet.Cells(row_number, column).SetConstant(value);
+        formats.push_back({row_number, column, xf, has_value});
+      });
+    });
+
+    // Cell formats, a run of equal neighbours at a time.
+    for (size_t i = 0; i < formats.size();) {
+      size_t j = i + 1;
+      while (j < formats.size() && formats[j].row == formats[i].row && formats[j].column == formats[j - 1].column + 1 &&
+             formats[j].xf == formats[i].xf && formats[j].has_value == formats[i].has_value)
+        ++j;
+      uint32_t target = FormatIndex(formats[i].xf);
+      bool needed = !formats[i].has_value;  // a cell that holds only its format
+      for (size_t k = i; k < j && !needed; ++k)
+        needed = sheet.FormatIndexAt(formats[k].row, formats[k].column) != target;
+      if (needed)
+        SetFormat(sheet.RangeOf(Area{formats[i].row, formats[i].column, formats[j - 1].row, formats[j - 1].column}),
+                  formats[i].xf);
+      i = j;
+    }
+
+    ForChildren(Child(root, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
+      if (auto area = ParseAreaName(Attribute(m, "ref").value())) sheet.RangeOf(*area).Merge();
+    });
+    ForChildren(Child(root, "dataValidations"), "dataValidation",
+                [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
+    ReadHyperlinks(entry, Child(root, "hyperlinks"));
+    ReadAutoFilter(sheet, Child(root, "autoFilter"), entry.name);
+
+    // Rows hidden in the file, and only those, are hidden now.
+    for (const auto& [row, hidden] : hidden_rows)
+      if (hidden != sheet.RowHidden(row)) sheet.SetRowsHidden(row, row, hidden);
+    if (const AutoFilterState* filter = sheet.AutoFilter()) {
+      std::map<int, bool> listed(hidden_rows.begin(), hidden_rows.end());
+      for (int row = filter->range.top + 1; row <= filter->range.bottom; ++row)
+        if (!listed.count(row) && sheet.RowHidden(row)) sheet.SetRowsHidden(row, row, false);
+    }
+
+    ReadSelection(sheet, Child(Child(root, "sheetViews"), "sheetView"));
+    ReadProtection(sheet, Child(root, "sheetProtection"));
+  }
+
+  // Sets the cell's formula (with its cached value); false when the cell has none. A
+  // formula the model cannot read keeps its cached value as a constant, with a warning.
+  bool ReadFormula(Worksheet& sheet, pugi::xml_node c, int row, int column, const Variant& cached,
+                   std::unordered_map<int, SharedFormula>& shared) {
+    pugi::xml_node f = Child(c, "f");
+    if (!f) return false;
+    std::string text = ElementText(f);
+    std::string_view kind = Attribute(f, "t").value();
+    FormulaContext where = sheet.ContextAt(row, column);
+    try {
+      if (kind == "shared") {
+        int si = AttributeInt(f, "si", -1);
+        if (!text.empty()) {
+          shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where), row, column});
+        } else {
+          auto master = shared.find(si);
+          if (master == shared.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
+          text = master->second.formula.Moved(row - master->second.row, column - master->second.column, options_.limits)
+                     .ToA1(where)
+                     .substr(1);
+        }
+      }
+      if (text.empty()) {
+        if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
+        return !cached.IsEmpty();
+      }
+      sheet.Cells(row, column).SetFormula(Variant("=" + StripPrefixes(text)));
+      sheet.SetCachedValue(row, column, cached);
+    } catch (const HostError& error) {
+      Warn(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept", sheet.Name(),
+                       CellName(row, column), text, error.what()));
+      if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
+    }
+    return true;
+  }
+
+  // Newer functions carry a prefix in files ("_xlfn.IFERROR"); the model knows them by name.
+  static std::string StripPrefixes(std::string text) {
+    for (const char* prefix : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+      for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+        text.erase(at, std::strlen(prefix));
+    }
+    return text;
+  }
+
+  void SetFormat(const Range& range, uint32_t xf) {
+    const CellFormat& format = XfFormat(xf);
+    range.ModifyFormat([&format](CellFormat& f) { f = format; });
+  }
+
+  void ReadValidation(Worksheet& sheet, pugi::xml_node v, const std::string& sheet_name) {
+    auto areas = ParseAreaList(Attribute(v, "sqref").value());
+    if (!areas) {
+      Warn(fmt::format("sheet '{}': a validation without cells was left out", sheet_name));
+      return;
+    }
+    ValidationRule rule;
+    rule.type = ParseValidationType(Attribute(v, "type").value());
+    rule.alert_style = ParseAlertStyle(Attribute(v, "errorStyle").value());
+    rule.op = ParseValidationOperator(Attribute(v, "operator").value());
+    rule.ignore_blank = AttributeBool(v, "allowBlank", false);
+    rule.in_cell_dropdown = !AttributeBool(v, "showDropDown", false);
+    rule.show_input = AttributeBool(v, "showInputMessage", false);
+    rule.show_error = AttributeBool(v, "showErrorMessage", false);
+    rule.input_title = AttributeText(v, "promptTitle");
+    rule.input_message = AttributeText(v, "prompt");
+    rule.error_title = AttributeText(v, "errorTitle");
+    rule.error_message = AttributeText(v, "error");
+    auto formula = [&](const char* tag) -> std::string {
+      pugi::xml_node node = Child(v, tag);
+      if (!node) return "";
+      std::string text = ElementText(node);
+      if (rule.type == ValidationType::List && text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        std::string literal;
+        for (size_t i = 1; i + 1 < text.size(); ++i) {
+          literal += text[i];
+          if (text[i] == '"' && text[i + 1] == '"') ++i;
+        }
+        return literal;
+      }
+      double number;
+      if (rule.type != ValidationType::List && ParseInvariant(text, &number)) return text;
+      return "=" + StripPrefixes(text);
+    };
+    rule.formula1 = formula("formula1");
+    rule.formula2 = formula("formula2");
+    try {
+      sheet.RangeOf(*areas).SetValidation(rule);
+    } catch (const HostError& error) {
+      Warn(fmt::format("sheet '{}' {}: validation left out ({})", sheet_name, AreaListName(*areas), error.what()));
+    }
+  }
+
+  void ReadHyperlinks(SheetEntry& entry, pugi::xml_node links) {
+    if (!links) return;
+    auto rels = package_.Relationships(entry.part);
+    ForChildren(links, "hyperlink", [&](pugi::xml_node h) {
+      auto area = ParseAreaName(Attribute(h, "ref").value());
+      if (!area) return;
+      std::string address;
+      if (pugi::xml_attribute id = Attribute(h, "id")) {
+        auto rel = rels.find(id.value());
+        if (rel != rels.end()) address = rel->second.target;
+      }
+      try {
+        entry.sheet->RangeOf(*area).AddHyperlink(address, AttributeText(h, "location"), AttributeText(h, "tooltip"),
+                                                 AttributeText(h, "display"));
+      } catch (const HostError& error) {
+        Warn(fmt::format("sheet '{}' {}: hyperlink left out ({})", entry.name, AreaName(*area), error.what()));
+      }
+    });
+  }
+
+  static std::string CustomCriterion(pugi::xml_node custom) {
+    std::string_view op = Attribute(custom, "operator").value();
+    std::string value = AttributeText(custom, "val");
+    static constexpr std::pair<std::string_view, const char*> kOperators[] = {
+        {"notEqual", "<>"}, {"greaterThanOrEqual", ">="}, {"lessThanOrEqual", "<="},
+        {"greaterThan", ">"}, {"lessThan", "<"}};
+    for (const auto& [name, prefix] : kOperators)
+      if (op == name) return value == " " && op == "notEqual" ? std::string("<>") : prefix + value;
+    return "=" + value;
+  }
+
+  void ReadAutoFilter(Worksheet& sheet, pugi::xml_node filter, const std::string& sheet_name) {
+    if (!filter) return;
+    auto area = ParseAreaName(Attribute(filter, "ref").value());
+    if (!area) return;
+    Range range = sheet.RangeOf(*area);
+    range.AutoFilter();
+    ForChildren(filter, "filterColumn", [&](pugi::xml_node column) {
+      int field = AttributeInt(column, "colId", -1) + 1;
+      Variant c1, c2;
+      FilterOperator op = FilterOperator::None;
+      if (pugi::xml_node filters = Child(column, "filters")) {
+        std::vector<std::string> values;
+        if (AttributeBool(filters, "blank", false)) values.push_back("=");
+        ForChildren(filters, "filter", [&](pugi::xml_node f) { values.push_back("=" + AttributeText(f, "val")); });
+        if (values.size() == 1) {
+          c1 = values[0];
+        } else if (values.size() == 2) {
+          c1 = values[0];
+          c2 = values[1];
+          op = FilterOperator::Or;
+        } else if (values.size() > 2) {
+          VariantArray block(1, static_cast<long>(values.size()));
+          for (size_t i = 0; i < values.size(); ++i) block(1, static_cast<long>(i) + 1) = values[i].substr(1);
+          c1 = Variant(block);
+          op = FilterOperator::FilterValues;
+        }
+      } else if (pugi::xml_node custom = Child(column, "customFilters")) {
+        std::vector<std::string> criteria;
+        ForChildren(custom, "customFilter", [&](pugi::xml_node f) { criteria.push_back(CustomCriterion(f)); });
+        if (!criteria.empty()) c1 = criteria[0];
+        if (criteria.size() > 1) {
+          c2 = criteria[1];
+          op = AttributeBool(custom, "and", false) ? FilterOperator::And : FilterOperator::Or;
+        }
+      } else {
+        Warn(fmt::format("sheet '{}': an AutoFilter criterion of column {} is of a kind the model does not know; left "
+                         "out",
+                         sheet_name, field));
+        return;
+      }
+      if (c1.IsEmpty()) return;
+      try {
+        range.AutoFilter(field, c1, op, c2);
+      } catch (const HostError& error) {
+        Warn(fmt::format("sheet '{}': AutoFilter criterion of column {} left out ({})", sheet_name, field,
+                         error.what()));
+      }
+    });
+  }
+
+  void ReadSelection(Worksheet& sheet, pugi::xml_node view) {
+    pugi::xml_node selection = Child(view, "selection");
+    if (!selection) return;
+    auto areas = ParseAreaList(Attribute(selection, "sqref").value());
+    int row = 0, column = 0;
+    ParseCellName(Attribute(selection, "activeCell").value(), &row, &column);
+    if (!areas) {
+      if (row == 0) return;
+      areas = std::vector<Area>{Area::Cell(row, column)};
+    }
+    sheet.SetSelection(*areas, row, column);
+  }
+
+  void ReadProtection(Worksheet& sheet, pugi::xml_node p) {
+    if (!p) return;
+    ProtectionOptions options;
+    options.contents = AttributeBool(p, "sheet", false);
+    options.drawing_objects = AttributeBool(p, "objects", false);
+    options.scenarios = AttributeBool(p, "scenarios", false);
+    if (!options.contents && !options.drawing_objects && !options.scenarios) return;
+    options.allow_formatting_cells = !AttributeBool(p, "formatCells", true);
+    options.allow_formatting_columns = !AttributeBool(p, "formatColumns", true);
+    options.allow_formatting_rows = !AttributeBool(p, "formatRows", true);
+    options.allow_inserting_columns = !AttributeBool(p, "insertColumns", true);
+    options.allow_inserting_rows = !AttributeBool(p, "insertRows", true);
+    options.allow_inserting_hyperlinks = !AttributeBool(p, "insertHyperlinks", true);
+    options.allow_deleting_columns = !AttributeBool(p, "deleteColumns", true);
+    options.allow_deleting_rows = !AttributeBool(p, "deleteRows", true);
+    options.allow_sorting = !AttributeBool(p, "sort", true);
+    options.allow_filtering = !AttributeBool(p, "autoFilter", true);
+    options.allow_using_pivot_tables = !AttributeBool(p, "pivotTables", true);
+    if (Attribute(p, "algorithmName"))
+      Warn(fmt::format("sheet '{}' is protected with a password hash the model cannot check", sheet.Name()));
+    sheet.Protect(PasswordOf(p, "password"), options);
+  }
+
+  std::string path_;
+  LoadOptions options_;
+  Package package_;
+  LoadedWorkbook result_;
+  StylesData styles_;
+  std::vector<std::string> strings_;
+  std::vector<SheetEntry> sheets_;
+  std::vector<uint32_t> format_index_;
+  std::shared_ptr<Workbook> book_;
+  bool date1904_ = false;
+};
+
+[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
+  throw HostError(kErrObjectModel, fmt::format("The file '{}' cannot be opened: {}.", path, reason));
+}
+
+LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const std::string& book_name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw HostError(kErrObjectModel,
+                    fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
+                                "location is correct.",
+                                path));
+  try {
+    BookReader reader(path, options);
+    return reader.Read(book_name);
+  } catch (const PackageError& error) {
+    FailOpen(path, error.what());
+  } catch (const CorruptFile& error) {
+    FailOpen(path, error.what());
+  } catch (const HostError& error) {
+    FailOpen(path, error.what());
+  }
+}
+
+std::string Extension(const std::string& path) {
+  return ToLowerAscii(std::filesystem::path(path).extension().string());
+}
+
+}  // namespace
+
+WorkbookFileFormat FileFormatForPath(const std::string& path) {
+  std::string extension = Extension(path);
+  if (extension == ".xlsm") return WorkbookFileFormat::MacroEnabledWorkbook;
+  if (extension == ".xltx") return WorkbookFileFormat::Template;
+  if (extension == ".xltm" || extension == ".xlt") return WorkbookFileFormat::MacroEnabledTemplate;
+  return WorkbookFileFormat::Workbook;
+}
+
+bool IsTemplateFormat(WorkbookFileFormat format) {
+  return format == WorkbookFileFormat::Template || format == WorkbookFileFormat::MacroEnabledTemplate;
+}
+
+LoadedWorkbook LoadWorkbook(const std::string& path, const LoadOptions& options) {
+  std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
+  LoadedWorkbook loaded = Load(path, options, file.filename().string());
+  loaded.book->SetFileName(file.parent_path().string(), file.filename().string());
+  loaded.book->SetSaved(true);
+  return loaded;
+}
+
+std::string TemplateNumbering::NextName(const std::string& template_path) {
+  std::string base = std::filesystem::path(template_path).stem().string();
+  int& next = next_[ToLowerAscii(base)];
+  return base + std::to_string(++next);
+}
+
+LoadedWorkbook NewWorkbookFromTemplate(const std::string& template_path, TemplateNumbering& numbering,
+                                       const LoadOptions& options) {
+  // The number is taken only once the template has opened, so a failed open uses none.
+  TemplateNumbering trial = numbering;
+  std::string name = trial.NextName(template_path);
+  LoadedWorkbook loaded = Load(template_path, options, name);
+  numbering = trial;
+  loaded.book->SetFileName("", name);
+  loaded.book->SetSaved(true);
+  return loaded;
+}
+
+}  // namespace platform

@@ -1,0 +1,723 @@
+// Writing a Workbook as an Office Open XML package. The large parts (worksheets, shared
+// strings) are written as text directly, which keeps saving a book of a million cells
+// well under the time a DOM would take; the format's element order is kept exactly,
+// since other programs reject parts whose children are out of sequence.
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "platform/sheets/workbook.h"
+#include "platform/values/conversions.h"
+#include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/package.h"
+#include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_internal.h"
+
+namespace platform {
+
+using namespace xlsx;
+
+namespace {
+
+constexpr const char* kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+const char* MainContentType(WorkbookFileFormat format) {
+  switch (format) {
+    case WorkbookFileFormat::Workbook: return kContentTypeWorkbook;
+    case WorkbookFileFormat::MacroEnabledWorkbook: return kContentTypeMacroWorkbook;
+    case WorkbookFileFormat::Template: return kContentTypeTemplate;
+    case WorkbookFileFormat::MacroEnabledTemplate: return kContentTypeMacroTemplate;
+  }
+  return kContentTypeWorkbook;
+}
+
+std::string Attr(const char* name, std::string_view value) {
+  std::string out = " ";
+  out += name;
+  out += "=\"";
+  AppendEscaped(out, value);
+  out += '"';
+  return out;
+}
+
+// ---- Styles
+
+class StylesWriter {
+ public:
+  explicit StylesWriter(const Workbook& book) : book_(book) {}
+
+  std::string Write() {
+    const FormatTable& formats = book_.Formats();
+    std::vector<const Style*> styles = book_.Styles().All();
+    // "Normal" is cellStyleXfs 0, as every reader expects.
+    std::stable_partition(styles.begin(), styles.end(), [](const Style* s) { return s->name == "Normal"; });
+    for (size_t i = 0; i < styles.size(); ++i) style_xf_[ToLower(styles[i]->name)] = static_cast<int>(i);
+
+    std::string style_xfs, cell_xfs, cell_styles;
+    for (const Style* style : styles) style_xfs += Xf(style->format, -1);
+    for (size_t i = 0; i < formats.Size(); ++i) {
+      const CellFormat& format = formats.Get(static_cast<uint32_t>(i));
+      auto it = style_xf_.find(ToLower(format.style));
+      cell_xfs += Xf(format, it == style_xf_.end() ? 0 : it->second);
+    }
+    for (size_t i = 0; i < styles.size(); ++i) {
+      cell_styles += "<cellStyle" + Attr("name", styles[i]->name) + fmt::format(" xfId=\"{}\"", i);
+      int builtin = BuiltInStyleId(styles[i]->name);
+      if (styles[i]->built_in && builtin >= 0) cell_styles += fmt::format(" builtinId=\"{}\"", builtin);
+      cell_styles += "/>";
+    }
+
+    std::string out = kXmlHeader;
+    out += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    if (!num_fmts_.empty()) {
+      out += fmt::format("<numFmts count=\"{}\">", num_fmts_.size());
+      for (const auto& [code, id] : num_fmt_order_)
+        out += fmt::format("<numFmt numFmtId=\"{}\"", id) + Attr("formatCode", code) + "/>";
+      out += "</numFmts>";
+    }
+    out += fmt::format("<fonts count=\"{}\">{}</fonts>", font_count_, fonts_);
+    out += fmt::format(
+        "<fills count=\"{}\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>{}</fills>",
+        fill_count_ + 2, fills_);
+    out += fmt::format("<borders count=\"{}\">{}</borders>", border_count_, borders_);
+    out += fmt::format("<cellStyleXfs count=\"{}\">{}</cellStyleXfs>", styles.size(), style_xfs);
+    out += fmt::format("<cellXfs count=\"{}\">{}</cellXfs>", formats.Size(), cell_xfs);
+    out += fmt::format("<cellStyles count=\"{}\">{}</cellStyles>", styles.size(), cell_styles);
+    out += "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+    return out;
+  }
+
+ private:
+  static std::string ToLower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
+
+  static int BuiltInStyleId(const std::string& name) {
+    static const std::map<std::string, int> kIds = {{"normal", 0},       {"comma", 3},
+                                                    {"currency", 4},     {"percent", 5},
+                                                    {"comma [0]", 6},    {"currency [0]", 7},
+                                                    {"hyperlink", 8},    {"followed hyperlink", 9}};
+    auto it = kIds.find(ToLower(name));
+    return it == kIds.end() ? -1 : it->second;
+  }
+
+  int NumFmtId(const std::string& code) {
+    if (code == "General") return 0;
+    if (code == "@") return 49;
+    auto it = num_fmts_.find(code);
+    if (it != num_fmts_.end()) return it->second;
+    int id = 164 + static_cast<int>(num_fmts_.size());
+    num_fmts_.emplace(code, id);
+    num_fmt_order_.emplace_back(code, id);
+    return id;
+  }
+
+  int FontId(const CellFormat& f) {
+    std::string xml = "<font>";
+    if (f.bold) xml += "<b/>";
+    if (f.italic) xml += "<i/>";
+    xml += fmt::format("<sz val=\"{}\"/><color rgb=\"{}\"/>", NumberText(f.font_size), ArgbText(f.font_color));
+    xml += "<name" + Attr("val", f.font_name) + "/></font>";
+    return Intern(xml, fonts_index_, fonts_, font_count_);
+  }
+
+  int FillId(const CellFormat& f) {
+    if (!f.has_fill) return 0;
+    std::string xml = fmt::format(
+        "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"{}\"/><bgColor indexed=\"64\"/></patternFill></fill>",
+        ArgbText(f.fill_color));
+    return 2 + Intern(xml, fills_index_, fills_, fill_count_);
+  }
+
+  int BorderId(const CellFormat& f) {
+    std::string xml = "<border>";
+    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {
+        {"left", BorderEdge::Left}, {"right", BorderEdge::Right}, {"top", BorderEdge::Top},
+        {"bottom", BorderEdge::Bottom}};
+    for (const auto& [tag, edge] : kEdges) {
+      const Border& border = f.GetBorder(edge);
+      std::string style = BorderStyleName(border);
+      if (style.empty()) {
+        xml += fmt::format("<{}/>", tag);
+      } else {
+        xml += fmt::format("<{} style=\"{}\"><color rgb=\"{}\"/></{}>", tag, style, ArgbText(border.color), tag);
+      }
+    }
+    xml += "<diagonal/></border>";
+    return Intern(xml, borders_index_, borders_, border_count_);
+  }
+
+  static int Intern(const std::string& xml, std::unordered_map<std::string, int>& index, std::string& all,
+                    int& count) {
+    auto [it, added] = index.emplace(xml, count);
+    if (added) {
+      all += xml;
+      ++count;
+    }
+    return it->second;
+  }
+
+  std::string Xf(const CellFormat& f, int xf_id) {
+    std::string xml = fmt::format("<xf numFmtId=\"{}\" fontId=\"{}\" fillId=\"{}\" borderId=\"{}\"", NumFmtId(f.number_format),
+                                  FontId(f), FillId(f), BorderId(f));
+    if (xf_id >= 0) {
+      xml += fmt::format(
+          " xfId=\"{}\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\""
+          " applyProtection=\"1\"",
+          xf_id);
+    }
+    xml += ">";
+    switch (f.horizontal_alignment) {
+      case HorizontalAlignment::Left: xml += "<alignment horizontal=\"left\"/>"; break;
+      case HorizontalAlignment::Center: xml += "<alignment horizontal=\"center\"/>"; break;
+      case HorizontalAlignment::Right: xml += "<alignment horizontal=\"right\"/>"; break;
+      case HorizontalAlignment::General: break;
+    }
+    xml += fmt::format("<protection locked=\"{}\" hidden=\"{}\"/></xf>", f.locked ? 1 : 0, f.formula_hidden ? 1 : 0);
+    return xml;
+  }
+
+  const Workbook& book_;
+  std::map<std::string, int> style_xf_;
+  std::map<std::string, int> num_fmts_;
+  std::vector<std::pair<std::string, int>> num_fmt_order_;
+  std::unordered_map<std::string, int> fonts_index_, fills_index_, borders_index_;
+  std::string fonts_, fills_, borders_;
+  int font_count_ = 0, fill_count_ = 0, border_count_ = 0;
+};
+
+// ---- Shared strings
+
+class SharedStrings {
+ public:
+  int Index(const std::string& text) {
+    auto [it, added] = index_.emplace(text, static_cast<int>(order_.size()));
+    if (added) order_.push_back(&it->first);
+    ++uses_;
+    return it->second;
+  }
+  bool Empty() const { return order_.empty(); }
+  std::string Write() const {
+    std::string out = kXmlHeader;
+    out += fmt::format(
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" uniqueCount=\"{}\">",
+        uses_, order_.size());
+    for (const std::string* text : order_) AppendText(out, *text);
+    out += "</sst>";
+    return out;
+  }
+  static void AppendText(std::string& out, const std::string& text) {
+    bool preserve = !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                                      std::isspace(static_cast<unsigned char>(text.back())));
+    out += preserve ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+    AppendEscaped(out, text);
+    out += "</t></si>";
+  }
+
+ private:
+  std::unordered_map<std::string, int> index_;
+  std::vector<const std::string*> order_;
+  long long uses_ = 0;
+};
+
+// ---- Worksheets
+
+std::string CriterionText(const Variant& criterion) {
+  if (criterion.IsString()) return criterion.String();
+  if (criterion.IsNumeric()) return "=" + NumberText(criterion.Number());
+  if (criterion.IsBoolean()) return criterion.Boolean() ? "=TRUE" : "=FALSE";
+  return "";
+}
+
+void AppendCustomFilter(std::string& out, const std::string& criterion) {
+  static constexpr std::pair<const char*, const char*> kOperators[] = {
+      {"<>", "notEqual"}, {">=", "greaterThanOrEqual"}, {"<=", "lessThanOrEqual"},
+      {">", "greaterThan"}, {"<", "lessThan"},          {"=", nullptr}};
+  std::string value = criterion;
+  const char* op = nullptr;
+  for (const auto& [prefix, name] : kOperators) {
+    if (criterion.rfind(prefix, 0) == 0) {
+      value = criterion.substr(std::string_view(prefix).size());
+      op = name;
+      break;
+    }
+  }
+  // Non-blank cells are "not equal to a space", as the host writes them.
+  if (op != nullptr && std::string_view(op) == "notEqual" && value.empty()) value = " ";
+  out += "<customFilter";
+  if (op != nullptr) out += fmt::format(" operator=\"{}\"", op);
+  out += Attr("val", value) + "/>";
+}
+
+void AppendFilterColumn(std::string& out, int col_id, const ColumnFilter& filter) {
+  out += fmt::format("<filterColumn colId=\"{}\">", col_id);
+  std::string c1 = CriterionText(filter.criteria1);
+  if (filter.op == FilterOperator::FilterValues && filter.criteria1.IsArray()) {
+    const VariantArray& values = filter.criteria1.Array();
+    bool blank = false;
+    std::string items;
+    for (long r = 1; r <= values.Rows(); ++r)
+      for (long c = 1; c <= values.Columns(); ++c) {
+        std::string text = CriterionText(values(r, c));
+        if (!text.empty() && text[0] == '=') text.erase(0, 1);
+        if (text.empty()) blank = true;
+        else items += "<filter" + Attr("val", text) + "/>";
+      }
+    out += blank ? "<filters blank=\"1\">" : "<filters>";
+    out += items + "</filters>";
+  } else if (filter.op == FilterOperator::None && c1 == "=") {
+    out += "<filters blank=\"1\"/>";
+  } else {
+    out += filter.op == FilterOperator::And ? "<customFilters and=\"1\">" : "<customFilters>";
+    AppendCustomFilter(out, c1);
+    if (!filter.criteria2.IsEmpty()) AppendCustomFilter(out, CriterionText(filter.criteria2));
+    out += "</customFilters>";
+  }
+  out += "</filterColumn>";
+}
+
+std::string ValidationFormula(const std::string& text, ValidationType type) {
+  if (!text.empty() && text[0] == '=') return text.substr(1);
+  if (type == ValidationType::List) {
+    std::string quoted = "\"";
+    for (char c : text) {
+      quoted += c;
+      if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
+  }
+  return text;
+}
+
+struct SheetParts {
+  std::string xml;
+  std::string rels;  // empty when the sheet has no external hyperlinks
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(const Workbook& book, Worksheet& sheet, SharedStrings& strings, bool active)
+      : book_(book), sheet_(sheet), strings_(strings), active_(active) {}
+
+  SheetParts Write() {
+    SheetParts parts;
+    std::string& out = parts.xml;
+    out.reserve(static_cast<size_t>(sheet_.Store().CellCount()) * 40 + 4096);
+    out += kXmlHeader;
+    out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    SheetProperties(out);
+    Area extent;
+    out += "<dimension ref=\"" + (sheet_.Store().Extent(&extent) ? AreaName(extent) : std::string("A1")) + "\"/>";
+    SheetViews(out);
+    out += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"/>", NumberText(kDefaultRowHeight));
+    Columns(out);
+    SheetData(out);
+    Protection(out);
+    AutoFilter(out);
+    MergeCells(out);
+    DataValidations(out);
+    Hyperlinks(out, parts.rels);
+    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+    out += "</worksheet>";
+    return parts;
+  }
+
+ private:
+  void SheetProperties(std::string& out) {
+    out += "<sheetPr" + Attr("codeName", sheet_.CodeName());
+    if (sheet_.FilterMode()) out += " filterMode=\"1\"";
+    int tab = sheet_.TabColorIndex();
+    if (tab >= 1 && tab <= 56) {
+      out += fmt::format("><tabColor rgb=\"{}\"/></sheetPr>", ArgbText(PaletteColor(tab)));
+    } else {
+      out += "/>";
+    }
+  }
+
+  void SheetViews(std::string& out) {
+    out += "<sheetViews><sheetView";
+    if (active_) out += " tabSelected=\"1\"";
+    out += " workbookViewId=\"0\">";
+    Range active = sheet_.ActiveCell();
+    out += "<selection" + Attr("activeCell", CellName(active.Row(), active.Column())) +
+           Attr("sqref", AreaListName(sheet_.SelectionAreas())) + "/>";
+    out += "</sheetView></sheetViews>";
+  }
+
+  void Columns(std::string& out) {
+    const auto& columns = sheet_.ColumnInfos();
+    if (columns.empty()) return;
+    out += "<cols>";
+    auto it = columns.begin();
+    while (it != columns.end()) {
+      int first = it->first, last = it->first;
+      const LineInfo& info = it->second;
+      auto next = std::next(it);
+      while (next != columns.end() && next->first == last + 1 && next->second == info) {
+        last = next->first;
+        ++next;
+      }
+      double width = info.size > 0 ? info.size : kDefaultColumnWidth;
+      out += fmt::format("<col min=\"{}\" max=\"{}\" width=\"{}\"", first, last, NumberText(ColumnWidthToFile(width)));
+      if (info.has_format) out += fmt::format(" style=\"{}\"", info.format);
+      if (info.hidden) out += " hidden=\"1\"";
+      if (info.size > 0) out += " customWidth=\"1\"";
+      out += "/>";
+      it = next;
+    }
+    out += "</cols>";
+  }
+
+  void RowStart(std::string& out, int row) {
+    out += fmt::format("<row r=\"{}\"", row);
+    auto info = sheet_.RowInfos().find(row);
+    if (info != sheet_.RowInfos().end()) {
+      const LineInfo& line = info->second;
+      if (line.has_format) out += fmt::format(" s=\"{}\" customFormat=\"1\"", line.format);
+      if (line.size > 0) out += fmt::format(" ht=\"{}\" customHeight=\"1\"", NumberText(line.size));
+      if (line.hidden) out += " hidden=\"1\"";
+    }
+  }
+
+  void CellXml(std::string& out, int row, int column, const Cell& cell) {
+    out += "<c r=\"";
+    out += ColumnLetters(column);
+    out += std::to_string(row);
+    out += '"';
+    if (cell.format != 0) out += fmt::format(" s=\"{}\"", cell.format);
+    const Variant& value = cell.value;
+    if (cell.HasFormula()) {
+      std::string text = cell.formula->ToA1(sheet_.ContextAt(row, column));
+      const char* type = value.IsString() ? "str" : value.IsBoolean() ? "b" : value.IsError() ? "e" : nullptr;
+      if (type != nullptr) out += fmt::format(" t=\"{}\"", type);
+      out += "><f>";
+      AppendEscaped(out, std::string_view(text).substr(text.empty() || text[0] != '=' ? 0 : 1));
+      out += "</f>";
+      if (value.IsString()) {
+        out += "<v>";
+        AppendEscaped(out, value.String());
+        out += "</v>";
+      } else {
+        AppendScalar(out, value);
+      }
+      out += "</c>";
+      return;
+    }
+    switch (value.Type()) {
+      case VarType::String:
+        out += fmt::format(" t=\"s\"><v>{}</v></c>", strings_.Index(value.String()));
+        return;
+      case VarType::Boolean:
+        out += " t=\"b\"";
+        break;
+      case VarType::Error:
+        out += " t=\"e\"";
+        break;
+      case VarType::Empty:
+      case VarType::Array:
+        out += "/>";
+        return;
+      default:
+        break;
+    }
+    out += '>';
+    AppendScalar(out, value);
+    out += "</c>";
+  }
+
+  static void AppendScalar(std::string& out, const Variant& value) {
+    switch (value.Type()) {
+      case VarType::Double:
+      case VarType::Date: out += "<v>" + NumberText(value.Number()) + "</v>"; break;
+      case VarType::Boolean: out += value.Boolean() ? "<v>1</v>" : "<v>0</v>"; break;
+      case VarType::Error: out += "<v>" + std::string(ErrorText(value.Error())) + "</v>"; break;
+      default: break;
+    }
+  }
+
+  void SheetData(std::string& out) {
+    out += "<sheetData>";
+    const auto& cell_rows = sheet_.Store().Rows();
+    const auto& row_infos = sheet_.RowInfos();
+    auto cells = cell_rows.begin();
+    auto infos = row_infos.begin();
+    while (cells != cell_rows.end() || infos != row_infos.end()) {
+      int row;
+      if (infos == row_infos.end() || (cells != cell_rows.end() && cells->first <= infos->first))
+        row = cells->first;
+      else
+        row = infos->first;
+      RowStart(out, row);
+      if (cells != cell_rows.end() && cells->first == row && !cells->second.empty()) {
+        out += '>';
+        for (const CellStore::Entry& entry : cells->second) CellXml(out, row, entry.column, entry.cell);
+        out += "</row>";
+      } else {
+        out += "/>";
+      }
+      if (cells != cell_rows.end() && cells->first == row) ++cells;
+      if (infos != row_infos.end() && infos->first == row) ++infos;
+    }
+    out += "</sheetData>";
+  }
+
+  void Protection(std::string& out) {
+    if (!sheet_.ProtectContents() && !sheet_.ProtectionMode()) return;
+    const ProtectionOptions& p = sheet_.Protection();
+    out += "<sheetProtection";
+    std::string hash = StoredPasswordHash(sheet_.ProtectionPassword());
+    if (!hash.empty()) out += Attr("password", hash);
+    out += p.contents ? " sheet=\"1\"" : " sheet=\"0\"";
+    if (p.drawing_objects) out += " objects=\"1\"";
+    if (p.scenarios) out += " scenarios=\"1\"";
+    // The file's flags say what is locked: an allowance is written as "0".
+    const std::pair<const char*, bool> kAllow[] = {
+        {"formatCells", p.allow_formatting_cells},    {"formatColumns", p.allow_formatting_columns},
+        {"formatRows", p.allow_formatting_rows},      {"insertColumns", p.allow_inserting_columns},
+        {"insertRows", p.allow_inserting_rows},       {"insertHyperlinks", p.allow_inserting_hyperlinks},
+        {"deleteColumns", p.allow_deleting_columns},  {"deleteRows", p.allow_deleting_rows},
+        {"sort", p.allow_sorting},                    {"autoFilter", p.allow_filtering},
+        {"pivotTables", p.allow_using_pivot_tables}};
+    for (const auto& [name, allowed] : kAllow)
+      if (allowed) out += fmt::format(" {}=\"0\"", name);
+    out += "/>";
+  }
+
+  void AutoFilter(std::string& out) {
+    const AutoFilterState* filter = sheet_.AutoFilter();
+    if (filter == nullptr) return;
+    out += "<autoFilter" + Attr("ref", AreaName(filter->range));
+    std::string columns;
+    for (size_t i = 0; i < filter->filters.size(); ++i)
+      if (filter->filters[i].on) AppendFilterColumn(columns, static_cast<int>(i), filter->filters[i]);
+    out += columns.empty() ? "/>" : ">" + columns + "</autoFilter>";
+  }
+
+  void MergeCells(std::string& out) {
+    const auto& merged = sheet_.MergedAreas();
+    if (merged.empty()) return;
+    out += fmt::format("<mergeCells count=\"{}\">", merged.size());
+    for (const Area& area : merged) out += "<mergeCell" + Attr("ref", AreaName(area)) + "/>";
+    out += "</mergeCells>";
+  }
+
+  void DataValidations(std::string& out) {
+    std::vector<ValidationEntry> entries = sheet_.Validations();
+    if (entries.empty()) return;
+    out += fmt::format("<dataValidations count=\"{}\">", entries.size());
+    for (const ValidationEntry& entry : entries) {
+      const ValidationRule& rule = entry.rule;
+      out += "<dataValidation";
+      if (rule.type != ValidationType::InputOnly) out += fmt::format(" type=\"{}\"", ValidationTypeName(rule.type));
+      if (rule.alert_style != ValidationAlertStyle::Stop)
+        out += fmt::format(" errorStyle=\"{}\"", AlertStyleName(rule.alert_style));
+      if (rule.op != ValidationOperator::Between)
+        out += fmt::format(" operator=\"{}\"", ValidationOperatorName(rule.op));
+      if (rule.ignore_blank) out += " allowBlank=\"1\"";
+      // The file's flag says the drop-down is *suppressed*: the opposite of the host's
+      // InCellDropdown.
+      if (!rule.in_cell_dropdown) out += " showDropDown=\"1\"";
+      if (rule.show_input) out += " showInputMessage=\"1\"";
+      if (rule.show_error) out += " showErrorMessage=\"1\"";
+      if (!rule.error_title.empty()) out += Attr("errorTitle", rule.error_title);
+      if (!rule.error_message.empty()) out += Attr("error", rule.error_message);
+      if (!rule.input_title.empty()) out += Attr("promptTitle", rule.input_title);
+      if (!rule.input_message.empty()) out += Attr("prompt", rule.input_message);
+      out += Attr("sqref", AreaListName(entry.areas)) + ">";
+      if (!rule.formula1.empty()) out += "<formula1>" + Escaped(ValidationFormula(rule.formula1, rule.type)) + "</formula1>";
+      if (!rule.formula2.empty()) out += "<formula2>" + Escaped(ValidationFormula(rule.formula2, rule.type)) + "</formula2>";
+      out += "</dataValidation>";
+    }
+    out += "</dataValidations>";
+  }
+
+  void Hyperlinks(std::string& out, std::string& rels) {
+    const auto& links = sheet_.Hyperlinks();
+    if (links.empty()) return;
+    out += "<hyperlinks>";
+    int next_id = 1;
+    for (const Hyperlink& link : links) {
+      out += "<hyperlink" + Attr("ref", AreaName(link.anchor));
+      if (!link.address.empty()) {
+        std::string id = fmt::format("rId{}", next_id++);
+        out += Attr("r:id", id);
+        rels += "<Relationship" + Attr("Id", id) + Attr("Type", kRelHyperlink) + Attr("Target", link.address) +
+                " TargetMode=\"External\"/>";
+      }
+      if (!link.sub_address.empty()) out += Attr("location", link.sub_address);
+      if (!link.screen_tip.empty()) out += Attr("tooltip", link.screen_tip);
+      if (!link.text_to_display.empty()) out += Attr("display", link.text_to_display);
+      out += "/>";
+    }
+    out += "</hyperlinks>";
+  }
+
+  const Workbook& book_;
+  Worksheet& sheet_;
+  SharedStrings& strings_;
+  bool active_;
+};
+
+// ---- Workbook part
+
+std::string DefinedNames(const Workbook& book) {
+  // Listing the names changes nothing; the collection view is only handed out non-const.
+  Names names = const_cast<Workbook&>(book).WorkbookNames();
+  std::string out;
+  for (const auto& name : names.All()) {
+    std::shared_ptr<Worksheet> scope = name->Parent();
+    FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, book.Limits()};
+    std::string text = name->Definition().ToA1(where);
+    if (!text.empty() && text[0] == '=') text.erase(0, 1);
+    out += "<definedName" + Attr("name", name->LocalName());
+    if (scope) out += fmt::format(" localSheetId=\"{}\"", scope->Index() - 1);
+    if (!name->Visible()) out += " hidden=\"1\"";
+    out += ">" + Escaped(text) + "</definedName>";
+  }
+  for (const auto& sheet : book.Worksheets()) {
+    const AutoFilterState* filter = sheet->AutoFilter();
+    if (filter == nullptr) continue;
+    // Other programs find the filtered range under this built-in name.
+    Area a = filter->range;
+    out += fmt::format("<definedName name=\"{}\" localSheetId=\"{}\" hidden=\"1\">{}</definedName>",
+                       kFilterDatabaseName, sheet->Index() - 1,
+                       Escaped(QuoteSheetName(sheet->Name()) + "!$" + ColumnLetters(a.left) + "$" +
+                               std::to_string(a.top) + ":$" + ColumnLetters(a.right) + "$" + std::to_string(a.bottom)));
+  }
+  return out.empty() ? out : "<definedNames>" + out + "</definedNames>";
+}
+
+std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_macros) {
+  std::string out = kXmlHeader;
+  out += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  out += "<workbookPr" + Attr("codeName", book.CodeName()) + "/>";
+  if (book.ProtectStructure()) out += "<workbookProtection lockStructure=\"1\"/>";
+  int active = 0;
+  if (auto sheet = book.ActiveSheet()) active = sheet->Index() - 1;
+  out += fmt::format("<bookViews><workbookView activeTab=\"{}\"/></bookViews><sheets>", active);
+  int index = 1;
+  for (const auto& sheet : book.Worksheets()) {
+    out += "<sheet" + Attr("name", sheet->Name()) + fmt::format(" sheetId=\"{}\"", index);
+    if (sheet->Visible() == SheetVisibility::Hidden) out += " state=\"hidden\"";
+    if (sheet->Visible() == SheetVisibility::VeryHidden) out += " state=\"veryHidden\"";
+    out += fmt::format(" r:id=\"rId{}\"/>", index);
+    ++index;
+  }
+  out += "</sheets>";
+  out += DefinedNames(book);
+  out += full_calc_on_load ? "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>" : "<calcPr calcId=\"191029\"/>";
+  (void)has_macros;
+  out += "</workbook>";
+  return out;
+}
+
+std::string MacroPart(const std::vector<std::string>& names) {
+  std::string out = kXmlHeader;
+  out += fmt::format("<macros xmlns=\"{}\">", kMacroNamespace);
+  for (const std::string& name : names) out += "<macro" + Attr("name", name) + "/>";
+  out += "</macros>";
+  return out;
+}
+
+void Fail(const std::string& path, const std::string& reason) {
+  throw HostError(kErrObjectModel, fmt::format("Cannot save the workbook as '{}': {}.", path, reason));
+}
+
+}  // namespace
+
+std::string xlsx::StoredPasswordHash(const std::string& password) {
+  if (password.rfind(kHashedPasswordMarker, 0) == 0) return password.substr(std::string_view(kHashedPasswordMarker).size());
+  return PasswordHash(password);
+}
+
+void WriteWorkbookFile(const Workbook& book, const std::string& path, const SaveOptions& options) {
+  book.CheckAlive();
+  WorkbookFileFormat format = options.format.value_or(FileFormatForPath(path));
+  const auto& sheets = book.Worksheets();
+  std::shared_ptr<Worksheet> active = book.ActiveSheet();
+  bool has_macros = !options.macro_names.empty();
+
+  PackageWriter package;
+  SharedStrings strings;
+  std::string workbook_rels = kXmlHeader;
+  workbook_rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::string overrides;
+  int rel = 1;
+  for (const auto& sheet : sheets) {
+    SheetParts parts = SheetWriter(book, *sheet, strings, sheet == active).Write();
+    std::string part = fmt::format("worksheets/sheet{}.xml", rel);
+    package.Add("xl/" + part, std::move(parts.xml));
+    if (!parts.rels.empty()) {
+      package.Add(fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", rel),
+                  std::string(kXmlHeader) +
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                      parts.rels + "</Relationships>");
+    }
+    workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"{}\"/>", rel, kRelWorksheet, part);
+    overrides += fmt::format("<Override PartName=\"/xl/{}\" ContentType=\"{}\"/>", part, kContentTypeWorksheet);
+    ++rel;
+  }
+  package.Add("xl/styles.xml", StylesWriter(book).Write());
+  workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"styles.xml\"/>", rel++, kRelStyles);
+  overrides += fmt::format("<Override PartName=\"/xl/styles.xml\" ContentType=\"{}\"/>", kContentTypeStyles);
+  if (!strings.Empty()) {
+    package.Add("xl/sharedStrings.xml", strings.Write());
+    workbook_rels +=
+        fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"sharedStrings.xml\"/>", rel++, kRelSharedStrings);
+    overrides +=
+        fmt::format("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"{}\"/>", kContentTypeSharedStrings);
+  }
+  if (has_macros) {
+    package.Add("customXml/item1.xml", MacroPart(options.macro_names));
+    package.Add("customXml/itemProps1.xml",
+                std::string(kXmlHeader) +
+                    "<ds:datastoreItem ds:itemID=\"{6F1D7C7A-3B2E-4C55-9E0B-6A4C1D2E8F31}\" "
+                    "xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\">"
+                    "<ds:schemaRefs><ds:schemaRef ds:uri=\"" +
+                    kMacroNamespace + "\"/></ds:schemaRefs></ds:datastoreItem>");
+    package.Add("customXml/_rels/item1.xml.rels",
+                std::string(kXmlHeader) +
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"" +
+                    kRelCustomXmlProps + "\" Target=\"itemProps1.xml\"/></Relationships>");
+    workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"../customXml/item1.xml\"/>", rel++,
+                                 kRelCustomXml);
+    overrides += fmt::format("<Override PartName=\"/customXml/itemProps1.xml\" ContentType=\"{}\"/>",
+                             kContentTypeCustomXmlProps);
+  }
+  workbook_rels += "</Relationships>";
+  package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load, has_macros));
+  package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
+  package.Add("_rels/.rels", std::string(kXmlHeader) +
+                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                 "<Relationship Id=\"rId1\" Type=\"" +
+                                 kRelOfficeDocument + "\" Target=\"xl/workbook.xml\"/></Relationships>");
+  package.Add("[Content_Types].xml",
+              std::string(kXmlHeader) +
+                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+                  MainContentType(format) + "\"/>" + overrides + "</Types>");
+  try {
+    package.Commit(path);
+  } catch (const PackageError& error) {
+    Fail(path, error.what());
+  }
+}
+
+void SaveWorkbook(Workbook& book, const std::string& path, const SaveOptions& options) {
+  WriteWorkbookFile(book, path, options);
+  std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
+  book.SetFileName(file.parent_path().string(), file.filename().string());
+  book.SetSaved(true);
+}
+
+}  // namespace platform

@@ -1,0 +1,693 @@
+#include "platform/app/application.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+constexpr long kMainWindowHandle = 0x000A0B2C;
+
+[[noreturn]] void Fail(int number, const std::string& text) { throw HostError(number, text); }
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "/a/b/Book.xlsx" -> "/a/b" and "Book.xlsx".
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  size_t slash = path.find_last_of("/\\");
+  *folder = slash == std::string::npos ? "" : path.substr(0, slash);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string WithoutExtension(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool HasFormulas(const Worksheet& sheet) {
+  bool any = false;
+  sheet.ForEachFormulaCell([&](int, int, const Cell&) { any = true; });
+  return any;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- adapters
+
+// Follows every open book: writes by code become SheetChange; a book closed behind the
+// application's back leaves its lists.
+class Application::BookObserver : public WorkbookObserver {
+ public:
+  explicit BookObserver(Application& app) : app_(app) {}
+  void OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) override {
+    if (app_.batch_depth_ > 0 || areas.empty()) return;
+    app_.RaiseSheetChange(sheet, sheet.RangeOf(areas));
+  }
+  void OnWorkbookClosed(Workbook& book) override { app_.Forget(book); }
+
+ private:
+  Application& app_;
+};
+
+// What the command bars and the Ribbon need from the host: macros, native actions, the
+// active sheet's protection, and popups through the UI driver.
+class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
+ public:
+  explicit OfficeAdapter(Application& app) : app_(app) {}
+
+  void RunMacro(const std::string& name) override { app_.RunFromUser(name); }
+
+  void RunBuiltIn(int id) override {
+    switch (id) {
+      case kIdCopy: app_.UserCopy(false); return;
+      case kIdCut: app_.UserCopy(true); return;
+      case kIdPaste:
+      case kIdToolbarPaste: app_.UserPaste(); return;
+      default: app_.Show("built-in control " + std::to_string(id) + ": no action in the host model");
+    }
+  }
+
+  void RunBuiltInCommand(const std::string& id_mso) override {
+    if (id_mso == "Copy") return RunBuiltIn(kIdCopy);
+    if (id_mso == "Cut") return RunBuiltIn(kIdCut);
+    if (id_mso == "Paste" || id_mso == "PasteNoBorders") return RunBuiltIn(kIdPaste);
+    app_.Show("built-in command " + id_mso + ": no action in the host model");
+  }
+
+  bool ActiveSheetProtected() override {
+    std::shared_ptr<Worksheet> sheet = app_.ActiveSheet();
+    return sheet && sheet->ProtectContents();
+  }
+
+  int Choose(const std::vector<std::string>& captions) override {
+    std::string bar = app_.popup_name_;
+    app_.popup_name_.clear();
+    std::optional<int> chosen = ChoosePopupItem(bar, captions);
+    if (chosen && *chosen >= 0 && *chosen < static_cast<int>(captions.size())) {
+      app_.Show("popup " + bar + ": " + captions[*chosen]);
+      return *chosen;
+    }
+    app_.Show("popup " + bar + " dismissed");
+    return -1;
+  }
+
+ private:
+  Application& app_;
+};
+
+// ---------------------------------------------------------------- Selection and Window
+
+Selection Selection::OfRange(Range range) {
+  Selection s;
+  s.kind_ = Kind::kRange;
+  s.sheet_ = range.Parent();
+  s.range_ = std::move(range);
+  return s;
+}
+
+Selection Selection::OfObject(std::shared_ptr<Worksheet> sheet, std::string name) {
+  Selection s;
+  s.kind_ = Kind::kObject;
+  s.sheet_ = std::move(sheet);
+  s.object_name_ = std::move(name);
+  return s;
+}
+
+const Range& Selection::AsRange() const {
+  if (!range_) Fail(kErrTypeMismatch, "Type mismatch");
+  return *range_;
+}
+
+std::shared_ptr<Workbook> Window::CheckedBook() const {
+  if (!book_ || book_->IsClosed()) Fail(kErrObjectRequired, "Object required");
+  return book_;
+}
+
+std::shared_ptr<Workbook> Window::Parent() const { return CheckedBook(); }
+std::string Window::Caption() const { return CheckedBook()->Name(); }
+
+int Window::Index() const {
+  CheckedBook();
+  const auto& order = app_->window_order_;
+  auto it = std::find(order.begin(), order.end(), book_);
+  return it == order.end() ? 0 : static_cast<int>(it - order.begin()) + 1;
+}
+
+std::shared_ptr<Worksheet> Window::ActiveSheet() const { return CheckedBook()->ActiveSheet(); }
+int Window::ScrollRow() const { return app_->ViewOf(*ActiveSheet()).scroll_row; }
+int Window::ScrollColumn() const { return app_->ViewOf(*ActiveSheet()).scroll_column; }
+
+void Window::SetScrollRow(int row) {
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  if (row < 1 || row > sheet->Limits().max_rows) Fail(kErrObjectModel, "Unable to set the ScrollRow property of the Window class");
+  app_->ViewOf(*sheet).scroll_row = row;
+}
+
+void Window::SetScrollColumn(int column) {
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  if (column < 1 || column > sheet->Limits().max_columns) {
+    Fail(kErrObjectModel, "Unable to set the ScrollColumn property of the Window class");
+  }
+  app_->ViewOf(*sheet).scroll_column = column;
+}
+
+int Window::VisibleRowCount() const { return app_->options_.window_rows; }
+int Window::VisibleColumnCount() const { return app_->options_.window_columns; }
+
+Range Window::VisibleRange() const {
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  const SheetLimits& limits = sheet->Limits();
+  int top = ScrollRow(), left = ScrollColumn();
+  Area area{top, left, std::min(limits.max_rows, top + VisibleRowCount() - 1),
+            std::min(limits.max_columns, left + VisibleColumnCount() - 1)};
+  return sheet->RangeOf(area);
+}
+
+Range Window::ActiveCell() const { return ActiveSheet()->ActiveCell(); }
+
+Selection Window::GetSelection() const {
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  const auto& view = app_->ViewOf(*sheet);
+  if (view.object) return Selection::OfObject(sheet, *view.object);
+  return Selection::OfRange(sheet->Selection());
+}
+
+void Window::Activate() { app_->Activate(*CheckedBook()); }
+
+std::string GestureResult::Text() const {
+  std::string out;
+  for (const std::string& line : shown) out += line + "\n";
+  return out;
+}
+
+// ---------------------------------------------------------------- construction
+
+Application::Application(ApplicationOptions options)
+    : options_(std::move(options)),
+      major_version_(std::atoi(options_.version.c_str())),
+      caption_(options_.caption),
+      office_(std::make_unique<OfficeAdapter>(*this)),
+      observer_(std::make_unique<BookObserver>(*this)) {
+  if (major_version_ <= 0) Fail(kErrObjectModel, "Invalid host version '" + options_.version + "'");
+  command_bars_ = CommandBars::Create(*office_);
+  command_bars_->SetPopupChooser(office_.get());
+  clipboard_.SetOnLostByHost([this] { EndCopyMode(); });
+}
+
+Application::~Application() {
+  for (const auto& book : books_) book->RemoveObserver(observer_.get());
+  for (const auto& book : addins_) book->RemoveObserver(observer_.get());
+}
+
+long Application::Hwnd() const { return kMainWindowHandle; }
+long Application::FindWindow(std::string_view title) const { return title == caption_ ? Hwnd() : 0; }
+SheetLimits Application::Limits() const {
+  return major_version_ >= 12 ? SheetLimits::Modern() : SheetLimits::Classic();
+}
+int Application::SheetsInNewWorkbook() const { return major_version_ >= 15 ? 1 : 3; }
+
+// ---------------------------------------------------------------- settings
+
+Variant Application::StatusBar() const {
+  if (status_bar_) return Variant(*status_bar_);
+  return Variant(false);
+}
+
+void Application::SetStatusBar(const Variant& value) {
+  if (value.IsBoolean() && !value.Boolean()) {
+    status_bar_.reset();
+    return;
+  }
+  status_bar_ = CStr(value);
+}
+
+void Application::SetCursor(int cursor) {
+  if (cursor != kXlCursorDefault && cursor != kXlCursorNorthwestArrow && cursor != kXlCursorWait &&
+      cursor != kXlCursorIBeam) {
+    Fail(kErrObjectModel, "Unable to set the Cursor property of the Application class");
+  }
+  cursor_ = cursor;
+}
+
+void Application::SetReferenceStyle(int style) {
+  if (style != static_cast<int>(ReferenceStyle::A1) && style != static_cast<int>(ReferenceStyle::R1C1)) {
+    Fail(kErrObjectModel, "Unable to set the ReferenceStyle property of the Application class");
+  }
+  reference_style_ = static_cast<ReferenceStyle>(style);
+}
+
+void Application::SetEnableCancelKey(int mode) {
+  if (mode < kXlCancelDisabled || mode > kXlCancelErrorHandler) Fail(5, "Invalid procedure call or argument");
+  enable_cancel_key_ = mode;
+}
+
+void Application::SetCalculation(int mode) {
+  if (mode != kXlCalculationAutomatic && mode != kXlCalculationManual && mode != kXlCalculationSemiautomatic) {
+    Fail(kErrObjectModel, "Unable to set the Calculation property of the Application class");
+  }
+  // The host keeps the calculation mode with the open books: without one it refuses.
+  if (books_.empty()) Fail(kErrObjectModel, "Method 'Calculation' of object '_Application' failed");
+  calculation_ = mode;
+}
+
+void Application::Calculate() {
+  for (const auto& book : std::vector<std::shared_ptr<Workbook>>(books_)) {
+    for (const auto& sheet : book->Worksheets()) {
+      if (!HasFormulas(*sheet)) continue;
+      sheet->Calculate();
+      NotifySheetCalculated(*sheet);
+    }
+  }
+}
+
+void Application::CalculateAfterEntry(Workbook& book) {
+  if (calculation_ == kXlCalculationManual) return;
+  for (const auto& sheet : book.Worksheets()) {
+    if (!HasFormulas(*sheet)) continue;
+    sheet->Calculate();
+    NotifySheetCalculated(*sheet);
+  }
+}
+
+void Application::NotifySheetCalculated(Worksheet& sheet) {
+  Raise([&](ApplicationEvents& s) { s.SheetCalculate(sheet); });
+}
+
+void Application::SetCutCopyMode(bool mode) {
+  if (!mode) EndCopyMode();
+}
+
+Variant Application::International(int index) const {
+  const RegionalSettings& r = CurrentRegionalSettings();
+  switch (index) {
+    case kXlCountryCode: return Variant(1);
+    case kXlDecimalSeparator: return Variant(std::string(1, r.decimal_separator));
+    case kXlThousandsSeparator: return Variant(std::string(1, r.thousands_separator));
+    case kXlListSeparator: return Variant(std::string(r.decimal_separator == ',' ? ";" : ","));
+    case kXlDateSeparator: return Variant(std::string(1, r.date_separator));
+    case kXlDateOrder: return Variant(static_cast<int>(r.date_order));
+    default: Fail(kErrObjectModel, "Unable to get the International property of the Application class");
+  }
+}
+
+Ribbon* Application::LoadRibbon(std::string_view customui_xml, RibbonCallbacks& callbacks) {
+  if (major_version_ < 12) return nullptr;
+  ribbon_ = Ribbon::Load(customui_xml, callbacks, *office_);
+  return ribbon_.get();
+}
+
+// ---------------------------------------------------------------- events
+
+void Application::AddEventSink(ApplicationEvents* sink) {
+  if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+}
+
+void Application::RemoveEventSink(ApplicationEvents* sink) { std::erase(sinks_, sink); }
+
+void Application::RaiseSheetChange(Worksheet& sheet, const Range& target) {
+  Raise([&](ApplicationEvents& s) { s.SheetChange(sheet, target); });
+}
+
+void Application::Show(std::string line) {
+  if (gesture_) gesture_->shown.push_back(std::move(line));
+}
+
+int Application::UserMessage(const std::string& prompt, int style, const std::string& title) {
+  int answer = MsgBox(prompt, style, title);
+  Show("MsgBox \"" + prompt + "\" -> " + AnswerName(answer));
+  return answer;
+}
+
+// ---------------------------------------------------------------- workbooks
+
+std::shared_ptr<Workbook> Application::GetWorkbook(int index) const {
+  if (index < 1 || index > WorkbookCount()) Fail(kErrSubscriptOutOfRange, "Subscript out of range");
+  return books_[index - 1];
+}
+
+std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) const {
+  for (const auto& book : books_) {
+    if (SameText(book->Name(), name)) return book;
+  }
+  Fail(kErrSubscriptOutOfRange, "Subscript out of range");
+}
+
+std::shared_ptr<Workbook> Application::FindWorkbook(const std::string& name) const {
+  for (const auto& list : {&books_, &addins_}) {
+    for (const auto& book : *list) {
+      if (SameText(book->Name(), name)) return book;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Workbook> Application::SharedBook(Workbook& book) const {
+  for (const auto& list : {&books_, &addins_}) {
+    for (const auto& b : *list) {
+      if (b.get() == &book) return b;
+    }
+  }
+  Fail(kErrObjectRequired, "Object required");
+}
+
+void Application::Register(const std::shared_ptr<Workbook>& book) {
+  book->AddObserver(observer_.get());
+  if (book->IsAddin()) {
+    addins_.push_back(book);
+  } else {
+    books_.push_back(book);
+    window_order_.push_back(book);
+  }
+}
+
+void Application::Forget(Workbook& book) {
+  auto same = [&](const std::shared_ptr<Workbook>& b) { return b.get() == &book; };
+  std::erase_if(books_, same);
+  std::erase_if(window_order_, same);
+  std::erase_if(addins_, same);
+  std::erase_if(running_, same);
+  macros_.erase(&book);
+  book_macros_enabled_.erase(&book);
+  for (auto it = views_.begin(); it != views_.end();) {
+    std::shared_ptr<Worksheet> sheet = it->second.sheet.lock();
+    if (!sheet || sheet->IsDeleted()) {
+      it = views_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (copy_source_ && copy_source_->Parent()->IsDeleted()) EndCopyMode();
+  if (undo_.sheet && undo_.sheet->IsDeleted()) undo_ = UndoState();
+}
+
+Application::SheetView& Application::ViewOf(Worksheet& sheet) const {
+  SheetView& view = views_[&sheet];
+  std::shared_ptr<Worksheet> known = view.sheet.lock();
+  if (known.get() != &sheet) {
+    view = SheetView();
+    view.sheet = sheet.shared_from_this();
+  }
+  return view;
+}
+
+void Application::ActivateBook(const std::shared_ptr<Workbook>& book) {
+  if (book->IsAddin()) Fail(kErrObjectModel, "Activate method of Workbook class failed");
+  std::shared_ptr<Workbook> old = ActiveWorkbook();
+  if (old == book) return;
+  if (old) {
+    Window old_window(this, old);
+    Raise([&](ApplicationEvents& s) { s.WindowDeactivate(*old, old_window); });
+    Raise([&](ApplicationEvents& s) { s.WorkbookDeactivate(*old); });
+  }
+  std::erase(window_order_, book);
+  window_order_.insert(window_order_.begin(), book);
+  Window window(this, book);
+  Raise([&](ApplicationEvents& s) { s.WorkbookActivate(*book); });
+  Raise([&](ApplicationEvents& s) { s.WindowActivate(*book, window); });
+}
+
+void Application::RunOwnMacro(Workbook& book, const std::string& name) {
+  if (!enable_events_ || !HasMacro(book, name) || !MacroAllowed(book)) return;
+  std::string qualified = "'" + book.Name() + "'!" + name;
+  Run(qualified);
+}
+
+std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_path) {
+  std::shared_ptr<Workbook> book;
+  if (template_path.empty()) {
+    book = Workbook::Create("Book" + std::to_string(++book_counter_), Limits(), SheetsInNewWorkbook());
+  } else {
+    if (!options_.store) Fail(kErrObjectModel, FileNotFoundMessage(template_path));
+    book = options_.store->Open(template_path, Limits());
+    std::string folder, name;
+    SplitPath(template_path, &folder, &name);
+    std::string base = WithoutExtension(name);
+    book->SetFileName("", base + std::to_string(++template_counters_[base]));
+    book->SetIsAddin(false);
+  }
+  book->SetSaved(true);
+  Register(book);
+  if (!template_path.empty() && on_loaded_) on_loaded_(*book);
+  // A book made from a template runs its own open macro, as a template's code does.
+  if (!template_path.empty()) RunOwnMacro(*book, "Workbook_Open");
+  Raise([&](ApplicationEvents& s) { s.NewWorkbook(*book); });
+  ActivateBook(book);
+  return book;
+}
+
+std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& path) {
+  for (const auto& book : books_) {
+    if (!book->Path().empty() && book->FullName() == path) {
+      ActivateBook(book);
+      return book;
+    }
+  }
+  if (!options_.store) Fail(kErrObjectModel, FileNotFoundMessage(path));
+  std::shared_ptr<Workbook> book = options_.store->Open(path, Limits());
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  if (FindWorkbook(name)) {
+    Fail(kErrObjectModel, "A document with the name '" + name +
+                              "' is already open. You cannot open two documents with the same name, even if the "
+                              "documents are in different folders.");
+  }
+  book->SetFileName(folder, name);
+  book->SetSaved(true);
+  Register(book);
+  if (on_loaded_) on_loaded_(*book);
+  RunOwnMacro(*book, "Workbook_Open");
+  Raise([&](ApplicationEvents& s) { s.WorkbookOpen(*book); });
+  if (!book->IsAddin()) ActivateBook(book);
+  return book;
+}
+
+std::shared_ptr<Workbook> Application::AdoptWorkbook(std::shared_ptr<Workbook> book) {
+  if (!book || book->IsClosed()) Fail(kErrObjectRequired, "Object required");
+  if (FindWorkbook(book->Name())) {
+    Fail(kErrObjectModel, "A document with the name '" + book->Name() + "' is already open.");
+  }
+  Register(book);
+  RunOwnMacro(*book, "Workbook_Open");
+  Raise([&](ApplicationEvents& s) { s.WorkbookOpen(*book); });
+  if (!book->IsAddin()) ActivateBook(book);
+  return book;
+}
+
+void Application::LoadAddin(std::shared_ptr<Workbook> addin) {
+  if (!addin || addin->IsClosed()) Fail(kErrObjectRequired, "Object required");
+  if (std::find(addins_.begin(), addins_.end(), addin) != addins_.end()) return;
+  addin->SetIsAddin(true);
+  addin->SetSaved(true);
+  Register(addin);
+  RunOwnMacro(*addin, "Workbook_Open");
+  Raise([&](ApplicationEvents& s) { s.WorkbookOpen(*addin); });
+}
+
+void Application::InstallAddin(std::shared_ptr<Workbook> addin) {
+  LoadAddin(addin);
+  Raise([&](ApplicationEvents& s) { s.WorkbookAddinInstall(*addin); });
+}
+
+void Application::UninstallAddin(Workbook& addin) {
+  std::shared_ptr<Workbook> book = SharedBook(addin);
+  Raise([&](ApplicationEvents& s) { s.WorkbookAddinUninstall(*book); });
+  book->RemoveObserver(observer_.get());
+  Forget(*book);
+  book->Close();
+}
+
+std::shared_ptr<Workbook> Application::ThisWorkbook() const {
+  if (!running_.empty()) return running_.back();
+  if (!addins_.empty()) return addins_.front();
+  return nullptr;
+}
+
+bool Application::CloseWorkbook(Workbook& book_ref, std::optional<bool> save_changes, const std::string& filename) {
+  std::shared_ptr<Workbook> book = SharedBook(book_ref);
+  bool cancel = false;
+  Raise([&](ApplicationEvents& s) { s.WorkbookBeforeClose(*book, cancel); });
+  if (cancel) return false;
+  if (!book->Saved()) {
+    if (save_changes) {
+      if (*save_changes) {
+        bool saved = !filename.empty()         ? SaveInternal(*book, filename, false, true)
+                     : book->Path().empty()    ? SaveInternal(*book, "", true, false)  // the host asks for a name
+                                               : SaveInternal(*book, "", false, false);
+        if (!saved) return false;
+      }
+    } else if (display_alerts_) {
+      std::string prompt = major_version_ >= 15
+                               ? "Want to save your changes to '" + book->Name() + "'?"
+                               : "Do you want to save the changes you made to '" + book->Name() + "'?";
+      int style = kVbYesNoCancel + (major_version_ >= 15 ? 0 : kVbExclamation);
+      int answer = UserMessage(prompt, style);
+      if (answer == kVbCancel) return false;
+      // Yes is the user's own Save: a book without a file asks for a name.
+      if (answer == kVbYes && !SaveInternal(*book, "", true, false)) return false;
+    }
+  }
+  bool was_active = ActiveWorkbook() == book;
+  if (was_active) {
+    Window window(this, book);
+    Raise([&](ApplicationEvents& s) { s.WindowDeactivate(*book, window); });
+    Raise([&](ApplicationEvents& s) { s.WorkbookDeactivate(*book); });
+  }
+  book->RemoveObserver(observer_.get());
+  Forget(*book);
+  book->Close();
+  if (was_active && !window_order_.empty()) {
+    std::shared_ptr<Workbook> next = window_order_.front();
+    Window window(this, next);
+    Raise([&](ApplicationEvents& s) { s.WorkbookActivate(*next); });
+    Raise([&](ApplicationEvents& s) { s.WindowActivate(*next, window); });
+  }
+  return true;
+}
+
+bool Application::SaveWorkbook(Workbook& book) { return SaveInternal(book, "", false, false); }
+bool Application::SaveWorkbookAs(Workbook& book, const std::string& path) {
+  if (path.empty()) Fail(kErrObjectModel, "SaveAs method of Workbook class failed");
+  return SaveInternal(book, path, false, true);
+}
+
+bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
+  std::shared_ptr<Workbook> book = SharedBook(book_ref);
+  // The host offers its Save As dialog to the user for a book without a file.
+  bool save_as_ui = by_user && (save_as || book->Path().empty());
+  bool cancel = false;
+  Raise([&](ApplicationEvents& s) { s.WorkbookBeforeSave(*book, save_as_ui, cancel); });
+  if (cancel) {
+    Show("save of " + book->Name() + " cancelled");
+    return false;
+  }
+  std::string target = path;
+  if (target.empty()) {
+    if (save_as_ui) {
+      OpenFileRequest request;
+      request.filters = {{"Excel Workbook", major_version_ >= 12 ? "*.xlsx" : "*.xls"}};
+      request.title = "Save As";
+      std::optional<std::vector<std::string>> chosen = CurrentUiDriver().GetOpenFilename(request);
+      if (!chosen || chosen->empty()) {
+        Show("Save As dialog cancelled");
+        return false;
+      }
+      target = chosen->front();
+      Show("Save As " + target);
+    } else if (book->Path().empty()) {
+      target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
+    } else {
+      target = book->FullName();
+    }
+  }
+  if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
+  options_.store->Save(*book, target);
+  std::string folder, name;
+  SplitPath(target, &folder, &name);
+  book->SetFileName(folder, name);
+  book->SetSaved(true);
+  Show("saved " + book->FullName());
+  return true;
+}
+
+bool Application::PrintOut(Workbook& book_ref) {
+  std::shared_ptr<Workbook> book = SharedBook(book_ref);
+  bool cancel = false;
+  Raise([&](ApplicationEvents& s) { s.WorkbookBeforePrint(*book, cancel); });
+  if (cancel) return false;
+  Show("printed " + book->Name() + "!" + book->ActiveSheet()->Name());
+  return true;
+}
+
+// ---------------------------------------------------------------- active objects
+
+std::shared_ptr<Workbook> Application::ActiveWorkbook() const {
+  return window_order_.empty() ? nullptr : window_order_.front();
+}
+
+std::shared_ptr<Worksheet> Application::ActiveSheet() const {
+  std::shared_ptr<Workbook> book = ActiveWorkbook();
+  return book ? book->ActiveSheet() : nullptr;
+}
+
+std::optional<Window> Application::ActiveWindow() const {
+  std::shared_ptr<Workbook> book = ActiveWorkbook();
+  if (!book) return std::nullopt;
+  return Window(const_cast<Application*>(this), book);
+}
+
+std::vector<Window> Application::Windows() const {
+  std::vector<Window> out;
+  for (const auto& book : window_order_) out.emplace_back(const_cast<Application*>(this), book);
+  return out;
+}
+
+std::optional<Range> Application::ActiveCell() const {
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  if (!sheet) return std::nullopt;
+  return sheet->ActiveCell();
+}
+
+Selection Application::GetSelection() const {
+  std::optional<Window> window = ActiveWindow();
+  if (!window) return Selection::Nothing();
+  return window->GetSelection();
+}
+
+void Application::Activate(Workbook& book) { ActivateBook(SharedBook(book)); }
+
+void Application::Activate(Worksheet& sheet) {
+  if (sheet.IsDeleted()) Fail(kErrObjectRequired, "Object required");
+  std::shared_ptr<Workbook> book = SharedBook(sheet.Book());
+  if (book->IsAddin() || sheet.Visible() != SheetVisibility::Visible) {
+    Fail(kErrObjectModel, "Activate method of Worksheet class failed");
+  }
+  ActivateBook(book);
+  std::shared_ptr<Worksheet> old = book->ActiveSheet();
+  if (old.get() == &sheet) return;
+  if (old) Raise([&](ApplicationEvents& s) { s.SheetDeactivate(*old); });
+  sheet.Activate();
+  Raise([&](ApplicationEvents& s) { s.SheetActivate(sheet); });
+}
+
+void Application::Select(const Range& range) {
+  Worksheet& sheet = range.Sheet();
+  if (ActiveSheet().get() != &sheet) Fail(kErrObjectModel, "Select method of Range class failed");
+  sheet.SetSelection(range.AreaList());
+  ViewOf(sheet).object.reset();
+  Raise([&](ApplicationEvents& s) { s.SheetSelectionChange(sheet, range); });
+}
+
+void Application::Activate(const Range& range) {
+  Worksheet& sheet = range.Sheet();
+  if (ActiveSheet().get() != &sheet) Fail(kErrObjectModel, "Activate method of Range class failed");
+  if (range.AreasCount() == 1 && range.Count() == 1 && !ViewOf(sheet).object) {
+    const Area& cell = range.FirstArea();
+    std::vector<Area> current = sheet.SelectionAreas();
+    for (const Area& a : current) {
+      if (a.Contains(cell.top, cell.left)) {
+        sheet.SetSelection(current, cell.top, cell.left);
+        return;
+      }
+    }
+  }
+  Select(range);
+}
+
+void Application::SelectObject(Worksheet& sheet, const std::string& name) {
+  if (ActiveSheet().get() != &sheet) Fail(kErrObjectModel, "Select method of Shape class failed");
+  ViewOf(sheet).object = name;
+}
+
+}  // namespace platform

@@ -1,0 +1,471 @@
+// The Application is the desktop spreadsheet itself as the add-in sees it: its settings
+// (Version, StatusBar, ScreenUpdating, EnableEvents, DisplayAlerts, Cursor,
+// ReferenceStyle, EnableCancelKey, Calculation, CutCopyMode, International), its open
+// workbooks and installed add-ins, what is active and selected, the macros of each
+// workbook with Run, OnKey, SendKeys, OnUndo and OnRepeat, the clipboard with Copy, Cut
+// and PasteSpecial, saving and closing with their events, and the command bars and
+// Ribbon. What the user does goes through UserGestures (user_gestures.h), which drives
+// the private side of this class.
+//
+// What it promises, as the desktop host keeps it:
+//  - Events (events.h) are raised in the host's order, including those that code
+//    causes: opening a book raises WorkbookOpen, WorkbookActivate, WindowActivate;
+//    switching books WindowDeactivate and WorkbookDeactivate of the old one first;
+//    activating a sheet of another book switches the book, then raises SheetDeactivate
+//    and SheetActivate; Select raises SheetSelectionChange; every write to cells by code
+//    raises SheetChange. Nothing is raised while EnableEvents is False.
+//  - Activation and selection made through the Application raise events;
+//    Worksheet::Activate and Worksheet::SetSelection of the workbook core do not (they
+//    are the core's own bookkeeping), so add-in code activates and selects through here.
+//  - The selection is kept per sheet: coming back to a sheet finds its old selection.
+//  - Setting Calculation while no workbook is open fails, as in the host.
+//  - Macros run only while enabled: installed add-ins always (unless their own switch
+//    is off), other workbooks while the application switch and their own are on.
+//  - Keys sent with SendKeys wait until the outermost running macro or gesture has
+//    returned, then act through the bindings of that moment (OnKey), or else as the
+//    host's own key.
+//  - Running a macro from a user action (a key, a control's OnAction, Undo) empties the
+//    Undo entry first; the macro may register a new one with OnUndo.
+//  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste,
+//    CutCopyMode = False, or another program taking the clipboard.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app/clipboard.h"
+#include "platform/app/events.h"
+#include "platform/app/workbook_store.h"
+#include "platform/office/command_bars.h"
+#include "platform/office/ribbon.h"
+#include "platform/sheets/address.h"
+#include "platform/sheets/range.h"
+#include "platform/sheets/workbook.h"
+#include "platform/system/services.h"
+#include "platform/values/conversions.h"
+#include "platform/values/variant.h"
+
+namespace platform {
+
+// Host constants.
+inline constexpr int kXlCalculationAutomatic = -4105;
+inline constexpr int kXlCalculationManual = -4135;
+inline constexpr int kXlCalculationSemiautomatic = 2;
+inline constexpr int kXlCursorDefault = -4143;
+inline constexpr int kXlCursorNorthwestArrow = 1;
+inline constexpr int kXlCursorWait = 2;
+inline constexpr int kXlCursorIBeam = 4;
+inline constexpr int kXlCancelDisabled = 0;
+inline constexpr int kXlCancelInterrupt = 1;
+inline constexpr int kXlCancelErrorHandler = 2;
+inline constexpr int kXlCopyMode = 1;
+inline constexpr int kXlCutMode = 2;
+// Application.International indices.
+inline constexpr int kXlCountryCode = 1;
+inline constexpr int kXlDecimalSeparator = 3;
+inline constexpr int kXlThousandsSeparator = 4;
+inline constexpr int kXlListSeparator = 5;
+inline constexpr int kXlDateSeparator = 17;
+inline constexpr int kXlDateOrder = 32;
+
+// The host's message for an action on a selection of several areas.
+inline constexpr const char* kMultipleSelectionsMessage = "This action won't work on multiple selections.";
+
+class Application;
+
+// What is selected in a window: a range (one or several areas), an object on the sheet
+// such as a chart (named), or nothing (no workbook is open).
+class Selection {
+ public:
+  enum class Kind { kNothing, kRange, kObject };
+
+  static Selection Nothing() { return Selection(); }
+  static Selection OfRange(Range range);
+  static Selection OfObject(std::shared_ptr<Worksheet> sheet, std::string name);
+
+  Kind GetKind() const { return kind_; }
+  bool IsRange() const { return kind_ == Kind::kRange; }
+  // The range; HostError 13 (type mismatch) when the selection is not a range.
+  const Range& AsRange() const;
+  const std::string& ObjectName() const { return object_name_; }
+  // The sheet the selection is on; none for Nothing.
+  std::shared_ptr<Worksheet> Parent() const { return sheet_; }
+
+ private:
+  Kind kind_ = Kind::kNothing;
+  std::optional<Range> range_;
+  std::shared_ptr<Worksheet> sheet_;
+  std::string object_name_;
+};
+
+// The one window of an open workbook. A small handle; it raises HostError 424 once its
+// workbook is closed.
+class Window {
+ public:
+  Window(Application* app, std::shared_ptr<Workbook> book) : app_(app), book_(std::move(book)) {}
+
+  std::shared_ptr<Workbook> Parent() const;
+  std::string Caption() const;
+  int Index() const;  // 1 for the active window, then in the order they were last active
+  // The first row and column shown for the window's active sheet (each sheet keeps its own).
+  int ScrollRow() const;
+  void SetScrollRow(int row);
+  int ScrollColumn() const;
+  void SetScrollColumn(int column);
+  int VisibleRowCount() const;
+  int VisibleColumnCount() const;
+  // The cells shown, from ScrollRow/ScrollColumn on (hidden rows are not skipped).
+  Range VisibleRange() const;
+  std::shared_ptr<Worksheet> ActiveSheet() const;
+  Range ActiveCell() const;
+  platform::Selection GetSelection() const;
+  void Activate();
+
+  bool operator==(const Window& other) const { return book_ == other.book_; }
+
+ private:
+  std::shared_ptr<Workbook> CheckedBook() const;
+  Application* app_;
+  std::shared_ptr<Workbook> book_;
+};
+
+struct ApplicationOptions {
+  // "11.0" and "12.0" exercise the paths before and from version 12; the sheet size
+  // and the number of sheets of a new book follow the version.
+  std::string version = "16.0";
+  std::string caption = "Microsoft Excel";
+  SystemServices services;
+  // Where Open, Add from a template and Save go; none: only blank books, no saving.
+  WorkbookStore* store = nullptr;
+  // Where a never-saved book goes when code calls Save on it.
+  std::string default_folder = "/home/user/Documents";
+  int window_rows = 30;
+  int window_columns = 12;
+};
+
+// A workbook's macro: the arguments of Run, and a result (Empty for a Sub).
+using Macro = std::function<Variant(const std::vector<Variant>& args)>;
+
+// What a user gesture made the host do or show, in order, and how it ended.
+struct GestureResult {
+  // Lines such as "MsgBox \"...\" -> vbOK", "macro 'Addin.xlam'!AccountsDoPaste",
+  // "key ~: move to $A$2", "edit mode Sheet1!$B$2", "popup Cell", "printed Sheet1".
+  std::vector<std::string> shown;
+  // The host carried the gesture out (false: cancelled by an event, refused, failed).
+  bool done = true;
+  // A run-time error that reached the host from a macro: "1004: ...".
+  std::string error;
+  std::string Text() const;  // `shown`, one per line
+};
+
+class Application {
+ public:
+  explicit Application(ApplicationOptions options = {});
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // ---- Identity
+  const std::string& Version() const { return options_.version; }
+  int MajorVersion() const { return major_version_; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption) { caption_ = caption; }
+  // A stand-in for the main window's handle, and the lookup of a top-level window by
+  // title (the handle when `title` is the Caption, else 0).
+  long Hwnd() const;
+  long FindWindow(std::string_view title) const;
+  SheetLimits Limits() const;
+  SystemServices& Services() { return options_.services; }
+
+  // ---- Settings
+  // A text, or the Boolean False while the host shows its own text.
+  Variant StatusBar() const;
+  // False gives the status bar back; anything else is shown as its text.
+  void SetStatusBar(const Variant& value);
+  bool ScreenUpdating() const { return screen_updating_; }
+  void SetScreenUpdating(bool on) { screen_updating_ = on; }
+  bool EnableEvents() const { return enable_events_; }
+  void SetEnableEvents(bool on) { enable_events_ = on; }
+  bool DisplayAlerts() const { return display_alerts_; }
+  void SetDisplayAlerts(bool on) { display_alerts_ = on; }
+  int Cursor() const { return cursor_; }
+  void SetCursor(int cursor);  // HostError 1004 for a value the host does not know
+  ReferenceStyle GetReferenceStyle() const { return reference_style_; }
+  void SetReferenceStyle(int style);  // 1 or -4150, else HostError 1004
+  int EnableCancelKey() const { return enable_cancel_key_; }
+  void SetEnableCancelKey(int mode);  // 0, 1 or 2, else HostError 5
+  int Calculation() const { return calculation_; }
+  // -4105, -4135 or 2. HostError 1004 for another value, or when no workbook is open.
+  void SetCalculation(int mode);
+  // Recalculates every sheet with formulas of every open workbook (F9) and raises
+  // SheetCalculate for each.
+  void Calculate();
+  // 0, or 1 (copy) / 2 (cut) while a copied range is marked.
+  int CutCopyMode() const { return cut_copy_mode_; }
+  // False ends the copy mode (the marked source); True is accepted and changes nothing.
+  void SetCutCopyMode(bool mode);
+  const RegionalSettings& International() const { return CurrentRegionalSettings(); }
+  // Application.International(index) for the indices above; HostError 1004 otherwise.
+  Variant International(int index) const;
+
+  // ---- Command bars, Ribbon, clipboard
+  CommandBars& GetCommandBars() { return *command_bars_; }
+  std::shared_ptr<CommandBars> CommandBarsPtr() { return command_bars_; }
+  // Shows an add-in's Ribbon definition (from version 12; earlier hosts ignore customUI
+  // and this returns none). `callbacks` must outlive the application.
+  Ribbon* LoadRibbon(std::string_view customui_xml, RibbonCallbacks& callbacks);
+  Ribbon* GetRibbon() { return ribbon_.get(); }
+  SystemClipboard& Clipboard() { return clipboard_; }
+
+  // ---- Events
+  void AddEventSink(ApplicationEvents* sink);
+  void RemoveEventSink(ApplicationEvents* sink);
+  // For the calculation engine: it recalculated `sheet` (raises SheetCalculate).
+  void NotifySheetCalculated(Worksheet& sheet);
+
+  // ---- Workbooks (the Workbooks collection: open books, add-ins excluded)
+  int WorkbookCount() const { return static_cast<int>(books_.size()); }
+  const std::vector<std::shared_ptr<Workbook>>& Workbooks() const { return books_; }
+  // 1-based, or by name ignoring case; HostError 9 when there is none.
+  std::shared_ptr<Workbook> GetWorkbook(int index) const;
+  std::shared_ptr<Workbook> GetWorkbook(const std::string& name) const;
+  std::shared_ptr<Workbook> FindWorkbook(const std::string& name) const;  // books and add-ins
+  // Workbooks.Add: a blank book "BookN", or a new book from a template file named after
+  // it ("Breakdown1"), never saved (empty Path). Raises NewWorkbook, WorkbookActivate,
+  // WindowActivate.
+  std::shared_ptr<Workbook> AddWorkbook(const std::string& template_path = "");
+  // Workbooks.Open: the book at `path` (an open book of that path is only activated).
+  // Raises WorkbookOpen, WorkbookActivate, WindowActivate.
+  std::shared_ptr<Workbook> OpenWorkbook(const std::string& path);
+  // Takes a workbook built by code as if it had been opened from its Path.
+  std::shared_ptr<Workbook> AdoptWorkbook(std::shared_ptr<Workbook> book);
+  // Called for every workbook read through the store (Open, Add from a template), before
+  // its events: where the program attaches the book's macros.
+  void SetOnWorkbookLoaded(std::function<void(Workbook&)> loaded) { on_loaded_ = std::move(loaded); }
+  // Workbook.Close: WorkbookBeforeClose (Cancel keeps it open), then for a changed book
+  // `save_changes`, or when not given the host's question (while DisplayAlerts is on;
+  // off, the changes are dropped). False when the book stayed open.
+  bool CloseWorkbook(Workbook& book, std::optional<bool> save_changes = std::nullopt,
+                     const std::string& filename = "");
+  // Workbook.Save and SaveAs: WorkbookBeforeSave (SaveAsUI False; Cancel stops it), then
+  // the store writes the book and Saved becomes True. Save of a never-saved book writes
+  // it into the default folder under its name. False when cancelled.
+  bool SaveWorkbook(Workbook& book);
+  bool SaveWorkbookAs(Workbook& book, const std::string& path);
+  // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.
+  bool PrintOut(Workbook& book);
+
+  // ---- Add-ins: loaded add-in workbooks are not in Workbooks, but raise WorkbookOpen
+  // (and run their own "Workbook_Open" macro) when loaded.
+  void LoadAddin(std::shared_ptr<Workbook> addin);
+  // The user ticks the add-in: it is loaded when it is not yet, then AddinInstall.
+  void InstallAddin(std::shared_ptr<Workbook> addin);
+  // The user unticks it: AddinUninstall, then it is closed.
+  void UninstallAddin(Workbook& addin);
+  const std::vector<std::shared_ptr<Workbook>>& Addins() const { return addins_; }
+  // The workbook whose macro is running; outside macros the first loaded add-in. None
+  // when neither exists.
+  std::shared_ptr<Workbook> ThisWorkbook() const;
+
+  // ---- What is active and selected
+  std::shared_ptr<Workbook> ActiveWorkbook() const;  // none when no book is open
+  std::shared_ptr<Worksheet> ActiveSheet() const;
+  std::optional<Window> ActiveWindow() const;
+  std::vector<Window> Windows() const;  // in window order, the active first
+  std::optional<Range> ActiveCell() const;
+  platform::Selection GetSelection() const;
+  // Activate: the book's window comes to front with its events.
+  void Activate(Workbook& book);
+  // The sheet's book is activated first; HostError 1004 for a hidden sheet or an add-in's.
+  void Activate(Worksheet& sheet);
+  void Select(Worksheet& sheet) { Activate(sheet); }
+  // Range.Select: the range must lie on the active sheet (HostError 1004 otherwise);
+  // raises SheetSelectionChange.
+  void Select(const Range& range);
+  // Range.Activate: a cell inside the selection only becomes the active cell; anything
+  // else is selected.
+  void Activate(const Range& range);
+  // Selects an object (a chart, a shape) on the active sheet; no event.
+  void SelectObject(Worksheet& sheet, const std::string& name);
+
+  // ---- Macros
+  void RegisterMacro(Workbook& book, const std::string& name, Macro macro);
+  bool HasMacro(Workbook& book, const std::string& name) const;
+  // The application's switch for the macros of workbooks other than add-ins.
+  void SetMacrosEnabled(bool enabled) { macros_enabled_ = enabled; }
+  bool MacrosEnabled() const { return macros_enabled_; }
+  // One workbook's own switch.
+  void SetMacrosEnabled(Workbook& book, bool enabled);
+  // Application.Run: "'Book Name'!Macro", "Book.xlsm!Macro" or "Macro" (looked up in
+  // ThisWorkbook, the active book, then every book). HostError 1004 with the host's
+  // text when the macro is missing or disabled; the macro's own errors pass through.
+  Variant Run(const std::string& macro, const std::vector<Variant>& args = {});
+  // OnKey(key, "Macro") binds, OnKey(key, "") makes the key do nothing, OnKey(key)
+  // gives it back to the host. A macro name without a book is taken in ThisWorkbook.
+  void OnKey(const std::string& key, std::optional<std::string> procedure = std::nullopt);
+  // The binding: the macro, "" for a disabled key, none for the host's own key.
+  std::optional<std::string> KeyBinding(const std::string& key) const;
+  // Queues keys (see keys.h); processed at once when nothing is running.
+  void SendKeys(const std::string& keys);
+  size_t PendingKeys() const { return key_queue_.size(); }
+  // The Undo and Repeat entries of the Edit menu. OnUndo("", "") empties the entry.
+  void OnUndo(const std::string& text, const std::string& procedure);
+  void OnRepeat(const std::string& text, const std::string& procedure);
+  // "Can't Undo" when there is nothing to undo.
+  std::string UndoCaption() const;
+  std::string UndoProcedure() const { return undo_.procedure; }
+  // "Book!Sheet" active when OnUndo registered the entry ("" when none).
+  std::string UndoRegisteredOn() const { return undo_.registered_on; }
+  std::string RepeatCaption() const;
+  std::string RepeatProcedure() const { return repeat_procedure_; }
+
+  // ---- Clipboard operations
+  // Range.Copy / Range.Cut without a destination: marks the source, sets CutCopyMode
+  // and puts the cells' texts on the clipboard. Several areas must share their rows or
+  // their columns (copy) and cannot be cut; HostError 1004 otherwise.
+  void Copy(const Range& source);
+  void Cut(const Range& source);
+  // The marked source while CutCopyMode is not 0.
+  std::optional<Range> CopySource() const;
+  // Range.PasteSpecial of the marked copy: the target is tiled when each side is a
+  // multiple of the source's, a single row or column takes the source's size. HostError
+  // 1004 before anything is written for no copy (or a cut), several target areas, a
+  // size that does not fit, or a locked cell of a protected sheet. Copy mode stays.
+  void PasteSpecial(const Range& target, PasteType type = PasteType::Formulas);
+  // Worksheet.PasteSpecial Format:="Text": the clipboard text at the selection of the
+  // active sheet, TAB and line ends splitting it, each field a typed entry. HostError
+  // 1004 when the sheet is not active, the clipboard holds no text or a cell is locked.
+  void PasteText(Worksheet& sheet);
+
+ private:
+  friend class Window;
+  friend class UserGestures;
+  class BookObserver;
+  class OfficeAdapter;
+
+  struct SheetView {
+    std::weak_ptr<Worksheet> sheet;
+    int scroll_row = 1;
+    int scroll_column = 1;
+    std::optional<std::string> object;  // a selected object instead of the range
+  };
+  struct UndoState {
+    enum class Kind { kNone, kMacro, kNative };
+    Kind kind = Kind::kNone;
+    std::string caption;
+    std::string procedure;
+    std::string registered_on;
+    // Native: the formulas the user's change replaced.
+    std::shared_ptr<Worksheet> sheet;
+    std::vector<std::pair<Area, Variant>> before;
+  };
+  // One copied block: its size and where each source area lies inside it.
+  struct CopyBlock {
+    int rows = 0;
+    int columns = 0;
+    std::vector<std::pair<Area, std::pair<int, int>>> parts;  // area, (row, column) offset
+  };
+
+  // Events.
+  template <typename F>
+  void Raise(F&& call) {
+    if (!enable_events_) return;
+    for (ApplicationEvents* sink : std::vector<ApplicationEvents*>(sinks_)) call(*sink);
+  }
+  void RaiseSheetChange(Worksheet& sheet, const Range& target);
+  // While a batch is open, writes do not raise SheetChange one by one: the operation
+  // raises one event for its whole target.
+  struct ChangeBatch {
+    explicit ChangeBatch(Application& app) : app_(app) { ++app_.batch_depth_; }
+    ~ChangeBatch() { --app_.batch_depth_; }
+    Application& app_;
+  };
+
+  // Workbooks.
+  void Register(const std::shared_ptr<Workbook>& book);
+  void Forget(Workbook& book);
+  void ActivateBook(const std::shared_ptr<Workbook>& book);
+  void RunOwnMacro(Workbook& book, const std::string& name);
+  bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
+  std::shared_ptr<Workbook> SharedBook(Workbook& book) const;
+  SheetView& ViewOf(Worksheet& sheet) const;
+  int SheetsInNewWorkbook() const;
+
+  // Macros and keys.
+  bool MacroAllowed(Workbook& book) const;
+  std::string Qualify(const std::string& procedure) const;
+  void RunFromUser(const std::string& procedure);
+  void DrainKeys();
+  void PressKey(const std::string& canonical_key);
+  void NativeKey(const std::string& key);
+
+  // Clipboard and the user's edits.
+  CopyBlock BlockOf(const Range& source, bool cut) const;
+  Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
+  void EndCopyMode();
+  void UserCopy(bool cut);
+  void UserPaste();
+  void UserPasteText(Worksheet& sheet, const Area& at);
+  void UserClear();
+  void UserEnter();
+  void UserUndo();
+  void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas);
+  void CalculateAfterEntry(Workbook& book);
+  int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
+  void Show(std::string line);
+
+  ApplicationOptions options_;
+  int major_version_ = 16;
+  std::string caption_;
+  std::optional<std::string> status_bar_;
+  bool screen_updating_ = true;
+  bool enable_events_ = true;
+  bool display_alerts_ = true;
+  int cursor_ = kXlCursorDefault;
+  ReferenceStyle reference_style_ = ReferenceStyle::A1;
+  int enable_cancel_key_ = kXlCancelInterrupt;
+  int calculation_ = kXlCalculationAutomatic;
+  int cut_copy_mode_ = 0;
+  std::optional<Range> copy_source_;
+
+  SystemClipboard clipboard_;
+  std::unique_ptr<OfficeAdapter> office_;
+  std::shared_ptr<CommandBars> command_bars_;
+  std::unique_ptr<Ribbon> ribbon_;
+  std::unique_ptr<BookObserver> observer_;
+  std::vector<ApplicationEvents*> sinks_;
+
+  std::vector<std::shared_ptr<Workbook>> books_;         // opening order
+  std::vector<std::shared_ptr<Workbook>> window_order_;  // the active first
+  std::vector<std::shared_ptr<Workbook>> addins_;
+  mutable std::map<const Worksheet*, SheetView> views_;
+  int book_counter_ = 0;
+  std::map<std::string, int> template_counters_;
+  std::function<void(Workbook&)> on_loaded_;
+  int batch_depth_ = 0;
+
+  std::map<const Workbook*, std::map<std::string, Macro>> macros_;  // lower-case names
+  std::map<const Workbook*, bool> book_macros_enabled_;
+  bool macros_enabled_ = true;
+  std::vector<std::shared_ptr<Workbook>> running_;
+  int call_depth_ = 0;
+  bool draining_ = false;
+  std::map<std::string, std::string> key_bindings_;
+  std::deque<std::string> key_queue_;
+  UndoState undo_;
+  std::string repeat_caption_;
+  std::string repeat_procedure_;
+
+  GestureResult* gesture_ = nullptr;
+  std::string popup_name_;
+};
+
+}  // namespace platform

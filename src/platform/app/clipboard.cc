@@ -1,0 +1,56 @@
+#include "platform/app/clipboard.h"
+
+namespace platform {
+
+void SystemClipboard::SetHostText(std::string text) {
+  text_ = std::move(text);
+  owned_by_host_ = true;
+}
+
+void SystemClipboard::SetTextFromOtherProgram(std::string text) {
+  bool was_host = owned_by_host_;
+  text_ = std::move(text);
+  owned_by_host_ = false;
+  if (was_host && on_lost_) on_lost_();
+}
+
+void SystemClipboard::Clear() {
+  text_.reset();
+  owned_by_host_ = false;
+}
+
+std::string CellTextBlock(const std::vector<std::vector<std::string>>& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += '\t';
+      out += row[i];
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> SplitTextBlock(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+      size_t tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    rows.push_back(std::move(fields));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  return rows;
+}
+
+}  // namespace platform

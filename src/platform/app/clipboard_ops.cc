@@ -1,0 +1,342 @@
+// Copy, Cut and the pastes of the Application, by code and by the user.
+#include <algorithm>
+
+#include "platform/app/application.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/protection.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kRangePasteFailed = "PasteSpecial method of Range class failed";
+constexpr const char* kSheetPasteFailed = "PasteSpecial method of Worksheet class failed";
+constexpr const char* kPasteShapeMessage =
+    "The information cannot be pasted because the Copy area and the paste area are not the same size and shape.";
+
+[[noreturn]] void Fail(const std::string& text) { throw HostError(kErrObjectModel, text); }
+
+// One side of the paste area: a single row (column) takes the source's size, a multiple
+// of the source's size tiles it; anything else does not fit.
+int PasteSide(int target, int source, const char* failure) {
+  if (target == 1) return source;
+  if (target % source == 0) return target;
+  Fail(failure);
+}
+
+// Writes `rows` of text fields from (row, column) as typed entries; empty fields clear
+// their cell. Protection is checked by the caller.
+void WriteFields(Worksheet& sheet, int row, int column, const std::vector<std::vector<std::string>>& rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      Range cell = sheet.Cells(row + static_cast<int>(r), column + static_cast<int>(c));
+      if (rows[r][c].empty()) {
+        cell.ClearContents();
+      } else {
+        cell.SetValue(Variant(rows[r][c]));
+      }
+    }
+  }
+}
+
+Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& rows) {
+  size_t width = 1;
+  for (const auto& fields : rows) width = std::max(width, fields.size());
+  return Area{row, column, row + static_cast<int>(rows.size()) - 1, column + static_cast<int>(width) - 1};
+}
+
+}  // namespace
+
+Application::CopyBlock Application::BlockOf(const Range& source, bool cut) const {
+  CopyBlock block;
+  std::vector<Area> areas = source.AreaList();
+  if (areas.size() == 1) {
+    block.rows = areas[0].Rows();
+    block.columns = areas[0].Columns();
+    block.parts.push_back({areas[0], {0, 0}});
+    return block;
+  }
+  if (cut) Fail(kMultipleSelectionsMessage);
+  auto same = [&](auto key) {
+    return std::all_of(areas.begin(), areas.end(), [&](const Area& a) { return key(a) == key(areas[0]); });
+  };
+  bool side_by_side = same([](const Area& a) { return std::make_pair(a.top, a.bottom); });
+  bool stacked = same([](const Area& a) { return std::make_pair(a.left, a.right); });
+  if (!side_by_side && !stacked) Fail(kMultipleSelectionsMessage);
+  // The host copies the areas in sheet order, whatever order they were selected in.
+  if (side_by_side) {
+    std::sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.left < b.left; });
+    block.rows = areas[0].Rows();
+    for (const Area& a : areas) {
+      block.parts.push_back({a, {0, block.columns}});
+      block.columns += a.Columns();
+    }
+  } else {
+    std::sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.top < b.top; });
+    block.columns = areas[0].Columns();
+    for (const Area& a : areas) {
+      block.parts.push_back({a, {block.rows, 0}});
+      block.rows += a.Rows();
+    }
+  }
+  return block;
+}
+
+Area Application::PasteArea(const Range& target, const CopyBlock& block, const char* failure) const {
+  if (target.AreasCount() > 1) Fail(kMultipleSelectionsMessage);
+  const Area& t = target.FirstArea();
+  int rows = PasteSide(t.Rows(), block.rows, failure);
+  int columns = PasteSide(t.Columns(), block.columns, failure);
+  const SheetLimits& limits = target.Sheet().Limits();
+  if (t.top + rows - 1 > limits.max_rows || t.left + columns - 1 > limits.max_columns) Fail(failure);
+  return Area{t.top, t.left, t.top + rows - 1, t.left + columns - 1};
+}
+
+void Application::Copy(const Range& source) {
+  CopyBlock block = BlockOf(source, false);
+  Worksheet& sheet = source.Sheet();
+  std::vector<std::vector<std::string>> text(block.rows, std::vector<std::string>(block.columns));
+  for (const auto& [area, offset] : block.parts) {
+    for (int r = 0; r < area.Rows(); ++r) {
+      for (int c = 0; c < area.Columns(); ++c) {
+        text[offset.first + r][offset.second + c] = sheet.Cells(area.top + r, area.left + c).Text();
+      }
+    }
+  }
+  clipboard_.SetHostText(CellTextBlock(text));
+  copy_source_ = source;
+  cut_copy_mode_ = kXlCopyMode;
+}
+
+void Application::Cut(const Range& source) {
+  BlockOf(source, true);
+  Copy(source);
+  cut_copy_mode_ = kXlCutMode;
+}
+
+std::optional<Range> Application::CopySource() const {
+  if (cut_copy_mode_ == 0) return std::nullopt;
+  return copy_source_;
+}
+
+void Application::EndCopyMode() {
+  cut_copy_mode_ = 0;
+  copy_source_.reset();
+}
+
+void Application::PasteSpecial(const Range& target, PasteType type) {
+  // A cut cannot be pasted special: the host only moves it with a plain paste.
+  if (cut_copy_mode_ != kXlCopyMode || !copy_source_) Fail(kRangePasteFailed);
+  Range source = *copy_source_;
+  CopyBlock block = BlockOf(source, false);
+  Area dest = PasteArea(target, block, kRangePasteFailed);
+  Worksheet& sheet = target.Sheet();
+  sheet.CheckCanEdit({dest}, WriteOrigin::Code);
+  {
+    ChangeBatch batch(*this);
+    for (int top = dest.top; top <= dest.bottom; top += block.rows) {
+      for (int left = dest.left; left <= dest.right; left += block.columns) {
+        for (const auto& [area, offset] : block.parts) {
+          source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), type);
+        }
+      }
+    }
+  }
+  RaiseSheetChange(sheet, sheet.RangeOf(dest));
+}
+
+void Application::PasteText(Worksheet& sheet) {
+  if (ActiveSheet().get() != &sheet || !clipboard_.HasText()) Fail(kSheetPasteFailed);
+  std::vector<std::vector<std::string>> rows = SplitTextBlock(clipboard_.Text());
+  if (rows.empty()) Fail(kSheetPasteFailed);
+  const Area& at = sheet.SelectionAreas().front();
+  Area dest = TextArea(at.top, at.left, rows);
+  if (dest.bottom > sheet.Limits().max_rows || dest.right > sheet.Limits().max_columns) Fail(kSheetPasteFailed);
+  sheet.CheckCanEdit({dest}, WriteOrigin::Code);
+  {
+    ChangeBatch batch(*this);
+    WriteFields(sheet, at.top, at.left, rows);
+  }
+  RaiseSheetChange(sheet, sheet.RangeOf(dest));
+}
+
+// ---------------------------------------------------------------- the user's side
+
+void Application::UserCopy(bool cut) {
+  Selection selection = GetSelection();
+  if (!selection.IsRange()) {
+    Show(std::string(cut ? "cut" : "copy") + ": no cells selected");
+    return;
+  }
+  const Range& range = selection.AsRange();
+  try {
+    cut ? Cut(range) : Copy(range);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  Show(std::string(cut ? "cut " : "copy ") + range.Address());
+}
+
+void Application::UserPasteText(Worksheet& sheet, const Area& at) {
+  std::vector<std::vector<std::string>> rows = SplitTextBlock(clipboard_.Text());
+  if (rows.empty()) {
+    Show("paste: the clipboard is empty");
+    return;
+  }
+  Area dest = TextArea(at.top, at.left, rows);
+  try {
+    sheet.CheckCanEdit({dest}, WriteOrigin::User);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  RecordNativeUndo("&Undo Paste", sheet, {dest});
+  {
+    ChangeBatch batch(*this);
+    WriteFields(sheet, at.top, at.left, rows);
+  }
+  CalculateAfterEntry(sheet.Book());
+  RaiseSheetChange(sheet, sheet.RangeOf(dest));
+  Show("paste text " + sheet.RangeOf(dest).Address());
+}
+
+void Application::UserPaste() {
+  Selection selection = GetSelection();
+  if (!selection.IsRange()) {
+    Show("paste: no cells selected");
+    return;
+  }
+  Range target = selection.AsRange();
+  Worksheet& sheet = target.Sheet();
+  if (cut_copy_mode_ == 0 || !copy_source_) {
+    if (clipboard_.HasText()) return UserPasteText(sheet, target.FirstArea());
+    Show("paste: nothing to paste");
+    return;
+  }
+  Range source = *copy_source_;
+  bool cut = cut_copy_mode_ == kXlCutMode;
+  CopyBlock block;
+  Area dest;
+  try {
+    block = BlockOf(source, cut);
+    if (cut) {
+      // A cut lands in one block at the target's first cell.
+      if (target.AreasCount() > 1) Fail(kMultipleSelectionsMessage);
+      const Area& t = target.FirstArea();
+      dest = Area{t.top, t.left, t.top + block.rows - 1, t.left + block.columns - 1};
+      if (dest.bottom > sheet.Limits().max_rows || dest.right > sheet.Limits().max_columns) Fail(kPasteShapeMessage);
+      source.Sheet().CheckCanEdit(source.AreaList(), WriteOrigin::User);
+    } else {
+      dest = PasteArea(target, block, kPasteShapeMessage);
+    }
+    sheet.CheckCanEdit({dest}, WriteOrigin::User);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  std::vector<Area> undo_areas{dest};
+  if (cut && &source.Sheet() == &sheet) undo_areas.push_back(source.FirstArea());
+  RecordNativeUndo("&Undo Paste", sheet, undo_areas);
+  {
+    ChangeBatch batch(*this);
+    for (int top = dest.top; top <= dest.bottom; top += block.rows) {
+      for (int left = dest.left; left <= dest.right; left += block.columns) {
+        for (const auto& [area, offset] : block.parts) {
+          source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), PasteType::All);
+        }
+      }
+    }
+    if (cut) {
+      // The moved cells leave their old place empty, except where the block landed.
+      const Area& from = source.FirstArea();
+      bool same_sheet = &source.Sheet() == &sheet;
+      for (int r = from.top; r <= from.bottom; ++r) {
+        for (int c = from.left; c <= from.right; ++c) {
+          if (!same_sheet || !dest.Contains(r, c)) source.Sheet().Cells(r, c).ClearContents();
+        }
+      }
+    }
+  }
+  if (cut) {
+    EndCopyMode();
+    clipboard_.Clear();
+  }
+  CalculateAfterEntry(sheet.Book());
+  RaiseSheetChange(sheet, sheet.RangeOf(dest));
+  if (cut) RaiseSheetChange(source.Sheet(), source);
+  Show("paste " + sheet.RangeOf(dest).Address());
+}
+
+void Application::UserClear() {
+  Selection selection = GetSelection();
+  if (!selection.IsRange()) {
+    Show("clear: no cells selected");
+    return;
+  }
+  const Range& range = selection.AsRange();
+  Worksheet& sheet = range.Sheet();
+  try {
+    sheet.CheckUserCanEdit(range);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  EndCopyMode();
+  RecordNativeUndo("&Undo Clear", sheet, range.AreaList());
+  {
+    ChangeBatch batch(*this);
+    range.ClearContents();
+  }
+  CalculateAfterEntry(sheet.Book());
+  RaiseSheetChange(sheet, range);
+  Show("clear " + range.Address());
+}
+
+void Application::UserEnter() {
+  // With a copy pending, Enter pastes it and ends the copy mode.
+  if (cut_copy_mode_ != 0) {
+    Show("key Enter: paste");
+    UserPaste();
+    EndCopyMode();
+    return;
+  }
+  std::shared_ptr<Worksheet> sheet = ActiveSheet();
+  Selection selection = GetSelection();
+  if (!sheet || !selection.IsRange()) {
+    Show("key Enter: no cells selected");
+    return;
+  }
+  const Range& range = selection.AsRange();
+  Range active = sheet->ActiveCell();
+  int row = active.Row(), column = active.Column();
+  if (range.Count() == 1) {
+    int next = std::min(row + 1, sheet->Limits().max_rows);
+    Range cell = sheet->Cells(next, column);
+    Show("key Enter: move to " + cell.Address());
+    Select(cell);
+    return;
+  }
+  // Inside a larger selection the active cell walks down, then to the next column, then
+  // to the next area, without changing the selection.
+  std::vector<Area> areas = sheet->SelectionAreas();
+  size_t index = 0;
+  while (index < areas.size() && !areas[index].Contains(row, column)) ++index;
+  if (index == areas.size()) index = 0;
+  const Area& a = areas[index];
+  if (row < a.bottom) {
+    ++row;
+  } else if (column < a.right) {
+    row = a.top;
+    ++column;
+  } else {
+    const Area& n = areas[(index + 1) % areas.size()];
+    row = n.top;
+    column = n.left;
+  }
+  sheet->SetSelection(areas, row, column);
+  Show("key Enter: active cell " + sheet->Cells(row, column).Address());
+}
+
+}  // namespace platform

@@ -1,0 +1,266 @@
+// Macros, keys and the Undo entry of the Application.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/app/application.h"
+#include "platform/app/keys.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "'Book Name'!Macro" -> ("Book Name", "Macro"); "Book.xlsm!M" -> ("Book.xlsm", "M");
+// "Macro" -> ("", "Macro").
+std::pair<std::string, std::string> SplitMacroName(const std::string& text) {
+  if (!text.empty() && text[0] == '\'') {
+    std::string book;
+    size_t i = 1;
+    while (i < text.size()) {
+      if (text[i] == '\'') {
+        if (i + 1 < text.size() && text[i + 1] == '\'') {
+          book += '\'';
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      book += text[i++];
+    }
+    if (i + 1 < text.size() && text[i + 1] == '!') return {book, text.substr(i + 2)};
+    return {"", text};
+  }
+  size_t bang = text.find('!');
+  if (bang == std::string::npos) return {"", text};
+  return {text.substr(0, bang), text.substr(bang + 1)};
+}
+
+std::string QuoteBook(const std::string& name) {
+  std::string out = "'";
+  for (char c : name) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+void Application::RegisterMacro(Workbook& book, const std::string& name, Macro macro) {
+  macros_[&book][Lower(name)] = std::move(macro);
+}
+
+bool Application::HasMacro(Workbook& book, const std::string& name) const {
+  auto found = macros_.find(&book);
+  return found != macros_.end() && found->second.count(Lower(name)) != 0;
+}
+
+void Application::SetMacrosEnabled(Workbook& book, bool enabled) { book_macros_enabled_[&book] = enabled; }
+
+bool Application::MacroAllowed(Workbook& book) const {
+  auto own = book_macros_enabled_.find(&book);
+  if (own != book_macros_enabled_.end() && !own->second) return false;
+  return book.IsAddin() || macros_enabled_;
+}
+
+Variant Application::Run(const std::string& macro, const std::vector<Variant>& args) {
+  auto [book_name, name] = SplitMacroName(macro);
+  auto fail = [&]() -> Variant {
+    throw HostError(kErrObjectModel, "Cannot run the macro '" + macro +
+                                         "'. The macro may not be available in this workbook or all macros may be "
+                                         "disabled.");
+  };
+  // A module-qualified name ("Module1.Macro") is found by its procedure name too.
+  auto find_in = [&](Workbook& book) -> const Macro* {
+    auto table = macros_.find(&book);
+    if (table == macros_.end()) return nullptr;
+    auto found = table->second.find(Lower(name));
+    if (found == table->second.end()) {
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos) found = table->second.find(Lower(name.substr(dot + 1)));
+    }
+    return found == table->second.end() ? nullptr : &found->second;
+  };
+
+  std::shared_ptr<Workbook> book;
+  const Macro* found = nullptr;
+  if (!book_name.empty()) {
+    book = FindWorkbook(book_name);
+    if (book) found = find_in(*book);
+  } else {
+    std::vector<std::shared_ptr<Workbook>> order;
+    if (std::shared_ptr<Workbook> self = ThisWorkbook()) order.push_back(self);
+    if (std::shared_ptr<Workbook> active = ActiveWorkbook()) order.push_back(active);
+    order.insert(order.end(), books_.begin(), books_.end());
+    order.insert(order.end(), addins_.begin(), addins_.end());
+    for (const auto& candidate : order) {
+      if ((found = find_in(*candidate)) != nullptr) {
+        book = candidate;
+        break;
+      }
+    }
+  }
+  if (!found || !MacroAllowed(*book)) return fail();
+
+  Macro call = *found;  // the table may change while the macro runs
+  running_.push_back(book);
+  ++call_depth_;
+  Variant result;
+  try {
+    result = call(args);
+  } catch (...) {
+    running_.pop_back();
+    --call_depth_;
+    throw;
+  }
+  running_.pop_back();
+  --call_depth_;
+  if (call_depth_ == 0) DrainKeys();
+  return result;
+}
+
+std::string Application::Qualify(const std::string& procedure) const {
+  if (procedure.empty() || procedure.find('!') != std::string::npos) return procedure;
+  std::shared_ptr<Workbook> self = ThisWorkbook();
+  return self ? QuoteBook(self->Name()) + "!" + procedure : procedure;
+}
+
+void Application::RunFromUser(const std::string& procedure) {
+  undo_ = UndoState();
+  Show("macro " + procedure);
+  Run(procedure);
+}
+
+void Application::OnKey(const std::string& key, std::optional<std::string> procedure) {
+  std::string canonical = CanonicalKey(key);
+  if (!procedure) {
+    key_bindings_.erase(canonical);
+    return;
+  }
+  key_bindings_[canonical] = Qualify(*procedure);
+}
+
+std::optional<std::string> Application::KeyBinding(const std::string& key) const {
+  auto found = key_bindings_.find(CanonicalKey(key));
+  if (found == key_bindings_.end()) return std::nullopt;
+  return found->second;
+}
+
+void Application::SendKeys(const std::string& keys) {
+  for (std::string& key : SplitKeys(keys)) key_queue_.push_back(std::move(key));
+  if (call_depth_ == 0) DrainKeys();
+}
+
+void Application::DrainKeys() {
+  if (draining_) return;
+  draining_ = true;
+  try {
+    while (!key_queue_.empty()) {
+      std::string key = key_queue_.front();
+      key_queue_.pop_front();
+      PressKey(key);
+    }
+  } catch (...) {
+    draining_ = false;
+    key_queue_.clear();
+    throw;
+  }
+  draining_ = false;
+}
+
+void Application::PressKey(const std::string& key) {
+  auto bound = key_bindings_.find(key);
+  if (bound != key_bindings_.end()) {
+    if (bound->second.empty()) {
+      Show("key " + key + ": disabled");
+      return;
+    }
+    Show("key " + key + ": " + bound->second);
+    RunFromUser(bound->second);
+    return;
+  }
+  NativeKey(key);
+}
+
+void Application::NativeKey(const std::string& key) {
+  if (key == "~" || key == "{ENTER}") return UserEnter();
+  if (key == "{ESC}") {
+    Show("key " + key + ": copy mode ends");
+    return EndCopyMode();
+  }
+  if (key == "^c" || key == "^C" || key == "^{INSERT}") return UserCopy(false);
+  if (key == "^x" || key == "^X" || key == "+{DEL}") return UserCopy(true);
+  if (key == "^v" || key == "^V" || key == "+{INSERT}") return UserPaste();
+  if (key == "{DEL}") return UserClear();
+  if (key == "^z" || key == "^Z") return UserUndo();
+  if (key == "{F9}") {
+    Show("key {F9}: calculate");
+    return Calculate();
+  }
+  Show("key " + key + ": no action in the host model");
+}
+
+// ---------------------------------------------------------------- Undo and Repeat
+
+void Application::OnUndo(const std::string& text, const std::string& procedure) {
+  undo_ = UndoState();
+  if (text.empty() && procedure.empty()) return;
+  undo_.kind = UndoState::Kind::kMacro;
+  undo_.caption = text;
+  undo_.procedure = Qualify(procedure);
+  if (std::shared_ptr<Worksheet> sheet = ActiveSheet()) {
+    undo_.registered_on = sheet->Book().Name() + "!" + sheet->Name();
+  }
+}
+
+void Application::OnRepeat(const std::string& text, const std::string& procedure) {
+  repeat_caption_ = text;
+  repeat_procedure_ = procedure.empty() ? "" : Qualify(procedure);
+}
+
+std::string Application::UndoCaption() const {
+  return undo_.kind == UndoState::Kind::kNone ? "Can't Undo" : undo_.caption;
+}
+
+std::string Application::RepeatCaption() const { return repeat_caption_.empty() ? "Can't Repeat" : repeat_caption_; }
+
+void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas) {
+  UndoState state;
+  state.kind = UndoState::Kind::kNative;
+  state.caption = caption;
+  state.sheet = sheet.shared_from_this();
+  for (const Area& area : areas) state.before.emplace_back(area, sheet.RangeOf(area).Formula());
+  undo_ = std::move(state);
+}
+
+void Application::UserUndo() {
+  UndoState entry = std::move(undo_);
+  undo_ = UndoState();
+  switch (entry.kind) {
+    case UndoState::Kind::kNone:
+      Show("undo: nothing to undo");
+      return;
+    case UndoState::Kind::kMacro:
+      Show("undo: " + entry.caption);
+      RunFromUser(entry.procedure);
+      return;
+    case UndoState::Kind::kNative: {
+      Show("undo: " + entry.caption);
+      std::vector<Area> areas;
+      {
+        ChangeBatch batch(*this);
+        for (const auto& [area, formulas] : entry.before) {
+          entry.sheet->RangeOf(area).SetFormula(formulas);
+          areas.push_back(area);
+        }
+      }
+      RaiseSheetChange(*entry.sheet, entry.sheet->RangeOf(areas));
+      return;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,263 @@
+#include "platform/app/user_gestures.h"
+
+#include "platform/app/keys.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/protection.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/conversions.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+
+GestureResult UserGestures::Perform(const std::function<void(GestureResult&)>& gesture) {
+  GestureResult result;
+  GestureResult* outer = app_.gesture_;
+  app_.gesture_ = &result;
+  ++app_.call_depth_;
+  bool counted = true;
+  try {
+    gesture(result);
+    // Keys sent while the gesture ran act now, through the bindings of this moment.
+    --app_.call_depth_;
+    counted = false;
+    if (app_.call_depth_ == 0) app_.DrainKeys();
+  } catch (const HostError& e) {
+    if (counted) --app_.call_depth_;
+    // An error that ends the user's action also drops the keys it had sent.
+    if (app_.call_depth_ == 0) app_.key_queue_.clear();
+    result.done = false;
+    result.error = std::to_string(e.Number()) + ": " + e.what();
+    result.shown.push_back("run-time error " + result.error);
+  } catch (...) {
+    if (counted) --app_.call_depth_;
+    app_.gesture_ = outer;
+    throw;
+  }
+  app_.gesture_ = outer;
+  return result;
+}
+
+Worksheet& UserGestures::RequireSheet() {
+  std::shared_ptr<Worksheet> sheet = app_.ActiveSheet();
+  if (!sheet) throw HostError(kErrObjectRequired, "No workbook is open");
+  return *sheet;
+}
+
+GestureResult UserGestures::Open(const std::string& path) {
+  return Perform([&](GestureResult&) {
+    std::shared_ptr<Workbook> book = app_.OpenWorkbook(path);
+    app_.Show("opened " + book->Name());
+  });
+}
+
+GestureResult UserGestures::NewFromTemplate(const std::string& template_path) {
+  return Perform([&](GestureResult&) {
+    std::shared_ptr<Workbook> book = app_.AddWorkbook(template_path);
+    app_.Show("new " + book->Name());
+  });
+}
+
+GestureResult UserGestures::ActivateWorkbook(const std::string& name) {
+  return Perform([&](GestureResult&) { app_.Activate(*app_.GetWorkbook(name)); });
+}
+
+GestureResult UserGestures::ActivateSheet(const std::string& sheet_name) {
+  return Perform([&](GestureResult&) {
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    if (!book) throw HostError(kErrObjectRequired, "No workbook is open");
+    app_.Activate(*book->GetWorksheet(sheet_name));
+  });
+}
+
+GestureResult UserGestures::SelectRange(const std::string& address) {
+  return Perform([&](GestureResult&) { app_.Select(RequireSheet().GetRange(address)); });
+}
+
+void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, GestureResult& result) {
+  Worksheet& sheet = RequireSheet();
+  Range cell = sheet.ActiveCell();
+  const Area& area = cell.FirstArea();
+  // The host refuses to start editing a locked cell of a protected sheet.
+  if (sheet.ProtectContents() && sheet.AnyLocked(area)) {
+    app_.UserMessage(kProtectedCellMessage, kVbExclamation);
+    result.done = false;
+    return;
+  }
+  app_.EndCopyMode();
+  TypedEntry entry = ParseTypedEntry(text);
+  if (!entry.is_formula) {
+    ValidationOutcome outcome = sheet.ValidateEntry(area.top, area.left, entry.value);
+    if (!outcome.accepted) {
+      bool keep = false;
+      switch (outcome.alert_style) {
+        case ValidationAlertStyle::Stop:
+          app_.UserMessage(outcome.error_message, kVbRetryCancel + kVbCritical, outcome.error_title);
+          break;
+        case ValidationAlertStyle::Warning:
+          keep = app_.UserMessage(outcome.error_message + "\n\nContinue?", kVbYesNoCancel + kVbExclamation,
+                                  outcome.error_title) == kVbYes;
+          break;
+        case ValidationAlertStyle::Information:
+          keep = app_.UserMessage(outcome.error_message, kVbOKCancel + kVbInformation, outcome.error_title) == kVbOK;
+          break;
+      }
+      if (!keep) {
+        app_.Show("entry refused: " + cell.Address());
+        result.done = false;
+        return;
+      }
+    }
+  }
+  app_.RecordNativeUndo("&Undo Typing '" + text + "' in " + cell.Address(false, false), sheet, {area});
+  {
+    Application::ChangeBatch batch(app_);
+    cell.SetValue(Variant(text));
+  }
+  app_.CalculateAfterEntry(sheet.Book());
+  app_.RaiseSheetChange(sheet, cell);
+  app_.Show("typed into " + cell.Address());
+  if (commit == Commit::kEnter) app_.UserEnter();
+}
+
+GestureResult UserGestures::Type(const std::string& text, Commit commit) {
+  return Perform([&](GestureResult& result) { TypeIntoActiveCell(text, commit, result); });
+}
+
+GestureResult UserGestures::TypeInto(const std::string& address, const std::string& text, Commit commit) {
+  return Perform([&](GestureResult& result) {
+    app_.Select(RequireSheet().GetRange(address));
+    TypeIntoActiveCell(text, commit, result);
+  });
+}
+
+GestureResult UserGestures::DoubleClick(const std::string& address) {
+  return Perform([&](GestureResult& result) {
+    Worksheet& sheet = RequireSheet();
+    Range cell = sheet.GetRange(address).Cells(1, 1);
+    // The first click of the two selects the cell.
+    std::vector<Area> current = sheet.SelectionAreas();
+    if (app_.ViewOf(sheet).object || current.size() != 1 || !(current[0] == cell.FirstArea())) app_.Select(cell);
+    bool cancel = false;
+    app_.Raise([&](ApplicationEvents& s) { s.SheetBeforeDoubleClick(sheet, cell, cancel); });
+    if (cancel) {
+      app_.Show("double-click cancelled");
+      result.done = false;
+      return;
+    }
+    if (sheet.ProtectContents() && sheet.AnyLocked(cell.FirstArea())) {
+      app_.UserMessage(kProtectedCellMessage, kVbExclamation);
+      result.done = false;
+      return;
+    }
+    app_.EndCopyMode();
+    app_.Show("edit mode " + sheet.Name() + "!" + cell.Address());
+  });
+}
+
+GestureResult UserGestures::RightClick(const std::string& address) {
+  return Perform([&](GestureResult& result) {
+    Worksheet& sheet = RequireSheet();
+    Range cell = sheet.GetRange(address).Cells(1, 1);
+    // A right click inside the selection keeps it; elsewhere it selects the cell.
+    bool inside = false;
+    if (!app_.ViewOf(sheet).object) {
+      for (const Area& a : sheet.SelectionAreas()) inside = inside || a.Contains(cell.Row(), cell.Column());
+    }
+    if (!inside) app_.Select(cell);
+    Range target = sheet.Selection();
+    bool cancel = false;
+    app_.Raise([&](ApplicationEvents& s) { s.SheetBeforeRightClick(sheet, target, cancel); });
+    if (cancel) {
+      app_.Show("right-click menu cancelled");
+      result.done = false;
+      return;
+    }
+    app_.popup_name_ = "Cell";
+    app_.GetCommandBars().Item("Cell")->ShowPopup();
+  });
+}
+
+GestureResult UserGestures::PressKey(const std::string& key) {
+  return Perform([&](GestureResult&) { app_.PressKey(CanonicalKey(key)); });
+}
+
+GestureResult UserGestures::Recalculate() { return PressKey("{F9}"); }
+
+GestureResult UserGestures::Print() {
+  return Perform([&](GestureResult& result) {
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    if (!book) throw HostError(kErrObjectRequired, "No workbook is open");
+    if (!app_.PrintOut(*book)) {
+      app_.Show("printing cancelled");
+      result.done = false;
+    }
+  });
+}
+
+GestureResult UserGestures::Save() {
+  return Perform([&](GestureResult& result) {
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    if (!book) throw HostError(kErrObjectRequired, "No workbook is open");
+    result.done = app_.SaveInternal(*book, "", true, false);
+  });
+}
+
+GestureResult UserGestures::SaveAs() {
+  return Perform([&](GestureResult& result) {
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    if (!book) throw HostError(kErrObjectRequired, "No workbook is open");
+    result.done = app_.SaveInternal(*book, "", true, true);
+  });
+}
+
+GestureResult UserGestures::Close() {
+  return Perform([&](GestureResult& result) {
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    if (!book) throw HostError(kErrObjectRequired, "No workbook is open");
+    std::string name = book->Name();
+    result.done = app_.CloseWorkbook(*book);
+    app_.Show(result.done ? "closed " + name : "close of " + name + " cancelled");
+  });
+}
+
+GestureResult UserGestures::Undo() {
+  return Perform([&](GestureResult&) { app_.UserUndo(); });
+}
+
+GestureResult UserGestures::ClickControl(CommandBarControl& control) {
+  return Perform([&](GestureResult&) {
+    app_.Show("click " + control.Caption());
+    control.Execute();
+  });
+}
+
+GestureResult UserGestures::ClickControl(const std::string& bar, const std::string& caption) {
+  return ClickControl(*app_.GetCommandBars().Item(bar)->Controls().Item(caption));
+}
+
+GestureResult UserGestures::ClickRibbonButton(const std::string& id) {
+  return Perform([&](GestureResult&) {
+    Ribbon* ribbon = app_.GetRibbon();
+    if (!ribbon) throw HostError(kErrObjectModel, "The host shows no Ribbon");
+    app_.Show("Ribbon " + id);
+    ribbon->ClickButton(id);
+  });
+}
+
+GestureResult UserGestures::ExecuteRibbonCommand(const std::string& id_mso) {
+  return Perform([&](GestureResult&) {
+    Ribbon* ribbon = app_.GetRibbon();
+    if (!ribbon) throw HostError(kErrObjectModel, "The host shows no Ribbon");
+    app_.Show("Ribbon command " + id_mso);
+    ribbon->ExecuteBuiltIn(id_mso);
+  });
+}
+
+GestureResult UserGestures::CopyFromOtherProgram(const std::string& text) {
+  return Perform([&](GestureResult&) {
+    app_.Clipboard().SetTextFromOtherProgram(text);
+    app_.Show("another program copied text");
+  });
+}
+
+}  // namespace platform

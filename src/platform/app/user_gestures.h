@@ -1,0 +1,68 @@
+// UserGestures acts as the user at the keyboard and mouse of the host: opening books,
+// switching books and sheets, selecting, typing, double- and right-clicking, pressing
+// keys, recalculating, printing, saving, closing, choosing Undo, clicking command-bar
+// controls and Ribbon buttons. Each gesture runs the host's events and its own action
+// in the host's order, and returns what the host showed or did (GestureResult); message
+// boxes, file dialogs and popups go through the installed UI driver.
+//
+// Gestures are where user rules live: typing is refused on a locked cell of a protected
+// sheet (before anything else) and checked against the cell's validation; typing and
+// edit mode end the copy mode; keys go to their OnKey binding or the host's own action;
+// keys queued with SendKeys while a gesture runs are processed when it returns. A
+// run-time error that escapes a macro is reported in the result, not thrown.
+//
+// Not thread-safe: the user is on the one UI thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/app/application.h"
+
+namespace platform {
+
+class UserGestures {
+ public:
+  explicit UserGestures(Application& app) : app_(app) {}
+
+  // How typing is ended: Enter (the selection moves on) or a click elsewhere that keeps
+  // the cell selected.
+  enum class Commit { kEnter, kStay };
+
+  GestureResult Open(const std::string& path);
+  GestureResult NewFromTemplate(const std::string& template_path);
+  GestureResult ActivateWorkbook(const std::string& name);
+  // A sheet tab of the active workbook.
+  GestureResult ActivateSheet(const std::string& sheet_name);
+  // An address or name on the active sheet ("B2", "A1:C3,E5").
+  GestureResult SelectRange(const std::string& address);
+  // Types into the active cell.
+  GestureResult Type(const std::string& text, Commit commit = Commit::kEnter);
+  // Selects the cell, then types into it.
+  GestureResult TypeInto(const std::string& address, const std::string& text, Commit commit = Commit::kEnter);
+  GestureResult DoubleClick(const std::string& address);
+  GestureResult RightClick(const std::string& address);
+  // A key as OnKey writes it: "^c", "+{INSERT}", "~", "{ENTER}", "{ESC}", "{F9}".
+  GestureResult PressKey(const std::string& key);
+  GestureResult Recalculate();
+  GestureResult Print();
+  GestureResult Save();
+  GestureResult SaveAs();
+  GestureResult Close();  // the active workbook
+  GestureResult Undo();   // the Undo entry of the Edit menu
+  GestureResult ClickControl(CommandBarControl& control);
+  GestureResult ClickControl(const std::string& bar, const std::string& caption);
+  GestureResult ClickRibbonButton(const std::string& id);
+  GestureResult ExecuteRibbonCommand(const std::string& id_mso);
+  // Another program copies text.
+  GestureResult CopyFromOtherProgram(const std::string& text);
+
+ private:
+  GestureResult Perform(const std::function<void(GestureResult&)>& gesture);
+  Worksheet& RequireSheet();
+  void TypeIntoActiveCell(const std::string& text, Commit commit, GestureResult& result);
+
+  Application& app_;
+};
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// A WorkbookStore is how the application reads workbooks from files and writes them
+// back: Open builds a workbook from a file (a saved book or a template), Save writes one
+// to a path. The xlsx persistence layer implements it for real files; MemoryWorkbookStore
+// stands in for tests and for runs without files, with "files" that are functions
+// building a workbook by code (a template registry) and a record of what was saved.
+//
+// A store does not register the workbook with the application, raise events or set its
+// name: the application does that around the call.
+//
+// Not thread-safe: the host model runs on one thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/formula/reference.h"
+
+namespace platform {
+
+class Workbook;
+
+class WorkbookStore {
+ public:
+  virtual ~WorkbookStore() = default;
+  // A new workbook object with the file's contents, sized `limits`. Raises HostError
+  // 1004 with the host's wording when the file cannot be found or read.
+  virtual std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) = 0;
+  // Writes the workbook to `path`. Raises HostError 1004 when it cannot.
+  virtual void Save(Workbook& workbook, const std::string& path) = 0;
+};
+
+// The host's message for a file that is not there.
+std::string FileNotFoundMessage(const std::string& path);
+
+class MemoryWorkbookStore : public WorkbookStore {
+ public:
+  using Factory = std::function<std::shared_ptr<Workbook>(const SheetLimits& limits)>;
+
+  // Registers a "file": opening `path` calls `make` for a fresh workbook each time.
+  void AddFile(const std::string& path, Factory make);
+  bool HasFile(const std::string& path) const { return files_.count(path) != 0; }
+
+  std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
+  // Records the save; the workbook is not copied, so the path cannot be opened again.
+  void Save(Workbook& workbook, const std::string& path) override;
+
+  // Every save, as "<path> <- <workbook name>", in order.
+  std::vector<std::string> saves;
+  // Saving to a path listed here fails as a read-only file does.
+  std::vector<std::string> read_only;
+
+ private:
+  std::map<std::string, Factory> files_;
+};
+
+}  // namespace platform

@@ -42,6 +42,14 @@ bool PackageReader::Has(const std::string& part) const {
   return zip_name_locate(archive_, part.c_str(), 0) >= 0;
 }
 
+std::vector<std::string> PackageReader::PartNames() const {
+  std::vector<std::string> names;
+  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < count; ++i)
+    if (const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0)) names.emplace_back(name);
+  return names;
+}
+
 std::string PackageReader::Read(const std::string& part) const {
   zip_int64_t index = zip_name_locate(archive_, part.c_str(), 0);
   if (index < 0) throw PackageError(fmt::format("the part {} is missing", part));

@@ -28,6 +28,7 @@ class PackageReader {
   PackageReader& operator=(const PackageReader&) = delete;
 
   bool Has(const std::string& part) const;
+  std::vector<std::string> PartNames() const;
   // The whole part; PackageError when it is missing or cannot be inflated (truncated,
   // bad checksum).
   std::string Read(const std::string& part) const;

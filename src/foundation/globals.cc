@@ -1,5 +1,6 @@
 #include "foundation/globals.h"
 
+#include "foundation/undo.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -25,6 +26,55 @@ platform::SystemServices gSystem;
 long glExcelHwnd = 0;
 std::vector<TSheetTypeInfo> gaSheetTypes;
 std::vector<TCommandInfo> gaCommands;
+ApplicationHost* gxlApp = nullptr;
+std::shared_ptr<platform::Workbook> gwkbAddin;
+std::shared_ptr<platform::Worksheet> gwksCommandBars;
+std::shared_ptr<platform::Worksheet> gwksData;
+std::shared_ptr<platform::Workbook> gwkbAccountsBook;
+std::shared_ptr<platform::Worksheet> gwksAccounts, gwksBalSheet, gwksIncStat, gwksBudgets, gwksDataTemplate, gwksTech,
+    gwksLists, gwksAdjustments, gwksAccount;
+std::shared_ptr<void> gclsAppEvents, gclsControlEvents, gclsMain, gRibbonUI;
+TSheetProtection gudtPendingProtection;
+std::string gsHelpFile;
+
+void InitGlobals() {
+  gsAddinPath = gwkbAddin->Path();
+  // The host model's paths use "/"; a folder already ending in either separator keeps it.
+  if (gsAddinPath.empty() || (gsAddinPath.back() != '/' && gsAddinPath.back() != '\\')) gsAddinPath += "/";
+  gbToolbarHideRequested = false;
+  glSheetType = shtNone;
+  gsMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  platform::Variant sheet_types = gwksData->GetRange("rngBookSheetsData").Value();
+  platform::Variant commands = gwksData->GetRange("rngCC").Value();
+  if (!sheet_types.IsArray() || !commands.IsArray()) Raise(kErrTypeMismatch);
+  LoadStartupTables(sheet_types.Array(), commands.Array());
+  gbHyperlinksRemoved = false;
+  gbRehookClipboardKeys = false;
+  gudtPendingProtection.bActive = false;
+  gbReady = true;
+  gsHelpFile = gsAddinPath + "Velmora Accounts.chm";
+  SetTemplateNames();
+}
+
+void ClearGlobals() {
+  UNClearAll();
+  gclsAppEvents = nullptr;
+  gclsControlEvents = nullptr;
+  gxlApp = nullptr;
+  gwkbAddin = nullptr;
+  gwksCommandBars = nullptr;
+  gwksData = nullptr;
+  gwkbAccountsBook = nullptr;
+  gwksAccounts = nullptr;
+  gwksBalSheet = nullptr;
+  gwksIncStat = nullptr;
+  gwksBudgets = nullptr;
+  gwksDataTemplate = nullptr;
+  gwksTech = nullptr;
+  gwksLists = nullptr;
+  gwksAdjustments = nullptr;
+  gwksAccount = nullptr;
+}
 
 void LoadStartupTables(const platform::VariantArray& sheet_types, const platform::VariantArray& commands) {
   using platform::CBool;

@@ -1,8 +1,9 @@
 // The global state of the running add-in: one set of values per loaded component, read
-// directly by every part of the system. This header holds the state that is made of plain
-// values (month names, flags, the add-in folder, template names, the sort settings, the
-// rows of the sheet-type and command tables); the references to host objects join it
-// where the host model provides them.
+// directly by every part of the system: the host application and the workbooks and sheets
+// it is working with, month names, flags, the add-in folder, template names, the sort
+// settings and the rows of the sheet-type and command tables. InitGlobals fills it at
+// start from the add-in workbook; ClearGlobals empties the undo recording and lets go of
+// every host object at shut-down.
 //
 // Not thread-safe: everything runs on the host's UI thread, so the globals need no lock.
 #pragma once
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/application_host.h"
+#include "foundation/sheet_protection.h"
 #include "foundation/types.h"
+#include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/system/services.h"
 #include "platform/values/variant.h"
 
@@ -73,6 +78,33 @@ extern long glExcelHwnd;
 // command number: gaCommands[0] is unused so that command i is gaCommands[i].
 extern std::vector<TSheetTypeInfo> gaSheetTypes;
 extern std::vector<TCommandInfo> gaCommands;
+
+// ---- Host objects
+// The application; none before start and after ClearGlobals.
+extern ApplicationHost* gxlApp;
+extern std::shared_ptr<platform::Workbook> gwkbAddin;
+extern std::shared_ptr<platform::Worksheet> gwksCommandBars;  // the menu definition table
+extern std::shared_ptr<platform::Worksheet> gwksData;         // the sheet-type and command tables
+// The bound Accounts Book and its sheets of types 1, 2, 3, 9, 8, 7, 6 and 5, and the
+// active account data sheet; none when no book is bound.
+extern std::shared_ptr<platform::Workbook> gwkbAccountsBook;
+extern std::shared_ptr<platform::Worksheet> gwksAccounts, gwksBalSheet, gwksIncStat, gwksBudgets, gwksDataTemplate,
+    gwksTech, gwksLists, gwksAdjustments, gwksAccount;
+// The host integration's own objects (event sinks, the entry object, the Ribbon). They
+// are held here without their types, which belong to the host integration.
+extern std::shared_ptr<void> gclsAppEvents, gclsControlEvents, gclsMain, gRibbonUI;
+// A sheet unprotected for a built-in sort, to be protected again by the next command.
+extern TSheetProtection gudtPendingProtection;
+// The component's default help file.
+extern std::string gsHelpFile;
+
+// Fills the global state at start. Requires gwkbAddin, gwksData and gbExcel12 to be set;
+// reads the ranges "rngBookSheetsData" and "rngCC" of gwksData, each in one read. No error
+// frame: a missing range reaches the caller.
+void InitGlobals();
+// Empties the undo recording, then releases every host object reference but gclsMain and
+// gRibbonUI. Strings, flags and tables stay as they are.
+void ClearGlobals();
 
 // The parts of start-up that stand on values alone; InitGlobals runs them with the value
 // arrays it reads from the add-in workbook.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/test_host.h"
+
 namespace velmora {
 namespace {
 
@@ -58,6 +60,88 @@ TEST(GlobalsTest, StartupTablesAreIndexedBySheetTypeAndCommandNumber) {
     EXPECT_TRUE(gaCommands[i].bEnabled);
     EXPECT_EQ(gaCommands[i].bBeginGroup, i == 2);
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class StartupTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    addin_ = platform::Workbook::Create("Velmora Accounts.xlam");
+    gwkbAddin = addin_;
+    gwksData = addin_->GetWorksheet(1);
+    gwksData->SetName("wksData");
+    for (int row = 1; row <= 12; ++row) {
+      for (int col = 1; col <= 8; ++col) gwksData->Cells(row, col).SetConstant(platform::Variant("t" + std::to_string(row)));
+      gwksData->Cells(row, 6).SetValue(platform::Variant(row % 2 == 0));
+      gwksData->Cells(20 + row, 8).SetValue(platform::Variant(false));
+      for (int col = 1; col <= 7; ++col) gwksData->Cells(20 + row, col).SetConstant(platform::Variant("c" + std::to_string(row)));
+    }
+    addin_->WorkbookNames().Add("rngBookSheetsData", "=wksData!$A$1:$H$12");
+    addin_->WorkbookNames().Add("rngCC", "=wksData!$A$21:$H$25");
+  }
+  void TearDown() override {
+    gwkbAddin = nullptr;
+    gwksData = nullptr;
+    HostTest::TearDown();
+  }
+  std::shared_ptr<platform::Workbook> addin_;
+};
+
+TEST_F(StartupTest, InitGlobalsReadsBothTablesFromTheAddinWorkbook) {
+  addin_->SetFileName("/opt/velmora", "Velmora Accounts.xlam");
+  gbReady = false;
+  InitGlobals();
+  ASSERT_EQ(gaSheetTypes.size(), 12u);
+  EXPECT_EQ(gaSheetTypes[11].lIndex, 11);
+  EXPECT_EQ(gaSheetTypes[11].sCodeName, "t12");
+  EXPECT_TRUE(gaSheetTypes[1].bMenuEnabled);
+  ASSERT_EQ(gaCommands.size(), 6u) << "commands 1..5";
+  EXPECT_EQ(gaCommands[5].sCaption, "c5");
+  EXPECT_TRUE(gaCommands[5].bEnabled);
+  EXPECT_EQ(gsAddinPath, "/opt/velmora/");
+  EXPECT_EQ(gsHelpFile, "/opt/velmora/Velmora Accounts.chm");
+  EXPECT_TRUE(gbReady);
+}
+
+TEST_F(StartupTest, AddinFolderGetsOneSeparator) {
+  for (const char* path : {"/opt/velmora/", "/opt/velmora"}) {
+    addin_->SetFileName(path, "Velmora Accounts.xlam");
+    InitGlobals();
+    EXPECT_EQ(gsAddinPath, "/opt/velmora/") << path;
+  }
+}
+
+TEST_F(StartupTest, AMissingTableRangeReachesTheCaller) {
+  addin_->WorkbookNames().Find("rngCC")->Delete();
+  EXPECT_THROW(InitGlobals(), std::exception);
+}
+
+TEST_F(StartupTest, ClearGlobalsReleasesHostObjectsButKeepsTheEntryObjects) {
+  gclsMain = std::make_shared<int>(1);
+  gRibbonUI = std::make_shared<int>(2);
+  gclsAppEvents = std::make_shared<int>(3);
+  gwksAccounts = Sheet(1);
+  gwksAccount = Sheet(2);
+  UNStartRecording("EP_Test", "Nothing");
+  ClearGlobals();
+  EXPECT_EQ(gxlApp, nullptr);
+  EXPECT_EQ(gwkbAddin, nullptr);
+  EXPECT_EQ(gwksData, nullptr);
+  EXPECT_EQ(gwkbAccountsBook, nullptr);
+  EXPECT_EQ(gwksAccounts, nullptr);
+  EXPECT_EQ(gwksAccount, nullptr);
+  EXPECT_EQ(gclsAppEvents, nullptr);
+  EXPECT_NE(gclsMain, nullptr);
+  EXPECT_NE(gRibbonUI, nullptr);
+  EXPECT_EQ(UndoState().mcolActions, nullptr) << "the recording is emptied";
+  gclsMain = nullptr;
+  gRibbonUI = nullptr;
 }
 
 }  // namespace

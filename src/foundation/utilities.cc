@@ -5,11 +5,21 @@
 
 #include "foundation/errors.h"
 #include "foundation/globals.h"
+#include "platform/sheets/workbook.h"
 #include "platform/system/encoding.h"
 #include "platform/system/files.h"
 #include "platform/system/version.h"
 
 namespace velmora {
+
+bool bWorksheetExists(const platform::Workbook& wkb, const std::string& sName) {
+  try {
+    return wkb.FindWorksheet(sName) != nullptr;
+  } catch (const std::exception&) {
+    return false;  // the lookup failing means there is no such sheet to use
+  }
+}
+
 
 long lMax(long l1, long l2) { return l2 > l1 ? l2 : l1; }
 long lMin(long l1, long l2) { return l2 < l1 ? l2 : l1; }

@@ -10,11 +10,19 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class Workbook;
+}
+
 namespace velmora {
 
 // The larger / smaller of two numbers; the first when they are equal.
 long lMax(long l1, long l2);
 long lMin(long l1, long l2);
+
+// True when the workbook has a worksheet of that name (compared as the host compares sheet
+// names, without regard to case); a failing lookup (a closed book) counts as False.
+bool bWorksheetExists(const platform::Workbook& wkb, const std::string& sName);
 
 // The text upper-cased with every character other than 0-9 and A-Z removed, so that
 // account numbers and bank IDs compare regardless of spaces, hyphens, case and accents.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sheets/workbook.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +132,24 @@ TEST(UtilitiesTest, RoundHalfEvenToCents) {
   for (const auto& c : kCases) EXPECT_DOUBLE_EQ(RoundHalfEven(c.value, 2), c.rounded) << c.value;
   EXPECT_EQ(RoundHalfEven(2.5, 0), 2);
   EXPECT_EQ(RoundHalfEven(3.5, 0), 4);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(WorksheetExistsTest, NamesCompareAsTheHostComparesSheetNames) {
+  auto book = platform::Workbook::Create("Book1.xlsx", platform::SheetLimits::Modern(), 2);
+  struct Case {
+    const char* name;
+    bool exists;
+  };
+  const Case kCases[] = {{"Sheet1", true}, {"sheet2", true}, {"Sheet3", false}, {"", false}};
+  for (const auto& c : kCases) EXPECT_EQ(bWorksheetExists(*book, c.name), c.exists) << c.name;
+  book->Close();
+  EXPECT_FALSE(bWorksheetExists(*book, "Sheet1")) << "a failing lookup counts as missing";
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "foundation/sheet_protection.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/test_host.h"
+
+namespace velmora {
+namespace {
+
+using platform::Area;
+using platform::ProtectionOptions;
+
+class SheetProtectionTest : public HostTest {};
+
+TEST_F(SheetProtectionTest, UnprotectAndReprotectGiveBackExactlyTheAllowances) {
+  ProtectionOptions sorting_only;
+  sorting_only.allow_sorting = true;
+  ProtectionOptions all_eleven;
+  all_eleven.allow_formatting_cells = all_eleven.allow_formatting_columns = all_eleven.allow_formatting_rows = true;
+  all_eleven.allow_inserting_columns = all_eleven.allow_inserting_rows = all_eleven.allow_inserting_hyperlinks = true;
+  all_eleven.allow_deleting_columns = all_eleven.allow_deleting_rows = true;
+  all_eleven.allow_sorting = all_eleven.allow_filtering = all_eleven.allow_using_pivot_tables = true;
+  struct Case {
+    const char* label;
+    ProtectionOptions options;
+  };
+  const Case kCases[] = {{"sorting, not filtering", sorting_only}, {"all eleven", all_eleven}, {"none", {}}};
+  auto ws = Sheet(1);
+  for (const auto& c : kCases) {
+    ws->Protect("", c.options);
+    TSheetProtection rec;
+    UnprotectSheetTemporarily(ws, rec);
+    EXPECT_FALSE(ws->ProtectContents()) << c.label;
+    EXPECT_TRUE(rec.bActive && rec.bWasProtected) << c.label;
+    ReprotectSheet(rec);
+    EXPECT_TRUE(ws->ProtectContents()) << c.label;
+    EXPECT_EQ(ws->Protection(), c.options) << c.label;
+    EXPECT_FALSE(rec.bActive) << c.label;
+    EXPECT_EQ(rec.wksSheet, nullptr) << c.label;
+    ws->Unprotect("");
+  }
+}
+
+TEST_F(SheetProtectionTest, AnUnprotectedSheetStaysUnprotectedAndAnInactiveRecordDoesNothing) {
+  auto ws = Sheet(1);
+  TSheetProtection rec;
+  ReprotectSheet(rec);  // not active
+  UnprotectSheetTemporarily(ws, rec);
+  EXPECT_TRUE(rec.bActive);
+  EXPECT_FALSE(rec.bWasProtected);
+  ReprotectSheet(rec);
+  EXPECT_FALSE(ws->ProtectContents());
+  EXPECT_FALSE(rec.bActive);
+}
+
+TEST_F(SheetProtectionTest, ProtectionByTypeFollowsTheTable) {
+  struct Case {
+    long type;
+    bool protects;
+    bool sorting_and_filtering;
+  };
+  const Case kCases[] = {{shtNone, false, false},         {shtAccounts, true, false},    {shtBalanceSheet, true, false},
+                         {shtIncomeStatement, true, false}, {shtAccountData, true, true}, {shtAdjustments, true, true},
+                         {shtLists, true, false},         {shtTechnical, false, false},  {shtDataTemplate, true, true},
+                         {shtBudgets, true, false},       {shtBreakdown, true, true},    {shtOther, false, false},
+                         {42, false, false}};
+  auto ws = Sheet(1);
+  for (const auto& c : kCases) {
+    if (ws->ProtectContents()) ws->Unprotect("");
+    ProtectSheetByType(ws, c.type);
+    EXPECT_EQ(ws->ProtectContents(), c.protects) << c.type;
+    if (!c.protects) continue;
+    ProtectionOptions expected;
+    expected.allow_formatting_columns = expected.allow_formatting_rows = true;
+    expected.allow_sorting = expected.allow_filtering = c.sorting_and_filtering;
+    EXPECT_EQ(ws->Protection(), expected) << c.type;
+  }
+}
+
+TEST_F(SheetProtectionTest, ProtectionByTypeLeavesAProtectedSheetAlone) {
+  auto ws = Sheet(1);
+  ProtectionOptions own;
+  own.allow_deleting_rows = true;
+  ws->Protect("", own);
+  ProtectSheetByType(ws, shtAccountData);
+  EXPECT_EQ(ws->Protection(), own);
+}
+
+TEST_F(SheetProtectionTest, SavedSelectionComesBackOnItsSheet) {
+  auto ws1 = Sheet(1);
+  auto ws2 = Sheet(2);
+  ws1->Activate();
+  ws1->SetSelection({Area{2, 2, 4, 3}});
+  TSavedSelection rec;
+  SaveSelection(rec);
+  ASSERT_TRUE(rec.bValid);
+  EXPECT_EQ(rec.sAddress, "$B$2:$C$4");
+  ws1->SetSelection({Area::Cell(9, 9)});
+  ws2->Activate();
+  RestoreSelection(rec);
+  EXPECT_EQ(book_->ActiveSheet(), ws1);
+  EXPECT_EQ(ws1->SelectionAreas(), (std::vector<Area>{Area{2, 2, 4, 3}}));
+  EXPECT_FALSE(rec.bValid);
+  EXPECT_EQ(rec.wksSheet, nullptr);
+}
+
+TEST_F(SheetProtectionTest, AShapeSelectionStoresNothingAndRestoresNothing) {
+  auto ws1 = Sheet(1);
+  ws1->SetSelection({Area::Cell(5, 5)});
+  app_.shape_selected = true;
+  TSavedSelection rec;
+  SaveSelection(rec);
+  EXPECT_FALSE(rec.bValid);
+  app_.shape_selected = false;
+  Sheet(2)->Activate();
+  RestoreSelection(rec);
+  EXPECT_EQ(book_->ActiveSheet(), Sheet(2));
+}
+
+TEST_F(SheetProtectionTest, SheetSelectionActivatesTheSheetAndComesBackToThePreviousOne) {
+  auto ws1 = Sheet(1);
+  auto ws3 = Sheet(3);
+  ws1->Activate();
+  ws3->SetSelection({Area::Cell(7, 1)});
+  TSavedSelection rec;
+  SaveSheetSelection(rec, ws3);
+  EXPECT_EQ(book_->ActiveSheet(), ws3);
+  EXPECT_EQ(rec.objPrevSheet, ws1);
+  EXPECT_EQ(rec.sAddress, "$A$7");
+  ws3->SetSelection({Area::Cell(1, 1)});
+  RestoreSheetSelection(rec);
+  EXPECT_EQ(ws3->SelectionAreas(), (std::vector<Area>{Area::Cell(7, 1)}));
+  EXPECT_EQ(book_->ActiveSheet(), ws1);
+  EXPECT_EQ(rec.objPrevSheet, ws1) << "the previous sheet stays in the record";
+
+  // Without a stored selection the previous sheet is still activated again.
+  TSavedSelection none;
+  none.objPrevSheet = ws3;
+  RestoreSheetSelection(none);
+  EXPECT_EQ(book_->ActiveSheet(), ws3);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -455,6 +455,7 @@ class BookReader {
       std::string name = AttributeText(n, "name");
       if (name == kFilterDatabaseName) return;
       std::string text = ElementText(n);
+      if (text == "TRUE()" || text == "FALSE()") text.resize(text.size() - 2);  // Boolean constants, spelt as calls
       int local = AttributeInt(n, "localSheetId", -1);
       bool visible = !AttributeBool(n, "hidden", false);
       std::shared_ptr<Worksheet> scope;
@@ -636,6 +637,11 @@ class BookReader {
                      .substr(1);
         }
       }
+      // Some programs have no Boolean constants and store them as these formulas.
+      if (text == "TRUE()" || text == "FALSE()") {
+        sheet.Cells(row, column).SetConstant(text == "TRUE()");
+        return true;
+      }
       if (text.empty()) {
         if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
         return !cached.IsEmpty();
@@ -699,7 +705,11 @@ class BookReader {
       return "=" + StripPrefixes(text);
     };
     rule.formula1 = formula("formula1");
-    rule.formula2 = formula("formula2");
+    // A second formula means something only to the two range operators; some programs
+    // write one ("0") for every rule.
+    bool ranged = rule.op == ValidationOperator::Between || rule.op == ValidationOperator::NotBetween;
+    if (ranged && rule.type != ValidationType::List && rule.type != ValidationType::Custom)
+      rule.formula2 = formula("formula2");
     try {
       sheet.RangeOf(*areas).SetValidation(rule);
     } catch (const HostError& error) {

@@ -1,0 +1,240 @@
+// Interoperability with another spreadsheet program: LibreOffice Calc, run headless,
+// computes our saved formulas to the values our calculation engine gives them, and a book
+// it re-saved opens in the model with its names, formulas, styles and validation.
+//
+// LibreOffice is installed from Debian when it is missing (as root); the tests are
+// skipped, with the reason, only when that fails. LibreOffice starts twice per run: once
+// for the CSV conversion and once for the re-save.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
+#include "platform/values/conversions.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
+
+namespace platform {
+namespace {
+
+using xlsx_test::TempFolder;
+
+struct FormulaCase {
+  const char* formula;
+};
+// Every formula stands in column A of the first sheet; its inputs on "My Data".
+const FormulaCase kFormulas[] = {
+    {"='My Data'!A1+'My Data'!A2"},
+    {"=SUM('My Data'!A1:A3)"},
+    {"=ROUND(10/3,2)"},
+    {"=IF('My Data'!A1>0,\"pos\",\"neg\")"},
+    {"=LEFT(\"Velmora\",3)&MID(\"Accounts\",2,3)&RIGHT(\"abc\",2)"},
+    {"=LEN('My Data'!B1)"},
+    {"=FIND(\"c\",\"abc\")"},
+    {"=MAX('My Data'!A1:A3)-MIN('My Data'!A1:A3)"},
+    {"=AND(TRUE,NOT(FALSE),OR(FALSE,'My Data'!A1=1))"},
+    {"=SUMIF('My Data'!A1:A3,\">1\")"},
+    {"=SUBTOTAL(9,'My Data'!A1:A3)"},
+    {"=ISNUMBER('My Data'!B1)"},
+    {"=totalData*2"},
+    {"='My Data'!A1/0"},
+    {"=ISERROR(1/0)"},
+    {"=-2^2+3*4-5/2"},
+    {"='My Data'!A4"},
+    {"=A1+A2"},
+};
+
+// Runs soffice headless with a private profile; false when it failed.
+bool RunSoffice(const std::string& folder, const std::string& args) {
+  std::string command = fmt::format(
+      "cd '{0}' && HOME='{0}' soffice --headless --norestore -env:UserInstallation=file://{0}/profile {1} "
+      ">> '{0}/soffice.log' 2>&1",
+      folder, args);
+  return std::system(command.c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One CSV field per line (column A only): quotes removed.
+std::vector<std::string> FirstColumn(const std::string& csv) {
+  std::vector<std::string> fields;
+  std::istringstream lines(csv);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+    fields.push_back(line);
+  }
+  return fields;
+}
+
+// What LibreOffice's CSV shows for a value under "General".
+std::string CsvText(const Variant& value) {
+  if (value.IsBoolean()) return value.Boolean() ? "TRUE" : "FALSE";
+  if (value.IsError()) return std::string(ErrorText(value.Error()));
+  if (value.IsNumeric()) return FormatInvariant(value.Number());
+  if (value.IsString()) return value.String();
+  return "";
+}
+
+std::string Describe(const ValidationRule& r) {
+  return fmt::format("type {} alert {} op {} f1 '{}' f2 '{}' blank {} dropdown {} input {} error {} '{}' '{}' '{}' '{}'",
+                     static_cast<int>(r.type), static_cast<int>(r.alert_style), static_cast<int>(r.op), r.formula1,
+                     r.formula2, r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title,
+                     r.input_message, r.error_title, r.error_message);
+}
+
+class LibreOfficeTest : public ::testing::Test {
+ protected:
+  // Installs LibreOffice when needed, saves both books and converts them, once.
+  static void SetUpTestSuite() {
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
+      int rc = ::geteuid() != 0 ? -1
+                                : std::system(
+                                      "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "
+                                      "libreoffice-calc-nogui > /tmp/velmora-libreoffice-install.log 2>&1");
+      if (rc != 0 || std::system("command -v soffice > /dev/null 2>&1") != 0) {
+        skip_reason_ = "LibreOffice Calc is missing and installing libreoffice-calc-nogui failed "
+                       "(root needed; log in /tmp/velmora-libreoffice-install.log)";
+        return;
+      }
+    }
+    folder_ = std::make_unique<TempFolder>();
+    const std::string& dir = folder_->path();
+
+    // The formula book, computed by our engine.
+    calc_book_ = Workbook::Create("calc.xlsx", SheetLimits::Modern(), 2);
+    auto formulas = calc_book_->GetWorksheet(1);
+    auto data = calc_book_->GetWorksheet(2);
+    formulas->SetName("Formulas");
+    data->SetName("My Data");
+    data->Cells(1, 1).SetValue(1.0);
+    data->Cells(2, 1).SetValue(2.0);
+    data->Cells(3, 1).SetValue(3.0);
+    data->Cells(4, 1).SetConstant("text");
+    data->Cells(1, 2).SetConstant("hello");
+    calc_book_->WorkbookNames().Add("totalData", "='My Data'!$A$1:$A$3");
+    calc_book_->WorkbookNames().Item("totalData")->SetRefersTo("=SUM('My Data'!$A$1:$A$3)");
+    int row = 1;
+    for (const FormulaCase& c : kFormulas) formulas->Cells(row++, 1).SetFormula(Variant(c.formula));
+    WorkbookRegistry registry;
+    registry.Add(calc_book_);
+    CalculationEngine engine(registry);
+    engine.Attach(*calc_book_);
+    engine.CalculateFull();
+    engine.Detach(*calc_book_);
+    SaveOptions recalc;
+    recalc.full_calc_on_load = true;  // LibreOffice computes, rather than showing our values
+    WriteWorkbookFile(*calc_book_, dir + "/calc.xlsx", recalc);
+
+    WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
+    std::filesystem::create_directory(dir + "/resaved");
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx") ||
+        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx"))
+      failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
+  }
+  static void TearDownTestSuite() {
+    calc_book_.reset();
+    folder_.reset();
+  }
+
+  void SetUp() override {
+    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    ASSERT_EQ(failure_, "");
+  }
+
+  static inline std::string skip_reason_;
+  static inline std::string failure_;
+  static inline std::unique_ptr<TempFolder> folder_;
+  static inline std::shared_ptr<Workbook> calc_book_;
+};
+
+TEST_F(LibreOfficeTest, ComputesEveryFormulaToOurValue) {
+  std::vector<std::string> shown = FirstColumn(ReadFile(folder_->path() + "/calc.csv"));
+  ASSERT_GE(shown.size(), std::size(kFormulas));
+  auto sheet = calc_book_->GetWorksheet(1);
+  int row = 1;
+  for (const FormulaCase& c : kFormulas) {
+    Variant ours = sheet->Cells(row, 1).Value();
+    EXPECT_FALSE(ours.IsEmpty()) << c.formula;
+    EXPECT_EQ(shown[row - 1], CsvText(ours)) << c.formula;
+    ++row;
+  }
+}
+
+TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {
+  LoadedWorkbook ours = LoadWorkbook(folder_->path() + "/features.xlsx");
+  LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/features.xlsx");
+  Workbook& a = *ours.book;
+  Workbook& b = *theirs.book;
+  for (const std::string& warning : theirs.warnings) ADD_FAILURE() << "warning: " << warning;
+
+  ASSERT_EQ(b.WorksheetCount(), a.WorksheetCount());
+  for (int i = 1; i <= a.WorksheetCount(); ++i) {
+    auto sa = a.GetWorksheet(i);
+    auto sb = b.GetWorksheet(i);
+    EXPECT_EQ(sb->Name(), sa->Name());
+    // LibreOffice knows no very hidden sheets: they come back hidden.
+    EXPECT_EQ(sb->Visible() == SheetVisibility::Visible, sa->Visible() == SheetVisibility::Visible) << sa->Name();
+    // Every formula and value.
+    sa->ForEachCell(Area{1, 1, 100, 20}, [&](int row, int column, const Cell& cell) {
+      std::string where = fmt::format("{}!R{}C{}", sa->Name(), row, column);
+      Range ra = sa->Cells(row, column), rb = sb->Cells(row, column);
+      if (cell.HasFormula()) {
+        EXPECT_EQ(rb.Formula(), ra.Formula()) << where;
+      } else if (cell.value.IsNumeric()) {
+        // LibreOffice writes 15 significant digits, as the host shows them.
+        EXPECT_EQ(FormatInvariant(CDbl(rb.Value2())), FormatInvariant(cell.value.Number())) << where;
+      } else if (!cell.value.IsError()) {  // error constants come back as formulas (=NA())
+        EXPECT_EQ(rb.Value2(), ra.Value2()) << where;
+      }
+      const CellFormat& fa = sa->FormatAt(row, column);
+      const CellFormat& fb = sb->FormatAt(row, column);
+      // LibreOffice spells codes its own way ("[RED]", "\\-"): they must show alike.
+      for (double sample : {1234.5, -1234.5, 0.0, 45000.25})
+        EXPECT_EQ(FormatValue(sample, fb.number_format), FormatValue(sample, fa.number_format))
+            << where << " " << fa.number_format << " / " << fb.number_format;
+      EXPECT_EQ(fb.bold, fa.bold) << where;
+      EXPECT_EQ(fb.italic, fa.italic) << where;
+      EXPECT_EQ(fb.has_fill, fa.has_fill) << where;
+      if (fa.has_fill) {
+        EXPECT_EQ(fb.fill_color, fa.fill_color) << where;
+      }
+      EXPECT_EQ(fb.locked, fa.locked) << where;
+      EXPECT_EQ(fb.formula_hidden, fa.formula_hidden) << where;
+      EXPECT_EQ(fb.horizontal_alignment, fa.horizontal_alignment) << where;
+    });
+    // Validation, rule by rule.
+    auto va = sa->Validations();
+    auto vb = sb->Validations();
+    ASSERT_EQ(vb.size(), va.size()) << sa->Name();
+    for (size_t k = 0; k < va.size(); ++k) {
+      EXPECT_EQ(vb[k].areas, va[k].areas) << sa->Name();
+      EXPECT_EQ(Describe(vb[k].rule), Describe(va[k].rule)) << sa->Name();
+    }
+  }
+  // Names of both levels with their definitions.
+  for (const auto& name : a.WorkbookNames().All()) {
+    auto other = b.WorkbookNames().Find(name->FullName());
+    ASSERT_NE(other, nullptr) << name->FullName();
+    EXPECT_EQ(other->RefersToR1C1(), name->RefersToR1C1()) << name->FullName();
+  }
+  // Named styles.
+  for (const char* style : {"Amount", "Heading Row"})
+    EXPECT_NE(b.Styles().Find(style), nullptr) << style;
+}
+
+}  // namespace
+}  // namespace platform

@@ -367,8 +367,7 @@ void Application::Register(const std::shared_ptr<Workbook>& book) {
   if (book->IsAddin()) {
     addins_.push_back(book);
   } else {
-    books_.push_back(book);
-    window_order_.push_back(book);
+    books_.push_back(book);  // its window joins the order when it is activated
   }
 }
 

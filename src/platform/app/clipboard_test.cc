@@ -1,0 +1,229 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/app/test_fixture.h"
+#include "platform/sheets/protection.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ClipboardTest : public AppTest {
+ protected:
+  void SetUp() override {
+    book_ = Book("A.xlsx");
+    sheet_ = &Sheet(book_);
+  }
+
+  Range At(const std::string& address) { return sheet_->GetRange(address); }
+
+  std::shared_ptr<Workbook> book_;
+  Worksheet* sheet_ = nullptr;
+};
+
+TEST_F(ClipboardTest, CopyMarksTheSourceAndPutsTabSeparatedText) {
+  At("A1").SetValue(Variant("a"));
+  At("B1").SetValue(Variant(1.5));
+  At("A2").SetValue(Variant("c"));
+  app_.Copy(At("A1:B2"));
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);
+  EXPECT_EQ(app_.CopySource()->Address(), "$A$1:$B$2");
+  EXPECT_EQ(app_.Clipboard().Text(), "a\t1.5\r\nc\t\r\n");
+
+  // Areas side by side copy as one block, in sheet order; the selection order does not count.
+  app_.Copy(At("B1:B2,A1:A2"));
+  EXPECT_EQ(app_.Clipboard().Text(), "a\t1.5\r\nc\t\r\n");
+
+  app_.Cut(At("A1"));
+  EXPECT_EQ(app_.CutCopyMode(), kXlCutMode);
+}
+
+TEST_F(ClipboardTest, SeveralAreasMustLineUpAndCannotBeCut) {
+  struct Case {
+    const char* label;
+    const char* address;
+    bool cut;
+  };
+  const Case kCases[] = {
+      {"copy of areas on different rows and columns", "A1,B2", false},
+      {"cut of areas side by side", "A1,B1", true},
+  };
+  for (const Case& c : kCases) {
+    try {
+      c.cut ? app_.Cut(At(c.address)) : app_.Copy(At(c.address));
+      ADD_FAILURE() << c.label;
+    } catch (const HostError& e) {
+      EXPECT_STREQ(e.what(), kMultipleSelectionsMessage) << c.label;
+    }
+    EXPECT_EQ(app_.CutCopyMode(), 0) << c.label;
+  }
+}
+
+TEST_F(ClipboardTest, PasteSpecialShiftsFormulasAndTilesTheTarget) {
+  struct Case {
+    const char* label;
+    const char* target;
+    const char* pasted;      // the area that receives the block
+    const char* last_cell;   // a cell of the last tile
+    const char* last_formula;
+  };
+  const Case kCases[] = {
+      {"single cell takes the source's size", "D5", "$D$5:$E$5", "E5", "=$C$1+F5"},
+      {"multiple of the source is tiled", "D5:G6", "$D$5:$G$6", "G6", "=$C$1+H6"},
+      {"a single column takes the source's width", "D5:D6", "$D$5:$E$6", "E6", "=$C$1+F6"},
+  };
+  for (const Case& c : kCases) {
+    At("A1").SetFormula(Variant("=$C$1+B1"));
+    At("B1").SetFormula(Variant("=$C$1+C1"));
+    app_.Copy(At("A1:B1"));
+    events_.Clear();
+    app_.PasteSpecial(At(c.target));
+    EXPECT_THAT(events_.lines, ElementsAre(std::string("SheetChange Sheet1!") + c.pasted)) << c.label;
+    EXPECT_EQ(At(c.last_cell).Formula(), Variant(c.last_formula)) << c.label;
+    EXPECT_EQ(At("D5").Formula(), Variant("=$C$1+E5")) << c.label;
+    EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode) << c.label;
+    At("D5:H6").ClearContents();
+  }
+}
+
+TEST_F(ClipboardTest, PasteSpecialRefusesBeforeWritingAnything) {
+  At("A1:B1").SetFormula(Variant("=1"));
+  At("D5:G9").SetValue(Variant("old"));
+  At("D5:G9").SetLocked(false);
+  At("G9").SetLocked(true);
+  sheet_->Protect();
+  struct Case {
+    const char* label;
+    const char* target;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"size that does not fit", "D5:F5", "PasteSpecial method of Range class failed"},
+      {"several areas", "D5,D7", kMultipleSelectionsMessage},
+      {"a locked cell in the tiled target", "D9:G9", kProtectedCellMessage},
+  };
+  app_.Copy(At("A1:B1"));
+  events_.Clear();
+  for (const Case& c : kCases) {
+    try {
+      app_.PasteSpecial(At(c.target));
+      ADD_FAILURE() << c.label;
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.what(), c.message) << c.label;
+    }
+    EXPECT_EQ(At("D5").Value(), Variant("old")) << c.label;
+    EXPECT_EQ(At("D9").Value(), Variant("old")) << c.label;
+  }
+  EXPECT_THAT(events_.lines, IsEmpty());
+
+  // Without a copy, or after a cut, there is nothing to paste special.
+  app_.SetCutCopyMode(false);
+  EXPECT_THROW(app_.PasteSpecial(At("D5")), HostError);
+  app_.Cut(At("A1"));
+  EXPECT_THROW(app_.PasteSpecial(At("D5")), HostError);
+}
+
+TEST_F(ClipboardTest, TextFromAnotherProgramIsPastedAsTypedEntries) {
+  At("A1").SetValue(Variant("x"));
+  app_.Copy(At("A1"));
+  user_.CopyFromOtherProgram("Date\tAmount\r\n1/31/2024\t1,234.50\rtext\t\n");
+  EXPECT_EQ(app_.CutCopyMode(), 0);  // the host lost the clipboard
+
+  app_.Select(At("C3:D4"));
+  events_.Clear();
+  app_.PasteText(*sheet_);
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$C$3:$D$5"));
+  EXPECT_EQ(At("C3").Value(), Variant("Date"));
+  EXPECT_EQ(At("D4").Value(), Variant(1234.5));
+  EXPECT_TRUE(At("C4").Value().IsDate());
+  EXPECT_TRUE(At("D5").Value().IsEmpty());
+
+  // Only on the active sheet, and only with text on the clipboard.
+  EXPECT_THROW(app_.PasteText(Sheet(book_, 2)), HostError);
+  app_.Clipboard().Clear();
+  EXPECT_THROW(app_.PasteText(*sheet_), HostError);
+}
+
+TEST_F(ClipboardTest, LockedCellsRefuseTheTextPasteWhole) {
+  user_.CopyFromOtherProgram("1\t2\r\n3\t4");
+  At("A1:B1").SetLocked(false);
+  sheet_->Protect();
+  app_.Select(At("A1"));
+  EXPECT_THROW(app_.PasteText(*sheet_), HostError);
+  EXPECT_TRUE(At("A1").Value().IsEmpty());
+}
+
+TEST_F(ClipboardTest, TheHostEndsCopyModeWhereTheUserExpectsIt) {
+  struct Case {
+    const char* label;
+    std::function<void()> act;
+  };
+  const Case kCases[] = {
+      {"Esc", [&] { user_.PressKey("{ESC}"); }},
+      {"typing", [&] { user_.TypeInto("C3", "1"); }},
+      {"edit mode", [&] { user_.DoubleClick("C3"); }},
+      {"CutCopyMode = False", [&] { app_.SetCutCopyMode(false); }},
+      {"another program's copy", [&] { user_.CopyFromOtherProgram("t"); }},
+  };
+  for (const Case& c : kCases) {
+    app_.Copy(At("A1"));
+    c.act();
+    EXPECT_EQ(app_.CutCopyMode(), 0) << c.label;
+    EXPECT_FALSE(app_.CopySource().has_value()) << c.label;
+  }
+  app_.Copy(At("A1"));
+  app_.SetCutCopyMode(true);
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);
+}
+
+TEST_F(ClipboardTest, TheUsersPasteCopiesOrMoves) {
+  At("A1").SetValue(Variant("a"));
+  At("A2").SetValue(Variant("b"));
+  app_.Select(At("A1:A2"));
+  user_.PressKey("^c");
+  app_.Select(At("C1"));
+  events_.Clear();
+  user_.PressKey("^v");
+  EXPECT_EQ(At("C2").Value(), Variant("b"));
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);  // a copy can be pasted again
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$C$1:$C$2"));
+
+  app_.Select(At("A1:A2"));
+  user_.PressKey("^x");
+  app_.Select(At("E1"));
+  events_.Clear();
+  user_.PressKey("^v");
+  EXPECT_EQ(At("E1").Value(), Variant("a"));
+  EXPECT_TRUE(At("A1").Value().IsEmpty());
+  EXPECT_EQ(app_.CutCopyMode(), 0);
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$E$1:$E$2", "SheetChange Sheet1!$A$1:$A$2"));
+}
+
+TEST_F(ClipboardTest, EnterPastesAPendingCopyOnceAndEndsIt) {
+  At("A1").SetValue(Variant("a"));
+  app_.Copy(At("A1"));
+  app_.Select(At("B5"));
+  user_.PressKey("~");
+  EXPECT_EQ(At("B5").Value(), Variant("a"));
+  EXPECT_EQ(app_.CutCopyMode(), 0);
+  EXPECT_EQ(app_.ActiveCell()->Address(), "$B$5");
+  user_.PressKey("~");  // no copy pending: Enter moves down
+  EXPECT_EQ(app_.ActiveCell()->Address(), "$B$6");
+}
+
+TEST_F(ClipboardTest, TheUsersPasteOnALockedCellShowsTheHostsMessage) {
+  At("A1").SetValue(Variant("a"));
+  app_.Copy(At("A1"));
+  sheet_->Protect();
+  app_.Select(At("B1"));
+  ui_.ExpectMsgBox(kProtectedCellMessage, kVbOK);
+  GestureResult result = user_.PressKey("^v");
+  EXPECT_TRUE(At("B1").Value().IsEmpty());
+  EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/app/user_gestures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/app/test_fixture.h"
+#include "platform/sheets/protection.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SaveCloseTest : public AppTest {};
+
+TEST_F(SaveCloseTest, AnyChangeClearsSavedAndASaveSetsIt) {
+  auto a = Book("A.xlsx");
+  EXPECT_TRUE(a->Saved());
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  EXPECT_FALSE(a->Saved());
+  EXPECT_TRUE(app_.SaveWorkbook(*a));
+  EXPECT_TRUE(a->Saved());
+  EXPECT_THAT(store_.saves, ElementsAre("/books/A.xlsx <- A.xlsx"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$A$1", "WorkbookBeforeSave A.xlsx SaveAsUI=False"));
+}
+
+TEST_F(SaveCloseTest, CancelInBeforeSaveStopsTheSave) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  events_.cancel_save = true;
+  EXPECT_FALSE(app_.SaveWorkbook(*a));
+  GestureResult result = user_.Save();
+  EXPECT_FALSE(result.done);
+  EXPECT_FALSE(a->Saved());
+  EXPECT_THAT(store_.saves, IsEmpty());
+}
+
+TEST_F(SaveCloseTest, ANewBookIsSavedWithTheSaveAsDialogByTheUserAndIntoTheDefaultFolderByCode) {
+  auto book = app_.AddWorkbook();
+  events_.Clear();
+  ui_.ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.Save().done);
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforeSave Book1 SaveAsUI=True"));
+
+  ui_.ExpectOpenFile({"/home/me/Budget.xlsx"});
+  EXPECT_TRUE(user_.Save().done);
+  EXPECT_EQ(book->FullName(), "/home/me/Budget.xlsx");
+
+  auto other = app_.AddWorkbook();
+  EXPECT_TRUE(app_.SaveWorkbook(*other));
+  EXPECT_EQ(other->FullName(), "/home/user/Documents/Book2.xlsx");
+  EXPECT_TRUE(app_.SaveWorkbookAs(*other, "/tmp/Copy.xlsx"));
+  EXPECT_EQ(other->Name(), "Copy.xlsx");
+}
+
+TEST_F(SaveCloseTest, CloseAsksAboutChangesAndHonoursCancel) {
+  struct Case {
+    const char* label;
+    int answer;
+    bool closed;
+    size_t saves;
+  };
+  const Case kCases[] = {
+      {"Cancel keeps the book", kVbCancel, false, 0},
+      {"No drops the changes", kVbNo, true, 0},
+      {"Yes saves first", kVbYes, true, 1},
+  };
+  for (const Case& c : kCases) {
+    auto a = Book("A.xlsx");
+    Sheet(a).GetRange("A1").SetValue(Variant(1));
+    store_.saves.clear();
+    ui_.ExpectMsgBox("Want to save your changes to 'A.xlsx'?", c.answer);
+    GestureResult result = user_.Close();
+    EXPECT_EQ(result.done, c.closed) << c.label;
+    EXPECT_EQ(a->IsClosed(), c.closed) << c.label;
+    EXPECT_EQ(store_.saves.size(), c.saves) << c.label;
+    if (!a->IsClosed()) app_.CloseWorkbook(*a, false);
+  }
+}
+
+TEST_F(SaveCloseTest, BeforeCloseCancelAndTheNextWindowsActivation) {
+  auto a = Book("A.xlsx");
+  auto b = Book("B.xlsx");
+  events_.cancel_close = true;
+  EXPECT_FALSE(app_.CloseWorkbook(*b));
+  EXPECT_FALSE(b->IsClosed());
+  events_.cancel_close = false;
+  events_.Clear();
+  EXPECT_TRUE(app_.CloseWorkbook(*b));
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforeClose B.xlsx", "WindowDeactivate B.xlsx",
+                                         "WorkbookDeactivate B.xlsx", "WorkbookActivate A.xlsx",
+                                         "WindowActivate A.xlsx"));
+  EXPECT_EQ(app_.ActiveWorkbook(), a);
+  EXPECT_THROW(Sheet(b).GetRange("A1").Value(), HostError);
+}
+
+TEST_F(SaveCloseTest, WithoutAlertsAChangedBookClosesUnsaved) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  app_.SetDisplayAlerts(false);
+  EXPECT_TRUE(app_.CloseWorkbook(*a));
+  EXPECT_THAT(store_.saves, IsEmpty());
+  EXPECT_EQ(app_.WorkbookCount(), 0);
+}
+
+TEST_F(SaveCloseTest, OlderHostsAskInTheirOwnWords) {
+  ApplicationOptions options = MakeOptions("11.0");
+  Application old(options);
+  auto a = old.AddWorkbook();
+  a->GetWorksheet(1)->GetRange("A1").SetValue(Variant(1));
+  ui_.ExpectMsgBox(MsgBoxExpectation{"Do you want to save the changes you made to 'Book1'?", false, kVbNo,
+                                     kVbYesNoCancel + kVbExclamation, "Microsoft Excel"});
+  EXPECT_TRUE(old.CloseWorkbook(*a));
+}
+
+TEST_F(SaveCloseTest, PrintingCanBeCancelled) {
+  Book("A.xlsx");
+  EXPECT_THAT(user_.Print().shown, ElementsAre("printed A.xlsx!Sheet1"));
+  events_.cancel_print = true;
+  EXPECT_FALSE(user_.Print().done);
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforePrint A.xlsx", "WorkbookBeforePrint A.xlsx"));
+}
+
+class TypingTest : public AppTest {
+ protected:
+  void SetUp() override {
+    book_ = Book("A.xlsx");
+    sheet_ = &Sheet(book_);
+    ValidationRule rule;
+    rule.type = ValidationType::List;
+    rule.formula1 = "Bank statement,Uncleared,Accrual";
+    rule.error_title = "Velmora Accounts";
+    rule.error_message = "Choose a type from the list.";
+    sheet_->GetRange("B2:B9").SetValidation(rule);
+    sheet_->GetRange("B2:B9").SetLocked(false);
+    sheet_->Protect();
+    events_.Clear();
+  }
+  std::shared_ptr<Workbook> book_;
+  Worksheet* sheet_ = nullptr;
+};
+
+TEST_F(TypingTest, AnEntryInTheListIsMadeAndReported) {
+  app_.Select(sheet_->GetRange("B2"));
+  events_.Clear();
+  GestureResult result = user_.Type("uncleared");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(sheet_->GetRange("B2").Value(), Variant("uncleared"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$B$2", "SheetSelectionChange Sheet1!$B$3"));
+}
+
+TEST_F(TypingTest, AnEntryOutsideTheListIsRefusedWithTheRulesMessage) {
+  app_.Select(sheet_->GetRange("B2"));
+  events_.Clear();
+  ui_.ExpectMsgBox(MsgBoxExpectation{"Choose a type from the list.", false, kVbCancel, kVbRetryCancel + kVbCritical,
+                                     "Velmora Accounts"});
+  GestureResult result = user_.Type("Cash");
+  EXPECT_FALSE(result.done);
+  EXPECT_TRUE(sheet_->GetRange("B2").Value().IsEmpty());
+  EXPECT_THAT(events_.lines, IsEmpty());
+}
+
+TEST_F(TypingTest, ALockedCellRefusesTypingBeforeAnythingElse) {
+  sheet_->GetRange("B5").SetValue(Variant("x"));
+  app_.Copy(sheet_->GetRange("B5"));
+  app_.Select(sheet_->GetRange("C2"));
+  events_.Clear();
+  ui_.ExpectMsgBox(kProtectedCellMessage, kVbOK);
+  EXPECT_FALSE(user_.Type("1").done);
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);
+  EXPECT_THAT(events_.lines, IsEmpty());
+}
+
+TEST_F(TypingTest, DoubleClickEditsUnlessCancelledOrLocked) {
+  events_.cancel_double_click = true;
+  GestureResult cancelled = user_.DoubleClick("B3");
+  EXPECT_FALSE(cancelled.done);
+  EXPECT_THAT(events_.lines,
+              ElementsAre("SheetSelectionChange Sheet1!$B$3", "SheetBeforeDoubleClick Sheet1!$B$3"));
+
+  events_.cancel_double_click = false;
+  EXPECT_THAT(user_.DoubleClick("B3").shown, ElementsAre("edit mode Sheet1!$B$3"));
+
+  ui_.ExpectMsgBox(kProtectedCellMessage, kVbOK);
+  EXPECT_FALSE(user_.DoubleClick("C3").done);
+}
+
+TEST_F(TypingTest, RightClickShowsTheCellPopupUnlessCancelled) {
+  app_.Select(sheet_->GetRange("B2:B4"));
+  events_.Clear();
+  ui_.ExpectPopup("Copy");
+  GestureResult result = user_.RightClick("B3");
+  EXPECT_THAT(events_.lines, ElementsAre("SheetBeforeRightClick Sheet1!$B$2:$B$4"));
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);
+  EXPECT_EQ(app_.CopySource()->Address(), "$B$2:$B$4");
+
+  events_.cancel_right_click = true;
+  events_.Clear();
+  EXPECT_FALSE(user_.RightClick("D9").done);  // outside the selection: selects the cell first
+  EXPECT_THAT(events_.lines,
+              ElementsAre("SheetSelectionChange Sheet1!$D$9", "SheetBeforeRightClick Sheet1!$D$9"));
+}
+
+TEST_F(TypingTest, ControlClicksRunTheirMacroAndThenTheSentKeys) {
+  auto addin = Addin();
+  std::vector<std::string> log;
+  app_.RegisterMacro(*addin, "Tool", [&](const std::vector<Variant>&) {
+    app_.SendKeys("{ESC}");
+    log.push_back("Tool ran");
+    return Variant();
+  });
+  auto bar = app_.GetCommandBars().Add("Velmora Accounts");
+  auto button = bar->Controls().Add();
+  button->SetCaption("&Tool");
+  button->SetOnAction("'Addin.xlam'!Tool");
+  app_.Copy(sheet_->GetRange("A1"));
+  GestureResult result = user_.ClickControl("Velmora Accounts", "Tool");
+  EXPECT_THAT(log, ElementsAre("Tool ran"));
+  EXPECT_THAT(result.shown, ElementsAre("click &Tool", "macro 'Addin.xlam'!Tool", "key {ESC}: copy mode ends"));
+  EXPECT_EQ(app_.CutCopyMode(), 0);
+}
+
+}  // namespace
+}  // namespace platform

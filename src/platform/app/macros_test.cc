@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/app/keys.h"
+#include "platform/app/test_fixture.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// An add-in and a document book, each with macros that write what they do to `log_`.
+class MacroTest : public AppTest {
+ protected:
+  void SetUp() override {
+    addin_ = Addin();
+    book_ = Book("My Book.xlsx");
+    Macro("IsConnected", *book_, [] { return Variant(true); });
+    Macro("Hello", *addin_, [] { return Variant("addin"); });
+  }
+
+  void Macro(const std::string& name, Workbook& book, std::function<Variant()> body) {
+    app_.RegisterMacro(book, name, [this, name, body](const std::vector<Variant>&) {
+      log_.push_back(name);
+      return body();
+    });
+  }
+
+  std::shared_ptr<Workbook> addin_;
+  std::shared_ptr<Workbook> book_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(MacroTest, RunFindsMacrosByBookAndName) {
+  struct Case {
+    const char* text;
+    Variant result;
+  };
+  const Case kCases[] = {
+      {"'My Book.xlsx'!IsConnected", Variant(true)},
+      {"My Book.xlsx!isconnected", Variant(true)},
+      {"'Addin.xlam'!Module1.Hello", Variant("addin")},
+      {"Hello", Variant("addin")},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(app_.Run(c.text), c.result) << c.text;
+}
+
+TEST_F(MacroTest, RunRefusesMissingOrDisabledMacrosWithTheHostText) {
+  struct Case {
+    const char* label;
+    std::function<void()> setup;
+    const char* macro;
+  };
+  const Case kCases[] = {
+      {"no such macro", [] {}, "'My Book.xlsx'!Nope"},
+      {"no such book", [] {}, "'Other.xlsx'!IsConnected"},
+      {"macros off", [&] { app_.SetMacrosEnabled(false); }, "'My Book.xlsx'!IsConnected"},
+      {"book switched off", [&] { app_.SetMacrosEnabled(*book_, false); }, "'My Book.xlsx'!IsConnected"},
+  };
+  for (const Case& c : kCases) {
+    c.setup();
+    try {
+      app_.Run(c.macro);
+      ADD_FAILURE() << c.label << ": ran";
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.Number(), kErrObjectModel) << c.label;
+      EXPECT_EQ(std::string(e.what()), std::string("Cannot run the macro '") + c.macro +
+                                           "'. The macro may not be available in this workbook or all macros "
+                                           "may be disabled.")
+          << c.label;
+    }
+    app_.SetMacrosEnabled(true);
+    app_.SetMacrosEnabled(*book_, true);
+  }
+  // The application's switch leaves installed add-ins running.
+  app_.SetMacrosEnabled(false);
+  EXPECT_EQ(app_.Run("'Addin.xlam'!Hello"), Variant("addin"));
+}
+
+TEST_F(MacroTest, ThisWorkbookIsTheBookWhoseMacroRuns) {
+  std::vector<std::string> seen;
+  Macro("Who", *book_, [&] {
+    seen.push_back(app_.ThisWorkbook()->Name());
+    app_.Run("'Addin.xlam'!Inner");
+    seen.push_back(app_.ThisWorkbook()->Name());
+    return Variant();
+  });
+  Macro("Inner", *addin_, [&] {
+    seen.push_back(app_.ThisWorkbook()->Name());
+    return Variant();
+  });
+  app_.Run("'My Book.xlsx'!Who");
+  EXPECT_THAT(seen, ElementsAre("My Book.xlsx", "Addin.xlam", "My Book.xlsx"));
+  EXPECT_EQ(app_.ThisWorkbook(), addin_);
+}
+
+TEST(KeysTest, KeyTextsAreCanonical) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> keys;
+  };
+  const Case kCases[] = {
+      {"^x", {"^x"}},
+      {"^X", {"^X"}},
+      {"+{insert}", {"+{INSERT}"}},
+      {"^+{Delete}", {"+^{DEL}"}},
+      {"~", {"~"}},
+      {"{ENTER}", {"{ENTER}"}},
+      {"ab{TAB 2}", {"a", "b", "{TAB}", "{TAB}"}},
+      {"^(ab)", {"^a", "^b"}},
+      {"{{}", {"{"}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(SplitKeys(c.text), c.keys) << c.text;
+  for (const char* bad : {"", "^", "{ENTER", "ab", "{TAB x}"}) EXPECT_THROW(CanonicalKey(bad), HostError) << bad;
+}
+
+TEST_F(MacroTest, KeysGoToTheirBindingOrTheHostsOwnAction) {
+  Macro("AccountsDoCopy", *addin_, [] { return Variant(); });
+  app_.OnKey("^c", "AccountsDoCopy");
+  app_.OnKey("^{INSERT}", "");
+  EXPECT_EQ(app_.KeyBinding("^c"), "'Addin.xlam'!AccountsDoCopy");
+  EXPECT_EQ(app_.KeyBinding("^C"), std::nullopt);
+
+  app_.Select(Sheet(book_).GetRange("A1"));
+  log_.clear();
+  GestureResult bound = user_.PressKey("^c");
+  EXPECT_THAT(log_, ElementsAre("AccountsDoCopy"));
+  EXPECT_EQ(app_.CutCopyMode(), 0);
+
+  GestureResult native = user_.PressKey("^C");  // a different key: the host copies
+  EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode);
+  EXPECT_THAT(native.shown, ElementsAre("copy $A$1"));
+
+  GestureResult disabled = user_.PressKey("^{INSERT}");
+  EXPECT_THAT(disabled.shown, ElementsAre("key ^{INSERT}: disabled"));
+
+  app_.OnKey("^c");
+  EXPECT_EQ(app_.KeyBinding("^c"), std::nullopt);
+  log_.clear();
+  user_.PressKey("^c");
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(MacroTest, SentKeysWaitForTheMacroAndUseTheBindingsOfThatMoment) {
+  // The add-in's paste hand-over: give Shift+Insert back, send it, and let the host paste.
+  Macro("AccountsDoPaste", *addin_, [&] {
+    app_.OnKey("+{INSERT}");
+    app_.SendKeys("+{INSERT}");
+    app_.SendKeys("{F9}");
+    app_.OnKey("{F9}", "Recalc");
+    log_.push_back("paste macro returns");
+    return Variant();
+  });
+  Macro("Recalc", *addin_, [] { return Variant(); });
+  app_.OnKey("+{INSERT}", "AccountsDoPaste");
+  Sheet(book_).GetRange("A1").SetValue(Variant("x"));
+  app_.Select(Sheet(book_).GetRange("A1"));
+  app_.Copy(Sheet(book_).GetRange("A1"));
+  app_.Select(Sheet(book_).GetRange("B1"));
+  log_.clear();
+
+  GestureResult result = user_.PressKey("+{INSERT}");
+  EXPECT_THAT(log_, ElementsAre("AccountsDoPaste", "paste macro returns", "Recalc"));
+  EXPECT_THAT(result.shown, ElementsAre("key +{INSERT}: 'Addin.xlam'!AccountsDoPaste",
+                                        "macro 'Addin.xlam'!AccountsDoPaste", "paste $B$1",
+                                        "key {F9}: 'Addin.xlam'!Recalc", "macro 'Addin.xlam'!Recalc"));
+  EXPECT_EQ(Sheet(book_).GetRange("B1").Value(), Variant("x"));
+  EXPECT_EQ(app_.PendingKeys(), 0u);
+}
+
+TEST_F(MacroTest, KeysSentOutsideAnyMacroActAtOnce) {
+  app_.Select(Sheet(book_).GetRange("C3"));
+  app_.SendKeys("~");
+  EXPECT_EQ(app_.ActiveCell()->Address(), "$C$4");
+}
+
+TEST_F(MacroTest, TheUndoEntryRunsItsMacroOnce) {
+  Macro("AccountsUndo", *addin_, [&] {
+    app_.OnRepeat("", "");
+    return Variant();
+  });
+  Macro("Command", *addin_, [&] {
+    app_.OnUndo("&Undo Paste", "AccountsUndo");
+    return Variant();
+  });
+  Macro("Plain", *addin_, [] { return Variant(); });
+  app_.OnKey("^k", "Command");
+  app_.OnKey("^j", "Plain");
+
+  EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+  user_.PressKey("^k");
+  EXPECT_EQ(app_.UndoCaption(), "&Undo Paste");
+  EXPECT_EQ(app_.UndoProcedure(), "'Addin.xlam'!AccountsUndo");
+  EXPECT_EQ(app_.UndoRegisteredOn(), "My Book.xlsx!Sheet1");
+
+  log_.clear();
+  GestureResult first = user_.Undo();
+  GestureResult second = user_.Undo();
+  EXPECT_THAT(log_, ElementsAre("AccountsUndo"));
+  EXPECT_THAT(second.shown, ElementsAre("undo: nothing to undo"));
+
+  // A macro run by the user empties the entry unless it registers its own.
+  user_.PressKey("^k");
+  user_.PressKey("^j");
+  EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+}
+
+TEST_F(MacroTest, UndoOfTypingPutsTheOldContentsBack) {
+  Sheet(book_).GetRange("B2").SetFormula(Variant("=1+2"));
+  user_.TypeInto("B2", "hello");
+  EXPECT_EQ(app_.UndoCaption(), "&Undo Typing 'hello' in B2");
+  events_.Clear();
+  user_.Undo();
+  EXPECT_EQ(Sheet(book_).GetRange("B2").Formula(), Variant("=1+2"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$B$2"));
+}
+
+TEST_F(MacroTest, AMacroErrorReachesTheGestureResult) {
+  Macro("Broken", *addin_, []() -> Variant { throw HostError(9997, "handled"); });
+  app_.OnKey("^b", "Broken");
+  app_.SendKeys("{ESC}");  // processed at once: nothing runs
+  GestureResult result = user_.PressKey("^b");
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.error, "9997: handled");
+  EXPECT_THAT(result.shown.back(), HasSubstr("run-time error 9997"));
+}
+
+}  // namespace
+}  // namespace platform

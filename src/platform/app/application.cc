@@ -36,12 +36,6 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool HasFormulas(const Worksheet& sheet) {
-  bool any = false;
-  sheet.ForEachFormulaCell([&](int, int, const Cell&) { any = true; });
-  return any;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- adapters
@@ -198,17 +192,23 @@ Application::Application(ApplicationOptions options)
     : options_(std::move(options)),
       major_version_(std::atoi(options_.version.c_str())),
       caption_(options_.caption),
+      engine_(std::make_unique<CalculationEngine>(registry_)),
       office_(std::make_unique<OfficeAdapter>(*this)),
       observer_(std::make_unique<BookObserver>(*this)) {
   if (major_version_ <= 0) Fail(kErrObjectModel, "Invalid host version '" + options_.version + "'");
   command_bars_ = CommandBars::Create(*office_);
   command_bars_->SetPopupChooser(office_.get());
   clipboard_.SetOnLostByHost([this] { EndCopyMode(); });
+  engine_->SetSheetCalculatedHandler([this](Worksheet& sheet) { NotifySheetCalculated(sheet); });
 }
 
 Application::~Application() {
-  for (const auto& book : books_) book->RemoveObserver(observer_.get());
-  for (const auto& book : addins_) book->RemoveObserver(observer_.get());
+  for (const auto& list : {&books_, &addins_}) {
+    for (const auto& book : *list) {
+      book->RemoveObserver(observer_.get());
+      if (engine_->IsAttached(*book)) engine_->Detach(*book);
+    }
+  }
 }
 
 long Application::Hwnd() const { return kMainWindowHandle; }
@@ -259,29 +259,41 @@ void Application::SetCalculation(int mode) {
   }
   // The host keeps the calculation mode with the open books: without one it refuses.
   if (books_.empty()) Fail(kErrObjectModel, "Method 'Calculation' of object '_Application' failed");
+  engine_->SetMode(mode);
   calculation_ = mode;
 }
 
-void Application::Calculate() {
-  for (const auto& book : std::vector<std::shared_ptr<Workbook>>(books_)) {
-    for (const auto& sheet : book->Worksheets()) {
-      if (!HasFormulas(*sheet)) continue;
-      sheet->Calculate();
-      NotifySheetCalculated(*sheet);
+void Application::Calculate() { engine_->CalculateAll(); }
+
+Application::ChangeBatch::ChangeBatch(Application& app) : app_(app) {
+  if (app_.batch_depth_++ == 0 && app_.calculation_ != kXlCalculationManual) {
+    app_.engine_->SetMode(CalculationMode::Manual);
+    held_calculation_ = true;
+  }
+}
+
+Application::ChangeBatch::~ChangeBatch() {
+  // Back to automatic: the engine calculates what the batch changed, once.
+  if (held_calculation_) app_.engine_->SetMode(app_.calculation_);
+  if (--app_.batch_depth_ > 0) return;
+  std::vector<std::weak_ptr<Worksheet>> calculated = std::move(app_.batch_calculated_);
+  app_.batch_calculated_.clear();
+  for (const auto& weak : calculated) {
+    if (std::shared_ptr<Worksheet> sheet = weak.lock(); sheet && !sheet->IsDeleted()) {
+      app_.Raise([&](ApplicationEvents& s) { s.SheetCalculate(*sheet); });
     }
   }
 }
 
-void Application::CalculateAfterEntry(Workbook& book) {
-  if (calculation_ == kXlCalculationManual) return;
-  for (const auto& sheet : book.Worksheets()) {
-    if (!HasFormulas(*sheet)) continue;
-    sheet->Calculate();
-    NotifySheetCalculated(*sheet);
-  }
-}
-
 void Application::NotifySheetCalculated(Worksheet& sheet) {
+  if (batch_depth_ > 0) {
+    // One operation calculates a sheet once, however many writes it made.
+    for (const auto& known : batch_calculated_) {
+      if (known.lock().get() == &sheet) return;
+    }
+    batch_calculated_.push_back(sheet.weak_from_this());
+    return;
+  }
   Raise([&](ApplicationEvents& s) { s.SheetCalculate(sheet); });
 }
 
@@ -363,6 +375,9 @@ std::shared_ptr<Workbook> Application::SharedBook(Workbook& book) const {
 }
 
 void Application::Register(const std::shared_ptr<Workbook>& book) {
+  // The engine hears of a change first, so SheetCalculate comes before SheetChange.
+  registry_.Add(book);
+  engine_->Attach(*book);
   book->AddObserver(observer_.get());
   if (book->IsAddin()) {
     addins_.push_back(book);
@@ -372,6 +387,8 @@ void Application::Register(const std::shared_ptr<Workbook>& book) {
 }
 
 void Application::Forget(Workbook& book) {
+  if (engine_->IsAttached(book)) engine_->Detach(book);
+  if (registry_.Contains(book)) registry_.Remove(book);
   auto same = [&](const std::shared_ptr<Workbook>& b) { return b.get() == &book; };
   std::erase_if(books_, same);
   std::erase_if(window_order_, same);

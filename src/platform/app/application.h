@@ -44,6 +44,8 @@
 #include "platform/app/clipboard.h"
 #include "platform/app/events.h"
 #include "platform/app/workbook_store.h"
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
 #include "platform/office/command_bars.h"
 #include "platform/office/ribbon.h"
 #include "platform/sheets/address.h"
@@ -203,11 +205,13 @@ class Application {
   int EnableCancelKey() const { return enable_cancel_key_; }
   void SetEnableCancelKey(int mode);  // 0, 1 or 2, else HostError 5
   int Calculation() const { return calculation_; }
-  // -4105, -4135 or 2. HostError 1004 for another value, or when no workbook is open.
+  // -4105, -4135 or 2, handed to the calculation engine. HostError 1004 for another
+  // value, or when no workbook is open.
   void SetCalculation(int mode);
-  // Recalculates every sheet with formulas of every open workbook (F9) and raises
-  // SheetCalculate for each.
+  // Application.Calculate (F9): the engine recalculates what changed in every open book;
+  // each sheet on which a formula was evaluated raises SheetCalculate.
   void Calculate();
+  CalculationEngine& Engine() { return *engine_; }
   // 0, or 1 (copy) / 2 (cut) while a copied range is marked.
   int CutCopyMode() const { return cut_copy_mode_; }
   // False ends the copy mode (the marked source); True is accepted and changes nothing.
@@ -228,7 +232,7 @@ class Application {
   // ---- Events
   void AddEventSink(ApplicationEvents* sink);
   void RemoveEventSink(ApplicationEvents* sink);
-  // For the calculation engine: it recalculated `sheet` (raises SheetCalculate).
+  // The calculation engine recalculated `sheet` (raises SheetCalculate).
   void NotifySheetCalculated(Worksheet& sheet);
 
   // ---- Workbooks (the Workbooks collection: open books, add-ins excluded)
@@ -381,12 +385,17 @@ class Application {
     for (ApplicationEvents* sink : std::vector<ApplicationEvents*>(sinks_)) call(*sink);
   }
   void RaiseSheetChange(Worksheet& sheet, const Range& target);
-  // While a batch is open, writes do not raise SheetChange one by one: the operation
-  // raises one event for its whole target.
-  struct ChangeBatch {
-    explicit ChangeBatch(Application& app) : app_(app) { ++app_.batch_depth_; }
-    ~ChangeBatch() { --app_.batch_depth_; }
+  // While a batch is open, writes do not raise SheetChange one by one and the engine
+  // holds its automatic recalculation: the operation is one change, calculated once when
+  // the batch closes, and raises one event for its whole target.
+  class ChangeBatch {
+   public:
+    explicit ChangeBatch(Application& app);
+    ~ChangeBatch();
+
+   private:
     Application& app_;
+    bool held_calculation_ = false;
   };
 
   // Workbooks.
@@ -418,7 +427,6 @@ class Application {
   void UserEnter();
   void UserUndo();
   void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas);
-  void CalculateAfterEntry(Workbook& book);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 
@@ -436,6 +444,9 @@ class Application {
   int cut_copy_mode_ = 0;
   std::optional<Range> copy_source_;
 
+  // Every open book and add-in, as formulas see them; the engine follows them all.
+  WorkbookRegistry registry_;
+  std::unique_ptr<CalculationEngine> engine_;
   SystemClipboard clipboard_;
   std::unique_ptr<OfficeAdapter> office_;
   std::shared_ptr<CommandBars> command_bars_;
@@ -451,6 +462,7 @@ class Application {
   std::map<std::string, int> template_counters_;
   std::function<void(Workbook&)> on_loaded_;
   int batch_depth_ = 0;
+  std::vector<std::weak_ptr<Worksheet>> batch_calculated_;  // in the order first calculated
 
   std::map<const Workbook*, std::map<std::string, Macro>> macros_;  // lower-case names
   std::map<const Workbook*, bool> book_macros_enabled_;

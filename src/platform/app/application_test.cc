@@ -195,13 +195,28 @@ TEST_F(ActivationTest, AddinsRaiseOpenButAreNotWorkbooks) {
   EXPECT_EQ(app_.ThisWorkbook(), nullptr);
 }
 
-TEST_F(ActivationTest, RecalculationRaisesSheetCalculateForSheetsWithFormulas) {
+TEST_F(ActivationTest, CalculationRaisesSheetCalculateBeforeTheChange) {
   auto a = Book("A.xlsx", 3);
-  Sheet(a, 1).GetRange("A1").SetFormula(Variant("=1+1"));
-  Sheet(a, 3).GetRange("A1").SetFormula(Variant("=2+2"));
+  Sheet(a, 1).GetRange("A1").SetFormula(Variant("=B1*2"));
+  Sheet(a, 3).GetRange("A1").SetFormula(Variant("=Sheet1!B1+1"));
+  events_.Clear();
+  // Automatic: the entry is calculated at once, then the change is reported.
+  user_.TypeInto("B1", "4", UserGestures::Commit::kStay);
+  EXPECT_THAT(events_.lines, ElementsAre("SheetSelectionChange Sheet1!$B$1", "SheetCalculate Sheet1",
+                                         "SheetCalculate Sheet3", "SheetChange Sheet1!$B$1"));
+  EXPECT_EQ(Sheet(a, 1).GetRange("A1").Value(), Variant(8));
+
+  // Manual: values wait for F9, which calculates what changed.
+  app_.SetCalculation(kXlCalculationManual);
+  user_.Type("5", UserGestures::Commit::kStay);
+  EXPECT_EQ(Sheet(a, 3).GetRange("A1").Value(), Variant(5));
   events_.Clear();
   user_.Recalculate();
   EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", "SheetCalculate Sheet3"));
+  EXPECT_EQ(Sheet(a, 3).GetRange("A1").Value(), Variant(6));
+  events_.Clear();
+  user_.Recalculate();
+  EXPECT_THAT(events_.lines, IsEmpty());
 }
 
 class SettingsTest : public AppTest {};

@@ -197,7 +197,6 @@ void Application::UserPasteText(Worksheet& sheet, const Area& at) {
     ChangeBatch batch(*this);
     WriteFields(sheet, at.top, at.left, rows);
   }
-  CalculateAfterEntry(sheet.Book());
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   Show("paste text " + sheet.RangeOf(dest).Address());
 }
@@ -263,7 +262,6 @@ void Application::UserPaste() {
     EndCopyMode();
     clipboard_.Clear();
   }
-  CalculateAfterEntry(sheet.Book());
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   if (cut) RaiseSheetChange(source.Sheet(), source);
   Show("paste " + sheet.RangeOf(dest).Address());
@@ -289,7 +287,6 @@ void Application::UserClear() {
     ChangeBatch batch(*this);
     range.ClearContents();
   }
-  CalculateAfterEntry(sheet.Book());
   RaiseSheetChange(sheet, range);
   Show("clear " + range.Address());
 }

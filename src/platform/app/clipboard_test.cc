@@ -81,7 +81,8 @@ TEST_F(ClipboardTest, PasteSpecialShiftsFormulasAndTilesTheTarget) {
     app_.Copy(At("A1:B1"));
     events_.Clear();
     app_.PasteSpecial(At(c.target));
-    EXPECT_THAT(events_.lines, ElementsAre(std::string("SheetChange Sheet1!") + c.pasted)) << c.label;
+    EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", std::string("SheetChange Sheet1!") + c.pasted))
+        << c.label;
     EXPECT_EQ(At(c.last_cell).Formula(), Variant(c.last_formula)) << c.label;
     EXPECT_EQ(At("D5").Formula(), Variant("=$C$1+E5")) << c.label;
     EXPECT_EQ(app_.CutCopyMode(), kXlCopyMode) << c.label;

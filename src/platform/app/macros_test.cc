@@ -214,7 +214,7 @@ TEST_F(MacroTest, UndoOfTypingPutsTheOldContentsBack) {
   events_.Clear();
   user_.Undo();
   EXPECT_EQ(Sheet(book_).GetRange("B2").Formula(), Variant("=1+2"));
-  EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$B$2"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", "SheetChange Sheet1!$B$2"));
 }
 
 TEST_F(MacroTest, AMacroErrorReachesTheGestureResult) {

@@ -113,7 +113,6 @@ void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, Ge
     Application::ChangeBatch batch(app_);
     cell.SetValue(Variant(text));
   }
-  app_.CalculateAfterEntry(sheet.Book());
   app_.RaiseSheetChange(sheet, cell);
   app_.Show("typed into " + cell.Address());
   if (commit == Commit::kEnter) app_.UserEnter();

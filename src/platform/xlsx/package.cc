@@ -101,10 +101,14 @@ void PackageWriter::Commit(const std::string& path) const {
   for (const auto& [name, content] : parts_) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
     if (source == nullptr) fail(zip_strerror(archive));
-    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
       zip_source_free(source);
       fail(zip_strerror(archive));
     }
+    // Sheet XML is repetitive: the fastest deflate level keeps most of the gain at a
+    // fraction of the time a large book would otherwise spend compressing.
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
   if (zip_close(archive) != 0) {
     std::string reason = zip_strerror(archive);

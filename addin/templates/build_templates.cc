@@ -23,7 +23,7 @@ struct SheetSpec {
   const char* code_name;
 };
 constexpr SheetSpec kAccountsBookSheets[] = {
-    {"Accounts", "wksAccounts"},       {"Balance Sheet", "wksBalSheet"}, {"Income Statement", "wksIncStat"},
+    {"Accounts", "wksAccounts"},       {"Balance Sheet", "wksBalanceSheet"}, {"Income Statement", "wksIncomeStatement"},
     {"Budgets", "wksBudgets"},         {"Adjustments", "wksAdjustments"}, {"Lists", "wksLists"},
     {"Tech", "wksTech"},               {"Template", "wksDataTemplate"},
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/values/text.h"
+
 namespace platform::text_positions {
 
 inline int CountCharacters(std::string_view text) {
@@ -29,22 +31,7 @@ inline size_t ByteOffset(std::string_view text, int index) {
 
 inline std::string EncodeCodePoint(int code) {
   std::string out;
-  auto c = static_cast<unsigned>(code);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, static_cast<char32_t>(code));
   return out;
 }
 

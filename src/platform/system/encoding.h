@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/values/text.h"  // AppendUtf8
+
 namespace platform {
 
 enum class TextEncoding { Windows1252, Utf8, Utf16LE, Utf16BE };
@@ -44,8 +46,5 @@ std::string DecodeText(std::string_view bytes);
 // page. A character the code page lacks, and a byte that is not valid UTF-8, become
 // `replacement`.
 std::string EncodeWindows1252(std::string_view utf8, char replacement = '?');
-
-// Appends the UTF-8 form of `code_point` (U+FFFD for a surrogate or a value beyond U+10FFFF).
-void AppendUtf8(std::string& out, char32_t code_point);
 
 }  // namespace platform

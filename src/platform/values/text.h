@@ -27,4 +27,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // string", as the run time does.
 bool LikeMatch(std::string_view text, std::string_view pattern, bool ignore_case = false);
 
+// Appends the UTF-8 form of `code_point` (U+FFFD for a surrogate or a value beyond U+10FFFF).
+void AppendUtf8(std::string& out, char32_t code_point);
+
 }  // namespace platform

@@ -135,17 +135,7 @@ std::string UnescapeOoxml(std::string_view text) {
         value = value * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
       }
       if (hex) {
-        // UTF-8 of the code unit; surrogates do not occur in what we escape.
-        if (value < 0x80) {
-          out += static_cast<char>(value);
-        } else if (value < 0x800) {
-          out += static_cast<char>(0xC0 | (value >> 6));
-          out += static_cast<char>(0x80 | (value & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | (value >> 12));
-          out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (value & 0x3F));
-        }
+        AppendUtf8(out, static_cast<char32_t>(value));
         i += 6;
         continue;
       }

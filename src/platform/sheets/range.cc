@@ -345,6 +345,22 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
         if (block(i, j).IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
   }
 
+  // Clearing visits only the cells that exist, so clearing a whole sheet costs what its
+  // used cells cost, not the billions of positions it spans.
+  if (!value.IsArray() && (value.IsEmpty() || (value.IsString() && value.String().empty()))) {
+    for (const Area& a : range.AreaList()) {
+      std::vector<std::pair<int, int>> emptied;
+      s.cells_.ForEachMutable(a, [&](int row, int column, Cell& cell) {
+        cell.value = Variant();
+        cell.formula.reset();
+        if (cell.format == s.LineFormat(row, column)) emptied.emplace_back(row, column);
+      });
+      for (const auto& [row, column] : emptied) s.cells_.Erase(row, column);
+    }
+    s.NotifyCells(range.AreaList());
+    return;
+  }
+
   // Second pass: store.
   size_t next_formula = 0;
   std::unordered_map<std::string, std::unordered_map<uint32_t, uint32_t>> implied_cache;

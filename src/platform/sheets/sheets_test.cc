@@ -317,6 +317,19 @@ TEST_F(SheetsTest, WholeColumnFormatsCreateNoCells) {
   EXPECT_TRUE(sheet->GetRange("D1").Locked());
 }
 
+TEST_F(SheetsTest, ClearingTheWholeSheetKeepsFormatsAndDropsContents) {
+  sheet->GetRange("A1").SetValue(1.0);
+  sheet->GetRange("B2").SetFormula("=A1+1");
+  sheet->GetRange("C3").SetValue(2.0);
+  sheet->GetRange("C3").SetNumberFormat("0.00");
+  sheet->AllCells().ClearContents();
+  EXPECT_TRUE(sheet->GetRange("A1").Value().IsEmpty());
+  EXPECT_FALSE(sheet->GetRange("B2").HasFormula());
+  EXPECT_TRUE(sheet->GetRange("C3").Value().IsEmpty());
+  EXPECT_EQ(sheet->GetRange("C3").NumberFormat(), "0.00");
+  EXPECT_EQ(sheet->Store().CellCount(), 1);
+}
+
 TEST_F(SheetsTest, InsertedRowsTakeTheFormatsOfTheRowAbove) {
   sheet->GetRange("A3:C3").SetFontBold(true);
   sheet->GetRange("A3:C3").SetValue(Variant(1));

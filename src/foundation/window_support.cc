@@ -1,11 +1,78 @@
 #include "foundation/window_support.h"
 
+#include <cstdint>
+
 #include "foundation/application_host.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
+namespace {
+
+// The one label-edit hook: the hooked list view, the end-of-edit handler it had before,
+// and the dialog to call back.
+struct TLabelEditHook {
+  platform::ListView* lvw = nullptr;
+  platform::Event<> previous;
+  LabelEditCallback* frm = nullptr;
+};
+
+TLabelEditHook& LabelEditHook() {
+  static TLabelEditHook hook;
+  return hook;
+}
+
+// The hook's handler. It captures nothing: unhooking replaces it while it runs, so all it
+// needs is read from the hook state before that.
+void LabelEditEnded() {
+  TLabelEditHook& hook = LabelEditHook();
+  platform::Event<> previous = hook.previous;
+  LabelEditCallback* frm = hook.frm;
+  previous();  // the list view's own handling comes first
+  UnhookLabelEdit();
+  hook.frm = nullptr;
+  if (frm != nullptr) frm->AfterLabelEvent();
+}
+
+}  // namespace
+
+void LoadFormOverExcel(platform::Form& frm) {
+  frm.Load();
+  frm.SetOwnerHwnd(static_cast<std::intptr_t>(glExcelHwnd));
+}
+
+void SetListIndexSilently(platform::ListControl& ctl, long lIndex) {
+  ctl.SetListIndexSilently(static_cast<int>(lIndex));
+}
+
+void EnableInputControl(bool bEnabled, platform::Control& lbl, platform::Control& ctl) {
+  ctl.SetBackColor(bEnabled ? glCOLOUR_INPUT_ENABLED : glCOLOUR_INPUT_DISABLED);
+  ctl.SetEnabled(bEnabled);
+  ctl.SetTabStop(bEnabled);
+  lbl.SetEnabled(bEnabled);
+}
+
+void MarkInputValid(platform::Control& ctl, bool bValid) {
+  ctl.SetBackColor(bValid ? glCOLOUR_INPUT_ENABLED : glCOLOUR_INPUT_INVALID);
+}
+
+void HookLabelEdit(platform::ListView& lvw, LabelEditCallback& frm) {
+  UnhookLabelEdit();
+  TLabelEditHook& hook = LabelEditHook();
+  hook.lvw = &lvw;
+  hook.previous = lvw.OnLabelEditEnded;
+  hook.frm = &frm;
+  lvw.OnLabelEditEnded = [] { LabelEditEnded(); };
+}
+
+void UnhookLabelEdit() {
+  TLabelEditHook& hook = LabelEditHook();
+  if (hook.lvw == nullptr) return;
+  hook.lvw->OnLabelEditEnded = hook.previous;
+  hook.lvw = nullptr;
+  hook.previous = platform::Event<>();
+}
 
 void SetListValidation(const platform::Range& rng, const std::string& sSource, const std::string& sErrorMessage) {
   rng.DeleteValidation();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/globals.h"
 #include "foundation/test_host.h"
 
 namespace velmora {
@@ -65,6 +66,114 @@ TEST_F(WindowSupportTest, ABookIsConnectedWhenItsMacroAnswersTrue) {
             "Spreadsheet B.xlsm appears to be an Velmora Accounts Book, but it does not respond to macro requests. "
             "Please ensure that macros are allowed to run in this spreadsheet.");
   EXPECT_EQ(app_.messages[0].style, 16);
+}
+
+// A dialog with the fields the services work on.
+class FFields : public platform::Form, public LabelEditCallback {
+ public:
+  FFields() : Form("FFields", "Fields") {
+    cboType.AddItem("Bank");
+    cboType.AddItem("Cash");
+    lstItems.AddItem("One");
+    lstItems.AddItem("Two");
+    cboType.OnClick = [this] { ++clicks; };
+    lstItems.OnClick = [this] { ++clicks; };
+  }
+  void AfterLabelEvent() override { after_texts.push_back(lvwCategories.Item(1).Text()); }
+
+  platform::Label& lblAmount = AddControl<platform::Label>("lblAmount");
+  platform::TextBox& txtAmount = AddControl<platform::TextBox>("txtAmount");
+  platform::ComboBox& cboType = AddControl<platform::ComboBox>("cboType");
+  platform::ListBox& lstItems = AddControl<platform::ListBox>("lstItems");
+  platform::ListView& lvwCategories = AddControl<platform::ListView>("lvwCategories");
+  int clicks = 0;
+  std::vector<std::string> after_texts;
+};
+
+TEST(DialogSupportTest, FormsLoadOverTheHostWindowAndUnloadOnce) {
+  long saved = glExcelHwnd;
+  glExcelHwnd = 4242;
+  auto frm = std::make_unique<FFields>();
+  LoadFormOverExcel(*frm);
+  EXPECT_TRUE(frm->Loaded());
+  EXPECT_FALSE(frm->Visible());
+  EXPECT_EQ(frm->OwnerHwnd(), 4242);
+  glExcelHwnd = saved;
+
+  UnloadForm(frm);
+  EXPECT_EQ(frm, nullptr);
+  UnloadForm(frm);  // a reference that is none: nothing happens
+  EXPECT_EQ(frm, nullptr);
+}
+
+TEST(DialogSupportTest, SetListIndexSilentlyRaisesNoClick) {
+  FFields frm;
+  SetListIndexSilently(frm.cboType, 1);
+  SetListIndexSilently(frm.lstItems, 0);
+  EXPECT_EQ(frm.cboType.ListIndex(), 1);
+  EXPECT_EQ(frm.lstItems.ListIndex(), 0);
+  EXPECT_EQ(frm.clicks, 0);
+  SetListIndexSilently(frm.cboType, -1);
+  EXPECT_EQ(frm.cboType.ListIndex(), -1);
+  EXPECT_EQ(frm.clicks, 0);
+}
+
+TEST(DialogSupportTest, InputFieldsTakeTheirStateAndColour) {
+  struct Case {
+    const char* label;
+    bool enabled;
+    platform::OleColor colour;
+  };
+  const Case kEnable[] = {
+      {"disabled", false, 0x80000016},
+      {"enabled again", true, 0x80000005},
+  };
+  FFields frm;
+  for (const auto& c : kEnable) {
+    EnableInputControl(c.enabled, frm.lblAmount, frm.txtAmount);
+    EXPECT_EQ(frm.txtAmount.BackColor(), c.colour) << c.label;
+    EXPECT_EQ(frm.txtAmount.Enabled(), c.enabled) << c.label;
+    EXPECT_EQ(frm.txtAmount.TabStop(), c.enabled) << c.label;
+    EXPECT_EQ(frm.lblAmount.Enabled(), c.enabled) << c.label;
+  }
+  const Case kValid[] = {
+      {"not valid", false, 0xFFFF},
+      {"valid", true, 0x80000005},
+  };
+  for (const auto& c : kValid) {
+    MarkInputValid(frm.txtAmount, c.enabled);
+    EXPECT_EQ(frm.txtAmount.BackColor(), c.colour) << c.label;
+    EXPECT_TRUE(frm.txtAmount.Enabled()) << c.label;
+  }
+}
+
+TEST(DialogSupportTest, LabelEditHookCallsBackOnceAfterTheListHasTheText) {
+  FFields frm;
+  frm.lvwCategories.AddItem("Food");
+  frm.lvwCategories.SetSelectedItem(&frm.lvwCategories.Item(1));
+  std::vector<std::string> own;  // the list view's own end-of-edit handler
+  frm.lvwCategories.OnLabelEditEnded = [&] { own.push_back("own:" + frm.lvwCategories.Item(1).Text()); };
+
+  HookLabelEdit(frm.lvwCategories, frm);
+  ASSERT_TRUE(frm.lvwCategories.StartLabelEdit());
+  frm.lvwCategories.EndLabelEdit("Groceries");
+  EXPECT_EQ(own, std::vector<std::string>{"own:Groceries"});
+  EXPECT_EQ(frm.after_texts, std::vector<std::string>{"Groceries"});
+
+  // The hook is gone: the next edit reaches only the list view's own handler.
+  ASSERT_TRUE(frm.lvwCategories.StartLabelEdit());
+  frm.lvwCategories.EndLabelEdit("Food");
+  EXPECT_EQ(own.size(), 2u);
+  EXPECT_EQ(frm.after_texts.size(), 1u);
+
+  // An explicit unhook before the edit ends: no callback.
+  HookLabelEdit(frm.lvwCategories, frm);
+  UnhookLabelEdit();
+  UnhookLabelEdit();
+  ASSERT_TRUE(frm.lvwCategories.StartLabelEdit());
+  frm.lvwCategories.EndLabelEdit("Meals");
+  EXPECT_EQ(own.size(), 3u);
+  EXPECT_EQ(frm.after_texts.size(), 1u);
 }
 
 }  // namespace

@@ -620,64 +620,48 @@ std::vector<Area> BottomRightFirst(std::vector<Area> areas) {
 
 }  // namespace
 
+namespace {
+
+// The structural change that inserting (or deleting) area `a` makes: entire rows always
+// move rows and entire columns columns; otherwise the shift asked for, or with Auto the
+// one the host picks from the area's shape (rows when it is at least as wide as tall).
+ReferenceAdjustment StructuralChange(const Area& a, Shift shift, bool insert, const SheetLimits& limits) {
+  const Shift along_rows = insert ? Shift::Down : Shift::Up;
+  const Shift along_columns = insert ? Shift::ToRight : Shift::ToLeft;
+  Shift chosen = shift;
+  if (a.left == 1 && a.right == limits.max_columns) chosen = along_rows;
+  else if (a.top == 1 && a.bottom == limits.max_rows) chosen = along_columns;
+  else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? along_rows : along_columns;
+
+  ReferenceAdjustment change;
+  if (chosen == along_rows) {
+    change.kind = insert ? ReferenceAdjustment::Kind::InsertRows : ReferenceAdjustment::Kind::DeleteRows;
+    change.first = a.top;
+    change.count = a.Rows();
+    change.band_first = a.left;
+    change.band_last = a.right;
+  } else if (chosen == along_columns) {
+    change.kind = insert ? ReferenceAdjustment::Kind::InsertColumns : ReferenceAdjustment::Kind::DeleteColumns;
+    change.first = a.left;
+    change.count = a.Columns();
+    change.band_first = a.top;
+    change.band_last = a.bottom;
+  } else {
+    Fail(insert ? "Insert method of Range class failed" : "Delete method of Range class failed");
+  }
+  return change;
+}
+
+}  // namespace
+
 void Range::Insert(Shift shift) const {
   Worksheet& s = Sheet();
-  const SheetLimits& limits = s.Limits();
-  for (const Area& a : BottomRightFirst(areas_)) {
-    ReferenceAdjustment change;
-    bool entire_rows = a.left == 1 && a.right == limits.max_columns;
-    bool entire_columns = a.top == 1 && a.bottom == limits.max_rows;
-    Shift chosen = shift;
-    if (entire_rows) chosen = Shift::Down;
-    else if (entire_columns) chosen = Shift::ToRight;
-    else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? Shift::Down : Shift::ToRight;
-    if (chosen == Shift::Down) {
-      change.kind = ReferenceAdjustment::Kind::InsertRows;
-      change.first = a.top;
-      change.count = a.Rows();
-      change.band_first = a.left;
-      change.band_last = a.right;
-    } else if (chosen == Shift::ToRight) {
-      change.kind = ReferenceAdjustment::Kind::InsertColumns;
-      change.first = a.left;
-      change.count = a.Columns();
-      change.band_first = a.top;
-      change.band_last = a.bottom;
-    } else {
-      Fail("Insert method of Range class failed");
-    }
-    s.ShiftCells(change);
-  }
+  for (const Area& a : BottomRightFirst(areas_)) s.ShiftCells(StructuralChange(a, shift, true, s.Limits()));
 }
 
 void Range::Delete(Shift shift) const {
   Worksheet& s = Sheet();
-  const SheetLimits& limits = s.Limits();
-  for (const Area& a : BottomRightFirst(areas_)) {
-    ReferenceAdjustment change;
-    bool entire_rows = a.left == 1 && a.right == limits.max_columns;
-    bool entire_columns = a.top == 1 && a.bottom == limits.max_rows;
-    Shift chosen = shift;
-    if (entire_rows) chosen = Shift::Up;
-    else if (entire_columns) chosen = Shift::ToLeft;
-    else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? Shift::Up : Shift::ToLeft;
-    if (chosen == Shift::Up) {
-      change.kind = ReferenceAdjustment::Kind::DeleteRows;
-      change.first = a.top;
-      change.count = a.Rows();
-      change.band_first = a.left;
-      change.band_last = a.right;
-    } else if (chosen == Shift::ToLeft) {
-      change.kind = ReferenceAdjustment::Kind::DeleteColumns;
-      change.first = a.left;
-      change.count = a.Columns();
-      change.band_first = a.top;
-      change.band_last = a.bottom;
-    } else {
-      Fail("Delete method of Range class failed");
-    }
-    s.ShiftCells(change);
-  }
+  for (const Area& a : BottomRightFirst(areas_)) s.ShiftCells(StructuralChange(a, shift, false, s.Limits()));
 }
 
 void Range::Merge() const {

@@ -357,36 +357,33 @@ const std::map<int, LineInfo>& Worksheet::ColumnInfos() const {
   return columns_;
 }
 
-void Worksheet::InsertRows(int first, int count) {
+namespace {
+
+// Entire rows or columns: the band is the whole sheet.
+ReferenceAdjustment WholeLines(ReferenceAdjustment::Kind kind, int first, int count) {
   ReferenceAdjustment change;
-  change.kind = ReferenceAdjustment::Kind::InsertRows;
+  change.kind = kind;
   change.first = first;
   change.count = count;
-  ShiftCells(change);
+  return change;
+}
+
+}  // namespace
+
+void Worksheet::InsertRows(int first, int count) {
+  ShiftCells(WholeLines(ReferenceAdjustment::Kind::InsertRows, first, count));
 }
 
 void Worksheet::DeleteRows(int first, int count) {
-  ReferenceAdjustment change;
-  change.kind = ReferenceAdjustment::Kind::DeleteRows;
-  change.first = first;
-  change.count = count;
-  ShiftCells(change);
+  ShiftCells(WholeLines(ReferenceAdjustment::Kind::DeleteRows, first, count));
 }
 
 void Worksheet::InsertColumns(int first, int count) {
-  ReferenceAdjustment change;
-  change.kind = ReferenceAdjustment::Kind::InsertColumns;
-  change.first = first;
-  change.count = count;
-  ShiftCells(change);
+  ShiftCells(WholeLines(ReferenceAdjustment::Kind::InsertColumns, first, count));
 }
 
 void Worksheet::DeleteColumns(int first, int count) {
-  ReferenceAdjustment change;
-  change.kind = ReferenceAdjustment::Kind::DeleteColumns;
-  change.first = first;
-  change.count = count;
-  ShiftCells(change);
+  ShiftCells(WholeLines(ReferenceAdjustment::Kind::DeleteColumns, first, count));
 }
 
 void Worksheet::CheckStructureAllowed(bool rows, bool insert) const {

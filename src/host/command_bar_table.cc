@@ -1,0 +1,3 @@
+#include "host/command_bar_table.h"
+
+// The table's records and constants are all in the header.

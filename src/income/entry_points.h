@@ -1,0 +1,42 @@
+// The command entry points of the Income Statement and the calculation, as the host integration calls them.
+// Until the commands are built each answers with the user message
+// "This command is not available yet." (a glUSER_ERROR), so the user sees a message
+// rather than a failure. A test may set a function in gIncomeEntryPoints to stand in
+// for an entry point (for example to record that it was called); an unset function
+// leaves the entry point's own behaviour.
+//
+// Not thread-safe: everything runs on the host's UI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+// Recalculates the Income Statement and the budget actuals; False after a reported failure.
+bool EP_CACalculate(bool bAsCommand);
+// True adds a new Income Statement row; False edits the selected rows.
+void EP_ISEditCategories(bool bNew);
+// Deletes the selected category rows.
+void EP_ISDeleteCategories();
+// True adds a period column; False edits the selected period.
+void EP_ISEditPeriod(bool bNew);
+// Removes the selected periods.
+void EP_ISRemovePeriods();
+// Sets the sort options of the period columns.
+void EP_ISPeriodsSortOptions();
+
+// Stand-ins for the entry points above, for tests; an unset one leaves the entry point as it is.
+struct IncomeEntryPointOverrides {
+  std::function<bool(bool)> EP_CACalculate;
+  std::function<void(bool)> EP_ISEditCategories;
+  std::function<void()> EP_ISDeleteCategories;
+  std::function<void(bool)> EP_ISEditPeriod;
+  std::function<void()> EP_ISRemovePeriods;
+  std::function<void()> EP_ISPeriodsSortOptions;
+};
+
+extern IncomeEntryPointOverrides gIncomeEntryPoints;
+
+}  // namespace velmora

@@ -11,7 +11,12 @@ namespace {
 // Placeholder until the procedure is written.
 [[noreturn]] void NotBuilt(const char* sProcedure) { Raise(51, std::string("not built yet: ") + sProcedure); }
 
+platform::Application* g_host_application = nullptr;
+
 }  // namespace
+
+platform::Application* HostApplication() { return g_host_application; }
+void SetHostApplication(platform::Application* xlApp) { g_host_application = xlApp; }
 
 void CMain::AutoOpen(platform::Application& xlApp, const std::shared_ptr<platform::Workbook>& wkbAccountsAddin) {
   (void)xlApp; (void)wkbAccountsAddin;

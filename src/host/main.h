@@ -65,6 +65,12 @@ class CMain : public std::enable_shared_from_this<CMain> {
   void ShutDown();
 };
 
+// The host application AutoOpen received (gxlApp answers only the foundation's needs;
+// command bars, keys and the Ribbon are reached through this one), or none. Tests that
+// drive a part of the host integration without AutoOpen set it themselves.
+platform::Application* HostApplication();
+void SetHostApplication(platform::Application* xlApp);
+
 // The running CMain (gclsMain), or none.
 std::shared_ptr<CMain> MainInstance();
 

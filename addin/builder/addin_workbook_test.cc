@@ -136,7 +136,9 @@ TEST_F(AddinWorkbookTest, CarriesTheRibbonWithEveryPictureItNamesAndTheMacroName
     EXPECT_EQ(addin_->images.at(image).substr(1, 3), "PNG") << image;
   }
   for (const auto& row : ReadTsvFile(kSource + "/tables/commands.tsv").rows) {
-    if (!row[3].empty()) EXPECT_TRUE(addin_->images.count(row[3])) << "command " << row[0] << ": " << row[3];
+    if (!row[3].empty()) {
+      EXPECT_TRUE(addin_->images.count(row[3])) << "command " << row[0] << ": " << row[3];
+    }
   }
   for (const char* macro : {"AutoOpen", "AutoClose", "AccountsUndo", "rxButtonClicked", "App_SheetChange"}) {
     EXPECT_NE(std::find(addin_->macro_names.begin(), addin_->macro_names.end(), macro), addin_->macro_names.end())

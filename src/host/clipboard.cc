@@ -1,46 +1,291 @@
 #include "host/clipboard.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "foundation/book_settings.h"
 #include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/undo.h"
+#include "foundation/utilities.h"
+#include "host/control_events.h"
+#include "host/main.h"
+#include "platform/app/application.h"
+#include "platform/forms/ui_driver.h"
 
 namespace velmora {
 
 namespace {
 
-// Placeholder until the procedure is written.
-[[noreturn]] void NotBuilt(const char* sProcedure) { Raise(51, std::string("not built yet: ") + sProcedure); }
+constexpr const char* kOperation = "DoPaste";
+constexpr const char* kUndoCaption = "&Undo Paste";
+
+platform::Application& App() {
+  platform::Application* app = HostApplication();
+  if (app == nullptr) Raise(91, "Object variable or With block variable not set");
+  return *app;
+}
+
+CContolEvents& Events() {
+  CContolEvents* events = ControlEvents();
+  if (events == nullptr) Raise(91, "Object variable or With block variable not set");
+  return *events;
+}
+
+// The shape of a copied block, from its areas as GetRangeShape reads them.
+void ShapeOf(const platform::Range& rng, long& lRows, long& lColumns) {
+  lRows = 0;
+  lColumns = 0;
+  int first_row = 0;
+  bool first = true;
+  for (const platform::Area& area : rng.AreaList()) {
+    if (first) {
+      lRows = area.Rows();
+      lColumns = area.Columns();
+      first_row = area.top;
+      first = false;
+    } else if (area.top != first_row) {
+      lRows += area.Rows();  // stacked vertically
+    } else {
+      lColumns += area.Columns();  // side by side
+    }
+  }
+}
+
+// The source an own paste takes: the remembered cut or copy while it is the range the
+// host has marked, else the host's marked range as a plain copy (a copy made outside the
+// add-in's keys must not move or clear the stale remembered range).
+struct TPasteSource {
+  std::optional<platform::Range> rng;
+  bool bCut = false;
+  long lRows = 0;
+  long lColumns = 0;
+};
+
+TPasteSource PasteSource() {
+  TPasteSource source;
+  const TCopiedState& state = CopiedState();
+  std::optional<platform::Range> marked = App().CopySource();
+  if (!marked) return source;
+  if (state.mrngCopied && *state.mrngCopied == *marked) {
+    source.rng = state.mrngCopied;
+    source.bCut = state.mbCut;
+    source.lRows = state.mlCopiedRows;
+    source.lColumns = state.mlCopiedColumns;
+  } else {
+    source.rng = marked;
+    ShapeOf(*marked, source.lRows, source.lColumns);
+  }
+  return source;
+}
+
+// The cells of `from` that lie outside `cut`.
+std::vector<platform::Area> AreasOutside(const platform::Area& from, const platform::Area& cut) {
+  if (cut.bottom < from.top || cut.top > from.bottom || cut.right < from.left || cut.left > from.right) return {from};
+  std::vector<platform::Area> rest;
+  if (cut.top > from.top) rest.push_back({from.top, from.left, cut.top - 1, from.right});
+  if (cut.bottom < from.bottom) rest.push_back({cut.bottom + 1, from.left, from.bottom, from.right});
+  int top = std::max(from.top, cut.top);
+  int bottom = std::min(from.bottom, cut.bottom);
+  if (cut.left > from.left) rest.push_back({top, from.left, bottom, cut.left - 1});
+  if (cut.right < from.right) rest.push_back({top, cut.right + 1, bottom, from.right});
+  return rest;
+}
+
+// The cut source without the cells the paste has just written: clearing those would
+// destroy the pasted data when source and target overlap.
+std::vector<platform::Area> SourceOutsideTarget(const platform::Range& source, const platform::Range& target) {
+  std::vector<platform::Area> rest = source.AreaList();
+  if (source.Parent() != target.Parent()) return rest;
+  for (const platform::Area& cut : target.AreaList()) {
+    std::vector<platform::Area> next;
+    for (const platform::Area& area : rest) {
+      for (const platform::Area& piece : AreasOutside(area, cut)) next.push_back(piece);
+    }
+    rest = std::move(next);
+  }
+  return rest;
+}
+
+// Hands the paste back to the host: its own Shift+Insert, with the clipboard keys bound
+// again before the next command or selection change.
+void HandPasteToHost() {
+  platform::Application& app = App();
+  app.OnKey("+{INSERT}");
+  app.SendKeys("+{INSERT}");
+  gbRehookClipboardKeys = true;
+}
 
 }  // namespace
 
 TCopiedState& CopiedState() {
-  NotBuilt("CopiedState");
+  static TCopiedState state;
+  return state;
 }
 
 void GetRangeShape(const platform::Range& rng) {
-  (void)rng;
-  NotBuilt("GetRangeShape");
+  TCopiedState& state = CopiedState();
+  ShapeOf(rng, state.mlCopiedRows, state.mlCopiedColumns);
 }
 
 void DoCut() {
-  NotBuilt("DoCut");
+  platform::Application& app = App();
+  TCopiedState& state = CopiedState();
+  platform::Selection selection = app.GetSelection();
+  if (selection.IsRange()) {
+    state.mbCut = true;
+    state.mrngCopied = selection.AsRange();
+    GetRangeShape(*state.mrngCopied);
+    // On a book sheet the move happens at paste time, so the host only sees a copy.
+    if (glSheetType != shtNone) {
+      app.Copy(*state.mrngCopied);
+    } else {
+      app.Cut(*state.mrngCopied);
+    }
+    Events().HookEnter();
+  } else {
+    state.mrngCopied.reset();
+    state.mlCopiedRows = 0;
+    state.mlCopiedColumns = 0;
+    // A chart or shape is cut by the host itself: its clipboard keeps no objects here.
+  }
 }
 
 void DoCopy() {
-  NotBuilt("DoCopy");
+  platform::Application& app = App();
+  TCopiedState& state = CopiedState();
+  platform::Selection selection = app.GetSelection();
+  if (selection.IsRange()) {
+    state.mbCut = false;
+    state.mrngCopied = selection.AsRange();
+    GetRangeShape(*state.mrngCopied);
+    Events().HookEnter();
+    app.Copy(*state.mrngCopied);
+  } else {
+    state.mrngCopied.reset();
+    state.mlCopiedRows = 0;
+    state.mlCopiedColumns = 0;
+    // A chart or shape is copied by the host itself: its clipboard keeps no objects here.
+  }
 }
 
 void DoPaste() {
-  NotBuilt("DoPaste");
-}
+  platform::Application& app = App();
+  TCopiedState& state = CopiedState();
 
-void DoEnter() {
-  NotBuilt("DoEnter");
+  std::shared_ptr<platform::Worksheet> active = app.ActiveSheet();
+  bool bProtected = false;
+  try {
+    bProtected = active && active->ProtectContents();
+  } catch (const std::exception&) {
+    bProtected = false;  // a sheet without protection state counts as unprotected
+  }
+
+  platform::Selection selection = app.GetSelection();
+  const bool bCopyMode = app.CutCopyMode() != 0;
+  const bool bOwnPaste = selection.IsRange() && glSheetType != shtNone && glSheetType != shtOther && bProtected &&
+                         (bCopyMode || app.Clipboard().HasText());
+  if (!bOwnPaste) {
+    HandPasteToHost();
+    return;
+  }
+
+  bool bRecording = false;
+  try {
+    bRecording = true;
+    platform::Range target = selection.AsRange();
+    TPasteSource source;
+    long lRows = 0;
+    long lColumns = 0;
+    if (bCopyMode) {
+      source = PasteSource();
+      lRows = source.lRows;
+      lColumns = source.lColumns;
+    } else {
+      GetTextBlockSize(app.Clipboard().Text(), state.mlCopiedRows, state.mlCopiedColumns);
+      lRows = state.mlCopiedRows;
+      lColumns = state.mlCopiedColumns;
+    }
+    if (lRows >= 1 && lColumns >= 1 && (target.RowsCount() % lRows != 0 || target.ColumnsCount() % lColumns != 0)) {
+      target = target.Cells(1, 1).Resize(static_cast<int>(lRows), static_cast<int>(lColumns));
+    }
+    UNStartRecording(kOperation, target.Address());
+    if (bCopyMode && source.rng) UNRecordClipboard(*source.rng, source.bCut ? xlCut : xlCopy);
+    UNRecordRangeFormulas(target, glSheetType == shtAccountData);
+    if (bCopyMode) {
+      if (source.rng && source.bCut) {
+        app.Copy(*source.rng);
+        if (!bPasteIntoFilteredRange(target)) Raise(glHANDLED_ERROR);
+        std::vector<platform::Area> rest = SourceOutsideTarget(*source.rng, target);
+        if (!rest.empty()) {
+          platform::Range cleared(source.rng->Parent(), rest);
+          UNRecordRangeFormulas(cleared, bIsAccountSheet(cleared.Sheet()));
+          cleared.ClearContents();
+        }
+      } else {
+        if (!bPasteIntoFilteredRange(target)) Raise(glHANDLED_ERROR);
+      }
+    } else {
+      app.PasteText(*active);
+    }
+    if (glSheetType == shtAccountData) gsCalculatedBook = "";
+    Events().UnhookEnter();
+  } catch (const std::exception&) {
+    // Any failure of the own paste gets one message; what was recorded can still be undone.
+    platform::MsgBox(
+        "Cannot perform the Paste operation.\r\nMake sure that you are applying it to editable cells.",
+        platform::kVbExclamation, "Velmora Accounts");
+  }
+  if (bRecording) UNFinishRecording(kOperation, kUndoCaption);
 }
 
 bool bPasteIntoFilteredRange(const platform::Range& rngTarget) {
-  (void)rngTarget;
-  NotBuilt("bPasteIntoFilteredRange");
+  platform::Application& app = App();
+  bool bResult = true;
+  bool bRestore = false;
+  try {
+    TPasteSource source = PasteSource();
+    bool bFiltered = false;
+    if (source.rng && (glSheetType == shtAccountData || glSheetType == shtBreakdown) && source.lRows == 1 &&
+        source.lColumns == 1) {
+      try {
+        bFiltered = rngTarget.Sheet().AutoFilterMode();
+      } catch (const std::exception&) {
+        bFiltered = true;  // when in doubt, do not write into rows a filter hides
+      }
+    }
+    if (bFiltered) {
+      app.SetEnableEvents(false);
+      app.SetEnableCancelKey(platform::kXlCancelErrorHandler);
+      bRestore = true;
+      platform::Variant vFormula = source.rng->Cells(1, 1).Formula();
+      platform::Worksheet& sheet = rngTarget.Sheet();
+      for (const platform::Range& cell : rngTarget.EachCell()) {
+        if (!sheet.RowHidden(cell.Row())) cell.SetFormula(vFormula);
+      }
+    } else {
+      app.PasteSpecial(rngTarget, platform::PasteType::Formulas);
+    }
+  } catch (const std::exception&) {
+    bResult = false;  // the caller reports it
+  }
+  if (bRestore) {
+    app.SetEnableEvents(true);
+    app.SetEnableCancelKey(platform::kXlCancelInterrupt);
+  }
+  return bResult;
+}
+
+void DoEnter() {
+  platform::Application& app = App();
+  if (app.CutCopyMode() != 0) {
+    DoPaste();
+    app.SetCutCopyMode(false);
+  } else {
+    Events().UnhookEnter();
+    app.SendKeys("{ENTER}");
+  }
 }
 
 }  // namespace velmora

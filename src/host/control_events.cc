@@ -1,119 +1,276 @@
 #include "host/control_events.h"
 
+#include <functional>
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/types.h"
+#include "host/clipboard.h"
+#include "host/dispatcher.h"
+#include "host/main.h"
+#include "platform/app/application.h"
+#include "platform/forms/ui_driver.h"
 
 namespace velmora {
 
 namespace {
 
-// Placeholder until the procedure is written.
-[[noreturn]] void NotBuilt(const char* sProcedure) { Raise(51, std::string("not built yet: ") + sProcedure); }
+constexpr const char* kTitle = "Velmora Accounts";
+// Yes/No, exclamation, No as the default button.
+constexpr int kWarningStyle = platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2;
+
+struct TKeyBinding {
+  const char* sKey;
+  const char* sMacro;
+};
+// The clipboard keys, in the order they are bound.
+constexpr TKeyBinding kClipboardKeys[] = {
+    {"^X", "AccountsDoCut"},         {"^x", "AccountsDoCut"},   {"+{DEL}", "AccountsDoCut"},
+    {"^C", "AccountsDoCopy"},        {"^c", "AccountsDoCopy"},  {"^{INSERT}", "AccountsDoCopy"},
+    {"^V", "AccountsDoPaste"},       {"^v", "AccountsDoPaste"}, {"+{INSERT}", "AccountsDoPaste"},
+};
+
+platform::Application& App() {
+  platform::Application* app = HostApplication();
+  if (app == nullptr) Raise(91, "Object variable or With block variable not set");
+  return *app;
+}
+
+// The handlers whose design ignores every failure (a missing active sheet, a chart sheet
+// without protection state): a click on a host control must never end in an error.
+void IgnoringFailures(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+bool bActiveSheetProtected() {
+  std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
+  if (!ws) Raise(91, "Object variable or With block variable not set");
+  return ws->ProtectContents();
+}
 
 }  // namespace
 
 CContolEvents::CContolEvents() {
-  NotBuilt("CContolEvents::CContolEvents");
+  platform::CommandBars& bars = App().GetCommandBars();
+  std::shared_ptr<platform::CommandBarControl> button = bars.FindControl(platform::ControlCriteria().WithTag(kstButton));
+  if (button) {
+    mctlButton = platform::ClickBinding(
+        button, [this](platform::CommandBarControl& ctrl, bool& cancelDefault) { mctlButton_Click(&ctrl, cancelDefault); });
+  }
+  mctlToolbarPaste = bars.FindControl(platform::ControlCriteria().WithId(kIdToolbarPaste));
+  mbHooked = false;
+  mbEnterHooked = false;
 }
 
 CContolEvents::~CContolEvents() = default;
 
 void CContolEvents::HookCopyPaste() {
-  NotBuilt("CContolEvents::HookCopyPaste");
+  if (mbHooked) return;
+  platform::CommandBars& bars = App().GetCommandBars();
+  using Handler = void (CContolEvents::*)(platform::CommandBarControl*, bool&);
+  auto bind = [&](platform::ClickBinding& field, int id, Handler handler) {
+    std::shared_ptr<platform::CommandBarControl> ctrl = bars.FindControl(platform::ControlCriteria().WithId(id));
+    if (!ctrl) {
+      field.Reset();  // a host without this control leaves the field unbound
+      return;
+    }
+    field = platform::ClickBinding(ctrl, [this, handler](platform::CommandBarControl& clicked, bool& cancelDefault) {
+      (this->*handler)(&clicked, cancelDefault);
+    });
+  };
+  bind(mctlCut, kIdCut, &CContolEvents::mctlCut_Click);
+  bind(mctlCopy, kIdCopy, &CContolEvents::mctlCopy_Click);
+  bind(mctlPaste, kIdPaste, &CContolEvents::mctlPaste_Click);
+  bind(mctlPasteSpecial, kIdPasteSpecial, &CContolEvents::mctlPasteSpecial_Click);
+  bind(mctlPasteFormatting, kIdPasteFormatting, &CContolEvents::mctlPasteFormatting_Click);
+  bind(mctlPasteValues, kIdPasteValues, &CContolEvents::mctlPasteValues_Click);
+  bind(mctlProtectSheet, kIdProtectSheet, &CContolEvents::mctlProtectSheet_Click);
+  bind(mctlSort, kIdSort, &CContolEvents::mctlSort_Click);
+  bind(mctlSortAscending, kIdSortAscending, &CContolEvents::mctlSortAscending_Click);
+  bind(mctlSortDescending, kIdSortDescending, &CContolEvents::mctlSortDescending_Click);
+  HookCopyPasteKeys();
+  mbHooked = true;
 }
 
 void CContolEvents::UpdatePasteOnToolbar() {
-  NotBuilt("CContolEvents::UpdatePasteOnToolbar");
+  IgnoringFailures([&] {
+    if (!mctlToolbarPaste) Raise(91, "Object variable or With block variable not set");
+    mctlToolbarPaste->SetEnabled(glSheetType == shtNone || !bActiveSheetProtected());
+  });
 }
 
 void CContolEvents::UnhookCopyPaste() {
-  NotBuilt("CContolEvents::UnhookCopyPaste");
+  if (!mbHooked) return;
+  mctlCut.Reset();
+  mctlCopy.Reset();
+  mctlPaste.Reset();
+  if (mctlToolbarPaste) mctlToolbarPaste->SetEnabled(true);
+  mctlPasteSpecial.Reset();
+  mctlPasteFormatting.Reset();
+  mctlPasteValues.Reset();
+  mctlProtectSheet.Reset();
+  mctlSort.Reset();
+  mctlSortAscending.Reset();
+  mctlSortDescending.Reset();
+  UnhookCopyPasteKeys();
+  mbHooked = false;
 }
 
 void CContolEvents::HookCopyPasteKeys() {
-  NotBuilt("CContolEvents::HookCopyPasteKeys");
-}
-
-void CContolEvents::HookEnter() {
-  NotBuilt("CContolEvents::HookEnter");
-}
-
-void CContolEvents::UnhookEnter() {
-  NotBuilt("CContolEvents::UnhookEnter");
-}
-
-void CContolEvents::mctlCut_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlCut_Click");
-}
-
-void CContolEvents::mctlCopy_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlCopy_Click");
-}
-
-void CContolEvents::mctlPaste_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlPaste_Click");
-}
-
-void CContolEvents::CancelCustomPaste(const std::string& sCaption, bool& bCancel) {
-  (void)sCaption; (void)bCancel;
-  NotBuilt("CContolEvents::CancelCustomPaste");
-}
-
-void CContolEvents::mctlPasteValues_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlPasteValues_Click");
-}
-
-void CContolEvents::CancelUnprotect(bool& bCancel) {
-  (void)bCancel;
-  NotBuilt("CContolEvents::CancelUnprotect");
-}
-
-void CContolEvents::mctlSort_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlSort_Click");
-}
-
-void CContolEvents::mctlSortAscending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlSortAscending_Click");
-}
-
-void CContolEvents::mctlSortDescending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlSortDescending_Click");
-}
-
-void CContolEvents::mctlButton_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlButton_Click");
-}
-
-void CContolEvents::mctlPasteSpecial_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlPasteSpecial_Click");
-}
-
-void CContolEvents::mctlPasteFormatting_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlPasteFormatting_Click");
-}
-
-void CContolEvents::mctlProtectSheet_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
-  (void)Ctrl; (void)cancelDefault;
-  NotBuilt("CContolEvents::mctlProtectSheet_Click");
+  platform::Application& app = App();
+  for (const TKeyBinding& binding : kClipboardKeys) app.OnKey(binding.sKey, std::string(binding.sMacro));
+  gbRehookClipboardKeys = false;
 }
 
 void CContolEvents::UnhookCopyPasteKeys() {
-  NotBuilt("CContolEvents::UnhookCopyPasteKeys");
+  platform::Application& app = App();
+  for (const TKeyBinding& binding : kClipboardKeys) app.OnKey(binding.sKey);
+  gbRehookClipboardKeys = false;
 }
 
-CContolEvents* ControlEvents() {
-  NotBuilt("ControlEvents");
+void CContolEvents::HookEnter() {
+  if (mbEnterHooked) return;
+  platform::Application& app = App();
+  app.OnKey("{ENTER}", std::string("AccountsDoEnter"));
+  app.OnKey("~", std::string("AccountsDoEnter"));
+  // The own paste may have given Shift+Insert back to the host.
+  app.OnKey("+{INSERT}", std::string("AccountsDoPaste"));
+  mbEnterHooked = true;
 }
+
+void CContolEvents::UnhookEnter() {
+  if (!mbEnterHooked) return;
+  platform::Application& app = App();
+  app.OnKey("{ENTER}");
+  app.OnKey("~");
+  app.OnKey("+{INSERT}", std::string("AccountsDoPaste"));
+  mbEnterHooked = false;
+}
+
+void CContolEvents::mctlCut_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    DoCut();
+    cancelDefault = true;
+  });
+}
+
+void CContolEvents::mctlCopy_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    DoCopy();
+    cancelDefault = true;
+  });
+}
+
+void CContolEvents::mctlPaste_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    if (glSheetType == shtNone) return;
+    DoPaste();
+    cancelDefault = true;
+  });
+}
+
+void CContolEvents::CancelCustomPaste(const std::string& sCaption, bool& bCancel) {
+  IgnoringFailures([&] {
+    if (!bActiveSheetProtected()) return;
+    std::string sPrompt = sCaption +
+                          " is normally not required in Velmora workbooks and can be damaging for the automated "
+                          "tables. You should use the normal Paste operation which is substituted with Paste "
+                          "Formulas.\r\n\r\nDo you still want to use " +
+                          sCaption + "?";
+    bCancel = platform::MsgBox(sPrompt, kWarningStyle, kTitle) != platform::kVbYes;
+  });
+}
+
+void CContolEvents::mctlPasteValues_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    if (glSheetType == shtNone) return;
+    // The own paste (formulas only) stands in for Paste Values on a book sheet.
+    DoPaste();
+    cancelDefault = true;
+  });
+}
+
+void CContolEvents::CancelUnprotect(bool& bCancel) {
+  std::string sPrompt =
+      "Sheets in Velmora Accounts should not be unprotected. If you unprotect a sheet and make changes to its "
+      "structure or locked cells, Velmora Accounts may stop working with it correctly.\r\n\r\nDo you still want to "
+      "unprotect the sheet?";
+  bCancel = platform::MsgBox(sPrompt, kWarningStyle, kTitle) != platform::kVbYes;
+}
+
+namespace {
+
+// The host's sort runs on the sheet unprotected here; the next ClearPendingStates
+// protects it again with the allowances it had.
+void UnprotectForSort() {
+  IgnoringFailures([] {
+    ClearPendingStates();
+    if (glSheetType == shtAccountData || glSheetType == shtBreakdown) {
+      UnprotectSheetTemporarily(App().ActiveSheet(), gudtPendingProtection);
+    }
+  });
+}
+
+}  // namespace
+
+void CContolEvents::mctlSort_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  (void)cancelDefault;
+  UnprotectForSort();
+}
+
+void CContolEvents::mctlSortAscending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  (void)cancelDefault;
+  UnprotectForSort();
+}
+
+void CContolEvents::mctlSortDescending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  (void)cancelDefault;
+  UnprotectForSort();
+}
+
+void CContolEvents::mctlButton_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  // A click while a command (and its dialog) runs would start a second command.
+  if (mbBusy) return;
+  mbBusy = true;
+  cancelDefault = true;
+  ClearPendingStates();
+  RunCommand(lCommandIndexByCaption(Ctrl ? Ctrl->Caption() : std::string()));
+  mbBusy = false;
+}
+
+void CContolEvents::mctlPasteSpecial_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    if (glSheetType != shtNone) CancelCustomPaste("Paste Special", cancelDefault);
+  });
+}
+
+void CContolEvents::mctlPasteFormatting_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  (void)Ctrl;
+  IgnoringFailures([&] {
+    if (glSheetType != shtNone) CancelCustomPaste("Paste Formatting", cancelDefault);
+  });
+}
+
+void CContolEvents::mctlProtectSheet_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
+  IgnoringFailures([&] {
+    // The caption begins with "Un" only while the sheet is protected.
+    if (glSheetType != shtNone && Ctrl != nullptr && Ctrl->Caption().rfind("Un", 0) == 0) CancelUnprotect(cancelDefault);
+  });
+}
+
+CContolEvents* ControlEvents() { return static_cast<CContolEvents*>(gclsControlEvents.get()); }
 
 }  // namespace velmora

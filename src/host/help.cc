@@ -1,38 +1,79 @@
 #include "host/help.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/window_support.h"
+#include "host/FAbout.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/system/files.h"
 
 namespace velmora {
 
 namespace {
 
-// Placeholder until the procedure is written.
-[[noreturn]] void NotBuilt(const char* sProcedure) { Raise(51, std::string("not built yet: ") + sProcedure); }
+constexpr const char* kTitle = "Velmora Accounts";
 
 }  // namespace
 
 long lHelpMapID(long lSheetType) {
-  (void)lSheetType;
-  NotBuilt("lHelpMapID");
+  switch (lSheetType) {
+    case 1: return 60;
+    case 2: return 100;
+    case 3: return 110;
+    case 4: return 80;
+    case 5: return 130;
+    case 9: return 120;
+    case 10: return 140;
+    default: return 5;
+  }
 }
 
 std::string sHelpFilePath() {
-  NotBuilt("sHelpFilePath");
+  return gsAddinPath + (gbExcel12 ? "Velmora Accounts 2007.chm" : "Velmora Accounts.chm");
 }
 
-void ShowContextHelp() {
-  NotBuilt("ShowContextHelp");
-}
+void ShowContextHelp() { ShowHelp(lHelpMapID(glSheetType)); }
 
 void ShowHelp(long lMapID) {
-  (void)lMapID;
-  NotBuilt("ShowHelp");
+  try {
+    const std::string sFile = sHelpFilePath();
+    if (!platform::FileExists(sFile)) {
+      platform::MsgBox("Cannot not open the help file:\r\n\r\n" + sFile, platform::kVbCritical, kTitle);
+      return;
+    }
+    // An argument vector, not a command line: a folder with blanks reaches the viewer as
+    // one argument.
+    std::vector<std::string> argv = {"hh.exe"};
+    if (lMapID >= 1) {
+      argv.push_back("-mapid");
+      argv.push_back(std::to_string(lMapID));
+    }
+    argv.push_back(sFile);
+    if (gSystem.launcher == nullptr) Raise(kErrFileNotFound, "No program launcher is available");
+    gSystem.launcher->Run(argv);
+  } catch (...) {
+    ErrorInfo error = ErrorFromException(std::current_exception());
+    // Help is no book operation: the failure is shown, not logged.
+    IgnoreErrors([&] {
+      platform::MsgBox("Error in trying to display the help file:\r\n\r\n" + error.sDescription,
+                       platform::kVbCritical, kTitle);
+    });
+  }
 }
 
 void EP_ABAbout() {
-  NotBuilt("EP_ABAbout");
+  std::unique_ptr<FAbout> frm;
+  RunInErrorFrame("MAbout", "EP_ABAbout", true, [&] {
+    frm = std::make_unique<FAbout>();
+    LoadFormOverExcel(*frm);
+    frm->Show(platform::ShowMode::kModal);
+  });
+  IgnoreErrors([&] { UnloadForm(frm); });
 }
 
 }  // namespace velmora

@@ -1,46 +1,291 @@
-// velmora: the stand-in for the desktop host. Until the add-in is wired in, it builds a
-// small book in the host model, lets the calculation engine compute it, and prints it.
+// velmora: the stand-in for the desktop host. It makes the application, opens the add-in
+// workbook "Velmora Accounts.xlam" from the add-in folder, starts the component through
+// the workbook's AutoOpen, then runs a session of user gestures read from a script file
+// (--script) or typed at the terminal, and closes the add-in at the end. See README.md.
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
-#include "platform/calc/calculation_engine.h"
-#include "platform/calc/workbook_registry.h"
-#include "platform/sheets/range.h"
-#include "platform/sheets/workbook.h"
-#include "sheet_printer.h"
+#include <fmt/core.h>
 
-int main() {
-  using namespace platform;
-  WorkbookRegistry open_books;
-  CalculationEngine engine(open_books);
-  auto book = Workbook::Create("Example.xlsx");
-  open_books.Add(book);
-  engine.Attach(*book);
+#include "addin_shim.h"
+#include "addin_workbook.h"
+#include "cmain_entry.h"
+#include "console_driver.h"
+#include "help_viewer.h"
+#include "platform/app/application.h"
+#include "platform/system/files.h"
+#include "platform/system/services.h"
+#include "platform/xlsx/xlsx_workbook_store.h"
+#include "session.h"
 
-  auto cash = book->GetWorksheet(1);
-  cash->SetName("Cash");
-  const char* headers[] = {"Date", "Description", "Amount", "Balance"};
-  for (int c = 1; c <= 4; ++c) cash->Cells(1, c).SetConstant(headers[c - 1]);
-  struct Row {
-    const char* date;
-    const char* description;
-    double amount;
-  } rows[] = {{"1/3/2026", "Opening deposit", 1500},
-              {"1/5/2026", "Groceries", -84.35},
-              {"1/9/2026", "Electricity", -61.2},
-              {"1/15/2026", "Salary", 2450}};
-  int r = 2;
-  for (const Row& row : rows) {
-    cash->Cells(r, 1).SetValue(row.date);  // typed entry: becomes a date
-    cash->Cells(r, 2).SetConstant(row.description);
-    cash->Cells(r, 3).SetValue(row.amount);
-    cash->Cells(r, 4).SetFormula(r == 2 ? "=C2" : "=D" + std::to_string(r - 1) + "+C" + std::to_string(r));
-    ++r;
+namespace {
+
+using velmora_app::SessionError;
+
+constexpr const char* kUsage =
+    "usage: velmora [--script FILE] [--host-version VERSION] [--addin-folder DIR]\n"
+    "               [--settings FILE] [--today YYYY-MM-DD] [--offline]\n"
+    "  --script FILE         run the session in FILE instead of reading commands from the terminal\n"
+    "  --host-version V      the host's Version (default 16.0; below 12.0 the classic toolbar)\n"
+    "  --addin-folder DIR    where the add-in workbook, templates, help and resources are\n"
+    "  --settings FILE       the user settings file (default: the user's configuration folder)\n"
+    "  --today DATE          a clock that stands at midnight of DATE\n"
+    "  --offline             every web request fails as with no network\n";
+
+struct Options {
+  std::optional<std::string> script;
+  std::string host_version = "16.0";
+  std::string addin_folder;
+  std::string settings;
+  std::optional<std::string> today;
+  bool offline = false;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+#ifdef VELMORA_ADDIN_DIR
+  options.addin_folder = VELMORA_ADDIN_DIR;
+#endif
+  if (const char* configured = std::getenv("VELMORA_ADDIN_FOLDER"); configured && *configured) {
+    options.addin_folder = configured;
   }
-  cash->GetRange("C2:D5").SetNumberFormat("#,##0.00");
-  cash->Cells(6, 2).SetConstant("Total");
-  cash->Cells(6, 3).SetFormula("=SUM(C2:C5)");
-  cash->Cells(6, 3).SetNumberFormat("#,##0.00");
+  options.settings = platform::DefaultSettingsPath();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw SessionError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--script") {
+      options.script = value();
+    } else if (arg == "--host-version") {
+      options.host_version = value();
+    } else if (arg == "--addin-folder") {
+      options.addin_folder = value();
+    } else if (arg == "--settings") {
+      options.settings = value();
+    } else if (arg == "--today") {
+      options.today = value();
+    } else if (arg == "--offline") {
+      options.offline = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return std::nullopt;
+    } else {
+      throw SessionError(fmt::format("unknown option \"{}\"\n{}", arg, kUsage));
+    }
+  }
+  if (options.addin_folder.empty()) throw SessionError("no add-in folder: give --addin-folder");
+  return options;
+}
 
-  velmora_app::PrintUsedRange(*cash, std::cout);
+double DateSerial(const std::string& text) {
+  int year = 0, month = 0, day = 0;
+  char dash1 = 0, dash2 = 0;
+  if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d", &year, &dash1, &month, &dash2, &day) != 5 || dash1 != '-' ||
+      dash2 != '-' || month < 1 || month > 12 || day < 1 || day > 31 || year < 1901) {
+    throw SessionError(fmt::format("--today wants a date as YYYY-MM-DD, not \"{}\"", text));
+  }
+  return platform::LocalDateTimeSerial(year, month, day, 0, 0, 0);
+}
+
+// The machine as the session sees it.
+class Machine {
+ public:
+  Machine(const Options& options, std::ostream& out)
+      : settings_(options.settings),
+        fixed_clock_(options.today ? DateSerial(*options.today) : 0),
+        spawn_(platform::LaunchPolicy::FromEnvironment()),
+        help_(spawn_, out),
+        resources_(platform::WithTrailingSlash(options.addin_folder) + "resources/") {
+    services_.settings = &settings_;
+    services_.clock = options.today ? static_cast<platform::Clock*>(&fixed_clock_) : &clock_;
+    services_.keyboard = &keyboard_;
+    services_.http = options.offline ? static_cast<platform::HttpClient*>(&no_network_) : &http_;
+    services_.launcher = &help_;
+    services_.resources = &resources_;
+    services_.addin_folder = platform::WithTrailingSlash(options.addin_folder);
+  }
+  const platform::SystemServices& Services() const { return services_; }
+
+ private:
+  platform::FileSettingsStore settings_;
+  platform::SystemClock clock_;
+  platform::FakeClock fixed_clock_;
+  platform::IdleKeyboard keyboard_;
+  platform::CurlHttpClient http_;
+  platform::FakeHttpClient no_network_;
+  platform::SpawnLauncher spawn_;
+  velmora_app::HelpViewerLauncher help_;
+  platform::FolderResourceStore resources_;
+  platform::SystemServices services_;
+};
+
+// Answers from the script: the "> " lines that follow a command, in order.
+class ScriptAnswers : public velmora_app::AnswerSource {
+ public:
+  explicit ScriptAnswers(std::string file) : file_(std::move(file)) {}
+  void Set(std::deque<std::pair<int, std::string>> answers, int command_line) {
+    answers_ = std::move(answers);
+    command_line_ = command_line;
+  }
+  // A failure is kept: the add-in's error handlers may catch what the driver throws, so
+  // every later answer fails too and the run stops after the command (CheckAllUsed).
+  std::string NextAnswer(const std::string& what) override {
+    if (failure_) throw SessionError(*failure_);
+    if (answers_.empty()) Fail(fmt::format("{}:{}: the script gives no answer to the {}", file_, command_line_, what));
+    current_ = answers_.front().first;
+    std::string answer = std::move(answers_.front().second);
+    answers_.pop_front();
+    return answer;
+  }
+  void Refused(const std::string& answer, const std::string& message) override {
+    Fail(fmt::format("{}:{}: the answer \"{}\" cannot be given: {}", file_, current_, answer, message));
+  }
+  void CheckAllUsed() const {
+    if (failure_) throw SessionError(*failure_);
+    if (!answers_.empty()) {
+      throw SessionError(fmt::format("{}:{}: the answer \"{}\" was not asked for", file_, answers_.front().first,
+                                     answers_.front().second));
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(std::string message) {
+    failure_ = std::move(message);
+    throw SessionError(*failure_);
+  }
+
+  std::string file_;
+  std::optional<std::string> failure_;
+  std::deque<std::pair<int, std::string>> answers_;
+  int command_line_ = 0;
+  int current_ = 0;
+};
+
+// Answers typed at the terminal.
+class TerminalAnswers : public velmora_app::AnswerSource {
+ public:
+  std::string NextAnswer(const std::string& what) override {
+    std::cout << "  (" << what << ") ? " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) throw SessionError("the terminal was closed while the " + what + " was open");
+    return line;
+  }
+  void Refused(const std::string&, const std::string& message) override { std::cout << "  " << message << "\n"; }
+};
+
+std::string Trimmed(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+int RunScript(velmora_app::Session& session, const std::string& path, ScriptAnswers& answers) {
+  std::ifstream in(path);
+  if (!in) throw SessionError(fmt::format("{}: cannot be read", path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string command = Trimmed(lines[i]);
+    if (command.empty() || command[0] == '#') continue;
+    if (command[0] == '>') throw SessionError(fmt::format("{}:{}: an answer without a command before it", path, i + 1));
+    std::deque<std::pair<int, std::string>> given;
+    while (i + 1 < lines.size() && Trimmed(lines[i + 1]).starts_with(">")) {
+      ++i;
+      given.emplace_back(static_cast<int>(i + 1), Trimmed(Trimmed(lines[i]).substr(1)));
+    }
+    const int line_number = static_cast<int>(i + 1 - given.size());
+    answers.Set(std::move(given), line_number);
+    std::cout << "velmora> " << command << "\n";
+    try {
+      session.Execute(command);
+      answers.CheckAllUsed();
+    } catch (const SessionError& error) {
+      const std::string text = error.what();
+      if (text.starts_with(path)) throw;
+      throw SessionError(fmt::format("{}:{}: {}", path, line_number, text));
+    }
+  }
   return 0;
+}
+
+void RunTerminal(velmora_app::Session& session) {
+  std::cout << "Velmora Accounts session; \"help\" lists the commands, \"quit\" ends.\n";
+  for (;;) {
+    std::cout << "velmora> " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) break;
+    line = Trimmed(line);
+    if (line == "quit" || line == "exit") break;
+    if (line == "help") {
+      std::cout << velmora_app::Session::Usage();
+      continue;
+    }
+    try {
+      session.Execute(line);
+    } catch (const SessionError& error) {
+      std::cout << "  " << error.what() << "\n";
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) return 0;
+    Machine machine(*options, std::cout);
+    platform::XlsxWorkbookStore store;
+    platform::ApplicationOptions app_options;
+    app_options.version = options->host_version;
+    app_options.services = machine.Services();
+    app_options.store = &store;
+    platform::Application app(app_options);
+    // The Accounts Book template's own macro: the add-in asks every book it binds.
+    app.SetOnWorkbookLoaded([&](platform::Workbook& book) {
+      for (const std::string& name : store.MacroNames(book)) {
+        if (name == "IsConnected") app.RegisterMacro(book, name, [](const auto&) { return platform::Variant(true); });
+      }
+    });
+
+    ScriptAnswers script_answers(options->script.value_or(""));
+    TerminalAnswers terminal_answers;
+    velmora_app::AnswerSource& answers =
+        options->script ? static_cast<velmora_app::AnswerSource&>(script_answers) : terminal_answers;
+    velmora_app::ConsoleDriver screen(std::cout, answers);
+    platform::ScopedUiDriver installed(screen);
+
+    const std::string addin_path =
+        (std::filesystem::path(options->addin_folder) / velmora_addin::kAddinFileName).string();
+    velmora_addin::AddinWorkbook addin = velmora_addin::LoadAddinFile(addin_path);
+    velmora_app::AddinShim shim(app, addin.book, velmora_app::MakeCMainEntry);
+    velmora_app::Session session(app, std::cout, options->addin_folder);
+
+    std::cout << fmt::format("Host version {}; add-in {}\n", app.Version(), addin.book->Name());
+    int status = 0;
+    try {
+      shim.Open(addin.customui_xml);
+      if (options->script) {
+        status = RunScript(session, *options->script, script_answers);
+      } else {
+        RunTerminal(session);
+      }
+    } catch (const SessionError& error) {
+      std::cerr << "velmora: " << error.what() << "\n";
+      status = 1;
+    }
+    shim.Close();
+    return status;
+  } catch (const std::exception& error) {
+    std::cerr << "velmora: " << error.what() << "\n";
+    return 1;
+  }
 }

@@ -1,0 +1,218 @@
+#include "console_driver.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <fmt/core.h>
+
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
+#include "platform/forms/user_action.h"
+
+namespace velmora_app {
+namespace {
+
+using platform::UserAction;
+
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string WithoutAccelerator(const std::string& caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+const char* ButtonName(int answer) {
+  switch (answer) {
+    case platform::kVbOK: return "OK";
+    case platform::kVbCancel: return "Cancel";
+    case platform::kVbAbort: return "Abort";
+    case platform::kVbRetry: return "Retry";
+    case platform::kVbIgnore: return "Ignore";
+    case platform::kVbYes: return "Yes";
+    case platform::kVbNo: return "No";
+  }
+  return "?";
+}
+
+// The action a dialog answer asks for; none for "show". Throws std::invalid_argument for
+// an answer that is no action.
+std::optional<UserAction> DialogAction(const std::vector<std::string>& words) {
+  if (words.empty()) throw std::invalid_argument("an action is expected (click CONTROL, set CONTROL TEXT, ...)");
+  const std::string verb = Lower(words[0]);
+  auto control = [&]() -> std::string {
+    if (words.size() < 2) throw std::invalid_argument(fmt::format("\"{}\" needs a control name", verb));
+    return words[1];
+  };
+  if (verb == "show") return std::nullopt;
+  if (verb == "set") return UserAction::SetText(control(), RestOfLine(words, 2));
+  if (verb == "type") return UserAction::TypeText(control(), RestOfLine(words, 2));
+  if (verb == "select") return UserAction::Select(control(), RestOfLine(words, 2));
+  if (verb == "check") return UserAction::Check(control(), true);
+  if (verb == "uncheck") return UserAction::Check(control(), false);
+  if (verb == "click") return UserAction::Click(control());
+  if (verb == "dblclick") return UserAction::DblClick(control());
+  if (verb == "close") return UserAction::Close();
+  if (verb == "press" && words.size() == 2) {
+    const std::string key = Lower(words[1]);
+    if (key == "enter") return UserAction::PressKey("", kKeyEnter);
+    if (key == "esc") return UserAction::PressKey("", kKeyEscape);
+  }
+  throw std::invalid_argument(fmt::format("\"{}\" is no dialog action", words[0]));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+          word += line[i + 1];
+          i += 2;
+        } else if (line[i] == '"') {
+          ++i;
+          closed = true;
+          break;
+        } else {
+          word += line[i++];
+        }
+      }
+      if (!closed) throw std::invalid_argument("a quoted text is not closed");
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string RestOfLine(const std::vector<std::string>& words, size_t skip) {
+  std::string text;
+  for (size_t i = skip; i < words.size(); ++i) {
+    if (i > skip) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
+void ConsoleDriver::PrintForm(const platform::Form& form) {
+  out_ << fmt::format("  Dialog \"{}\" ({})\n", form.Caption(), form.Name());
+  for (const platform::Control* control : form.TabOrder()) {
+    if (!control->EffectivelyVisible() || control->Kind() == platform::ControlKind::kTimer) continue;
+    std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
+    const std::string value = control->DisplayValue();
+    if (!value.empty()) line += " " + value;
+    if (!control->EffectivelyEnabled()) line += " (disabled)";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out_ << line << "\n";
+  }
+}
+
+void ConsoleDriver::ShowModal(platform::Form& form) {
+  PrintForm(form);
+  const std::string what = fmt::format("dialog \"{}\"", form.Caption());
+  while (form.Visible() && form.Loaded()) {
+    const std::string answer = answers_.NextAnswer(what);
+    out_ << "  > " << answer << "\n";
+    std::optional<UserAction> action;
+    try {
+      action = DialogAction(SplitWords(answer));
+    } catch (const std::invalid_argument& error) {
+      answers_.Refused(answer, error.what());
+      continue;
+    }
+    if (!action) {
+      PrintForm(form);
+      continue;
+    }
+    try {
+      platform::PerformUserAction(form, *action);
+    } catch (const platform::UserActionError& error) {
+      answers_.Refused(answer, error.what());
+    }
+  }
+}
+
+int ConsoleDriver::MsgBox(const platform::MessageBoxRequest& request) {
+  std::string buttons;
+  for (int answer : request.Answers()) buttons += fmt::format(" [{}]", ButtonName(answer));
+  // The prompt's lines (CR LF or LF) under the title, indented.
+  std::string prompt;
+  for (size_t i = 0; i < request.prompt.size(); ++i) {
+    if (request.prompt[i] == '\r' && i + 1 < request.prompt.size() && request.prompt[i + 1] == '\n') continue;
+    prompt += request.prompt[i];
+    if (request.prompt[i] == '\n') prompt += "    ";
+  }
+  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", request.title.empty() ? "Microsoft Excel" : request.title, prompt,
+                      buttons);
+  for (;;) {
+    const std::string answer = answers_.NextAnswer("message box");
+    if (answer.empty()) {
+      out_ << "  > " << ButtonName(request.DefaultAnswer()) << "\n";
+      return request.DefaultAnswer();
+    }
+    std::string wanted = Lower(answer);
+    if (wanted.rfind("vb", 0) == 0) wanted = wanted.substr(2);
+    for (int button : request.Answers()) {
+      if (Lower(ButtonName(button)) == wanted) {
+        out_ << "  > " << ButtonName(button) << "\n";
+        return button;
+      }
+    }
+    answers_.Refused(answer, "the message box has no such button");
+  }
+}
+
+std::optional<std::vector<std::string>> ConsoleDriver::GetOpenFilename(const platform::OpenFileRequest& request) {
+  std::string filters;
+  for (const auto& filter : request.filters) {
+    filters += fmt::format("{}{} ({})", filters.empty() ? "" : ", ", filter.description, filter.patterns);
+  }
+  out_ << fmt::format("  Open file \"{}\": {}\n", request.title.empty() ? "Open" : request.title, filters);
+  const std::string answer = answers_.NextAnswer("file dialog");
+  out_ << "  > " << answer << "\n";
+  const std::vector<std::string> words = SplitWords(answer);
+  if (words.empty() || Lower(words[0]) == "cancel") return std::nullopt;
+  if (!request.multi_select) return std::vector<std::string>{RestOfLine(words, 0)};
+  return words;
+}
+
+std::optional<int> ConsoleDriver::ChoosePopupItem(const platform::PopupRequest& request) {
+  out_ << fmt::format("  Popup \"{}\":", request.bar_name);
+  for (size_t i = 0; i < request.captions.size(); ++i) out_ << fmt::format(" {}. {}", i + 1, request.captions[i]);
+  out_ << "\n";
+  for (;;) {
+    const std::string answer = answers_.NextAnswer("popup menu");
+    if (answer.empty() || Lower(answer) == "dismiss") {
+      out_ << "  > dismiss\n";
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < request.captions.size(); ++i) {
+      if (answer == request.captions[i] || answer == WithoutAccelerator(request.captions[i]) ||
+          answer == std::to_string(i + 1)) {
+        out_ << "  > " << request.captions[i] << "\n";
+        return static_cast<int>(i);
+      }
+    }
+    answers_.Refused(answer, "the popup has no such entry");
+  }
+}
+
+}  // namespace velmora_app

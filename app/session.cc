@@ -1,0 +1,202 @@
+#include "session.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <fmt/core.h>
+
+#include "console_driver.h"
+#include "platform/values/host_error.h"
+#include "sheet_printer.h"
+
+namespace velmora_app {
+namespace {
+
+using platform::GestureResult;
+using Words = std::vector<std::string>;
+
+void NeedArguments(const Words& words, size_t least, size_t most, const char* usage) {
+  if (words.size() - 1 < least || words.size() - 1 > most) {
+    throw SessionError(fmt::format("usage: {}", usage));
+  }
+}
+
+std::string WithoutAccelerator(const std::string& caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+const char* VisibilityName(platform::SheetVisibility visibility) {
+  switch (visibility) {
+    case platform::SheetVisibility::Visible: return "";
+    case platform::SheetVisibility::Hidden: return " (hidden)";
+    default: return " (very hidden)";
+  }
+}
+
+}  // namespace
+
+const char* Session::Usage() {
+  return "commands: open PATH | new TEMPLATE | book NAME | sheet NAME | select ADDRESS | type ADDRESS TEXT |\n"
+         "  double-click ADDRESS | right-click ADDRESS | click BAR CAPTION | ribbon ID | menu ID | ribbon-show |\n"
+         "  builtin IDMSO | key KEY | undo | recalc | save | save-as | close | printout |\n"
+         "  print [BOOK] [SHEET] | books | sheets | toolbar BAR | echo TEXT | help | quit\n";
+}
+
+void Session::Show(const GestureResult& result) {
+  for (const std::string& line : result.shown) out_ << "  " << line << "\n";
+  if (!result.error.empty()) out_ << "  run-time error " << result.error << "\n";
+  if (!result.done) out_ << "  (the host did not carry it out)\n";
+}
+
+std::string Session::TemplatePath(const std::string& name) const {
+  if (std::filesystem::path(name).is_absolute()) return name;
+  return (std::filesystem::path(addin_folder_) / name).string();
+}
+
+void Session::Execute(const std::string& line) {
+  Words words;
+  try {
+    words = SplitWords(line);
+  } catch (const std::invalid_argument& error) {
+    throw SessionError(error.what());
+  }
+  if (words.empty() || words[0].starts_with("#")) return;
+  const std::string& verb = words[0];
+  using Gesture = std::function<GestureResult()>;
+  // Gestures with their argument counts; informational commands below.
+  const std::map<std::string, std::pair<std::pair<size_t, size_t>, std::pair<const char*, Gesture>>> kGestures = {
+      {"open", {{1, 1}, {"open PATH", [&] { return user_.Open(words[1]); }}}},
+      {"new", {{1, 1}, {"new TEMPLATE", [&] { return user_.NewFromTemplate(TemplatePath(words[1])); }}}},
+      {"book", {{1, 1}, {"book NAME", [&] { return user_.ActivateWorkbook(words[1]); }}}},
+      {"sheet", {{1, 1}, {"sheet NAME", [&] { return user_.ActivateSheet(words[1]); }}}},
+      {"select", {{1, 1}, {"select ADDRESS", [&] { return user_.SelectRange(words[1]); }}}},
+      {"type", {{2, 99}, {"type ADDRESS TEXT", [&] { return user_.TypeInto(words[1], RestOfLine(words, 2)); }}}},
+      {"double-click", {{1, 1}, {"double-click ADDRESS", [&] { return user_.DoubleClick(words[1]); }}}},
+      {"right-click", {{1, 1}, {"right-click ADDRESS", [&] { return user_.RightClick(words[1]); }}}},
+      {"click", {{2, 2}, {"click BAR CAPTION", [&] { return user_.ClickControl(words[1], words[2]); }}}},
+      {"ribbon", {{1, 1}, {"ribbon ID", [&] { return user_.ClickRibbonButton(words[1]); }}}},
+      {"builtin", {{1, 1}, {"builtin IDMSO", [&] { return user_.ExecuteRibbonCommand(words[1]); }}}},
+      {"key", {{1, 1}, {"key KEY", [&] { return user_.PressKey(words[1]); }}}},
+      {"undo", {{0, 0}, {"undo", [&] { return user_.Undo(); }}}},
+      {"recalc", {{0, 0}, {"recalc", [&] { return user_.Recalculate(); }}}},
+      {"save", {{0, 0}, {"save", [&] { return user_.Save(); }}}},
+      {"save-as", {{0, 0}, {"save-as", [&] { return user_.SaveAs(); }}}},
+      {"close", {{0, 0}, {"close", [&] { return user_.Close(); }}}},
+      {"printout", {{0, 0}, {"printout", [&] { return user_.Print(); }}}},
+  };
+  try {
+    if (auto gesture = kGestures.find(verb); gesture != kGestures.end()) {
+      const auto& [counts, body] = gesture->second;
+      NeedArguments(words, counts.first, counts.second, body.first);
+      Show(body.second());
+    } else if (verb == "print") {
+      NeedArguments(words, 0, 2, "print [BOOK] [SHEET]");
+      Print(words);
+    } else if (verb == "books") {
+      ListBooks();
+    } else if (verb == "sheets") {
+      ListSheets();
+    } else if (verb == "toolbar") {
+      NeedArguments(words, 1, 1, "toolbar BAR");
+      ListToolbar(words[1]);
+    } else if (verb == "ribbon-show") {
+      ShowRibbon();
+    } else if (verb == "menu") {
+      NeedArguments(words, 1, 1, "menu ID");
+      OpenMenu(words[1]);
+    } else if (verb == "echo") {
+      out_ << RestOfLine(words, 1) << "\n";
+    } else {
+      throw SessionError(fmt::format("unknown command \"{}\"", verb));
+    }
+  } catch (const platform::HostError& error) {
+    throw SessionError(fmt::format("the host refused it: {} (error {})", error.what(), error.Number()));
+  }
+}
+
+void Session::Print(const Words& words) {
+  std::shared_ptr<platform::Worksheet> sheet;
+  if (words.size() == 1) {
+    sheet = app_.ActiveSheet();
+    if (!sheet) throw SessionError("no sheet is active");
+  } else {
+    auto book = words.size() == 3 ? app_.FindWorkbook(words[1]) : app_.ActiveWorkbook();
+    if (!book) throw SessionError(words.size() == 3 ? "no open workbook \"" + words[1] + "\"" : "no workbook is open");
+    sheet = book->FindWorksheet(words.back());
+    if (!sheet) throw SessionError(fmt::format("\"{}\" has no sheet \"{}\"", book->Name(), words.back()));
+  }
+  PrintUsedRange(*sheet, out_);
+}
+
+void Session::ListBooks() {
+  for (const auto& book : app_.Workbooks()) {
+    out_ << fmt::format("  {}{}{}\n", book->Name(), book == app_.ActiveWorkbook() ? " (active)" : "",
+                        book->Saved() ? "" : " (changed)");
+  }
+  for (const auto& addin : app_.Addins()) out_ << fmt::format("  {} (add-in)\n", addin->Name());
+}
+
+void Session::ListSheets() {
+  auto book = app_.ActiveWorkbook();
+  if (!book) throw SessionError("no workbook is open");
+  out_ << "  " << book->Name() << "\n";
+  for (const auto& sheet : book->Worksheets()) {
+    std::string line = fmt::format("    {:<20} {:<20}{}{}", sheet->Name(), sheet->CodeName(),
+                                   VisibilityName(sheet->Visible()), sheet == app_.ActiveSheet() ? " (active)" : "");
+    while (line.back() == ' ') line.pop_back();
+    out_ << line << "\n";
+  }
+}
+
+void Session::ListToolbar(const std::string& name) {
+  auto bar = app_.GetCommandBars().Item(name);
+  if (!bar) throw SessionError(fmt::format("there is no command bar \"{}\"", name));
+  std::function<void(const platform::CommandBarControls&, int)> list = [&](const platform::CommandBarControls& controls,
+                                                                           int depth) {
+    for (const auto& control : controls) {
+      if (!control->Visible()) continue;
+      out_ << fmt::format("  {:{}}{}{}\n", "", depth * 2, control->Caption(), control->Enabled() ? "" : " (disabled)");
+      if (control->IsPopup()) list(control->Controls(), depth + 1);
+    }
+  };
+  out_ << fmt::format("  {}{}\n", bar->Name(), bar->Visible() ? "" : " (hidden)");
+  list(bar->Controls(), 1);
+}
+
+void Session::ShowRibbon() {
+  platform::Ribbon* ribbon = app_.GetRibbon();
+  if (!ribbon) throw SessionError("this host has no Ribbon (version 12 and later)");
+  for (const std::string& id : ribbon->ControlIds()) {
+    const platform::RibbonControlView view = ribbon->Control(id);
+    if (view.kind == "command" || view.kind == "commands") continue;
+    std::string image = view.image.empty() ? "" : " image " + view.image;
+    if (!view.picture.empty()) image = " (picture)";
+    out_ << fmt::format("  {:<12} {:<22} \"{}\"{}{}{}\n", view.kind, view.id, view.label, image,
+                        view.enabled ? "" : " (disabled)", view.visible ? "" : " (hidden)");
+  }
+}
+
+void Session::OpenMenu(const std::string& id) {
+  platform::Ribbon* ribbon = app_.GetRibbon();
+  if (!ribbon) throw SessionError("this host has no Ribbon (version 12 and later)");
+  std::function<void(const std::vector<platform::RibbonMenuItem>&, int)> list =
+      [&](const std::vector<platform::RibbonMenuItem>& items, int depth) {
+        for (const auto& item : items) {
+          if (!item.visible) continue;
+          if (item.kind == platform::RibbonMenuItem::Kind::kSeparator) {
+            out_ << fmt::format("  {:{}}----{}\n", "", depth * 2, item.title.empty() ? "" : " " + item.title);
+            continue;
+          }
+          out_ << fmt::format("  {:{}}{:<24} {}{}\n", "", depth * 2, item.id, WithoutAccelerator(item.label),
+                              item.enabled ? "" : " (disabled)");
+          list(item.items, depth + 1);
+        }
+      };
+  list(ribbon->OpenMenu(id), 1);
+}
+
+}  // namespace velmora_app

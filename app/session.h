@@ -1,0 +1,76 @@
+// A Session is the user at the host: it takes one command line at a time (from a script
+// file or the terminal), carries it out as user gestures on the application, and writes
+// what the host showed. The command language, one command per line:
+//
+//   open PATH                  open a workbook file
+//   new TEMPLATE               a new book from a template (a name in the add-in folder,
+//                              e.g. "Accounts Book.xltm", or a path)
+//   book NAME                  activate an open workbook
+//   sheet NAME                 activate a sheet of the active workbook
+//   select ADDRESS             select cells of the active sheet ("B2", "A1:C3")
+//   type ADDRESS TEXT          select the cell and type TEXT, ended with Enter
+//   double-click ADDRESS       right-click ADDRESS
+//   click BAR CAPTION          a command bar control ("&" may be left out)
+//   ribbon ID                  a Ribbon button (static, or in a menu opened before)
+//   menu ID                    open a Ribbon menu and list its entries
+//   ribbon-show                list the Ribbon's controls as displayed
+//   builtin IDMSO              a built-in Ribbon command ("Copy", "Paste")
+//   key KEY                    a key as OnKey writes it ("^c", "{ENTER}", "~")
+//   undo | recalc | save | save-as | close | printout
+//   print [SHEET] | print BOOK SHEET
+//                              the used range of a sheet as an aligned table (any open
+//                              workbook or add-in; default: the active sheet)
+//   books | sheets | toolbar BAR
+//                              list open workbooks, the active book's sheets, a bar's controls
+//   echo TEXT                  write TEXT
+//
+// Lines starting with "#" and empty lines are ignored. Answers to what a command shows
+// (message boxes, dialogs, popups, file dialogs) come from the AnswerSource the caller
+// connected to the ConsoleDriver (console_driver.h).
+//
+// Not thread-safe.
+#pragma once
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/app/application.h"
+#include "platform/app/user_gestures.h"
+
+namespace velmora_app {
+
+// A command that cannot be carried out: unknown, wrong arguments, or refused by the host.
+class SessionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Session {
+ public:
+  Session(platform::Application& app, std::ostream& out, std::string addin_folder)
+      : app_(app), user_(app), out_(out), addin_folder_(std::move(addin_folder)) {}
+
+  // Carries out one command line. Throws SessionError.
+  void Execute(const std::string& line);
+  // The command list, for the terminal's "help".
+  static const char* Usage();
+
+ private:
+  void Show(const platform::GestureResult& result);
+  void Print(const std::vector<std::string>& words);
+  void ListSheets();
+  void ListBooks();
+  void ListToolbar(const std::string& bar);
+  void ShowRibbon();
+  void OpenMenu(const std::string& id);
+  std::string TemplatePath(const std::string& name) const;
+
+  platform::Application& app_;
+  platform::UserGestures user_;
+  std::ostream& out_;
+  std::string addin_folder_;
+};
+
+}  // namespace velmora_app

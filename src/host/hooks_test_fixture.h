@@ -159,11 +159,11 @@ class HooksTest : public ::testing::Test {
     });
   }
 
-  // The layout: accounts in rows 5 to 7; on the Income Statement the categories column B
-  // from row 5 (header, item, item, subtotal, item) with the Unallocated row 10 and the
-  // periods C:E; on the Budgets sheet the same rows with sub-columns C "Budget", D
-  // "Actual", E "Budget", F "Actual"; an account data sheet with transactions in rows 5
-  // to 9; an Adjustments sheet with an empty table.
+  // The layout: accounts in rows 5 to 7; on the Income Statement the category rows 5 to 9
+  // (header, item, item, subtotal, item) with their captions in column B, the Unallocated
+  // row 10, a balance row 11, and the periods C:E; on the Budgets sheet the same rows with
+  // sub-columns C "Budget", D "Actual", E "Budget", F "Actual"; an account data sheet with
+  // transactions in rows 5 to 9; an Adjustments sheet with an empty table.
   void MakeBook() {
     book_ = platform::Workbook::Create("Accounts.xlsm", app_.Limits(), 8);
     book_->SetFileName("/books", "Accounts.xlsm");
@@ -187,12 +187,12 @@ class HooksTest : public ::testing::Test {
     Name(kBalance, "rngSelectable", "$A$5:$D$7");
     Name(kIncome, "ptrColumnCategories", "$B$4");
     Name(kIncome, "ptrRowUnallocated", "$B$10");
-    Name(kIncome, "rngSelectableCategories", "$B$5:$B$9");
-    Name(kIncome, "rngSelectablePeriods", "$C$5:$E$10");
+    Name(kIncome, "rngSelectableCategories", "$B$5:$E$9");
+    Name(kIncome, "rngSelectablePeriods", "$C$5:$E$11");
     Name(kBudgets, "ptrColumnCategories", "$B$4");
     Name(kBudgets, "ptrRowUnallocated", "$B$10");
     Name(kBudgets, "ptrRowUpperHeader", "$C$2");
-    Name(kBudgets, "rngSelectableCategories", "$B$5:$B$9");
+    Name(kBudgets, "rngSelectableCategories", "$B$5:$F$9");
     Name(kBudgets, "rngSelectableBudgets", "$C$5:$F$10");
     const char* labels[] = {"Budget", "Actual", "Budget", "Actual"};
     for (int c = 0; c < 4; ++c) Sheet(kBudgets)->Cells(3, 3 + c).SetValue(platform::Variant(std::string(labels[c])));

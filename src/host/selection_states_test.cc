@@ -34,7 +34,7 @@ const Case kCases[] = {
     {"accounts: header", HooksTest::kAccounts, shtAccounts, "B2", {{37, false}, {27, false}, {28, false}}},
     {"balance sheet: outside", HooksTest::kBalance, shtBalanceSheet, "A1", {{27, false}, {28, false}}},
     {"IS: period cell on a category", HooksTest::kIncome, shtIncomeStatement, "C6",
-     {{13, false}, {14, false}, {16, true}, {17, true}, {10, true}}},
+     {{13, true}, {14, true}, {16, true}, {17, true}, {10, true}}},
     {"IS: period cell on a subtotal", HooksTest::kIncome, shtIncomeStatement, "C8", {{16, true}, {10, false}}},
     {"IS: period cell on a group header", HooksTest::kIncome, shtIncomeStatement, "D5", {{16, true}, {10, false}}},
     {"IS: two cells", HooksTest::kIncome, shtIncomeStatement, "C6:C7", {{16, true}, {10, false}}},
@@ -48,6 +48,7 @@ const Case kCases[] = {
     {"budgets: two budget columns", HooksTest::kBudgets, shtBudgets, "C6:D6", {{20, true}, {10, false}}},
     {"budgets: two separate cells", HooksTest::kBudgets, shtBudgets, "C6,E7", {{20, true}}},
     {"budgets: category caption", HooksTest::kBudgets, shtBudgets, "B6", {{13, true}, {19, false}, {20, false}}},
+    {"budgets: Unallocated row", HooksTest::kBudgets, shtBudgets, "C10", {{13, false}, {19, true}, {10, false}}},
 };
 
 TEST_F(SelectionStatesTest, FlagsFollowSheetKindAndSelection) {

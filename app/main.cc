@@ -2,6 +2,7 @@
 // workbook "Velmora Accounts.xlam" from the add-in folder, starts the component through
 // the workbook's AutoOpen, then runs a session of user gestures read from a script file
 // (--script) or typed at the terminal, and closes the add-in at the end. See README.md.
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -251,9 +252,9 @@ int main(int argc, char** argv) {
     platform::Application app(app_options);
     // The Accounts Book template's own macro: the add-in asks every book it binds.
     app.SetOnWorkbookLoaded([&](platform::Workbook& book) {
-      for (const std::string& name : store.MacroNames(book)) {
-        if (name == "IsConnected") app.RegisterMacro(book, name, [](const auto&) { return platform::Variant(true); });
-      }
+      const std::vector<std::string> names = store.MacroNames(book);
+      if (std::find(names.begin(), names.end(), "IsConnected") == names.end()) return;
+      app.RegisterMacro(book, "IsConnected", [](const auto&) { return platform::Variant(true); });
     });
 
     ScriptAnswers script_answers(options->script.value_or(""));

@@ -115,6 +115,10 @@ void Session::Execute(const std::string& line) {
     }
   } catch (const platform::HostError& error) {
     throw SessionError(fmt::format("the host refused it: {} (error {})", error.what(), error.Number()));
+  } catch (const SessionError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw SessionError(fmt::format("it failed: {}", error.what()));
   }
 }
 

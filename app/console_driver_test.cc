@@ -1,0 +1,84 @@
+#include "console_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+
+#include "help_viewer.h"
+
+namespace velmora_app {
+namespace {
+
+class QueuedAnswers : public AnswerSource {
+ public:
+  explicit QueuedAnswers(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+  std::string NextAnswer(const std::string& what) override {
+    if (answers_.empty()) throw std::runtime_error("no answer for the " + what);
+    std::string answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  void Refused(const std::string& answer, const std::string&) override { refused.push_back(answer); }
+  std::vector<std::string> refused;
+
+ private:
+  std::deque<std::string> answers_;
+};
+
+TEST(SplitWords, QuotesGroupWords) {
+  struct Case {
+    const char* label;
+    std::string line;
+    std::vector<std::string> words;
+  };
+  const Case kCases[] = {
+      {"blanks", "  type  B2\t12 ", {"type", "B2", "12"}},
+      {"quoted", "sheet \"Balance Sheet\"", {"sheet", "Balance Sheet"}},
+      {"escaped quote", R"(type A1 "say \"hi\"")", {"type", "A1", "say \"hi\""}},
+      {"empty quoted", "type A1 \"\"", {"type", "A1", ""}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(SplitWords(c.line), c.words) << c.label;
+  EXPECT_THROW(SplitWords("sheet \"Balance"), std::invalid_argument);
+}
+
+TEST(ConsoleDriver, MessageBoxTakesAButtonItHas) {
+  std::ostringstream out;
+  QueuedAnswers answers({"Retry", "vbNo"});
+  ConsoleDriver driver(out, answers);
+  platform::MessageBoxRequest request{"Save the book?", platform::kVbYesNo, "Velmora Accounts"};
+  EXPECT_EQ(driver.MsgBox(request), platform::kVbNo);
+  EXPECT_EQ(answers.refused, std::vector<std::string>{"Retry"});
+  EXPECT_EQ(out.str(), "  MsgBox \"Velmora Accounts\": Save the book? [Yes] [No]\n  > No\n");
+}
+
+TEST(ConsoleDriver, PopupEntryByCaptionNumberOrDismissed) {
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::optional<int> chosen;
+  };
+  const Case kCases[] = {
+      {"caption as shown", "&Delete", 1},
+      {"caption without accelerator", "Hi ghlight", std::nullopt},
+      {"accelerator left out", "Highlight", 2},
+      {"number", "1", 0},
+      {"dismissed", "dismiss", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    std::ostringstream out;
+    QueuedAnswers answers({c.answer, "dismiss"});
+    ConsoleDriver driver(out, answers);
+    EXPECT_EQ(driver.ChoosePopupItem({"Velmora Accounts Popup", {"&Edit", "&Delete", "Hi&ghlight"}}), c.chosen)
+        << c.label;
+  }
+}
+
+TEST(PageText, KeepsWhatAReaderSees) {
+  EXPECT_EQ(PageText("<html><head><title>T</title></head><body><h1>Accounts</h1>\n<p>One &amp;\n  two</p>"
+                     "<ul><li>a &lt;b&gt;</li></ul></body></html>"),
+            "Accounts\nOne & two\na <b>\n");
+}
+
+}  // namespace
+}  // namespace velmora_app

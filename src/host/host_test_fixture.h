@@ -57,6 +57,8 @@ class RunningAddinTest : public ::testing::Test {
     ClearPendingError();
   }
 
+  // The helpers and state are public so that table cases can reach them.
+ public:
   // Makes the application (host version `version`) and the add-in workbook in its own
   // folder, and installs the spies. The add-in is not started.
   void MakeHost(const std::string& version) {

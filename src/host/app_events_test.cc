@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "foundation/globals.h"
+#include "foundation/types.h"
+#include "host/app_events.h"
+#include "host/command_bar_table.h"
+#include "host/host_test_fixture.h"
+
+namespace velmora {
+namespace {
+
+class TrackingTest : public RunningAddinTest {};
+
+TEST_F(TrackingTest, ActiveWorkbookDecidesSheetKindAndBoundBook) {
+  struct Case {
+    const char* label;
+    // Opens what the case needs and returns the workbook to activate.
+    std::function<std::shared_ptr<platform::Workbook>(TrackingTest&)> open;
+    const char* sheet;  // "" keeps the workbook's active sheet
+    long type;
+    const char* bound;    // name of gwkbAccountsBook, "" for none
+    const char* account;  // name of gwksAccount, "" for none
+  };
+  const Case kCases[] = {
+      {"Accounts sheet", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); }, "Accounts",
+       shtAccounts, "Family.xlsm", ""},
+      {"account data sheet", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); }, "Cash",
+       shtAccountData, "Family.xlsm", "Cash"},
+      {"unknown sheet of a book", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); },
+       "Notes", shtOther, "Family.xlsm", ""},
+      {"Breakdown with its book",
+       [](TrackingTest& t) {
+         t.Open(t.MakeAccountsBook("Family.xlsm"));
+         return t.Open(t.MakeBreakdown("Family.xlsm"));
+       },
+       "", shtBreakdown, "Family.xlsm", ""},
+      {"Breakdown without its book",
+       [](TrackingTest& t) {
+         t.Open(t.MakeAccountsBook("Family.xlsm"));
+         return t.Open(t.MakeBreakdown("Gone.xlsm"));
+       },
+       "", shtNone, "", ""},
+      {"saved Breakdown",
+       [](TrackingTest& t) {
+         t.Open(t.MakeAccountsBook("Family.xlsm"));
+         auto bd = t.MakeBreakdown("Family.xlsm");
+         bd->SetFileName(t.folder_.path(), "Breakdown1.xlsx");
+         return t.Open(bd);
+       },
+       "", shtNone, "", ""},
+      {"support workbook",
+       [](TrackingTest& t) {
+         t.Open(t.MakeAccountsBook("Family.xlsm"));
+         auto support = platform::Workbook::Create("Support.xlsx");
+         SetNamedValue(NamesOf(*support), kNameIsSupport, "TRUE", false);
+         return t.Open(support);
+       },
+       "", shtNone, "", ""},
+      {"plain workbook",
+       [](TrackingTest& t) {
+         t.Open(t.MakeAccountsBook("Family.xlsm"));
+         return t.Open(platform::Workbook::Create("Plain.xlsx"));
+       },
+       "", shtNone, "", ""},
+  };
+  for (const char* version : {"11.0", "16.0"}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(version) + " " + c.label);
+      Start(version);
+      auto book = c.open(*this);
+      if (*c.sheet) Activate(book, c.sheet);
+      EXPECT_EQ(glSheetType, c.type);
+      EXPECT_EQ(gwkbAccountsBook ? gwkbAccountsBook->Name() : "", c.bound);
+      EXPECT_EQ(gwksAccount ? gwksAccount->Name() : "", c.account);
+      if (!gbExcel12) {
+        auto toolbar = app_->GetCommandBars().Item(kBarToolbar);
+        EXPECT_EQ(toolbar->Controls().Item(3)->Caption(), gaSheetTypes[static_cast<size_t>(c.type)].sMenuLabel);
+        EXPECT_EQ(toolbar->Controls().Item(2)->Enabled(), c.type != shtNone);
+      }
+      driver_.Finish();
+      TearDown();
+    }
+  }
+}
+
+TEST_F(TrackingTest, BookSheetsAreBoundByCodeName) {
+  Start("16.0");
+  Open(MakeAccountsBook("Family.xlsm"));
+  struct Case {
+    const std::shared_ptr<platform::Worksheet>* ref;
+    const char* name;
+  };
+  const Case kCases[] = {{&gwksAccounts, "Accounts"},   {&gwksBalSheet, "BalanceSheet"},
+                         {&gwksIncStat, "IncomeStatement"}, {&gwksAdjustments, "Adjustments"},
+                         {&gwksLists, "Lists"},         {&gwksTech, "Tech"},
+                         {&gwksDataTemplate, "DataTemplate"}, {&gwksBudgets, "Budgets"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(*c.ref);
+    EXPECT_EQ((*c.ref)->Name(), c.name);
+  }
+  AppEvents()->ClearGlobalRefs();
+  for (const auto& c : kCases) EXPECT_FALSE(*c.ref) << c.name;
+}
+
+TEST_F(TrackingTest, DeletedAccountSheetRemovesItsAccountOnlyInTheSameBook) {
+  Start("16.0");
+  auto book = Open(MakeAccountsBook("Family.xlsm"));
+  auto other = Open(MakeAccountsBook("Other.xlsm"));
+  Activate(book, "Accounts");
+  calls_.clear();
+  // By hand: the host activates another sheet of the same book.
+  book->GetWorksheet("Notes")->Delete();
+  Activate(book, "Lists");
+  EXPECT_NE(TakeCalls().find("EP_ACDeleteAccountsWithoutSheets"), std::string::npos);
+  // Another book in between resets the remembered book.
+  Activate(other, "Accounts");
+  book->GetWorksheet("Cash")->Delete();
+  Activate(book, "Accounts");
+  EXPECT_EQ(TakeCalls().find("EP_ACDeleteAccountsWithoutSheets"), std::string::npos);
+}
+
+TEST_F(TrackingTest, StaleIncomeStatementIsRecalculatedWhenShown) {
+  struct Case {
+    const char* label;
+    int calculation;
+    bool copy_pending;
+    bool expected;
+  };
+  const Case kCases[] = {{"automatic", platform::kXlCalculationAutomatic, false, true},
+                         {"manual", platform::kXlCalculationManual, false, false},
+                         {"copy pending", platform::kXlCalculationAutomatic, true, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Start("16.0");
+    auto book = Open(MakeAccountsBook("Family.xlsm"));
+    app_->SetCalculation(c.calculation);
+    if (c.copy_pending) app_->Copy(book->GetWorksheet("Accounts")->GetRange("A1"));
+    gsCalculatedBook = "";
+    calls_.clear();
+    Activate(book, "IncomeStatement");
+    EXPECT_EQ(TakeCalls().find("EP_CACalculate(True)") != std::string::npos, c.expected);
+    TearDown();
+  }
+}
+
+TEST_F(TrackingTest, ClosingTheLastBookLeavesTheBookContext) {
+  Start("16.0");
+  auto book = Open(MakeAccountsBook("Family.xlsm"));
+  auto plain = Open(platform::Workbook::Create("Plain.xlsx"));
+  Activate(book, "Cash");
+  ASSERT_EQ(glSheetType, shtAccountData);
+  EXPECT_EQ(AppEvents()->miAccountsBooksCount, 1);
+  app_->CloseWorkbook(*book, false);
+  EXPECT_EQ(AppEvents()->miAccountsBooksCount, 0);
+  EXPECT_EQ(glSheetType, shtNone);
+  EXPECT_FALSE(gwkbAccountsBook);
+  EXPECT_FALSE(gwksAccount);
+}
+
+TEST_F(TrackingTest, SupportWorkbookKeepsTheClassicToolbarShown) {
+  for (bool support : {true, false}) {
+    SCOPED_TRACE(support ? "support" : "plain");
+    Start("11.0");
+    auto book = Open(MakeAccountsBook("Family.xlsm"));
+    Activate(book, "Accounts");
+    gbToolbarHidden = true;  // the user had it hidden before the context began
+    auto other = platform::Workbook::Create("Other.xlsx");
+    if (support) SetNamedValue(NamesOf(*other), kNameIsSupport, "TRUE", false);
+    Open(other);
+    EXPECT_EQ(app_->GetCommandBars().Item(kBarToolbar)->Visible(), support);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace velmora

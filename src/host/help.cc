@@ -42,7 +42,8 @@ void ShowContextHelp() { ShowHelp(lHelpMapID(glSheetType)); }
 void ShowHelp(long lMapID) {
   try {
     const std::string sFile = sHelpFilePath();
-    if (!platform::FileExists(sFile)) {
+    // Here a help file is a folder of pages with its map; either form is accepted.
+    if (!platform::FileExists(sFile) && !platform::FolderExists(sFile)) {
       platform::MsgBox("Cannot not open the help file:\r\n\r\n" + sFile, platform::kVbCritical, kTitle);
       return;
     }

@@ -28,6 +28,7 @@ TEST_F(HelpTest, ViewerStartsWithTopicAndFileAsSeparateArguments) {
     long map_id;
     const char* expected_file;  // "" when the file is missing
     std::vector<std::string> expected_args;
+    bool as_folder = false;  // the help file is a folder of pages, as the add-in ships it
   };
   const Case kCases[] = {
       {"classic host, contents", "11.0", "addin", "Velmora Accounts.chm", 10, "Velmora Accounts.chm",
@@ -38,13 +39,19 @@ TEST_F(HelpTest, ViewerStartsWithTopicAndFileAsSeparateArguments) {
       {"folder with blanks", "11.0", "my add ins", "Velmora Accounts.chm", 5, "Velmora Accounts.chm",
        {"-mapid", "5"}},
       {"Ribbon host with only the classic file", "16.0", "addin", "Velmora Accounts.chm", 10, "", {}},
+      {"help shipped as a folder", "16.0", "addin", "Velmora Accounts 2007.chm", 60, "Velmora Accounts 2007.chm",
+       {"-mapid", "60"}, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     Start(c.version);
     const std::string folder = folder_.path() + "/" + c.folder + "/";
     std::filesystem::create_directories(folder);
-    Touch(folder + c.present);
+    if (c.as_folder) {
+      std::filesystem::create_directories(folder + c.present);
+    } else {
+      Touch(folder + c.present);
+    }
     gsAddinPath = folder;
     if (!*c.expected_file) {
       driver_.ExpectMsgBox("Cannot not open the help file:\r\n\r\n" + folder + "Velmora Accounts 2007.chm");

@@ -1,30 +1,25 @@
 #include "book/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 BookEntryPointOverrides gBookEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 void EP_NewAccountsBook() {
   if (gBookEntryPoints.EP_NewAccountsBook) {
     gBookEntryPoints.EP_NewAccountsBook();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_NewAccountsBook");
 }
 
 bool EP_GESetupPeriods(const std::string& sCallerName) {
   if (gBookEntryPoints.EP_GESetupPeriods) {
     return gBookEntryPoints.EP_GESetupPeriods(sCallerName);
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  return bEntryPointNotBuilt("EP_GESetupPeriods");
 }
 
 void EP_GECreateRemoveHyperlinks(bool bCreate) {
@@ -32,7 +27,7 @@ void EP_GECreateRemoveHyperlinks(bool bCreate) {
     gBookEntryPoints.EP_GECreateRemoveHyperlinks(bCreate);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  return;  // the system's own call: no hyperlinks to keep yet
 }
 
 void EP_CheckUpdates(bool bManual) {
@@ -40,7 +35,7 @@ void EP_CheckUpdates(bool bManual) {
     gBookEntryPoints.EP_CheckUpdates(bManual);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  if (bManual) bEntryPointNotBuilt("EP_CheckUpdates");  // the automatic check stays quiet
 }
 
 void EP_ACEditAccounts(bool bNew) {
@@ -48,7 +43,7 @@ void EP_ACEditAccounts(bool bNew) {
     gBookEntryPoints.EP_ACEditAccounts(bNew);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ACEditAccounts");
 }
 
 void EP_ACDeleteAccounts(bool bBalanceSheet) {
@@ -56,7 +51,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     gBookEntryPoints.EP_ACDeleteAccounts(bBalanceSheet);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ACDeleteAccounts");
 }
 
 void EP_ACDeleteAccountsWithoutSheets() {
@@ -64,7 +59,7 @@ void EP_ACDeleteAccountsWithoutSheets() {
     gBookEntryPoints.EP_ACDeleteAccountsWithoutSheets();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  return;  // the system's own call: no accounts to remove yet
 }
 
 void EP_BSClearManualInput(bool bAsCommand) {
@@ -72,7 +67,7 @@ void EP_BSClearManualInput(bool bAsCommand) {
     gBookEntryPoints.EP_BSClearManualInput(bAsCommand);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BSClearManualInput");
 }
 
 }  // namespace velmora

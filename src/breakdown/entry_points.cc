@@ -1,23 +1,18 @@
 #include "breakdown/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 BreakdownEntryPointOverrides gBreakdownEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 void EP_Breakdown(long& lAction) {
   if (gBreakdownEntryPoints.EP_Breakdown) {
     gBreakdownEntryPoints.EP_Breakdown(lAction);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_Breakdown");
 }
 
 void EP_BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel) {
@@ -25,7 +20,7 @@ void EP_BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown,
     gBreakdownEntryPoints.EP_BDSaveBreakdown(wkbBreakdown, lMode, bCancel);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  if (lMode == 2) bEntryPointNotBuilt("EP_BDSaveBreakdown");  // saves and closes of the host stay quiet
 }
 
 void EP_BDHighlighTransactions(bool bOn) {
@@ -33,7 +28,7 @@ void EP_BDHighlighTransactions(bool bOn) {
     gBreakdownEntryPoints.EP_BDHighlighTransactions(bOn);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BDHighlighTransactions");
 }
 
 void EP_BDToggleAutoFilter() {
@@ -41,7 +36,7 @@ void EP_BDToggleAutoFilter() {
     gBreakdownEntryPoints.EP_BDToggleAutoFilter();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BDToggleAutoFilter");
 }
 
 }  // namespace velmora

@@ -1,23 +1,18 @@
 #include "budgets/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 BudgetsEntryPointOverrides gBudgetsEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 void EP_BUEditBudget(bool bNew) {
   if (gBudgetsEntryPoints.EP_BUEditBudget) {
     gBudgetsEntryPoints.EP_BUEditBudget(bNew);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BUEditBudget");
 }
 
 void EP_BUCombineBudgets() {
@@ -25,7 +20,7 @@ void EP_BUCombineBudgets() {
     gBudgetsEntryPoints.EP_BUCombineBudgets();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BUCombineBudgets");
 }
 
 void EP_BURemoveBudgets() {
@@ -33,7 +28,7 @@ void EP_BURemoveBudgets() {
     gBudgetsEntryPoints.EP_BURemoveBudgets();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_BURemoveBudgets");
 }
 
 }  // namespace velmora

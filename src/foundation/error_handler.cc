@@ -125,4 +125,10 @@ void IgnoreErrors(const std::function<void()>& step) noexcept {
   }
 }
 
+bool bEntryPointNotBuilt(std::string_view sProcedure) {
+  RunInErrorFrame("MEntryPoints", sProcedure, true,
+                  [] { Raise(glUSER_ERROR, "This command is not available yet."); });
+  return false;
+}
+
 }  // namespace velmora

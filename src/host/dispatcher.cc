@@ -204,13 +204,7 @@ void RunCommand(long lCommand) {
     }
     RunBookCommand(lCommand);
   } catch (...) {
-    // Entry points report their own failures in their frames, so anything that reaches
-    // here is dropped; only a message meant for the user (an entry point that answers
-    // without a frame of its own) is still shown, so that a click never goes unanswered.
-    ErrorInfo error = ErrorFromException(std::current_exception());
-    if (error.lNumber == glUSER_ERROR) {
-      IgnoreErrors([&] { bHandleError("MCommands", "RunCommand", "", true, error); });
-    }
+    // Entry points report their own failures in their frames; what reaches here is dropped.
   }
 }
 

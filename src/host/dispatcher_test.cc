@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "foundation/errors.h"
@@ -118,11 +120,32 @@ TEST_F(DispatcherTest, WithoutBookContextCommandsDeactivateTheMenus) {
   EXPECT_EQ(glSheetType, shtNone);
 }
 
-TEST_F(DispatcherTest, AnEntryPointWithoutItsOwnAnswerIsStillShownToTheUser) {
-  gBookEntryPoints.EP_NewAccountsBook = nullptr;
-  driver_.ExpectMsgBox("This command is not available yet.");
-  RunCommand(1);
-  driver_.Finish();
+TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem) {
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    bool answers_user;
+  };
+  bool bCancel = false;
+  const Case kCases[] = {
+      {"a command through the dispatcher", [] { RunCommand(1); }, true},
+      {"a command outside the dispatcher", [] { EP_ISEditPeriod(false); }, true},
+      {"the update check asked for", [] { EP_CheckUpdates(true); }, true},
+      {"the recalculation as a command", [] { EXPECT_FALSE(EP_CACalculate(true)); }, true},
+      {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
+      {"accounts whose sheets are gone", [] { EP_ACDeleteAccountsWithoutSheets(); }, false},
+      {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},
+      {"a Breakdown saved by the host", [&] { EP_BDSaveBreakdown(nullptr, 0, bCancel); }, false},
+  };
+  gBookEntryPoints = {};
+  gIncomeEntryPoints = {};
+  gBreakdownEntryPoints = {};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (c.answers_user) driver_.ExpectMsgBox("This command is not available yet.");
+    EXPECT_NO_THROW(c.call());
+    driver_.Finish();
+  }
 }
 
 TEST_F(DispatcherTest, ShutDownCommandStopsTheAddinWithoutRaising) {

@@ -1,23 +1,18 @@
 #include "import/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 ImportEntryPointOverrides gImportEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 void EP_LoadBankStatement() {
   if (gImportEntryPoints.EP_LoadBankStatement) {
     gImportEntryPoints.EP_LoadBankStatement();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_LoadBankStatement");
 }
 
 }  // namespace velmora

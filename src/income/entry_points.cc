@@ -1,22 +1,18 @@
 #include "income/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 IncomeEntryPointOverrides gIncomeEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 bool EP_CACalculate(bool bAsCommand) {
   if (gIncomeEntryPoints.EP_CACalculate) {
     return gIncomeEntryPoints.EP_CACalculate(bAsCommand);
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  if (!bAsCommand) Raise(glUSER_ERROR, "This command is not available yet.");  // the caller's frame reports it
+  return bEntryPointNotBuilt("EP_CACalculate");
 }
 
 void EP_ISEditCategories(bool bNew) {
@@ -24,7 +20,7 @@ void EP_ISEditCategories(bool bNew) {
     gIncomeEntryPoints.EP_ISEditCategories(bNew);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ISEditCategories");
 }
 
 void EP_ISDeleteCategories() {
@@ -32,7 +28,7 @@ void EP_ISDeleteCategories() {
     gIncomeEntryPoints.EP_ISDeleteCategories();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ISDeleteCategories");
 }
 
 void EP_ISEditPeriod(bool bNew) {
@@ -40,7 +36,7 @@ void EP_ISEditPeriod(bool bNew) {
     gIncomeEntryPoints.EP_ISEditPeriod(bNew);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ISEditPeriod");
 }
 
 void EP_ISRemovePeriods() {
@@ -48,7 +44,7 @@ void EP_ISRemovePeriods() {
     gIncomeEntryPoints.EP_ISRemovePeriods();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ISRemovePeriods");
 }
 
 void EP_ISPeriodsSortOptions() {
@@ -56,7 +52,7 @@ void EP_ISPeriodsSortOptions() {
     gIncomeEntryPoints.EP_ISPeriodsSortOptions();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ISPeriodsSortOptions");
 }
 
 }  // namespace velmora

@@ -1,23 +1,18 @@
 #include "transactions/entry_points.h"
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
 namespace velmora {
 
 TransactionsEntryPointOverrides gTransactionsEntryPoints;
 
-namespace {
-
-constexpr const char* kNotAvailable = "This command is not available yet.";
-
-}  // namespace
-
 void EP_ASAddTransaction(const std::shared_ptr<platform::Worksheet>& wsAccount) {
   if (gTransactionsEntryPoints.EP_ASAddTransaction) {
     gTransactionsEntryPoints.EP_ASAddTransaction(wsAccount);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ASAddTransaction");
 }
 
 void EP_ASDeleteTransactions(const std::shared_ptr<platform::Worksheet>& wsAccount) {
@@ -25,7 +20,7 @@ void EP_ASDeleteTransactions(const std::shared_ptr<platform::Worksheet>& wsAccou
     gTransactionsEntryPoints.EP_ASDeleteTransactions(wsAccount);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ASDeleteTransactions");
 }
 
 void EP_ASHighlighTransactions(const std::shared_ptr<platform::Worksheet>& wsAccount, bool bOn) {
@@ -33,7 +28,7 @@ void EP_ASHighlighTransactions(const std::shared_ptr<platform::Worksheet>& wsAcc
     gTransactionsEntryPoints.EP_ASHighlighTransactions(wsAccount, bOn);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ASHighlighTransactions");
 }
 
 void EP_ASToggleAutoFilter(const std::shared_ptr<platform::Worksheet>& wsAccount) {
@@ -41,7 +36,7 @@ void EP_ASToggleAutoFilter(const std::shared_ptr<platform::Worksheet>& wsAccount
     gTransactionsEntryPoints.EP_ASToggleAutoFilter(wsAccount);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ASToggleAutoFilter");
 }
 
 void EP_ASAddCategory() {
@@ -49,7 +44,7 @@ void EP_ASAddCategory() {
     gTransactionsEntryPoints.EP_ASAddCategory();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ASAddCategory");
 }
 
 void EP_ADJAddAdjustments() {
@@ -57,7 +52,7 @@ void EP_ADJAddAdjustments() {
     gTransactionsEntryPoints.EP_ADJAddAdjustments();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ADJAddAdjustments");
 }
 
 void EP_ADJDeleteAdjustments() {
@@ -65,7 +60,7 @@ void EP_ADJDeleteAdjustments() {
     gTransactionsEntryPoints.EP_ADJDeleteAdjustments();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_ADJDeleteAdjustments");
 }
 
 void EP_AdjHighlighAdjustments(bool bOn) {
@@ -73,7 +68,7 @@ void EP_AdjHighlighAdjustments(bool bOn) {
     gTransactionsEntryPoints.EP_AdjHighlighAdjustments(bOn);
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_AdjHighlighAdjustments");
 }
 
 void EP_AdjToggleAutoFilter() {
@@ -81,7 +76,7 @@ void EP_AdjToggleAutoFilter() {
     gTransactionsEntryPoints.EP_AdjToggleAutoFilter();
     return;
   }
-  Raise(glUSER_ERROR, kNotAvailable);
+  bEntryPointNotBuilt("EP_AdjToggleAutoFilter");
 }
 
 }  // namespace velmora

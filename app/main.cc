@@ -250,11 +250,23 @@ int main(int argc, char** argv) {
     app_options.services = machine.Services();
     app_options.store = &store;
     platform::Application app(app_options);
-    // The Accounts Book template's own macro: the add-in asks every book it binds.
+    // The Accounts Book template's own macros: IsConnected answers the add-in, which asks
+    // every book it binds; Workbook_Open has the add-in look at a book made from the
+    // template, since the host announces no open for it.
+    std::optional<velmora_app::AddinShim> shim;
     app.SetOnWorkbookLoaded([&](platform::Workbook& book) {
       const std::vector<std::string> names = store.MacroNames(book);
-      if (std::find(names.begin(), names.end(), "IsConnected") == names.end()) return;
-      app.RegisterMacro(book, "IsConnected", [](const auto&) { return platform::Variant(true); });
+      auto has = [&](const char* macro) { return std::find(names.begin(), names.end(), macro) != names.end(); };
+      if (has("IsConnected")) {
+        app.RegisterMacro(book, "IsConnected", [](const auto&) { return platform::Variant(true); });
+      }
+      if (has("Workbook_Open")) {
+        std::string name = book.Name();
+        app.RegisterMacro(book, "Workbook_Open", [&app, &shim, name](const auto&) {
+          if (shim) app.Run(shim->QualifiedMacro("ReCheckActiveBook"), {platform::Variant(name)});
+          return platform::Variant();
+        });
+      }
     });
 
     ScriptAnswers script_answers(options->script.value_or(""));
@@ -267,13 +279,13 @@ int main(int argc, char** argv) {
     const std::string addin_path =
         (std::filesystem::path(options->addin_folder) / velmora_addin::kAddinFileName).string();
     velmora_addin::AddinWorkbook addin = velmora_addin::LoadAddinFile(addin_path);
-    velmora_app::AddinShim shim(app, addin.book, velmora_app::MakeCMainEntry);
+    shim.emplace(app, addin.book, velmora_app::MakeCMainEntry);
     velmora_app::Session session(app, std::cout, options->addin_folder);
 
     std::cout << fmt::format("Host version {}; add-in {}\n", app.Version(), addin.book->Name());
     int status = 0;
     try {
-      shim.Open(addin.customui_xml);
+      shim->Open(addin.customui_xml);
       if (options->script) {
         status = RunScript(session, *options->script, script_answers);
       } else {
@@ -283,7 +295,7 @@ int main(int argc, char** argv) {
       std::cerr << "velmora: " << error.what() << "\n";
       status = 1;
     }
-    shim.Close();
+    shim->Close();
     return status;
   } catch (const std::exception& error) {
     std::cerr << "velmora: " << error.what() << "\n";

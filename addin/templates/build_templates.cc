@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    Write(*AccountsBook(), argv[1], "Accounts Book", {"IsConnected"});
+    Write(*AccountsBook(), argv[1], "Accounts Book", {"IsConnected", "Workbook_Open"});
     Write(*Breakdown(), argv[1], "Breakdown", {});
   } catch (const std::exception& error) {
     std::fprintf(stderr, "build_templates: %s\n", error.what());

@@ -38,6 +38,31 @@ std::shared_ptr<Workbook> AccountsBook() {
   }
   // The name by which the add-in recognises an Accounts Book.
   book->WorkbookNames().Add("setIsVelmoraAccountsBook", "=TRUE", false);
+
+  // The areas the context commands act on, empty in a new book.
+  struct Selectable {
+    const char* code_name;
+    const char* name;
+  };
+  constexpr Selectable kSelectable[] = {
+      {"wksAccounts", "rngSelectable"},
+      {"wksBalanceSheet", "rngSelectable"},
+      {"wksIncomeStatement", "rngSelectableCategories"},
+      {"wksIncomeStatement", "rngSelectablePeriods"},
+      {"wksBudgets", "rngSelectableCategories"},
+      {"wksBudgets", "rngSelectableBudgets"},
+      {"wksAdjustments", "rngSelectable"},
+      {"wksDataTemplate", "rngSelectable"},
+  };
+  for (const Selectable& s : kSelectable)
+    book->FindWorksheetByCodeName(s.code_name)->SheetNames().Add(s.name, "=FALSE", false);
+
+  // The template data sheet, copied for every new account, is one of them already; the
+  // user never sees it.
+  auto data_template = book->FindWorksheetByCodeName("wksDataTemplate");
+  data_template->SheetNames().Add("setIsAccSheet", "=\"1\"", false);
+  data_template->SetVisible(platform::SheetVisibility::VeryHidden);
+
   book->GetWorksheet(1)->Activate();
   return book;
 }

@@ -242,6 +242,9 @@ TEST_F(PeriodColumnsTest, WritingPlainBrokenDownAndAllMonthsPeriods) {
   EXPECT_EQ(PeriodColumnCount(), 7);
   for (long i = 1; i <= col->Count(); ++i) EXPECT_EQ(col->Item(i)->lOrdNumber, i);
   EXPECT_TRUE(is_->ProtectContents());
+  // The total formulas and the selectable block follow the new columns.
+  EXPECT_EQ(is_->Cells(9, 8).FormulaR1C1(), Variant("=SUBTOTAL(9,R7C:R8C)"));
+  EXPECT_EQ(is_->GetRange("rngSelectablePeriods").Address(), "$B$4:$H$11");
 
   // Read back, the columns are the records written, the group's total marked.
   auto read = Read(accounts);

@@ -73,7 +73,8 @@ bool bISFormatPeriodColumns(const CollectionPtr<CISCategory>& colCategories) {
       const platform::Variant& vName = vNames.IsArray() ? vNames.Array()(1, j) : vNames;
       const long lCol = p.lColBeforePeriods + j;
       const Range cell = ws.Cells(p.lRowBeforeAccounts, lCol);
-      if (sFromVariant(vName, false).empty() && !vName.IsError()) {
+      // Read as the period reader reads it: an error value names no account.
+      if (sFromVariant(vName, false).empty()) {
         cell.SetStyle("Normal");
         continue;
       }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error_handler.h"
+#include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/sheet_protection.h"
@@ -205,6 +207,18 @@ TEST_F(PeriodColumnsTest, ColumnsOutsideTheRangeAreRemovedOnceAndTheRestKeepThei
   EXPECT_EQ(FirstDataRow(2), (std::vector<Variant>{Variant(2.0), Variant(5.0)}));
   EXPECT_EQ(PeriodColumnCount(), 2);
   EXPECT_TRUE(is_->ProtectContents());
+}
+
+TEST_F(PeriodColumnsTest, AColumnTheRemovalLeavesMakesTheBookCorrupt) {
+  PutColumns({{Variant(), Variant(), Variant("2010 Dec"), 1}});
+  int calls = 0;
+  gIncomeServices.bISRemoveExcessPeriods = [&](long, long, const CollectionPtr<CPeriod>&,
+                                               const CollectionPtr<CAccount>&) { return ++calls > 0; };
+  CollectionPtr<CPeriod> col;
+  EXPECT_FALSE(bISReadPeriods(col, Accounts(), -1, -1));
+  EXPECT_EQ(calls, 1) << "one removal per read";
+  EXPECT_EQ(PendingError().lNumber, glUSER_ERROR);
+  EXPECT_EQ(PendingError().sDescription, "This Accounts Book is corrupt.");
 }
 
 TEST_F(PeriodColumnsTest, WritingPlainBrokenDownAndAllMonthsPeriods) {

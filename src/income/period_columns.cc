@@ -295,11 +295,6 @@ bool bISRemoveExcessPeriods(long lFirst, long lLast, const CollectionPtr<CPeriod
   return bDone;
 }
 
-void ISRefreshPeriods(const CollectionPtr<CAccount>& colAccounts) {
-  if (gIncomeServices.ISRefreshPeriods) return gIncomeServices.ISRefreshPeriods(colAccounts);
-  // filled by the account sub-columns work
-}
-
 void RegisterPeriodRollback() {
   // The recorded periods go back with the values they had, so the Income Statement is
   // as it was without a recalculation.

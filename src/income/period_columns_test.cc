@@ -17,6 +17,7 @@
 #include "foundation/table_ranges.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "income/account_columns.h"
 #include "income/income_layout.h"
 #include "income/services.h"
 #include "platform/sheets/snapshot.h"
@@ -527,6 +528,56 @@ TEST_F(PeriodColumnsTest, SetTimeRangeRemovesEarlierPeriodsAndUndoBringsThemBack
 
   EP_UNUndo(true);
   EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+}
+
+// The account procedures go through the reader and the writer: a new account's
+// sub-column takes its place in the group, a renamed account's sub-columns take the new
+// name whatever case they were written in, and undo restores the block each time.
+TEST_F(PeriodColumnsTest, AccountSubColumnsFollowTheAccountsOnTheSheet) {
+  auto accounts = Accounts();
+  ASSERT_EQ(bISWritePeriods(Periods({Period(kMar2011, 3, 1), Period(kMar2011, 3, 2), Period(kMar2011, 3, 3),
+                                     Period(kMar2011, 3), Period(kDec2011, 1, 2), Period(kDec2011, 1)}),
+                            accounts, Variant()),
+            rcDone);
+  is_->Unprotect("");
+  for (int c = 2; c <= 7; ++c) is_->Cells(kFirstDataRow, c).SetValue(Variant(c * 10.0));
+  ProtectSheetByType(is_, shtIncomeStatement);
+  SheetByCodeName(book_, "wksAccounts")->Activate();
+  auto headers = [&](int columns) {
+    std::vector<std::string> out;
+    for (int c = 2; c < 2 + columns; ++c)
+      out.push_back(is_->Cells(kAccountRow, c).Text() + "|" + is_->Cells(kPeriodRow, c).Text());
+    return out;
+  };
+
+  const auto before_add = platform::WorkbookSnapshot::Take(*book_);
+  UNStartRecording("EP_Test", "Nothing");
+  auto list = NewCollection<CAccount>();
+  for (const char* name : {"Bank", "Card", "Cash"}) {
+    auto account = std::make_shared<CAccount>();
+    account->sName = name;
+    list->Add(account);
+  }
+  ASSERT_TRUE(bISAddNewAccount(list, 2));
+  UNFinishRecording("EP_Test", "Test");
+  EXPECT_EQ(headers(8), (std::vector<std::string>{"Bank|2011 Mar", "Card|2011 Mar", "Cash|2011 Mar", "<Adj>|2011 Mar",
+                                                  "|2011 Mar", "Card|2011 Dec", "Cash|2011 Dec", "|2011 Dec"}));
+  EXPECT_EQ(FirstDataRow(8), (std::vector<Variant>{Variant(20.0), Variant(), Variant(30.0), Variant(40.0),
+                                                   Variant(50.0), Variant(), Variant(60.0), Variant(70.0)}));
+  EP_UNUndo(true);
+  EXPECT_EQ(platform::Differences(before_add, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+
+  is_->Unprotect("");
+  is_->Cells(kAccountRow, 6).SetConstant(Variant("CASH"));
+  ProtectSheetByType(is_, shtIncomeStatement);
+  const auto before_rename = platform::WorkbookSnapshot::Take(*book_);
+  UNStartRecording("EP_Test", "Nothing");
+  ASSERT_TRUE(bISUpdateAccount("Cash", "Wallet"));
+  UNFinishRecording("EP_Test", "Test");
+  EXPECT_EQ(headers(6), (std::vector<std::string>{"Bank|2011 Mar", "Wallet|2011 Mar", "<Adj>|2011 Mar", "|2011 Mar",
+                                                  "Wallet|2011 Dec", "|2011 Dec"}));
+  EP_UNUndo(true);
+  EXPECT_EQ(platform::Differences(before_rename, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
 TEST(PeriodColumnsFindTest, FindPeriodMatchesPeriodDurationAndAccount) {

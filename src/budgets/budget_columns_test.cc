@@ -262,6 +262,18 @@ TEST_F(BudgetColumnsTest, AFormulaIsKeptOnlyWhenItRefersToNoCellOfTheSheet) {
   EXPECT_EQ(gwksBudgets->Cells(13, 2).Value(), Variant(250.5));
 }
 
+TEST_F(BudgetColumnsTest, ATableWiderThanTheSheetIsRefusedBeforeAnyChange) {
+  // Split by months, one budget needs a column per month besides its three.
+  auto huge = NewCollection<CPeriod>();
+  huge->Add(Budget("2026 Mar", gwksBudgets->Limits().max_columns - 2, true));
+  Ui().ExpectMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (16,384)",
+                    platform::kVbOK);
+  EXPECT_EQ(enBUWriteBudgets(huge), rcMessageShown);
+  EXPECT_TRUE(Layout().bNoBudgets);
+  EXPECT_EQ(Layout().lLastColumn, 4);
+  EXPECT_TRUE(gwksBudgets->ProtectContents());
+}
+
 TEST_F(BudgetColumnsTest, ALabelThatNamesNoPeriodMeansACorruptSheet) {
   auto one = NewCollection<CPeriod>();
   one->Add(Budget("2026 Mar", 1));
@@ -319,6 +331,25 @@ TEST_F(BudgetColumnsTest, CategoriesRewrittenUnderBudgetsKeepTheirAmounts) {
   EXPECT_EQ(BudgetsFormula(10, 8), "=SUM(RC[-3]:RC[-1])");
   EXPECT_EQ(gwksBudgets->Cells(7, 2).Value(), Variant(1000.0));
   EXPECT_FALSE(gwksBudgets->Cells(10, 5).Locked());
+}
+
+TEST_F(BudgetColumnsTest, ABudgetsRowDeletedByHandIsRepairedUnderBudgets) {
+  auto budgets = TwoBudgets();
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone);
+  gwksBudgets->Unprotect("");
+  gwksBudgets->DeleteRows(8, 1);  // Bonus
+  CollectionPtr<CISCategory> cats;
+  CollectionPtr<CPeriod> read;
+  ASSERT_TRUE(bBUReadISCategories(cats, read, false)) << PendingError().sDescription;
+  EXPECT_EQ(Layout().lUnallocatedRow, 11);
+  EXPECT_EQ(Text(gwksBudgets, 8, 1), "Bonus");
+  EXPECT_EQ(Text(gwksBudgets, 10, 1), "Food");
+  EXPECT_EQ(gwksBudgets->Cells(7, 2).Value(), Variant(1000.0));
+  EXPECT_EQ(gwksBudgets->Cells(10, 7).Value(), Variant(30.0));
+  // The budgets handed back were read after the repair: their rows are the sheet's.
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Item(2)->colMonths->Item(3)->vDataColumn.Array().Rows(), R_);
+  EXPECT_EQ(cats->Item(5)->vBudDataRowFormula.Array()(1, 6), Variant(30.0));  // column 7
 }
 
 TEST_F(BudgetColumnsTest, BudgetsBeyondANewTimeRangeAreRemoved) {

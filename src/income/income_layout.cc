@@ -108,10 +108,12 @@ void ISUpdateNames() {
   if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
   auto& s = *gwksIncStat;
   const std::string sPrefix = sQuotedSheetName(s.Name()) + "!";
+  // A table whose blank row was deleted by hand has no category row either.
+  const long lCategoryRows = p.lRowUnallocated - p.lRowHeader - 1;
   const std::string sCategories =
-      p.bNoCategories
+      p.bNoCategories || lCategoryRows < 1
           ? "FALSE"
-          : sPrefix + sR1C1(s.Cells(p.lRowHeader + 1, 1).Resize(p.lRowUnallocated - p.lRowHeader - 1, 1).EntireRow());
+          : sPrefix + sR1C1(s.Cells(p.lRowHeader + 1, 1).Resize(lCategoryRows, 1).EntireRow());
   SetNamedValue(NamesOf(s), "rngSelectableCategories", sCategories, true);
   const std::string sPeriods =
       p.bNoPeriods ? "FALSE"

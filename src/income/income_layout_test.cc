@@ -178,6 +178,12 @@ TEST_F(IncomeLayoutBookTest, SelectableNamesCoverCategoryRowsAndPeriodBlock) {
   // Category rows 7 and 8; the period block from the account row down to Balance c/f.
   EXPECT_EQ(refers("rngSelectableCategories"), "='Bob''s Income'!R7:R8");
   EXPECT_EQ(refers("rngSelectablePeriods"), "='Bob''s Income'!R4C2:R12C4");
+
+  // Unallocated right below the header: no category row to select.
+  is->DeleteRows(7, 2);
+  ISUpdateNames();
+  EXPECT_EQ(refers("rngSelectableCategories"), "=FALSE");
+  EXPECT_EQ(refers("rngSelectablePeriods"), "='Bob''s Income'!R4C2:R10C4");
 }
 
 // The example of a group with a subtotal, a group subtotal and a running subtotal: the

@@ -7,6 +7,7 @@
 #include "foundation/undo_rollback.h"
 #include "income/services.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/sheets/snapshot.h"
 
 namespace velmora {
 namespace {
@@ -316,9 +317,12 @@ TEST_F(BudgetColumnsTest, ACategoryRowAcrossAllBudgets) {
 TEST_F(BudgetColumnsTest, CategoriesRewrittenUnderBudgetsKeepTheirAmounts) {
   auto budgets = TwoBudgets();
   ASSERT_EQ(enBUWriteBudgets(budgets), rcDone);
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
   CollectionPtr<CISCategory> cats;
   CollectionPtr<CPeriod> read;
   ASSERT_TRUE(bBUReadISCategories(cats, read, true));
+  UNStartRecording("Test", "Nothing");
+  UNRecordISCategories(*cats, gwksBudgets);
   // A new category above Food: Food's amounts move down with it.
   auto rent = std::make_shared<CISCategory>();
   rent->sCaption = "Rent";
@@ -331,6 +335,8 @@ TEST_F(BudgetColumnsTest, CategoriesRewrittenUnderBudgetsKeepTheirAmounts) {
   EXPECT_EQ(BudgetsFormula(10, 8), "=SUM(RC[-3]:RC[-1])");
   EXPECT_EQ(gwksBudgets->Cells(7, 2).Value(), Variant(1000.0));
   EXPECT_FALSE(gwksBudgets->Cells(10, 5).Locked());
+  EP_UNUndo(false);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
 TEST_F(BudgetColumnsTest, ABudgetsRowDeletedByHandIsRepairedUnderBudgets) {
@@ -369,6 +375,7 @@ TEST_F(BudgetColumnsTest, BudgetsBeyondANewTimeRangeAreRemoved) {
   ClearPendingError();
   EXPECT_EQ(ReadBudgets(false)->Count(), 4);
 
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
   UNStartRecording("Test", "Nothing");
   Ui().ExpectMsgBoxContaining("Some budgets with data", platform::kVbYes);
   EXPECT_TRUE(enBURemoveExcessPeriods(lFirst, lLast, CollectionPtr<CPeriod>())) << PendingError().sDescription;
@@ -379,6 +386,7 @@ TEST_F(BudgetColumnsTest, BudgetsBeyondANewTimeRangeAreRemoved) {
 
   // The undo puts them back with their amounts.
   EP_UNUndo(false);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
   auto back = ReadBudgets(true);
   ASSERT_EQ(back->Count(), 4);
   EXPECT_EQ(back->Item(4)->vDataColumn.Array()(2, 1), Variant(5.0));

@@ -1,11 +1,13 @@
 #include "transactions/services.h"
 
+#include "transactions/row_undo.h"
+
 namespace velmora {
 
 TTransactionServices gTransactionServices;
 
-// The branches of uaAccountHeader, uaReallocated and uaInsertedRows and the table-row
-// services of the deleted-rows rollback are registered here by the transaction sheets work.
-void RegisterTransactionServices() {}
+void RegisterTransactionServices() {
+  RegisterTableRowUndo();
+}
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "transactions/services.h"
 
+#include "transactions/new_rows.h"
 #include "transactions/row_undo.h"
 
 namespace velmora {
@@ -7,6 +8,7 @@ namespace velmora {
 TTransactionServices gTransactionServices;
 
 void RegisterTransactionServices() {
+  RegisterInsertedRowsRollback();
   RegisterTableRowUndo();
 }
 

@@ -173,7 +173,8 @@ TEST_F(DeleteCollectedTest, TheAutoFilterComesBackAlsoAfterAFailure) {
     WriteTable(1000);
     ws_->Unprotect("");
     ws_->GetRange("ptrOpeningBalance").SetValue(Variant(0.0));
-    ws_->Cells(p_.lFirstRow, p_.lFirstCol).Resize(1001, 9).AutoFilter(p_.lColAmount - p_.lFirstCol + 1, Variant(">500"));
+    const platform::Range table = ws_->Cells(p_.lFirstRow, p_.lFirstCol).Resize(1001, 9);
+    table.AutoFilter(p_.lColAmount - p_.lFirstCol + 1, Variant(">500"));
     ProtectSheetByType(ws_, shtAccountData);
     const auto filters = ws_->AutoFilter()->filters;
     std::vector<long> rows;

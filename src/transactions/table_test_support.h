@@ -113,7 +113,8 @@ class TransactionTablesTest : public AccountsTest {
   // The IDs of the account table's rows, top down.
   std::vector<std::string> IDs(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow, long lColID) {
     std::vector<std::string> ids;
-    for (long r = lFirstRow + 1; !ws->Cells(r, lColID).Value().IsEmpty(); ++r) ids.push_back(ws->Cells(r, lColID).Text());
+    for (long r = lFirstRow + 1; !ws->Cells(r, lColID).Value().IsEmpty(); ++r)
+      ids.push_back(ws->Cells(r, lColID).Text());
     return ids;
   }
 

@@ -102,8 +102,11 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   UNStartRecording("EP_Test", "Nothing");
   ASSERT_TRUE(bASUpdateCollected(ws_, col));
   ASSERT_EQ(Actions(), 2);
-  EXPECT_EQ(UndoState().mcolActions->Item(1)->sString, ws_->Cells(p_.lFirstRow + 5, p_.lFirstCol).Resize(3, 9).Address());
-  EXPECT_EQ(UndoState().mcolActions->Item(2)->sString, ws_->Cells(p_.lFirstRow + 10, p_.lFirstCol).Resize(2, 9).Address());
+  auto block = [&](long lRow, int lRows) {
+    return ws_->Cells(p_.lFirstRow + lRow, p_.lFirstCol).Resize(lRows, 9).Address();
+  };
+  EXPECT_EQ(UndoState().mcolActions->Item(1)->sString, block(5, 3));
+  EXPECT_EQ(UndoState().mcolActions->Item(2)->sString, block(10, 2));
   EXPECT_EQ(Cell(5, p_.lColDescription), Variant("=1+1"));
   EXPECT_FALSE(ws_->Cells(p_.lFirstRow + 5, p_.lColDescription).HasFormula());
   EXPECT_EQ(Cell(6, p_.lColType), Variant("Error"));

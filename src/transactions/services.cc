@@ -1,11 +1,23 @@
 #include "transactions/services.h"
 
+#include <variant>
+
+#include "foundation/errors.h"
+#include "foundation/records.h"
+#include "foundation/types.h"
+#include "foundation/undo_rollback.h"
+
 namespace velmora {
 
 TTransactionServices gTransactionServices;
 
-// The branches of uaAccountHeader, uaReallocated and uaInsertedRows and the table-row
-// services of the deleted-rows rollback are registered here by the transaction sheets work.
-void RegisterTransactionServices() {}
+void RegisterTransactionServices() {
+  // An account header goes back to the name and type of the account kept by the action.
+  RegisterRollback(uaAccountHeader, [](CAction& action, TRollbackState&) {
+    const auto* account = std::get_if<std::shared_ptr<CAccount>>(&action.objObject);
+    if (!account || !*account) Raise(kErrObjectNotSet);
+    ASWriteAccountHeader(action.wksSheet, (*account)->sName, (*account)->sType());
+  });
+}
 
 }  // namespace velmora

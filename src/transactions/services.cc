@@ -6,12 +6,14 @@
 #include "foundation/records.h"
 #include "foundation/types.h"
 #include "foundation/undo_rollback.h"
+#include "transactions/row_undo.h"
 
 namespace velmora {
 
 TTransactionServices gTransactionServices;
 
 void RegisterTransactionServices() {
+  RegisterTableRowUndo();
   // An account header goes back to the name and type of the account kept by the action.
   RegisterRollback(uaAccountHeader, [](CAction& action, TRollbackState&) {
     const auto* account = std::get_if<std::shared_ptr<CAccount>>(&action.objObject);

@@ -6,6 +6,7 @@
 #include "foundation/records.h"
 #include "foundation/types.h"
 #include "foundation/undo_rollback.h"
+#include "transactions/new_rows.h"
 #include "transactions/row_undo.h"
 
 namespace velmora {
@@ -13,6 +14,7 @@ namespace velmora {
 TTransactionServices gTransactionServices;
 
 void RegisterTransactionServices() {
+  RegisterInsertedRowsRollback();
   RegisterTableRowUndo();
   // An account header goes back to the name and type of the account kept by the action.
   RegisterRollback(uaAccountHeader, [](CAction& action, TRollbackState&) {

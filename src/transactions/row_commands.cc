@@ -153,7 +153,8 @@ platform::Range EntireRows(const WorksheetPtr& ws, const TTable& t, const std::v
 
 void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, const char* sEntryPoint) {
   bool bStarted = false;
-  RunInErrorFrame(kind.sModule, sEntryPoint, true, [&] {
+  WorksheetPtr wsChanged;  // set once rows may have gone
+  const bool bDone = RunInErrorFrame(kind.sModule, sEntryPoint, true, [&] {
     BeginLongOperation(false);
     const WorksheetPtr ws = kind.bAdjustments ? gwksAdjustments : wsAccount;
     // Without its sheet the Adjustments command goes on to the layout reader, which tells
@@ -192,6 +193,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     bStarted = true;
     UNRecordDeletedRowBlocks(vRows, t.lFirstRow, t.lFirstCol, t.lLastCol, ws);
     Host().SetScreenUpdating(false);
+    wsChanged = ws;
     ws->Unprotect("");
     // The totals computed from these rows are stale from the first deleted row on.
     gsCalculatedBook.clear();
@@ -218,6 +220,13 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     if (!kind.bAdjustments) ws->Calculate();
     Host().SetScreenUpdating(true);
   });
+  // Stopped part-way (Esc in a mass deletion, a host refusal): the rows deleted so far
+  // stay deleted, so the names must follow the shorter table and the sheet be protected
+  // again, as after a full run.
+  if (!bDone && wsChanged) {
+    IgnoreErrors([&] { UpdateNames(kind, wsChanged); });
+    IgnoreErrors([&] { ProtectSheetByType(wsChanged, kind.lSheetType); });
+  }
   IgnoreErrors([] { EndLongOperation(false, false); });
   // A run that ended at a message leaves the previous command's Undo entry alone.
   if (bStarted) IgnoreErrors([&] { UNFinishRecording(sEntryPoint, sUndoCaption(kind.lDeleteCaption)); });

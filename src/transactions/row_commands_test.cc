@@ -16,6 +16,7 @@
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 #include "transactions/entry_points.h"
+#include "transactions/row_insertion.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -43,12 +44,16 @@ class RowCommandsTest : public AccountsTest {
     ProtectSheetByType(adjustments_, shtAdjustments);
   }
 
-  // Fills `count` table rows below the header as a command would have: IDs T1..Tn, a
-  // type the totals count, amounts 1..n; then the names and the protection of the sheet.
+  // Adds `count` rows to the table as a command would: the table's row format, IDs
+  // T1..Tn, a type the totals count and amounts 1..n; then the names and the protection.
   void FillAccount(long count) {
     account_->Unprotect("");
+    TASSheetParams p;
+    ASSERT_TRUE(bASReadSheetParams(account_, p));
+    long first = p.lLastRow + 1;
+    ASSERT_TRUE(bASInsertTransactionRows(account_, first, count, p));
     for (long i = 1; i <= count; ++i) {
-      const int r = static_cast<int>(as_.lFirstRow + i);
+      const int r = static_cast<int>(first + i - 1);
       account_->Cells(r, static_cast<int>(as_.lColID)).SetConstant(Variant("T" + std::to_string(i)));
       account_->Cells(r, static_cast<int>(as_.lColType)).SetConstant(Variant("Uncleared"));
       account_->Cells(r, static_cast<int>(as_.lColAmount)).SetValue(Variant(static_cast<double>(i)));
@@ -60,8 +65,12 @@ class RowCommandsTest : public AccountsTest {
 
   void FillAdjustments(long count) {
     adjustments_->Unprotect("");
+    TADJSheetParams p;
+    ASSERT_TRUE(bADJReadSheetParams(p));
+    long first = p.lLastRow + 1;
+    ASSERT_TRUE(bAdjInsertAdjustmentRows(first, count, p));
     for (long i = 1; i <= count; ++i) {
-      const int r = static_cast<int>(adj_.lFirstRow + i);
+      const int r = static_cast<int>(first + i - 1);
       adjustments_->Cells(r, static_cast<int>(adj_.lColID)).SetConstant(Variant("A" + std::to_string(i)));
       adjustments_->Cells(r, static_cast<int>(adj_.lColAmount)).SetValue(Variant(static_cast<double>(i)));
     }
@@ -135,13 +144,14 @@ TEST_F(RowCommandsTest, DeleteAsksForTheSelectedRowsAndRemovesThem) {
       {"adjustments", true, "B6:B7", "Do you want to delete the selected adjustments?", {"A3", "A4", "A5", "A6"},
        "B6"},
   };
+  FillAccount(6);
+  FillAdjustments(6);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    FillAccount(6);
-    FillAdjustments(6);
     const WorksheetPtr ws = c.adjustments ? adjustments_ : account_;
     Select(ws, c.selection);
     gsCalculatedBook = book_->Name();
+    const auto before = Snapshot();
     Ui().ExpectMsgBox({c.prompt, false, platform::kVbYes, platform::kVbYesNo + platform::kVbQuestion, "Velmora Accounts"});
     if (c.adjustments) {
       EP_ADJDeleteAdjustments();
@@ -164,6 +174,8 @@ TEST_F(RowCommandsTest, DeleteAsksForTheSelectedRowsAndRemovesThem) {
       for (const std::string& id : c.ids) total += std::stod(id.substr(1));
       EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(total));
     }
+    User().Undo();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
   }
 }
 
@@ -190,7 +202,7 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    if (c.rows > 0) FillAccount(c.rows);
+    if (c.rows > 0 && IDs(account_).empty()) FillAccount(c.rows);
     const std::string sheet = c.sheet;
     const WorksheetPtr ws = sheet == "account" ? account_ : sheet == "adjustments" ? adjustments_ : Sheet("wksAccounts");
     Select(ws, c.selection);
@@ -214,6 +226,7 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
 TEST_F(RowCommandsTest, DeletingEveryRowLeavesOneStyledRowWithItsAmountSelected) {
   FillAccount(3);
   Select(account_, "C11:C13");
+  const auto before = Snapshot();
   Ui().ExpectMsgBox("Do you want to delete the selected transactions?", platform::kVbYes);
   EP_ASDeleteTransactions(account_);
   Ui().Finish();
@@ -223,6 +236,13 @@ TEST_F(RowCommandsTest, DeletingEveryRowLeavesOneStyledRowWithItsAmountSelected)
   for (const char* cell : {"B11", "E11", "H11"}) EXPECT_EQ(account_->GetRange(cell).Style(), "TableCell") << cell;
   EXPECT_EQ(account_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(0.0));
+  // The undo refills an emptied table in the rows below its header, inserting no sheet
+  // rows: the Date column name that reaches to the sheet's end keeps the three rows it
+  // lost. Everything else is as before.
+  User().Undo();
+  auto diffs = platform::Differences(before, Snapshot());
+  std::erase_if(diffs, [](const std::string& d) { return d.rfind("name Bank!forLastTransaction:", 0) == 0; });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
 }
 
 // A filter hides rows inside the selected block: they stay, and only the visible ones go.
@@ -238,11 +258,49 @@ TEST_F(RowCommandsTest, DeleteLeavesTheRowsAFilterHides) {
   ASSERT_TRUE(User().SetAutoFilterCriterion(2, "Uncleared").done);
   ASSERT_TRUE(account_->RowHidden(13));
   Select(account_, "B12:B15");
+  const auto before = Snapshot();
   Ui().ExpectMsgBox("Do you want to delete the selected transactions?", platform::kVbYes);
   EP_ASDeleteTransactions(account_);
   Ui().Finish();
   EXPECT_EQ(IDs(account_), (std::vector<std::string>{"T1", "T3", "T4", "T6"}));
   EXPECT_EQ(account_->Cells(12, static_cast<int>(as_.lColType)).Text(), "Accrual");
+  // The undo puts back exactly the two rows deleted, under the filter as it was.
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// More than 2000 separate blocks are deleted block by block from the bottom; Esc answered
+// Yes at a poll stops it silently with the rows deleted so far, the sheet's names
+// and protection follow, and the Undo entry puts back exactly those rows.
+TEST_F(RowCommandsTest, EscInAMassDeletionKeepsWhatWasDeletedAndItsUndo) {
+  const long kBlocks = 2003;  // every second row: 2002 gaps
+  FillAccount(2 * kBlocks);
+  std::vector<platform::Area> areas;
+  for (long i = 0; i < kBlocks; ++i) {
+    const int r = static_cast<int>(as_.lFirstRow + 1 + 2 * i);
+    areas.push_back(platform::Area{r, 2, r, 2});
+  }
+  account_->Activate();
+  platform::Range(account_, areas).Select();
+  const auto before = Snapshot();
+  System().keyboard.PressAtPoll(1);
+  Ui().ExpectMsgBox("Do you want to delete the selected transactions?", platform::kVbYes)
+      .ExpectMsgBox("Interrupt deleting rows?", platform::kVbYes);
+  EP_ASDeleteTransactions(account_);
+  Ui().Finish();
+  // The first poll comes at the 2000th selected row from the top, while the 2001st (T4001)
+  // is still waiting: the two selected rows below it, T4003 and T4005, are gone.
+  const std::vector<std::string> ids = IDs(account_);
+  ASSERT_EQ(ids.size(), static_cast<size_t>(2 * kBlocks - 2));
+  EXPECT_EQ(ids[4000], "T4001");
+  EXPECT_EQ(ids[4001], "T4002");
+  EXPECT_EQ(ids[4002], "T4004");
+  EXPECT_EQ(ids.back(), "T4006");
+  EXPECT_EQ(account_->GetRange("ptrLastAmount").Row(), as_.lFirstRow + static_cast<long>(ids.size()));
+  EXPECT_TRUE(account_->ProtectContents());
+  EXPECT_EQ(App().UndoCaption(), "&Undo Delete Transactions");
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------- highlight
@@ -262,10 +320,10 @@ TEST_F(RowCommandsTest, HighlightMarksAndClearsTheSelectedRowsInRuns) {
       {"mark adjustments", true, true, "C7:C8,C10", ".xx.x..", 2, "&Undo Highlight"},
       {"clear adjustments", true, false, "B6,B8", ".x.xxxx", 2, "&Undo Remove Highlight from Adjustments"},
   };
+  FillAccount(7);
+  FillAdjustments(7);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    FillAccount(7);
-    FillAdjustments(7);
     const WorksheetPtr ws = c.adjustments ? adjustments_ : account_;
     const long first = c.adjustments ? adj_.lFirstRow : as_.lFirstRow;
     const long col = c.adjustments ? adj_.lColHighlighter : as_.lColHighlighter;
@@ -311,7 +369,7 @@ TEST_F(RowCommandsTest, HighlightReportsAnEmptyOrMisplacedSelection) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    if (c.rows > 0) {
+    if (c.rows > 0 && IDs(account_).empty()) {
       FillAccount(c.rows);
       FillAdjustments(c.rows);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "transactions/add_commands.h"
 
 namespace velmora {
 
@@ -14,7 +15,7 @@ void EP_ASAddTransaction(const std::shared_ptr<platform::Worksheet>& wsAccount) 
     gTransactionsEntryPoints.EP_ASAddTransaction(wsAccount);
     return;
   }
-  bEntryPointNotBuilt("EP_ASAddTransaction");
+  RunAddTransactionCommand(wsAccount);
 }
 
 void EP_ASAddCategory() {
@@ -30,7 +31,7 @@ void EP_ADJAddAdjustments() {
     gTransactionsEntryPoints.EP_ADJAddAdjustments();
     return;
   }
-  bEntryPointNotBuilt("EP_ADJAddAdjustments");
+  RunAddAdjustmentsCommand();
 }
 
 }  // namespace velmora

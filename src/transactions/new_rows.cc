@@ -157,8 +157,9 @@ void RegisterInsertedRowsRollback() {
     const auto* colAdded = std::get_if<CollectionPtr<CTransaction>>(&action.colCollection);
     if (colAdded == nullptr || !*colAdded || !action.wksSheet) Raise(kErrObjectNotSet);
     if (gxlApp != nullptr) ActivateSheet(*gxlApp, action.wksSheet);
+    const bool bAdjustments = action.wksSheet == gwksAdjustments;
     bool bDone = false;
-    if (action.wksSheet == gwksAdjustments) {
+    if (bAdjustments) {
       bDone = bAdjDeleteCollected(*colAdded, false, true);
     } else {
       auto clsAccount = std::make_shared<CAccount>();
@@ -166,6 +167,34 @@ void RegisterInsertedRowsRollback() {
       bDone = bASDeleteCollected(clsAccount, *colAdded, false, true);
     }
     if (!bDone) Raise(glHANDLED_ERROR);
+    // Rows added to an empty table took its input row under the header; once they are
+    // gone the row below moved up, so the empty table gets its input row's format back
+    // (styles, locks, number formats and lists), as the user had it before the command.
+    long lFirstData = 0;
+    bool bEmpty = false;
+    if (bAdjustments) {
+      TADJSheetParams p;
+      if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      bEmpty = p.lNumRows == 0;
+      lFirstData = p.lFirstRow + 1;
+      if (bEmpty) {
+        gwksAdjustments->Unprotect("");
+        if (!bAdjInsertAdjustmentRows(lFirstData, 1, p)) Raise(glHANDLED_ERROR);
+        ProtectSheetByType(gwksAdjustments, shtAdjustments);
+      }
+    } else {
+      TASSheetParams p;
+      if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+      bEmpty = p.lNumRows == 0;
+      lFirstData = p.lFirstRow + 1;
+      if (bEmpty) {
+        TSheetProtection udtProtection;
+        UnprotectSheetTemporarily(action.wksSheet, udtProtection);
+        const bool bFormatted = bASInsertTransactionRows(action.wksSheet, lFirstData, 1, p);
+        ReprotectSheet(udtProtection);
+        if (!bFormatted) Raise(glHANDLED_ERROR);
+      }
+    }
   });
 }
 

@@ -1,13 +1,10 @@
 #include "transactions/row_undo.h"
 
-#include <algorithm>
 #include <variant>
 
-#include "foundation/application_host.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/undo_rollback.h"
-#include "transactions/delete_collected.h"
 #include "transactions/row_insertion.h"
 #include "transactions/sheet_layouts.h"
 #include "transactions/update_collected.h"
@@ -27,13 +24,6 @@ void ToExtent(const Params& p, TTableExtent& extent) {
   extent.lNumCols = p.lNumCols;
 }
 
-// The first row the insertion will occupy: rows asked for above the table go to its top,
-// rows asked for below its end take the rows under it.
-long lInsertionRow(long lTableStartRow, const TTableExtent& extent, long lRow) {
-  const long lRowAt = std::max(lRow, lTableStartRow + 1);
-  return lRowAt > extent.lLastRow ? extent.lLastRow + 1 : lRowAt;
-}
-
 // The run keeps the extent up to date from one reading of the layout; the other fields of
 // the record come from the markers, which an insertion does not move.
 long lInsertAccountRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
@@ -41,7 +31,7 @@ long lInsertAccountRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow,
   if (!bASReadSheetParams(ws, p)) return 0;
   p.lLastRow = extent.lLastRow;
   p.lNumRows = extent.lNumRows;
-  long lBefore = lInsertionRow(p.lTableStartRow, extent, lRow);
+  long lBefore = lRow;
   if (!bASInsertTransactionRows(ws, lBefore, lCount, p)) return 0;
   ToExtent(p, extent);
   return lBefore;
@@ -52,7 +42,7 @@ long lInsertAdjustmentRows(const WorksheetPtr&, TTableExtent& extent, long lRow,
   if (!bADJReadSheetParams(p)) return 0;
   p.lLastRow = extent.lLastRow;
   p.lNumRows = extent.lNumRows;
-  long lBefore = lInsertionRow(p.lTableStartRow, extent, lRow);
+  long lBefore = lRow;
   if (!bAdjInsertAdjustmentRows(lBefore, lCount, p)) return 0;
   ToExtent(p, extent);
   return lBefore;
@@ -91,20 +81,6 @@ void RegisterTableRowUndo() {
     const auto& col = Transactions(action);
     const bool bDone =
         bIsAdjustments(action.wksSheet) ? bADJUpdateCollected(col) : bASUpdateCollected(action.wksSheet, col);
-    if (!bDone) Raise(glHANDLED_ERROR);
-  });
-  // Added rows go again, their amounts not carried into the opening balance.
-  RegisterRollback(uaInsertedRows, [](CAction& action, TRollbackState&) {
-    const auto& col = Transactions(action);
-    ActivateSheet(*gxlApp, action.wksSheet);
-    bool bDone;
-    if (bIsAdjustments(action.wksSheet)) {
-      bDone = bAdjDeleteCollected(col, false, true);
-    } else {
-      auto clsAccount = std::make_shared<CAccount>();
-      clsAccount->sRelSheet = Deref(action.wksSheet).Name();
-      bDone = bASDeleteCollected(clsAccount, col, false, true);
-    }
     if (!bDone) Raise(glHANDLED_ERROR);
   });
 }

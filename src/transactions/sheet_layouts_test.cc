@@ -5,6 +5,7 @@
 #include "book/balance_sheet.h"
 #include "book/entry_points.h"
 #include "foundation/book_settings.h"
+#include "foundation/sheet_protection.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 
@@ -74,6 +75,21 @@ TEST_F(SheetLayoutsTest, AccountSheetMarkersAndExtent) {
     EXPECT_EQ(q.lNumRows, c.last) << c.what;
     ws->Cells(h + c.last + 1, p.lColAmount).ClearContents();
   }
+}
+
+// A new data sheet and the Adjustments sheet of a new book come with every name the name
+// procedures keep, already as they define them for an empty table: refreshing them
+// changes nothing.
+TEST_F(SheetLayoutsTest, TheTemplateCarriesTheNamesOfAnEmptyTable) {
+  auto ws = DataSheet("My Bank");
+  ProtectSheetByType(ws, shtAccountData);
+  EXPECT_TRUE(ws->SheetNames().Find("setIsAccSheet"));
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  ASUpdateNames(ws);
+  ADJUpdateNames();
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  for (const char* name : {"rngSelectable", "rngType", "rngAmount", "rngPeriod", "rngCategory", "ptrLastAmount"})
+    EXPECT_FALSE(ws->SheetNames().Find(name)->Visible()) << name;
 }
 
 TEST_F(SheetLayoutsTest, AccountNamesFollowTheTable) {

@@ -25,6 +25,7 @@
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
 #include "transactions/entry_points.h"
+#include "transactions/row_insertion.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -98,6 +99,22 @@ TTable ReadTable(const TTableKind& kind, const WorksheetPtr& ws) {
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   }
   return t;
+}
+
+// Gives row lRow, directly below the header of an empty table, the table's row format;
+// an empty table takes its new rows there without moving anything.
+void FormatInputRow(const TTableKind& kind, const WorksheetPtr& ws, long lRow) {
+  bool bDone;
+  if (kind.bAdjustments) {
+    TADJSheetParams p;
+    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    bDone = bAdjInsertAdjustmentRows(lRow, 1, p);
+  } else {
+    TASSheetParams p;
+    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    bDone = bASInsertTransactionRows(ws, lRow, 1, p);
+  }
+  if (!bDone) Raise(glHANDLED_ERROR);
 }
 
 void UpdateNames(const TTableKind& kind, const WorksheetPtr& ws) {
@@ -207,12 +224,12 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     if (after.lLastRow != after.lFirstRow) {
       ws->Cells(static_cast<int>(after.lFirstRow + vRows.front()), static_cast<int>(lSelectionCol)).Select();
     } else {
-      // An emptied table keeps one styled row for the user to type into.
+      // An emptied table keeps one row for the user to type into. The row that moved up
+      // under the header was below the table, so it takes the table's whole row format
+      // (styles, unlocked input cells, drop-down lists), as in a new sheet: styles alone
+      // would leave its cells locked on the protected sheet.
       const int r = static_cast<int>(after.lFirstRow + 1);
-      ws->Cells(r, static_cast<int>(after.lFirstCol))
-          .Resize(1, static_cast<int>(after.lColComments - after.lFirstCol + 1))
-          .SetStyle("TableCell");
-      ws->Cells(r, static_cast<int>(after.lColID)).SetStyle("TableCell_Grey");
+      FormatInputRow(kind, ws, r);
       ws->Cells(r, static_cast<int>(after.lColAmount)).Select();
     }
     UpdateNames(kind, ws);

@@ -223,7 +223,7 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
   }
 }
 
-TEST_F(RowCommandsTest, DeletingEveryRowLeavesOneStyledRowWithItsAmountSelected) {
+TEST_F(RowCommandsTest, DeletingEveryRowLeavesTheInputRowWithItsAmountSelected) {
   FillAccount(3);
   Select(account_, "C11:C13");
   const auto before = Snapshot();
@@ -232,8 +232,15 @@ TEST_F(RowCommandsTest, DeletingEveryRowLeavesOneStyledRowWithItsAmountSelected)
   Ui().Finish();
   EXPECT_EQ(IDs(account_), std::vector<std::string>{});
   EXPECT_EQ(SelectionAddress(), "E11");
+  // The row is the table's input row again: styled, open to typing, with its lists.
   EXPECT_EQ(account_->GetRange("A11").Style(), "TableCell_Grey");
-  for (const char* cell : {"B11", "E11", "H11"}) EXPECT_EQ(account_->GetRange(cell).Style(), "TableCell") << cell;
+  EXPECT_TRUE(account_->GetRange("A11").Locked());
+  for (const char* cell : {"B11", "E11", "H11"}) {
+    EXPECT_EQ(account_->GetRange(cell).Style(), "TableCell") << cell;
+    EXPECT_FALSE(account_->GetRange(cell).Locked()) << cell;
+  }
+  ASSERT_TRUE(account_->GetRange("F11").Validation());
+  EXPECT_EQ(account_->GetRange("F11").Validation()->formula1, "=lstPeriods");
   EXPECT_EQ(account_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(0.0));
   // The undo refills an emptied table in the rows below its header, inserting no sheet

@@ -4,6 +4,7 @@
 // Undo entry compared with the snapshot taken before.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,29 @@ TEST_F(RowCommandsTest, HighlightSkipsTheRowsAFilterHides) {
   Select(account_, "B11:B14");
   EP_ASHighlighTransactions(account_, true);
   EXPECT_EQ(Marks(account_, as_.lFirstRow, as_.lColHighlighter, 4), "x.xx");
+}
+
+// ---------------------------------------------------------------- a book without its Adjustments sheet
+
+TEST_F(RowCommandsTest, AdjustmentsCommandsReportABookWithoutItsAdjustmentsSheet) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } const kCases[] = {
+      {"delete", [] { EP_ADJDeleteAdjustments(); }},
+      {"highlight", [] { EP_AdjHighlighAdjustments(true); }},
+      {"AutoFilter", [] { EP_AdjToggleAutoFilter(); }},
+  };
+  Select(account_, "B11");
+  gwksAdjustments = nullptr;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Ui().ExpectMsgBox({"This Accounts Book is corrupt.\r\n(the Adjustments sheet is missing)", false, platform::kVbOK,
+                       platform::kVbCritical, "Velmora Accounts"});
+    c.run();
+    Ui().Finish();
+  }
+  gwksAdjustments = adjustments_;
 }
 
 // ---------------------------------------------------------------- AutoFilter

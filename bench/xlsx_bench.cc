@@ -10,6 +10,7 @@
 //   B_per_cell  loaded bytes per cell,
 //   peak_per_unzipped  peak_MB over the package's uncompressed size: what a hostile file
 //               can make the reader spend is bounded by this multiple of what it inflates to.
+//   rss_MB      (saving) the resident size of the process holding the book before saving.
 // With LibreOffice installed, BM_LibreOfficeConvert times its headless convert of the
 // same file for comparison.
 #include <benchmark/benchmark.h>
@@ -103,7 +104,7 @@ void BM_SaveLargeBook(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(BenchPath(sheets))) / (1 << 20);
   state.counters["cells"] = static_cast<double>(sheets) * kRows * 5;
   auto [book_mb, peak_mb] = MeasureInChild("save", sheets);
-  state.counters["book_MB"] = book_mb;
+  state.counters["rss_MB"] = book_mb;
   state.counters["peak_MB"] = peak_mb;  // above the book itself
 }
 BENCHMARK(BM_SaveLargeBook)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,8 +1,6 @@
 #include "transactions/collect.h"
 
 #include "foundation/periods.h"
-#include "income/services.h"
-#include "platform/values/case_fold.h"
 #include "transactions/table_test_support.h"
 
 namespace velmora {
@@ -17,12 +15,6 @@ class CollectTest : public TransactionTablesTest {
  protected:
   void SetUp() override {
     TransactionTablesTest::SetUp();
-    // The Income Statement's category lookup: a listed Category, compared without case.
-    gIncomeServices.lISFindCategory = [](const CollectionPtr<CISCategory>& col, const std::string& sCaption, bool) {
-      for (long i = 1; i <= col->Count(); ++i)
-        if (col->Item(i)->enType == rtItem && platform::EqualsFoldingCase(col->Item(i)->sCaption, sCaption)) return i;
-      return 0L;
-    };
     categories_ = NewCollection<CISCategory>();
     for (const char* s : {"Food", "Rent"}) {
       auto c = std::make_shared<CISCategory>();

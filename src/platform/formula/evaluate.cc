@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/formula/formula_ast.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
+#include "platform/values/number_text.h"
 #include "platform/values/text.h"
 #include "platform/values/wildcard.h"
 
@@ -62,24 +64,20 @@ std::string Encode(std::u32string_view text) {
   return out;
 }
 
-char32_t Fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
+// Texts compare without regard to the case of any letter ("Café" equals "CAFÉ").
 int CompareText(std::string_view a, std::string_view b) {
-  const std::u32string x = Decode(a), y = Decode(b);
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    const char32_t p = Fold(x[i]), q = Fold(y[i]);
-    if (p != q) return p < q ? -1 : 1;
-  }
-  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+  const std::u32string x = Decode(FoldCase(a)), y = Decode(FoldCase(b));
+  return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
 }
 
-// Numbers as the host shows them in text made by a formula: up to 15 significant digits.
-std::string NumberText(double value) { return FormatInvariant(value); }
+std::string NumberText(double value) { return NumberAsText(value); }
 
 // Text taken as a number where a formula wants one: what the host would take typed into
 // a cell in the current regional settings ("1,000", "$5", "(5)", "10%", "1/15/2024",
 // "13:45"); TRUE, error texts and anything else are no number.
 bool ParseNumberText(const std::string& text, double* value) {
+  // Without a digit a text is neither number nor date: most criteria cells stop here.
+  if (text.find_first_of("0123456789") == std::string::npos) return false;
   const TypedEntry entry = ParseTypedEntry(text);
   if (entry.is_formula || !entry.value.IsNumeric()) return false;
   *value = entry.value.Number();

@@ -5,7 +5,10 @@
 //
 // Semantics kept: operator precedence (negation binds tighter than "^"), error values
 // propagate left to right, empty cells are 0 in arithmetic and "" in text, TRUE is 1 in
-// arithmetic, text compares without regard to case, a block used where one value is
+// arithmetic, text compares without regard to the case of any letter, numbers compare on
+// the 15 significant digits the host keeps (0.1+0.2=0.3), text where a number is wanted
+// counts when the host would take it typed into a cell ("1,000", "$5", "(5)", a date),
+// numbers become text with up to 15 significant digits, a block used where one value is
 // wanted gives the cell in the formula's row or column (implicit intersection), and a
 // function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
 // ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,

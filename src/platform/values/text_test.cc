@@ -61,6 +61,9 @@ TEST(LikeMatchTest, FollowsTheRunTimesLikeOperator) {
 
 TEST(LikeMatchTest, TextCompareIgnoresCase) {
   EXPECT_TRUE(LikeMatch("ABC", "a?c", true));
+  EXPECT_TRUE(LikeMatch("ÉTÉ", "été", true));
+  EXPECT_TRUE(LikeMatch("Ö", "[ä-ü]", true));
+  EXPECT_FALSE(LikeMatch("ÉTÉ", "été"));
   EXPECT_TRUE(LikeMatch("q", "[A-Z]", true));
   EXPECT_FALSE(LikeMatch("q", "[A-Z]"));
 }

@@ -1,7 +1,7 @@
 #include "platform/values/wildcard.h"
 
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
-#include "platform/values/text.h"
 
 namespace platform {
 namespace {
@@ -12,7 +12,7 @@ constexpr int kErrInvalidPattern = 93;
 
 // Texts compared without regard to case are folded whole before matching, so that the
 // pattern's literals and list ranges and the text meet in one case.
-std::string FoldForMatching(std::string_view text) { return ToLowerAscii(text); }
+std::string FoldForMatching(std::string_view text) { return FoldCase(text); }
 
 }  // namespace
 
@@ -85,12 +85,6 @@ WildcardPattern WildcardPattern::Like(std::string_view pattern, bool ignore_case
     i = pos;  // the closing "]"
   }
   return compiled;
-}
-
-bool WildcardPattern::IsLiteral() const {
-  for (const Token& token : tokens_)
-    if (token.kind != Kind::Literal) return false;
-  return true;
 }
 
 bool WildcardPattern::TokenMatches(const Token& token, char32_t c) const {

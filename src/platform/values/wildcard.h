@@ -31,9 +31,6 @@ class WildcardPattern {
 
   bool Matches(std::string_view text) const;
 
-  // True when the pattern holds no wildcard: it then matches exactly one text.
-  bool IsLiteral() const;
-
  private:
   enum class Kind { Star, AnyChar, Digit, Literal, List };
   struct Token {

@@ -13,6 +13,7 @@
 #include "book/balance_sheet.h"
 #include "foundation/globals.h"
 #include "foundation/undo.h"
+#include "host/dispatcher.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
@@ -408,6 +409,40 @@ TEST_F(RowCommandsTest, HighlightSkipsTheRowsAFilterHides) {
   Select(account_, "B11:B14");
   EP_ASHighlighTransactions(account_, true);
   EXPECT_EQ(Marks(account_, as_.lFirstRow, as_.lColHighlighter, 4), "x.xx");
+}
+
+// The sheet menus reach the commands by number: Highlight (33) marks on both kinds of
+// sheet; Remove Highlight clears, from its own entry (32, 31) or the shared one (39).
+TEST_F(RowCommandsTest, HighlightMarksAndTheRemoveEntriesClearFromTheMenus) {
+  FillAccount(2);
+  FillAdjustments(2);
+  struct Case {
+    const char* sheet;
+    long command;
+    const char* marks;
+    const char* caption;
+  } const kCases[] = {
+      {"Bank", 33, "xx", "&Undo Highlight"},
+      {"Bank", 32, "..", "&Undo Remove Highlight from Transactions"},
+      {"Bank", 33, "xx", "&Undo Highlight"},
+      {"Bank", 39, "..", "&Undo Remove Highlight from Transactions"},
+      {"Adjustments", 33, "xx", "&Undo Highlight"},
+      {"Adjustments", 31, "..", "&Undo Remove Highlight from Adjustments"},
+      {"Adjustments", 33, "xx", "&Undo Highlight"},
+      {"Adjustments", 39, "..", "&Undo Remove Highlight from Adjustments"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.sheet) + " " + std::to_string(c.command));
+    const bool adjustments = std::string(c.sheet) == "Adjustments";
+    ASSERT_TRUE(User().ActivateSheet(c.sheet).done);
+    ASSERT_TRUE(User().SelectRange(adjustments ? "C6:C7" : "D11:D12").done);
+    RunCommand(c.command);
+    const WorksheetPtr ws = adjustments ? adjustments_ : account_;
+    EXPECT_EQ(Marks(ws, adjustments ? adj_.lFirstRow : as_.lFirstRow,
+                    adjustments ? adj_.lColHighlighter : as_.lColHighlighter, 2),
+              c.marks);
+    EXPECT_EQ(App().UndoCaption(), c.caption);
+  }
 }
 
 // ---------------------------------------------------------------- a book without its Adjustments sheet

@@ -68,8 +68,10 @@ namespace {
 
 // The column of the AutoFilter a `filter` line names, counted from 1.
 int FilterField(const std::string& word) {
-  if (word.empty() || word.size() > 5 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  const bool digits = std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (word.empty() || word.size() > 5 || !digits) {
     throw SessionError("filter FIELD: the column of the AutoFilter, counted from 1");
+  }
   return std::stoi(word);
 }
 

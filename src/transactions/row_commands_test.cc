@@ -93,7 +93,9 @@ class RowCommandsTest : public AccountsTest {
       first = p.lFirstRow, last = p.lLastRow, col = p.lColID;
     }
     std::vector<std::string> out;
-    for (long r = first + 1; r <= last; ++r) out.push_back(ws->Cells(static_cast<int>(r), static_cast<int>(col)).Text());
+    for (long r = first + 1; r <= last; ++r) {
+      out.push_back(ws->Cells(static_cast<int>(r), static_cast<int>(col)).Text());
+    }
     return out;
   }
 
@@ -154,7 +156,8 @@ TEST_F(RowCommandsTest, DeleteAsksForTheSelectedRowsAndRemovesThem) {
     Select(ws, c.selection);
     gsCalculatedBook = book_->Name();
     const auto before = Snapshot();
-    Ui().ExpectMsgBox({c.prompt, false, platform::kVbYes, platform::kVbYesNo + platform::kVbQuestion, "Velmora Accounts"});
+    Ui().ExpectMsgBox(
+        {c.prompt, false, platform::kVbYes, platform::kVbYesNo + platform::kVbQuestion, "Velmora Accounts"});
     if (c.adjustments) {
       EP_ADJDeleteAdjustments();
     } else {
@@ -206,7 +209,8 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
     SCOPED_TRACE(c.what);
     if (c.rows > 0 && IDs(account_).empty()) FillAccount(c.rows);
     const std::string sheet = c.sheet;
-    const WorksheetPtr ws = sheet == "account" ? account_ : sheet == "adjustments" ? adjustments_ : Sheet("wksAccounts");
+    const WorksheetPtr ws =
+        sheet == "account" ? account_ : sheet == "adjustments" ? adjustments_ : Sheet("wksAccounts");
     Select(ws, c.selection);
     gsCalculatedBook = book_->Name();
     const auto before = Snapshot();

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -63,6 +64,19 @@ std::string Session::TemplatePath(const std::string& name) const {
   return (std::filesystem::path(addin_folder_) / name).string();
 }
 
+namespace {
+
+// The column of the AutoFilter a `filter` line names, counted from 1.
+int FilterField(const std::string& word) {
+  const bool digits = std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (word.empty() || word.size() > 5 || !digits) {
+    throw SessionError("filter FIELD: the column of the AutoFilter, counted from 1");
+  }
+  return std::stoi(word);
+}
+
+}  // namespace
+
 void Session::Execute(const std::string& line) {
   Words words;
   try {
@@ -94,6 +108,12 @@ void Session::Execute(const std::string& line) {
       {"save-as", {{0, 0}, {"save-as", [&] { return user_.SaveAs(); }}}},
       {"close", {{0, 0}, {"close", [&] { return user_.Close(); }}}},
       {"printout", {{0, 0}, {"printout", [&] { return user_.Print(); }}}},
+      {"filter",
+       {{1, 99},
+        {"filter FIELD [CRITERION]",
+         [&] {
+           return user_.SetAutoFilterCriterion(FilterField(words[1]), words.size() > 2 ? RestOfLine(words, 2) : "");
+         }}}},
   };
   // What the user names must exist before the host is asked, so that a slip reads as such.
   static const std::set<std::string> kCellVerbs = {"select", "type", "double-click", "right-click"};

@@ -138,11 +138,14 @@ void ASWriteAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const 
   const platform::Range name = ws->Cells(p.lAccNameRow, p.lAccNameCol);
   const platform::Range type = ws->Cells(p.lAccTypeRow, p.lAccTypeCol);
   if (sFromVariant(name.Value(), false) != sName || sFromVariant(type.Value(), false) != sType) {
+    // The type decides the totals' style; a text that is no account type is refused before
+    // anything is written, so the header never shows a type the account list cannot read.
+    const long enType = enAccountTypeFromName(sType);
     ws->Unprotect("");
     name.SetConstant(platform::Variant(sName));
     type.SetConstant(platform::Variant(sType));
     // A manual account has no bank statement: its totals of that kind are shown disabled.
-    const std::string sStyle = enAccountTypeFromName(sType) == atManual ? "TableCell_Disabled" : "TableCell_GreyNumber";
+    const std::string sStyle = enType == atManual ? "TableCell_Disabled" : "TableCell_GreyNumber";
     ws->Cells(p.lTotalBankStatRow, p.lTotalBankStatCol).SetStyle(sStyle);
     ws->Cells(p.lTotalUnclearedRow, p.lTotalUnclearedCol).SetStyle(sStyle);
   }

@@ -66,7 +66,9 @@ struct TADJSheetParams {
 bool bASReadSheetParams(const std::shared_ptr<platform::Worksheet>& ws, TASSheetParams& udtParams);
 bool bADJReadSheetParams(TADJSheetParams& udtParams);
 // Writes the account's name and type text into the header where they differ and styles
-// the total cells for the type; raises glHANDLED_ERROR when the layout cannot be read.
+// the total cells for the type; raises glHANDLED_ERROR when the layout cannot be read,
+// and glHANDLED_ERROR with "Unknown account type '...'" before writing anything when
+// sType is no account type text ("Banking", "Credit card", "Manual" or "").
 void ASWriteAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const std::string& sName,
                           const std::string& sType);
 // Redefine the sheet's names over the current table; ASUpdateNames raises

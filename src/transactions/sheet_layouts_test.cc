@@ -1,8 +1,13 @@
 #include "transactions/sheet_layouts.h"
 
 #include "book/account_test_support.h"
+#include "book/accounts_sheet.h"
+#include "book/balance_sheet.h"
+#include "book/entry_points.h"
 #include "foundation/book_settings.h"
+#include "foundation/sheet_protection.h"
 #include "platform/sheets/range.h"
+#include "platform/sheets/snapshot.h"
 
 namespace velmora {
 namespace {
@@ -70,6 +75,21 @@ TEST_F(SheetLayoutsTest, AccountSheetMarkersAndExtent) {
     EXPECT_EQ(q.lNumRows, c.last) << c.what;
     ws->Cells(h + c.last + 1, p.lColAmount).ClearContents();
   }
+}
+
+// A new data sheet and the Adjustments sheet of a new book come with every name the name
+// procedures keep, already as they define them for an empty table: refreshing them
+// changes nothing.
+TEST_F(SheetLayoutsTest, TheTemplateCarriesTheNamesOfAnEmptyTable) {
+  auto ws = DataSheet("My Bank");
+  ProtectSheetByType(ws, shtAccountData);
+  EXPECT_TRUE(ws->SheetNames().Find("setIsAccSheet"));
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  ASUpdateNames(ws);
+  ADJUpdateNames();
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  for (const char* name : {"rngSelectable", "rngType", "rngAmount", "rngPeriod", "rngCategory", "ptrLastAmount"})
+    EXPECT_FALSE(ws->SheetNames().Find(name)->Visible()) << name;
 }
 
 TEST_F(SheetLayoutsTest, AccountNamesFollowTheTable) {
@@ -156,6 +176,43 @@ TEST_F(SheetLayoutsTest, AccountHeaderWritesNameTypeAndTotalStyles) {
   ASWriteAccountHeader(ws, "Bob's =1", "Credit card");
   EXPECT_EQ(ws->GetRange("ptrTotalBankStat").Style(), "TableCell");
   EXPECT_TRUE(ws->ProtectContents());
+}
+
+// A text that is no account type is refused before the header changes.
+TEST_F(SheetLayoutsTest, AccountHeaderRefusesAnUnknownTypeBeforeWriting) {
+  auto ws = DataSheet("Cash");
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  try {
+    ASWriteAccountHeader(ws, "Renamed", "Savings");
+    ADD_FAILURE() << "no error raised";
+  } catch (...) {
+    const ErrorInfo error = ErrorFromException(std::current_exception());
+    EXPECT_EQ(error.lNumber, glHANDLED_ERROR);
+    EXPECT_EQ(error.sDescription, "Unknown account type 'Savings'");
+  }
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+}
+
+// The account edit records the old header; its Undo writes it back through the header writer.
+TEST_F(SheetLayoutsTest, UndoOfAnAccountEditPutsTheHeaderBack) {
+  auto list = NewCollection<CAccount>();
+  AddWithSheet(list, Account("Bank", "Bank"));
+  ASSERT_TRUE(bACWriteAccounts(list));
+  ASSERT_TRUE(bBSWriteAccounts(list));
+  auto ws = book_->GetWorksheet("Bank");
+  ASWriteAccountHeader(ws, "Bank", "Banking");
+  auto accounts = Sheet("wksAccounts");
+  accounts->Activate();
+  accounts->GetRange("A5").Select();
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  Ui().ExpectDialog("Edit/Move Accounts").SetText("txtName", "Savings").Select("cboType", "Manual").Click("cmdOK");
+  EP_ACEditAccounts(false);
+  Ui().Finish();
+  EXPECT_EQ(ws->GetRange("ptrAccName").Text(), "Savings");
+  EXPECT_EQ(ws->GetRange("ptrAccType").Text(), "Manual");
+  EXPECT_EQ(ws->GetRange("ptrTotalBankStat").Style(), "TableCell_Disabled");
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
 TEST_F(SheetLayoutsTest, MissingMarkersAreReportedAsCorruption) {

@@ -704,6 +704,24 @@ TEST_F(SheetsTest, SnapshotsShowDifferencesReadably) {
   EXPECT_NE(diff[2].find("row 3"), std::string::npos);
 }
 
+// A rule set again on part of its own cells splits the host's records; the cells carry
+// the same rule as before, and the snapshots say so. Another rule on one cell differs.
+TEST_F(SheetsTest, SnapshotsCompareValidationsByTheCellsEachRuleCovers) {
+  ValidationRule rule;
+  rule.formula1 = "=lstPeriods";
+  sheet->GetRange("C11:D16").SetValidation(rule);
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  sheet->GetRange("D12:D13").SetValidation(rule);
+  sheet->GetRange("C12").SetValidation(rule);
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+  rule.formula1 = "=lstOther";
+  sheet->GetRange("C12").SetValidation(rule);
+  const std::vector<std::string> diff = Differences(before, WorkbookSnapshot::Take(*book));
+  ASSERT_EQ(diff.size(), 1u);
+  EXPECT_NE(diff[0].find("{C11,C13:C16,D11:D16 type="), std::string::npos) << diff[0];
+  EXPECT_NE(diff[0].find("{C12 type="), std::string::npos) << diff[0];
+}
+
 TEST_F(SheetsTest, ObserversHearChangesAndSavedClears) {
   struct Recorder : WorkbookObserver {
     int cells = 0, structure = 0, changed = 0;

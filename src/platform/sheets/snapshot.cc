@@ -1,5 +1,10 @@
 #include "platform/sheets/snapshot.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "fmt/format.h"
 #include "platform/sheets/workbook.h"
 
@@ -45,6 +50,59 @@ std::string RuleText(const ValidationEntry& v) {
                      AreasText(v.areas), static_cast<int>(r.type), static_cast<int>(r.alert_style), r.formula1,
                      r.formula2, r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title,
                      r.input_message, r.error_title, r.error_message);
+}
+
+// The cells a set of areas covers, written one way only: column spans whose columns have
+// the same row runs, left to right, each as its rectangles top to bottom. Overlapping or
+// split areas over the same cells give the same text.
+std::string CanonicalAreasText(const std::vector<Area>& areas) {
+  if (areas.empty()) return "";
+  int first = areas.front().left, last = areas.front().right;
+  for (const Area& a : areas) first = std::min(first, a.left), last = std::max(last, a.right);
+  auto runs_of = [&](int column) {
+    std::vector<std::pair<int, int>> runs;
+    for (const Area& a : areas)
+      if (a.left <= column && column <= a.right) runs.emplace_back(a.top, a.bottom);
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs) {
+      if (!merged.empty() && r.first <= merged.back().second + 1) {
+        merged.back().second = std::max(merged.back().second, r.second);
+      } else {
+        merged.push_back(r);
+      }
+    }
+    return merged;
+  };
+  std::string text;
+  int span_start = first;
+  std::vector<std::pair<int, int>> span_runs = runs_of(first);
+  auto close = [&](int span_end) {
+    for (const auto& [top, bottom] : span_runs)
+      text += (text.empty() ? "" : ",") + AreaText(Area{top, span_start, bottom, span_end});
+  };
+  for (int column = first + 1; column <= last + 1; ++column) {
+    std::vector<std::pair<int, int>> runs = column <= last ? runs_of(column) : decltype(runs){};
+    if (column <= last && runs == span_runs) continue;
+    close(column - 1);
+    span_start = column;
+    span_runs = std::move(runs);
+  }
+  return text;
+}
+
+// A sheet's validations by rule, each with the cells it covers: how the host happens to
+// split the rule's areas into records is no difference a user could see.
+std::string ValidationsText(const std::vector<ValidationEntry>& entries) {
+  std::map<std::string, std::vector<Area>> by_rule;
+  for (const ValidationEntry& v : entries) {
+    ValidationEntry rule_only{{}, v.rule};
+    auto& areas = by_rule[RuleText(rule_only)];
+    areas.insert(areas.end(), v.areas.begin(), v.areas.end());
+  }
+  std::string text;
+  for (const auto& [rule, areas] : by_rule) text += "{" + CanonicalAreasText(areas) + rule + "}";
+  return text;
 }
 
 std::string LinkText(const Hyperlink& h) {
@@ -202,12 +260,7 @@ std::vector<std::string> Differences(const WorkbookSnapshot& before, const Workb
 
     field("merged", AreasText(b.merged), AreasText(a->merged));
     field("protection", ProtectionText(b), ProtectionText(*a));
-    auto rules = [](const SheetSnapshot& s) {
-      std::string text;
-      for (const ValidationEntry& v : s.validations) text += "{" + RuleText(v) + "}";
-      return text;
-    };
-    field("validation", rules(b), rules(*a));
+    field("validation", ValidationsText(b.validations), ValidationsText(a->validations));
     auto links = [](const SheetSnapshot& s) {
       std::string text;
       for (const Hyperlink& h : s.hyperlinks) text += "{" + LinkText(h) + "}";

@@ -399,6 +399,27 @@ TEST_F(AccountMatchTest, StatementsOfOneAccountAreMergedBeforeTheAnalysis) {
   EXPECT_EQ(first->lBalanceDate, 125);
 }
 
+TEST_F(AccountMatchTest, AnAccountCreatedForOneStatementTakesTheNextOfTheSameAccount) {
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Unrecognised Account")
+      .Click("optNew")
+      .Click("cmdOK")
+      .ExpectDialog("Add New Account")
+      .SetText("txtName", "Holiday")
+      .Focus("txtRelSheet")
+      .Click("cmdOK");
+  auto first = Statement(atBanking, "777", "55");
+  first->colTransactions->Add(std::make_shared<CTransaction>());
+  auto second = Statement(atBanking, "55-777", "");
+  second->colTransactions->Add(std::make_shared<CTransaction>());
+  ASSERT_TRUE(Match({first, second}));
+  ASSERT_EQ(statements_->Count(), 1);
+  EXPECT_EQ(first->lAccIndex, 5);
+  EXPECT_EQ(first->colTransactions->Count(), 2);
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
 TEST(FileNameFromPathTest, TheLastPieceAfterEitherSlash) {
   struct Case {
     const char* path;

@@ -33,12 +33,6 @@ class AccountMatchTest : public AccountsTest {
  protected:
   void SetUp() override {
     AccountsTest::SetUp();
-    // The data sheet headers are written and recorded; the undo writes back the account
-    // the action kept, as the transaction sheets' own branch does.
-    RegisterRollback(uaAccountHeader, [](CAction& action, TRollbackState&) {
-      const auto& account = std::get<std::shared_ptr<CAccount>>(action.objObject);
-      ASWriteAccountHeader(action.wksSheet, account->sName, account->sType());
-    });
     auto list = NewCollection<CAccount>();
     AddWithSheet(list, Account("Savings", "_Savings", atBanking, "12-34-56 1234 5678"));
     AddWithSheet(list, Account("Current", "_Current", atBanking, "1234-9999", "12 34 56"));
@@ -49,11 +43,6 @@ class AccountMatchTest : public AccountsTest {
     for (const auto& a : *list) ASWriteAccountHeader(book_->GetWorksheet(a->sRelSheet), a->sName, a->sType());
     Sheet("wksAccounts")->Activate();
     ASSERT_TRUE(bACReadAccounts(accounts_));
-  }
-
-  void TearDown() override {
-    RegisterRollback(uaAccountHeader, {});
-    AccountsTest::TearDown();
   }
 
   static std::shared_ptr<CBankStatement> Statement(long type, const std::string& number, const std::string& bank) {

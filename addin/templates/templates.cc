@@ -1,5 +1,6 @@
 #include "templates.h"
 
+#include "foundation/code_tables.h"
 #include "foundation/sheet_protection.h"
 #include "foundation/types.h"
 #include "foundation/utilities.h"
@@ -85,6 +86,46 @@ void AddTableStyles(Workbook& book) {
       b.color_index = kGreyIndex;
       b.color = platform::DefaultPaletteColor(kGreyIndex);
     }
+  }
+}
+
+// The header styles of the Income Statement's period band and the Budgets sheet's
+// header rows: left, inner and right cells of a band, so the band reads as one box. The
+// number format shows a period's duration as "3 m to" above the period's last month.
+struct HeaderStyle {
+  const char* name;
+  bool left_edge;
+  bool right_edge;
+  platform::HorizontalAlignment alignment;
+};
+constexpr HeaderStyle kHeaderStyles[] = {
+    {"Header_Left", true, false, platform::HorizontalAlignment::Left},
+    {"Header_Middle", false, false, platform::HorizontalAlignment::Right},
+    {"Header_Right", false, true, platform::HorizontalAlignment::Right},
+};
+
+void AddHeaderStyles(Workbook& book) {
+  for (const HeaderStyle& def : kHeaderStyles) {
+    platform::Style& style = book.Styles().Add(def.name);
+    style.include_protection = false;
+    platform::CellFormat& f = style.format;
+    f.number_format = "0\" m to\"";
+    f.bold = true;
+    f.horizontal_alignment = def.alignment;
+    f.has_fill = true;
+    f.fill_color_index = kGreyIndex;
+    f.fill_color = platform::DefaultPaletteColor(kGreyIndex);
+    auto line = [&](platform::BorderEdge edge, int color_index) {
+      platform::Border& b = f.GetBorder(edge);
+      b.line_style = platform::kXlContinuous;
+      b.weight = platform::kXlThin;
+      b.color_index = color_index;
+      b.color = platform::DefaultPaletteColor(color_index);
+    };
+    line(platform::BorderEdge::Top, kDarkGreyIndex);
+    line(platform::BorderEdge::Bottom, kDarkGreyIndex);
+    if (def.left_edge) line(platform::BorderEdge::Left, kDarkGreyIndex);
+    if (def.right_edge) line(platform::BorderEdge::Right, kDarkGreyIndex);
   }
 }
 
@@ -232,6 +273,69 @@ void BuildTechSheet(const SheetPtr& ws) {
   auto book = ws->Parent();
   book->WorkbookNames().Add("techIDCounter", "='" + ws->Name() + "'!$B$1", false);
   book->WorkbookNames().Add("techIDDate", "='" + ws->Name() + "'!$B$2", false);
+}
+
+// The category lists of a book without categories. lstISCategoriesFull names the count
+// cell of the master list: the count, then one row per Income Statement row with its
+// stored type code and its caption; the empty table is a blank placeholder above
+// Unallocated. Below ptrISCategories stand the captions the transaction sheets validate
+// against: none yet, then "Unallocated"; lstISCategories is the empty cell below it.
+void BuildCategoryLists(const SheetPtr& ws) {
+  Header(ws, "E1", "Income Statement rows");
+  ws->GetRange("E2").SetValue(Variant(2.0));
+  ws->GetRange("E4").SetConstant(Variant(velmora::sISRowTypeCode(velmora::rtUnallocated)));
+  ws->GetRange("F4").SetConstant(Variant("Unallocated"));
+  Header(ws, "H1", "Categories", "ptrISCategories");
+  ws->GetRange("H2").SetConstant(Variant("Unallocated"));
+  auto book = ws->Parent();
+  const std::string sheet = "'" + ws->Name() + "'!";
+  book->WorkbookNames().Add("lstISCategoriesFull", "=" + sheet + "$E$2", false);
+  book->WorkbookNames().Add("lstISCategoriesExt", "=" + sheet + "$H$2", false);
+  book->WorkbookNames().Add("lstISCategories", "=" + sheet + "$H$3", false);
+}
+
+// The technical settings of the Income Statement: the period sort options (time left to
+// right, durations grouped) and the closing balance the calculation leaves.
+void BuildIncomeSettings(const SheetPtr& ws) {
+  ws->GetRange("A3").SetValue(Variant("Period sort options"));
+  ws->GetRange("B3").SetValue(Variant(static_cast<double>(velmora::soLeftToRight | velmora::soGroupDurations)));
+  ws->GetRange("A4").SetValue(Variant("Income Statement balance"));
+  ws->GetRange("B4").SetValue(Variant(0.0));
+  auto book = ws->Parent();
+  book->WorkbookNames().Add("techSortPeriodsOptions", "='" + ws->Name() + "'!$B$3", false);
+  book->WorkbookNames().Add("ptrISBalance", "='" + ws->Name() + "'!$B$4", false);
+}
+
+// The Income Statement of a book without categories or periods. Every marker stands in
+// the categories column, so nothing occupies the period columns: the three header rows
+// (account, duration, period name) above the category table, one blank category row,
+// Unallocated, then the Net surplus and the two balance rows. Period columns are added
+// right of column A by the period writer.
+void BuildIncomeStatement(const SheetPtr& ws) {
+  Title(ws, "Income Statement");
+  Mark(ws, "ptrBeforeAccounts", "A4");
+  Mark(ws, "ptrBeforePerDuration", "A5");
+  Header(ws, "A6", "Category", "ptrColumnCategories");
+  ws->GetRange("A5:A6").SetStyle("Header_Left");
+  ws->GetRange("A7").SetStyle("TableCell");
+  struct Row {
+    const char* cell;
+    const char* text;
+    const char* marker;
+    const char* style;
+  };
+  const Row kRows[] = {
+      {"A8", "Unallocated", "ptrRowUnallocated", "TableCell_Grey"},
+      {"A9", "Net surplus", "ptrRowNetSurplus", "TableCell_TotalGrey"},
+      {"A10", "Balance b/f", "ptrRowBalanceBF", "TableCell_Grey"},
+      {"A11", "Balance c/f", "ptrRowBalanceCF", "TableCell_Grey"},
+  };
+  for (const Row& r : kRows) {
+    ws->GetRange(r.cell).SetConstant(Variant(r.text));
+    ws->GetRange(r.cell).SetStyle(r.style);
+    Mark(ws, r.marker, r.cell);
+  }
+  ws->GetRange("A1").SetColumnWidth(28);
 }
 
 // The template data sheet, copied for every new account: the account's header with its
@@ -407,12 +511,16 @@ std::shared_ptr<Workbook> MakeAccountsBookTemplate(const platform::SheetLimits& 
     book->FindWorksheetByCodeName(s.code_name)->SheetNames().Add(s.name, "=FALSE", false);
 
   AddTableStyles(*book);
+  AddHeaderStyles(*book);
   BuildAccountsSheet(book->FindWorksheetByCodeName("wksAccounts"));
   BuildBalanceSheet(book->FindWorksheetByCodeName("wksBalanceSheet"));
   BuildListsSheet(book->FindWorksheetByCodeName("wksLists"));
   BuildTechSheet(book->FindWorksheetByCodeName("wksTech"));
   BuildAdjustmentsSheet(book->FindWorksheetByCodeName("wksAdjustments"));
   Mark(book->FindWorksheetByCodeName("wksIncomeStatement"), "ptrHyperlinks", "H1");
+  BuildIncomeStatement(book->FindWorksheetByCodeName("wksIncomeStatement"));
+  BuildCategoryLists(book->FindWorksheetByCodeName("wksLists"));
+  BuildIncomeSettings(book->FindWorksheetByCodeName("wksTech"));
 
   // The template data sheet, copied for every new account, is one of them already; the
   // user never sees it.

@@ -191,5 +191,60 @@ TEST_F(TemplateTest, NothingStandsBelowTheTableHeaders) {
   }
 }
 
+// The Income Statement of a new book: the markers in the categories column, one blank
+// category row above Unallocated, nothing in the period columns of the header rows; the
+// category lists of an empty table and the period sort options on the technical sheet.
+TEST_F(TemplateTest, IncomeStatementAndCategoryListsOfAnEmptyBook) {
+  auto book = NewAccountsBook();
+  auto is = SheetByCodeName(book, "wksIncomeStatement");
+  struct Marker {
+    const char* name;
+    const char* address;
+    const char* text;
+  };
+  const Marker kMarkers[] = {
+      {"ptrBeforeAccounts", "$A$4", ""},         {"ptrBeforePerDuration", "$A$5", ""},
+      {"ptrColumnCategories", "$A$6", "Category"}, {"ptrRowUnallocated", "$A$8", "Unallocated"},
+      {"ptrRowNetSurplus", "$A$9", "Net surplus"}, {"ptrRowBalanceBF", "$A$10", "Balance b/f"},
+      {"ptrRowBalanceCF", "$A$11", "Balance c/f"},
+  };
+  for (const Marker& m : kMarkers) {
+    SCOPED_TRACE(m.name);
+    platform::Range cell = is->GetRange(m.name);
+    EXPECT_EQ(cell.Address(), m.address);
+    EXPECT_EQ(cell.Text(), m.text);
+  }
+  EXPECT_TRUE(is->GetRange("A7").Value().IsEmpty());
+  for (const platform::Range& cell : is->GetRange("B4:Z11").EachCell())
+    EXPECT_TRUE(cell.Formula().IsEmpty() || cell.Formula() == Variant("")) << cell.Address();
+  EXPECT_EQ(is->GetRange("A6").Style(), "Header_Left");
+  EXPECT_EQ(is->GetRange("A8").Style(), "TableCell_Grey");
+  EXPECT_TRUE(is->ProtectContents());
+  for (const char* style : {"Header_Left", "Header_Middle", "Header_Right"})
+    EXPECT_NE(book->Styles().Find(style), nullptr) << style;
+
+  auto lists = SheetByCodeName(book, "wksLists");
+  struct Name {
+    const char* name;
+    const char* address;
+  };
+  const Name kNames[] = {
+      {"lstISCategoriesFull", "$E$2"}, {"ptrISCategories", "$H$1"},
+      {"lstISCategoriesExt", "$H$2"},  {"lstISCategories", "$H$3"},
+  };
+  for (const Name& n : kNames) EXPECT_EQ(lists->GetRange(n.name).Address(), n.address) << n.name;
+  // Two entries: the blank placeholder, then Unallocated with its code.
+  EXPECT_EQ(lists->GetRange("E2").Value(), Variant(2.0));
+  for (const char* blank : {"E3", "F3"}) EXPECT_TRUE(lists->GetRange(blank).Value().IsEmpty()) << blank;
+  EXPECT_EQ(lists->GetRange("E4").Value(), Variant("Unallocated"));
+  EXPECT_EQ(lists->GetRange("F4").Value(), Variant("Unallocated"));
+  EXPECT_EQ(lists->GetRange("H2").Value(), Variant("Unallocated"));
+  EXPECT_TRUE(lists->GetRange("lstISCategories").Value().IsEmpty());
+
+  auto tech = SheetByCodeName(book, "wksTech");
+  EXPECT_EQ(tech->GetRange("techSortPeriodsOptions").Value(), Variant(3.0));
+  EXPECT_EQ(tech->GetRange("ptrISBalance").Value(), Variant(0.0));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,0 +1,282 @@
+// Calculate on a hand-made book from the real template: the Income Statement's category
+// values and Balance b/f, the budgets' actuals and balances, ptrISBalance and the totals
+// the sheets compute from them, against figures worked out by hand; then again after
+// changes, and the cases where nothing may be written.
+//
+// The category rows are put on both sheets by hand and the category list, the period
+// columns and the budgets are handed to the calculation through the services' stand-ins,
+// so that the calculation is checked on its own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/accounts_sheet.h"
+#include "budgets/budgets_layout.h"
+#include "budgets/services.h"
+#include "foundation/error_handler.h"
+#include "foundation/globals.h"
+#include "income/calc_book_support.h"
+#include "income/calculation.h"
+#include "income/entry_points.h"
+#include "income/services.h"
+#include "platform/sheets/range.h"
+#include "testing/subsystem_fixture.h"
+
+namespace velmora {
+namespace {
+
+using calc_support::NewCategory;
+using calc_support::NewPeriod;
+
+constexpr long kJan = 24000 + 26 * 12;  // January 2026
+constexpr long kFeb = kJan + 1, kMar = kJan + 2, kApr = kJan + 3;
+const std::string kCafe = "Caf\xC3\xA9";
+
+class CalculateTest : public SubsystemTest {
+ protected:
+  void SetUp() override {
+    SubsystemTest::SetUp();
+    book_ = NewAccountsBook();
+    ASSERT_EQ(gwkbAccountsBook, book_);
+    calc_support::SetTimeRange(*book_, kJan, kApr);
+    calc_support::AddAccounts({"Current", "Visa"});
+    categories_ = NewCollection<CISCategory>();
+    for (auto [sCaption, enType] : std::vector<std::pair<std::string, long>>{{"Salary", rtItem},
+                                                                              {"Home", rtHeader},
+                                                                              {"Rent", rtItem},
+                                                                              {kCafe, rtItem},
+                                                                              {"Home total", rtTotal1},
+                                                                              {"Unallocated", rtUnallocated}})
+      categories_->Add(NewCategory(sCaption, enType));
+    PutCategoryRows(gwksIncStat);
+    PutCategoryRows(gwksBudgets);
+    gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&,
+                                                 bool) {
+      col = NewCollection<CISCategory>();
+      for (const auto& c : *categories_) col->Add(NewCategory(c->sCaption, c->enType));
+      return true;
+    };
+    gIncomeServices.bISReadSheetParams = [](TISSheetParams& p) {
+      auto& ws = *gwksIncStat;
+      p.lRowHeader = ws.GetRange("ptrColumnCategories").Row();
+      p.lColCategories = p.lColBeforePeriods = ws.GetRange("ptrColumnCategories").Column();
+      p.lRowUnallocated = ws.GetRange("ptrRowUnallocated").Row();
+      p.lRowNetSurplus = ws.GetRange("ptrRowNetSurplus").Row();
+      p.lRowBalanceBF = ws.GetRange("ptrRowBalanceBF").Row();
+      p.lRowBalanceCF = ws.GetRange("ptrRowBalanceCF").Row();
+      return true;
+    };
+    gIncomeServices.bISReadPeriods = [this](CollectionPtr<CPeriod>& col, const CollectionPtr<CAccount>&, long, long) {
+      col = NewCollection<CPeriod>();
+      for (const auto& p : periods_) col->Add(NewPeriod(p->lPeriod, p->lDuration(), p->lAccNumber));
+      return true;
+    };
+    gBudgetServices.bBUReadBudgets = [this](CollectionPtr<CPeriod>& col, bool) {
+      col = NewCollection<CPeriod>();
+      TBUSheetParams p;
+      EXPECT_TRUE(bBUReadSheetParams(p));
+      for (size_t k = 0; k < budgets_.size(); ++k) {
+        auto b = NewPeriod(budgets_[k].first, budgets_[k].second);
+        b->lColumn = p.lKeyColumn + 3 * static_cast<long>(k) + 1;
+        col->Add(b);
+      }
+      return true;
+    };
+  }
+
+  // Inserts the category rows above the sheet's Unallocated row (the template has one
+  // blank row and Unallocated below the header row) and writes their captions.
+  void PutCategoryRows(const std::shared_ptr<platform::Worksheet>& ws) {
+    ws->Unprotect("");
+    const long nCat = categories_->Count();
+    const long lUnallocated = ws->GetRange("ptrRowUnallocated").Row();
+    ws->InsertRows(static_cast<int>(lUnallocated), static_cast<int>(nCat - 2));
+    const long lHeader = ws->GetRange("ptrColumnCategories").Row();
+    for (long i = 1; i < nCat; ++i)
+      ws->Cells(static_cast<int>(lHeader + i), 1).SetConstant(platform::Variant(categories_->Item(i)->sCaption));
+  }
+
+  // The figures of the Income Statement's period column j, category rows then Balance b/f.
+  std::vector<platform::Variant> IncomeColumn(long j) {
+    auto& ws = *gwksIncStat;
+    const long lHeader = ws.GetRange("ptrColumnCategories").Row();
+    std::vector<platform::Variant> v;
+    for (long i = 1; i <= categories_->Count(); ++i) v.push_back(ws.Cells(lHeader + i, 1 + j).Value());
+    v.push_back(ws.Cells(ws.GetRange("ptrRowBalanceBF").Row(), 1 + j).Value());
+    return v;
+  }
+
+  // The Actual column of budget k: category rows, then Balance b/f.
+  std::vector<platform::Variant> ActualColumn(long k) {
+    TBUSheetParams p;
+    EXPECT_TRUE(bBUReadSheetParams(p));
+    std::vector<platform::Variant> v;
+    const long lCol = p.lKeyColumn + 3 * (k - 1) + 2;
+    for (long i = 1; i <= categories_->Count(); ++i)
+      v.push_back(gwksBudgets->Cells(p.lLowerHeaderRow + i, lCol).Value());
+    v.push_back(gwksBudgets->Cells(p.lBalanceBFRow, lCol).Value());
+    return v;
+  }
+
+  // The book of the figures below: two accounts and the Adjustments sheet over January
+  // to April.
+  void WriteBook() {
+    using calc_support::DataSheet;
+    calc_support::AppendRows(DataSheet("Current"), {{kJan, "Salary", 2000.0},
+                                                    {kJan, "Rent", -800.0},
+                                                    {kFeb, kCafe, -12.34},
+                                                    {kMar, "", -50.0},
+                                                    {kApr, "salary", 2000.0}});
+    calc_support::SetOpeningBalance(DataSheet("Current"), "ptrOpeningBalance", 1000.0);
+    calc_support::AppendRows(DataSheet("Visa"), {{kJan, kCafe, -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
+    calc_support::SetOpeningBalance(DataSheet("Visa"), "ptrOpeningBalance", -100.0);
+    calc_support::AppendAdjustments({{kFeb, "Rent", kCafe, 10.0}, {kMar, "", "Salary", 5.0}});
+  }
+
+  std::shared_ptr<platform::Workbook> book_;
+  CollectionPtr<CISCategory> categories_;
+  std::vector<std::shared_ptr<CPeriod>> periods_;
+  std::vector<std::pair<long, long>> budgets_;
+};
+
+using platform::Variant;
+const Variant kKept;  // header and total rows keep their (empty) content
+
+void ExpectColumn(const std::vector<Variant>& actual, const std::vector<Variant>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i + 1);
+    if (expected[i].IsDouble()) {
+      ASSERT_TRUE(actual[i].IsDouble()) << actual[i].DebugString();
+      EXPECT_NEAR(actual[i].Number(), expected[i].Number(), 1e-9);
+    } else {
+      EXPECT_EQ(actual[i], expected[i]);
+    }
+  }
+}
+
+// Monthly nets: Current 1200, -12.34, -50, 2000; Visa -20.5, -0.12, -30, 0; Adjustments
+// 0, 0, 5, 0. Opening balances 1000, -100, 0: Balance b/f 900, 2079.5, 2067.04, 1992.04.
+TEST_F(CalculateTest, FillsPeriodColumnsBudgetActualsAndClosingBalance) {
+  WriteBook();
+  periods_ = {NewPeriod(kJan, 1),     NewPeriod(kMar, 3),           NewPeriod(kApr, DURATION_ALL, 2),
+              NewPeriod(kFeb, 12, 3), NewPeriod(kApr, 1, -1),       NewPeriod(kApr, 1)};
+  budgets_ = {{kApr, 2}, {kApr + 8, 12}, {kApr + 8, 3}, {kJan - 1, 12}};
+  // What stands in the cells before: a text where a figure goes, text looking like the
+  // figure, a formula giving it, and contents of the header and total rows.
+  gwksIncStat->Unprotect("");
+  gwksIncStat->Cells(7, 2).SetConstant(Variant("x"));
+  gwksIncStat->Cells(7, 7).SetConstant(Variant("2000"));
+  gwksIncStat->Cells(9, 3).SetFormula(Variant("=-800-10.12"));
+  gwksIncStat->Cells(8, 2).SetConstant(Variant("group"));
+  gwksIncStat->Cells(11, 3).SetFormula(Variant("=C9+C10"));
+
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+
+  ExpectColumn(IncomeColumn(1), {2000.0, Variant("group"), -800.0, -20.5, kKept, 0.0, 900.0});
+  ExpectColumn(IncomeColumn(2), {2005.0, kKept, -810.12, -22.84, -832.96, -80.0, 900.0});
+  ExpectColumn(IncomeColumn(3), {0.0, kKept, -0.12, -20.5, kKept, -30.0, -100.0});      // Visa, all months
+  ExpectColumn(IncomeColumn(4), {0.0, kKept, -10.0, 10.0, kKept, 0.0, 0.0});            // <Adj>, Jan-Feb
+  ExpectColumn(IncomeColumn(5), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 0.0});               // a gone account
+  ExpectColumn(IncomeColumn(6), {2000.0, kKept, 0.0, 0.0, kKept, 0.0, 1992.04});
+  EXPECT_FALSE(gwksIncStat->Cells(9, 3).HasFormula());
+  EXPECT_TRUE(gwksIncStat->ProtectContents());
+
+  ExpectColumn(ActualColumn(1), {2005.0, kKept, 0.0, 0.0, kKept, -80.0, 2067.04});       // Mar-Apr
+  ExpectColumn(ActualColumn(2), {4005.0, kKept, -810.12, -22.84, kKept, -80.0, 900.0});   // beyond the end
+  ExpectColumn(ActualColumn(3), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 3992.04});            // after the range
+  ExpectColumn(ActualColumn(4), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 900.0});              // before the range
+  EXPECT_TRUE(gwksBudgets->ProtectContents());
+
+  EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), 3992.04, 1e-9);
+  EXPECT_EQ(gsCalculatedBook, book_->Name());
+}
+
+// An up-to-date book writes nothing but the closing balance; changed transactions change
+// the figures at the next run.
+TEST_F(CalculateTest, WritesOnlyWhatChangedAndFollowsChanges) {
+  WriteBook();
+  periods_ = {NewPeriod(kFeb, 2), NewPeriod(kApr, 1)};
+  budgets_ = {{kApr, 4}};
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+  // A write would now need the password.
+  gwksIncStat->Unprotect("");
+  gwksIncStat->Protect("secret");
+  gwksBudgets->Unprotect("");
+  gwksBudgets->Protect("secret");
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+  gwksIncStat->Unprotect("secret");
+  gwksBudgets->Unprotect("secret");
+
+  auto visa = calc_support::DataSheet("Visa");
+  visa->Unprotect("");
+  visa->Cells(11, 5).SetValue(Variant(-40.5));                        // Jan Café: -20.5 becomes -40.5
+  calc_support::AppendRows(visa, {{kApr, "Rent", -700.0}});           // a new April row
+  calc_support::AppendAdjustments({{kJan, "Salary", "", 100.0}});     // a one-sided adjustment
+  calc_support::SetOpeningBalance(gwksAdjustments, "ptrOB", 50.0);
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+
+  // Jan net 1179.5 - 20 - 100 = 1059.5; opening 950: Balance b/f Jan 950, Mar 950 + 1059.5 - 12.46.
+  ExpectColumn(IncomeColumn(1), {1900.0, kKept, -810.12, -42.84, kKept, 0.0, 950.0});
+  ExpectColumn(IncomeColumn(2), {2000.0, kKept, -700.0, 0.0, kKept, 0.0, 1922.04});
+  ExpectColumn(ActualColumn(1), {3905.0, kKept, -1510.12, -42.84, kKept, -80.0, 950.0});
+  EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), 950 + 1059.5 - 12.46 - 75 + 1300, 1e-9);
+}
+
+// Without a time range nothing is counted or written, yet the book counts as calculated;
+// a calculation started inside a running one returns at once.
+TEST_F(CalculateTest, NoTimeRangeOrRunningCalculationWritesNothing) {
+  WriteBook();
+  periods_ = {NewPeriod(kJan, 1)};
+  book_->WorkbookNames().Item("lstPeriods")->SetRefersTo("='" + gwksLists->Name() + "'!$A$2");
+  gwksLists->Unprotect("");
+  gwksLists->GetRange("A2:A5").ClearContents();
+  ASSERT_TRUE(EP_CACalculate(true));
+  EXPECT_TRUE(gwksIncStat->Cells(7, 2).Value().IsEmpty());
+  EXPECT_TRUE(gwksTech->GetRange("ptrISBalance").Value().IsEmpty() ||
+              gwksTech->GetRange("ptrISBalance").Value() == Variant(0.0));
+  EXPECT_EQ(gsCalculatedBook, book_->Name());
+
+  calc_support::SetTimeRange(*book_, kJan, kApr);
+  gsCalculatedBook.clear();
+  bool bInner = false;
+  gBudgetServices.bBUReadISCategories = [&, outer = gBudgetServices.bBUReadISCategories](
+                                            CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>& b, bool m) {
+    bInner = EP_CACalculate(false);  // nested: True without doing anything
+    return outer(col, b, m);
+  };
+  ASSERT_TRUE(EP_CACalculate(false));
+  EXPECT_TRUE(bInner);
+  EXPECT_DOUBLE_EQ(gwksIncStat->Cells(7, 2).Value().Number(), 2000.0);
+}
+
+// Showing the Income Statement of a stale book calculates it, without a word to the user.
+TEST_F(CalculateTest, ShowingAStaleIncomeStatementCalculatesIt) {
+  WriteBook();
+  periods_ = {NewPeriod(kJan, 1)};
+  App().Activate(*gwksAccounts);
+  gsCalculatedBook.clear();
+  App().Activate(*gwksIncStat);
+  EXPECT_EQ(gsCalculatedBook, book_->Name());
+  EXPECT_DOUBLE_EQ(gwksIncStat->Cells(7, 2).Value().Number(), 2000.0);
+}
+
+// A failure leaves the book stale and, as a command, tells the user.
+TEST_F(CalculateTest, AFailureKeepsTheBookStaleAndIsShownAsACommand) {
+  WriteBook();
+  gIncomeServices.bISReadPeriods = [](CollectionPtr<CPeriod>&, const CollectionPtr<CAccount>&, long, long) {
+    bHandleError("IS_IncStat", "bISReadPeriods", "", false, {9, "Subscript out of range (bISReadPeriods)"});
+    return false;
+  };
+  Ui().ExpectMsgBox("Subscript out of range (bISReadPeriods)");
+  EXPECT_FALSE(EP_CACalculate(true));
+  Ui().Finish();
+  EXPECT_EQ(gsCalculatedBook, "");
+  EXPECT_FALSE(EP_CACalculate(false));
+  EXPECT_EQ(gsCalculatedBook, "");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -8,6 +8,7 @@
 // so that the calculation is checked on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,16 +41,10 @@ class CalculateTest : public SubsystemTest {
     SubsystemTest::SetUp();
     book_ = NewAccountsBook();
     ASSERT_EQ(gwkbAccountsBook, book_);
-    calc_support::SetTimeRange(*book_, kJan, kApr);
-    calc_support::AddAccounts({"Current", "Visa"});
+    calc_support::SetTimeRange(*book_, kJan, lLast_);
+    if (bWithAccounts_) calc_support::AddAccounts({"Current", "Visa"});
     categories_ = NewCollection<CISCategory>();
-    for (auto [sCaption, enType] : std::vector<std::pair<std::string, long>>{{"Salary", rtItem},
-                                                                              {"Home", rtHeader},
-                                                                              {"Rent", rtItem},
-                                                                              {kCafe, rtItem},
-                                                                              {"Home total", rtTotal1},
-                                                                              {"Unallocated", rtUnallocated}})
-      categories_->Add(NewCategory(sCaption, enType));
+    for (const auto& [sCaption, enType] : vCategoryRows_) categories_->Add(NewCategory(sCaption, enType));
     PutCategoryRows(gwksIncStat);
     PutCategoryRows(gwksBudgets);
     gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&,
@@ -134,6 +129,14 @@ class CalculateTest : public SubsystemTest {
     calc_support::SetOpeningBalance(DataSheet("Visa"), "ptrOpeningBalance", -100.0);
     calc_support::AppendAdjustments({{kFeb, "Rent", kCafe, 10.0}, {kMar, "", "Salary", 5.0}});
   }
+
+  // The category rows (the last one Unallocated), the time range's last month and
+  // whether the two accounts are added; a derived fixture sets them before SetUp.
+  std::vector<std::pair<std::string, long>> vCategoryRows_ = {{"Salary", rtItem},     {"Home", rtHeader},
+                                                              {"Rent", rtItem},       {kCafe, rtItem},
+                                                              {"Home total", rtTotal1}, {"Unallocated", rtUnallocated}};
+  long lLast_ = kApr;
+  bool bWithAccounts_ = true;
 
   std::shared_ptr<platform::Workbook> book_;
   CollectionPtr<CISCategory> categories_;
@@ -276,6 +279,95 @@ TEST_F(CalculateTest, AFailureKeepsTheBookStaleAndIsShownAsACommand) {
   EXPECT_EQ(gsCalculatedBook, "");
   EXPECT_FALSE(EP_CACalculate(false));
   EXPECT_EQ(gsCalculatedBook, "");
+}
+
+// A generated book of a few thousand transactions against a monthly-by-category sum
+// worked out here in whole cents: every monthly column, the column of one account over
+// all months, the Balance b/f row and the closing balance.
+class CrossCheckTest : public CalculateTest {
+ protected:
+  static constexpr long kCategories = 8;
+  static constexpr long kMonths = 12;
+  static constexpr long kAccounts = 5;
+
+  void SetUp() override {
+    vCategoryRows_.clear();
+    for (long c = 1; c <= kCategories; ++c) vCategoryRows_.emplace_back("Category " + std::to_string(c), rtItem);
+    vCategoryRows_.emplace_back("Unallocated", rtUnallocated);
+    lLast_ = kJan + kMonths - 1;
+    bWithAccounts_ = false;
+    CalculateTest::SetUp();
+  }
+
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> v;
+    for (long c = 1; c <= kCategories; ++c) v.push_back("Category " + std::to_string(c));
+    return v;
+  }
+};
+
+TEST_F(CrossCheckTest, IncomeStatementEqualsAnIndependentMonthlySumByCategory) {
+  const calc_support::TGeneratedBook g =
+      calc_support::GenerateRows(7, 3000, kAccounts, 150, Captions(), kJan, lLast_);
+  calc_support::WriteGenerated(g);
+  std::vector<long long> vOpening;  // cents
+  for (long a = 1; a <= kAccounts; ++a) {
+    vOpening.push_back(a * 10000 - 25);
+    calc_support::SetOpeningBalance(calc_support::DataSheet(g.vAccounts[a - 1]), "ptrOpeningBalance",
+                                    static_cast<double>(vOpening.back()) / 100);
+  }
+  for (long m = 1; m <= kMonths; ++m) periods_.push_back(NewPeriod(kJan + m - 1, 1));
+  periods_.push_back(NewPeriod(lLast_, DURATION_ALL, 2));  // the second account alone
+
+  // The independent sums: cents by category (1..8, 9 Unallocated) and month, all
+  // accounts and the second account alone.
+  const long nCat = kCategories + 1;
+  auto index = [&](const std::string& s) -> long {
+    for (long c = 1; c <= kCategories; ++c) {
+      const std::string name = "Category " + std::to_string(c);
+      if (s.size() == name.size() && std::equal(s.begin(), s.end(), name.begin(), [](char x, char y) {
+            return toupper(static_cast<unsigned char>(x)) == toupper(static_cast<unsigned char>(y));
+          }))
+        return c;
+    }
+    return nCat;
+  };
+  auto cents = [](double d) { return static_cast<long long>(d * 100 + (d < 0 ? -0.5 : 0.5)); };
+  std::vector<std::vector<long long>> all(nCat + 1, std::vector<long long>(kMonths + 1)), second = all;
+  std::vector<long long> net(kMonths + 1);
+  for (long a = 1; a <= kAccounts; ++a)
+    for (const calc_support::TRow& r : g.vAccountRows[a - 1]) {
+      const long m = r.lPeriod - kJan + 1, c = index(r.sCategory);
+      all[c][m] += cents(r.dAmount);
+      net[m] += cents(r.dAmount);
+      if (a == 2) second[c][m] += cents(r.dAmount);
+    }
+  for (const calc_support::TAdjRow& r : g.vAdjustments) {
+    const long m = r.lPeriod - kJan + 1;
+    if (!r.sMinus.empty()) all[index(r.sMinus)][m] -= cents(r.dAmount), net[m] -= cents(r.dAmount);
+    if (!r.sPlus.empty()) all[index(r.sPlus)][m] += cents(r.dAmount), net[m] += cents(r.dAmount);
+  }
+
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+
+  long long balance = 0;
+  for (long long o : vOpening) balance += o;
+  for (long m = 1; m <= kMonths; ++m) {
+    SCOPED_TRACE(testing::Message() << "month " << m);
+    const std::vector<Variant> column = IncomeColumn(m);
+    for (long c = 1; c <= nCat; ++c)
+      EXPECT_NEAR(column[c - 1].Number(), static_cast<double>(all[c][m]) / 100, 1e-6) << "category " << c;
+    EXPECT_NEAR(column[nCat].Number(), static_cast<double>(balance) / 100, 1e-6) << "Balance b/f";
+    balance += net[m];
+  }
+  const std::vector<Variant> column = IncomeColumn(kMonths + 1);
+  for (long c = 1; c <= nCat; ++c) {
+    long long sum = 0;
+    for (long m = 1; m <= kMonths; ++m) sum += second[c][m];
+    EXPECT_NEAR(column[c - 1].Number(), static_cast<double>(sum) / 100, 1e-6) << "second account, category " << c;
+  }
+  EXPECT_NEAR(column[nCat].Number(), static_cast<double>(vOpening[1]) / 100, 1e-6);
+  EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), static_cast<double>(balance) / 100, 1e-6);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The calculation of an Accounts Book's Income Statement and budget actuals (Calculate)
 // on generated books of 10,000, 100,000 and 1,000,000 transactions over 50 account
-// sheets, 25 categories and 24 months, with monthly and yearly period columns and two
-// yearly budgets: cold (every figure written) and after one changed amount (one column
-// and the budget of its year written again). Run one size per process for the peak
+// sheets, 25 categories and 24 months, with 28 period columns (monthly, yearly, all
+// months, one account alone) and three budgets (yearly, all months): cold (every figure
+// written) and after one changed amount. The report's category list, period columns and
+// budgets come through the services' stand-ins (calc_support::TReport). Run one size per process for the peak
 // resident size (--benchmark_filter=.../1000000).
 //
 // With --journal=<file> <transactions> it writes the same generated transactions as a
@@ -57,12 +58,23 @@ class BenchBook : public SubsystemTest {
     book_ = NewAccountsBook();
     calc_support::SetTimeRange(*book_, kFirst, kLast);
     calc_support::WriteGenerated(Generate(nTransactions));
-    calc_support::SetUpReport(Captions(), kFirst, kLast);
+    for (const std::string& c : Captions()) report.vCategoryRows.emplace_back(c, rtItem);
+    report.vCategoryRows.emplace_back("Unallocated", rtUnallocated);
+    for (long p = kFirst; p <= kLast; ++p) report.vPeriods.push_back(calc_support::NewPeriod(p, 1));
+    for (long p = kFirst + 11; p <= kLast; p += 12) {
+      report.vPeriods.push_back(calc_support::NewPeriod(p, 12));
+      report.vBudgets.emplace_back(p, 12);
+    }
+    report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL));
+    report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL, 1));  // the first account alone
+    report.vBudgets.emplace_back(kLast, DURATION_ALL);
+    report.Install();
     build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     heap_megabytes = static_cast<double>(platform::bench::HeapInUse() - heap_before) / 1048576.0;
   }
 
   std::shared_ptr<platform::Workbook> book_;
+  calc_support::TReport report;
   double build_seconds = 0;
   double heap_megabytes = 0;
 };
@@ -93,7 +105,7 @@ void BM_CalculateCold(benchmark::State& state) {
   BenchBook& b = Book(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    calc_support::ClearFigures();
+    b.report.ClearFigures();
     state.ResumeTiming();
     if (!Calculate(state)) break;
   }

@@ -18,6 +18,7 @@
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
 #include "budgets/category_table.h"
+#include "budgets/services.h"
 #include "income/income_layout.h"
 #include "income/period_columns.h"
 #include "income/services.h"
@@ -237,79 +238,101 @@ inline std::shared_ptr<CPeriod> NewPeriod(long lPeriod, long lDuration, long lAc
   return period;
 }
 
-// Writes the category list to both sheets: the given rows, then Unallocated.
-inline void WriteCategoryList(const std::vector<std::shared_ptr<CISCategory>>& vRows) {
-  auto list = NewCollection<CISCategory>();
-  for (const auto& row : vRows) list->Add(row);
-  list->Add(NewCategory("Unallocated", rtUnallocated));
-  if (!bBUWriteISCategories(list, 0)) throw std::runtime_error("categories not written: " + PendingError().sDescription);
-}
+// The report the calculation fills, put on the sheets by hand: the category rows on the
+// Income Statement and the Budgets sheet, and the category list, the period columns and
+// the budgets handed to the calculation through the services' stand-ins, so that the
+// calculation can be checked and timed on its own. Keep the object alive while the
+// stand-ins are in use.
+struct TReport {
+  std::vector<std::pair<std::string, long>> vCategoryRows;  // the last one Unallocated
+  std::vector<std::shared_ptr<CPeriod>> vPeriods;           // one per column, in order
+  std::vector<std::pair<long, long>> vBudgets;              // end and duration, in order
 
-// Writes the Income Statement's period columns in the order given.
-inline void WritePeriods(const std::vector<std::shared_ptr<CPeriod>>& vPeriods) {
-  auto periods = NewCollection<CPeriod>();
-  for (const auto& p : vPeriods) periods->Add(p);
-  CollectionPtr<CAccount> accounts;
-  if (!bACReadAccounts(accounts)) throw std::runtime_error("accounts not read");
-  ACAddAdjAccount(accounts);
-  if (bISWritePeriods(periods, accounts, platform::Variant()) != rcDone)
-    throw std::runtime_error("periods not written: " + PendingError().sDescription);
-}
-
-// Writes the budgets, each one (end, duration), in the order given.
-inline void WriteBudgets(const std::vector<std::pair<long, long>>& vBudgets) {
-  auto budgets = NewCollection<CPeriod>();
-  for (const auto& [lPeriod, lDuration] : vBudgets) budgets->Add(NewPeriod(lPeriod, lDuration));
-  if (enBUWriteBudgets(budgets) != rcDone) throw std::runtime_error("budgets not written: " + PendingError().sDescription);
-}
-
-// The report of the generated books: the captions as Category rows, one monthly column
-// per month of lFirst..lLast, a yearly column per year and one over all months; a yearly
-// budget per year.
-inline void SetUpReport(const std::vector<std::string>& vCaptions, long lFirst, long lLast) {
-  std::vector<std::shared_ptr<CISCategory>> rows;
-  for (const std::string& s : vCaptions) rows.push_back(NewCategory(s, rtItem));
-  WriteCategoryList(rows);
-  std::vector<std::shared_ptr<CPeriod>> periods;
-  for (long p = lFirst; p <= lLast; ++p) periods.push_back(NewPeriod(p, 1));
-  std::vector<std::pair<long, long>> budgets;
-  for (long p = lFirst + 11; p <= lLast; p += 12) {
-    periods.push_back(NewPeriod(p, 12));
-    budgets.emplace_back(p, 12);
+  // Inserts the category rows above each sheet's Unallocated row (the template has one
+  // blank row and Unallocated below the header row), writes their captions and installs
+  // the stand-ins.
+  void Install() {
+    for (const auto& ws : {gwksIncStat, gwksBudgets}) {
+      ws->Unprotect("");
+      const long nCat = static_cast<long>(vCategoryRows.size());
+      if (nCat > 2) ws->InsertRows(ws->GetRange("ptrRowUnallocated").Row(), static_cast<int>(nCat - 2));
+      const long lHeader = ws->GetRange("ptrColumnCategories").Row();
+      for (long i = 1; i < nCat; ++i)
+        ws->Cells(static_cast<int>(lHeader + i), 1).SetConstant(platform::Variant(vCategoryRows[i - 1].first));
+    }
+    gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&,
+                                                 bool) {
+      col = NewCollection<CISCategory>();
+      for (const auto& [sCaption, enType] : vCategoryRows) col->Add(NewCategory(sCaption, enType));
+      return true;
+    };
+    gIncomeServices.bISReadSheetParams = [](TISSheetParams& p) {
+      auto& ws = *gwksIncStat;
+      p.lRowHeader = ws.GetRange("ptrColumnCategories").Row();
+      p.lColCategories = p.lColBeforePeriods = ws.GetRange("ptrColumnCategories").Column();
+      p.lRowUnallocated = ws.GetRange("ptrRowUnallocated").Row();
+      p.lRowNetSurplus = ws.GetRange("ptrRowNetSurplus").Row();
+      p.lRowBalanceBF = ws.GetRange("ptrRowBalanceBF").Row();
+      p.lRowBalanceCF = ws.GetRange("ptrRowBalanceCF").Row();
+      return true;
+    };
+    gIncomeServices.bISReadPeriods = [this](CollectionPtr<CPeriod>& col, const CollectionPtr<CAccount>&, long, long) {
+      col = NewCollection<CPeriod>();
+      for (const auto& p : vPeriods) col->Add(NewPeriod(p->lPeriod, p->lDuration(), p->lAccNumber));
+      return true;
+    };
+    gBudgetServices.bBUReadBudgets = [this](CollectionPtr<CPeriod>& col, bool) {
+      col = NewCollection<CPeriod>();
+      TBUSheetParams p;
+      if (!bBUReadSheetParams(p)) return false;
+      for (size_t k = 0; k < vBudgets.size(); ++k) {
+        auto b = NewPeriod(vBudgets[k].first, vBudgets[k].second);
+        b->lColumn = p.lKeyColumn + 3 * static_cast<long>(k) + 1;
+        col->Add(b);
+      }
+      return true;
+    };
   }
-  periods.push_back(NewPeriod(lLast, DURATION_ALL));
-  WritePeriods(periods);
-  WriteBudgets(budgets);
-}
 
-// Empties every figure the calculation writes (the Category and Unallocated rows of the
-// period columns and of the Actual columns), so that the next calculation writes them all.
-inline void ClearFigures() {
-  CollectionPtr<CISCategory> categories;
-  if (!bBUReadISCategories(categories, nullptr, false)) throw std::runtime_error("categories not read");
-  auto counted = [&](long i) {
-    const long t = categories->Item(i)->enType;
-    return t == rtItem || t == rtUnallocated;
-  };
-  TISSheetParams is;
-  if (!bISReadSheetParams(is)) throw std::runtime_error("Income Statement layout not read");
-  gwksIncStat->Unprotect("");
-  const int nPeriods = static_cast<int>(is.lColLastPeriod - is.lColBeforePeriods);
-  for (long i = 1; i <= categories->Count() && !is.bNoPeriods; ++i)
-    if (counted(i))
-      gwksIncStat->Cells(static_cast<int>(is.lRowHeader + i), static_cast<int>(is.lColBeforePeriods + 1))
-          .Resize(1, nPeriods)
-          .ClearContents();
-  ProtectSheetByType(gwksIncStat, shtIncomeStatement);
-  CollectionPtr<CPeriod> budgets;
-  TBUSheetParams bu;
-  if (!bBUReadBudgets(budgets, false) || !bBUReadSheetParams(bu)) throw std::runtime_error("budgets not read");
-  gwksBudgets->Unprotect("");
-  for (const auto& b : *budgets)
-    for (long i = 1; i <= categories->Count(); ++i)
-      if (counted(i))
-        gwksBudgets->Cells(static_cast<int>(bu.lLowerHeaderRow + i), static_cast<int>(b->lColumn + 1)).ClearContents();
-  ProtectSheetByType(gwksBudgets, shtBudgets);
-}
+  // The figures of the Income Statement's period column j: the category rows, then
+  // Balance b/f.
+  std::vector<platform::Variant> IncomeColumn(long j) const {
+    auto& ws = *gwksIncStat;
+    const long lHeader = ws.GetRange("ptrColumnCategories").Row();
+    std::vector<platform::Variant> v;
+    for (size_t i = 1; i <= vCategoryRows.size(); ++i)
+      v.push_back(ws.Cells(static_cast<int>(lHeader + static_cast<long>(i)), static_cast<int>(1 + j)).Value());
+    v.push_back(ws.Cells(ws.GetRange("ptrRowBalanceBF").Row(), static_cast<int>(1 + j)).Value());
+    return v;
+  }
+
+  // The Actual column of budget k: the category rows, then Balance b/f.
+  std::vector<platform::Variant> ActualColumn(long k) const {
+    TBUSheetParams p;
+    if (!bBUReadSheetParams(p)) throw std::runtime_error("Budgets layout not read");
+    std::vector<platform::Variant> v;
+    const int lCol = static_cast<int>(p.lKeyColumn + 3 * (k - 1) + 2);
+    for (size_t i = 1; i <= vCategoryRows.size(); ++i)
+      v.push_back(gwksBudgets->Cells(static_cast<int>(p.lLowerHeaderRow + static_cast<long>(i)), lCol).Value());
+    v.push_back(gwksBudgets->Cells(static_cast<int>(p.lBalanceBFRow), lCol).Value());
+    return v;
+  }
+
+  // Empties every figure the calculation writes, so that the next one writes them all.
+  void ClearFigures() const {
+    gwksIncStat->Unprotect("");
+    gwksBudgets->Unprotect("");
+    const auto is = gwksIncStat->GetRange("ptrColumnCategories");
+    const auto bu = gwksBudgets->GetRange("ptrColumnCategories");
+    for (int i = 1; i <= static_cast<int>(vCategoryRows.size()); ++i) {
+      const long t = vCategoryRows[static_cast<size_t>(i) - 1].second;
+      if (t != rtItem && t != rtUnallocated) continue;
+      if (!vPeriods.empty())
+        gwksIncStat->Cells(is.Row() + i, is.Column() + 1).Resize(1, static_cast<int>(vPeriods.size())).ClearContents();
+      for (int k = 1; k <= static_cast<int>(vBudgets.size()); ++k)
+        gwksBudgets->Cells(bu.Row() + i, bu.Column() + 3 * (k - 1) + 2).ClearContents();
+    }
+  }
+};
 
 }  // namespace velmora::calc_support

@@ -4,8 +4,8 @@
 // changes, and the cases where nothing may be written.
 //
 // The category rows are put on both sheets by hand and the category list, the period
-// columns and the budgets are handed to the calculation through the services' stand-ins,
-// so that the calculation is checked on its own.
+// columns and the budgets are handed to the calculation through the services' stand-ins
+// (calc_support::TReport), so that the calculation is checked on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,77 +43,12 @@ class CalculateTest : public SubsystemTest {
     ASSERT_EQ(gwkbAccountsBook, book_);
     calc_support::SetTimeRange(*book_, kJan, lLast_);
     if (bWithAccounts_) calc_support::AddAccounts({"Current", "Visa"});
-    categories_ = NewCollection<CISCategory>();
-    for (const auto& [sCaption, enType] : vCategoryRows_) categories_->Add(NewCategory(sCaption, enType));
-    PutCategoryRows(gwksIncStat);
-    PutCategoryRows(gwksBudgets);
-    gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&,
-                                                 bool) {
-      col = NewCollection<CISCategory>();
-      for (const auto& c : *categories_) col->Add(NewCategory(c->sCaption, c->enType));
-      return true;
-    };
-    gIncomeServices.bISReadSheetParams = [](TISSheetParams& p) {
-      auto& ws = *gwksIncStat;
-      p.lRowHeader = ws.GetRange("ptrColumnCategories").Row();
-      p.lColCategories = p.lColBeforePeriods = ws.GetRange("ptrColumnCategories").Column();
-      p.lRowUnallocated = ws.GetRange("ptrRowUnallocated").Row();
-      p.lRowNetSurplus = ws.GetRange("ptrRowNetSurplus").Row();
-      p.lRowBalanceBF = ws.GetRange("ptrRowBalanceBF").Row();
-      p.lRowBalanceCF = ws.GetRange("ptrRowBalanceCF").Row();
-      return true;
-    };
-    gIncomeServices.bISReadPeriods = [this](CollectionPtr<CPeriod>& col, const CollectionPtr<CAccount>&, long, long) {
-      col = NewCollection<CPeriod>();
-      for (const auto& p : periods_) col->Add(NewPeriod(p->lPeriod, p->lDuration(), p->lAccNumber));
-      return true;
-    };
-    gBudgetServices.bBUReadBudgets = [this](CollectionPtr<CPeriod>& col, bool) {
-      col = NewCollection<CPeriod>();
-      TBUSheetParams p;
-      EXPECT_TRUE(bBUReadSheetParams(p));
-      for (size_t k = 0; k < budgets_.size(); ++k) {
-        auto b = NewPeriod(budgets_[k].first, budgets_[k].second);
-        b->lColumn = p.lKeyColumn + 3 * static_cast<long>(k) + 1;
-        col->Add(b);
-      }
-      return true;
-    };
+    report_.vCategoryRows = vCategoryRows_;
+    report_.Install();
   }
 
-  // Inserts the category rows above the sheet's Unallocated row (the template has one
-  // blank row and Unallocated below the header row) and writes their captions.
-  void PutCategoryRows(const std::shared_ptr<platform::Worksheet>& ws) {
-    ws->Unprotect("");
-    const long nCat = categories_->Count();
-    const long lUnallocated = ws->GetRange("ptrRowUnallocated").Row();
-    ws->InsertRows(static_cast<int>(lUnallocated), static_cast<int>(nCat - 2));
-    const long lHeader = ws->GetRange("ptrColumnCategories").Row();
-    for (long i = 1; i < nCat; ++i)
-      ws->Cells(static_cast<int>(lHeader + i), 1).SetConstant(platform::Variant(categories_->Item(i)->sCaption));
-  }
-
-  // The figures of the Income Statement's period column j, category rows then Balance b/f.
-  std::vector<platform::Variant> IncomeColumn(long j) {
-    auto& ws = *gwksIncStat;
-    const long lHeader = ws.GetRange("ptrColumnCategories").Row();
-    std::vector<platform::Variant> v;
-    for (long i = 1; i <= categories_->Count(); ++i) v.push_back(ws.Cells(lHeader + i, 1 + j).Value());
-    v.push_back(ws.Cells(ws.GetRange("ptrRowBalanceBF").Row(), 1 + j).Value());
-    return v;
-  }
-
-  // The Actual column of budget k: category rows, then Balance b/f.
-  std::vector<platform::Variant> ActualColumn(long k) {
-    TBUSheetParams p;
-    EXPECT_TRUE(bBUReadSheetParams(p));
-    std::vector<platform::Variant> v;
-    const long lCol = p.lKeyColumn + 3 * (k - 1) + 2;
-    for (long i = 1; i <= categories_->Count(); ++i)
-      v.push_back(gwksBudgets->Cells(p.lLowerHeaderRow + i, lCol).Value());
-    v.push_back(gwksBudgets->Cells(p.lBalanceBFRow, lCol).Value());
-    return v;
-  }
+  std::vector<platform::Variant> IncomeColumn(long j) { return report_.IncomeColumn(j); }
+  std::vector<platform::Variant> ActualColumn(long k) { return report_.ActualColumn(k); }
 
   // The book of the figures below: two accounts and the Adjustments sheet over January
   // to April.
@@ -139,9 +74,9 @@ class CalculateTest : public SubsystemTest {
   bool bWithAccounts_ = true;
 
   std::shared_ptr<platform::Workbook> book_;
-  CollectionPtr<CISCategory> categories_;
-  std::vector<std::shared_ptr<CPeriod>> periods_;
-  std::vector<std::pair<long, long>> budgets_;
+  calc_support::TReport report_;
+  std::vector<std::shared_ptr<CPeriod>>& periods_ = report_.vPeriods;
+  std::vector<std::pair<long, long>>& budgets_ = report_.vBudgets;
 };
 
 using platform::Variant;

@@ -1,5 +1,8 @@
 #include "income/period_columns.h"
 
+#include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/sort.h"
 #include "income/services.h"
 
 namespace velmora {
@@ -29,15 +32,16 @@ void ISReadSortOptions(long& lOptions) {
   lOptions = soLeftToRight | soGroupDurations;  // filled by the period columns work
 }
 
+void ISSortPeriods(const CollectionPtr<CPeriod>& colPeriods, long lOptions, const CollectionPtr<CAccount>& colAccounts) {
+  glSortOptions = lOptions;
+  glSortAccountCount = colAccounts ? colAccounts->Count() : 0;
+  StableSortCollection(Deref(colPeriods), (lOptions & soLeftToRight) != 0);
+}
+
 ResultCode bISWritePeriods(const CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAccount>& colAccounts,
                            const platform::Variant& vData) {
   if (gIncomeServices.bISWritePeriods) return gIncomeServices.bISWritePeriods(colPeriods, colAccounts, vData);
   return rcDone;  // filled by the period columns work
-}
-
-void ISRefreshPeriods(const CollectionPtr<CAccount>& colAccounts) {
-  if (gIncomeServices.ISRefreshPeriods) return gIncomeServices.ISRefreshPeriods(colAccounts);
-  // filled by the period columns work
 }
 
 bool bISRemoveExcessPeriods(long lFirst, long lLast, const CollectionPtr<CPeriod>& colPeriods,

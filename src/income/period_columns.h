@@ -26,6 +26,10 @@ bool bISReadPeriods(CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAcc
 long lISFindPeriod(const CollectionPtr<CPeriod>& colPeriods, const CPeriod& clsPeriod);
 // The SortOptions bits stored in the book; a value outside 0 to 3 gives 3.
 void ISReadSortOptions(long& lOptions);
+// Puts the periods in the column order lOptions asks for (SortOptions bits), the account
+// sub-columns by their place in colAccounts (only its count is read); equal keys keep
+// their order.
+void ISSortPeriods(const CollectionPtr<CPeriod>& colPeriods, long lOptions, const CollectionPtr<CAccount>& colAccounts);
 // Rewrites the period columns (a missing account list counts as empty). When vData is
 // an array it is written back as the period data block. rcDone, rcMessageShown or
 // rcError after a reported failure.

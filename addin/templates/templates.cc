@@ -477,41 +477,9 @@ void BuildAdjustmentsSheet(const SheetPtr& ws) {
 // rows below, and the budget placeholder (three columns headed Budget, Actual, Diff under
 // an empty merged label cell). The budget writer inserts and deletes whole columns right
 // of the placeholder, so nothing else stands in the two header rows.
-// The header styles of the report sheets, for a book that does not define them yet:
-// bold on light grey, with the outer edge of the header block drawn on the left or right.
-void EnsureHeaderStyles(Workbook& book) {
-  const struct {
-    const char* name;
-    bool left;
-    bool right;
-  } kHeaders[] = {{"Header_Left", true, false}, {"Header_Middle", false, false}, {"Header_Right", false, true}};
-  for (const auto& def : kHeaders) {
-    if (book.Styles().Find(def.name)) continue;
-    platform::Style& style = book.Styles().Add(def.name);
-    style.include_number = false;
-    style.include_protection = false;
-    platform::CellFormat& f = style.format;
-    f.bold = true;
-    f.has_fill = true;
-    f.fill_color_index = kGreyIndex;
-    f.fill_color = platform::DefaultPaletteColor(kGreyIndex);
-    std::vector<platform::BorderEdge> edges = {platform::BorderEdge::Top, platform::BorderEdge::Bottom};
-    if (def.left) edges.push_back(platform::BorderEdge::Left);
-    if (def.right) edges.push_back(platform::BorderEdge::Right);
-    for (auto edge : edges) {
-      platform::Border& b = f.GetBorder(edge);
-      b.line_style = platform::kXlContinuous;
-      b.weight = platform::kXlThin;
-      b.color_index = kDarkGreyIndex;
-      b.color = platform::DefaultPaletteColor(kDarkGreyIndex);
-    }
-  }
-}
-
 void BuildBudgetsSheet(const SheetPtr& ws) {
   constexpr int kBudgetGrey = 19;  // computed amounts
   constexpr int kEdgeGrey = 15;
-  EnsureHeaderStyles(*ws->Parent());
   Title(ws, "Budgets");
   Mark(ws, "ptrHyperlinks", "H1");
   Mark(ws, "ptrRowUpperHeader", "A4");

@@ -4,7 +4,6 @@ namespace velmora {
 
 TIncomeServices gIncomeServices;
 
-// The branch of uaPeriods is registered here by the period columns work.
-void RegisterIncomeServices() {}
+void RegisterIncomeServices() { RegisterPeriodRollback(); }
 
 }  // namespace velmora

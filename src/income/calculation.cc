@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "book/accounts_sheet.h"
 #include "book/time_range.h"
@@ -115,9 +116,30 @@ void ForEachTableRow(platform::Worksheet& ws, long lHeaderRow, long lNumRows, lo
   }
 }
 
+// Period names as a sheet's rows repeat them: a table holds a few distinct texts, so each
+// is converted once.
+class TPeriodNames {
+ public:
+  long Find(std::string_view sText) {
+    if (auto it = known_.find(sText); it != known_.end()) return it->second;
+    const long p = lPeriodFromName(sText);
+    if (known_.size() < kMaxKnown) known_.emplace(std::string(sText), p);
+    return p;
+  }
+
+ private:
+  static constexpr size_t kMaxKnown = 4096;  // texts that are no period names need not pile up
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, long, Hash, std::equal_to<>> known_;
+};
+
 // The month index of a row that counts, or 0 when the row is skipped.
-long lCountedMonth(const platform::Variant& vPeriod, long lFirst, long lLast, std::string& sBuffer) {
-  const long p = lPeriodFromName(svCellText(vPeriod, sBuffer));
+long lCountedMonth(const platform::Variant& vPeriod, long lFirst, long lLast, TPeriodNames& names,
+                   std::string& sBuffer) {
+  const long p = names.Find(svCellText(vPeriod, sBuffer));
   if (p < 1 || p < lFirst || p > lLast) return 0;
   return p - lFirst + 1;
 }
@@ -142,11 +164,12 @@ bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAcco
     const long cPeriod = p.lColPeriod - lLeft + 1, cCategory = p.lColISCategory - lLeft + 1,
                cAmount = p.lColAmount - lLeft + 1;
     std::string sBuffer;
+    TPeriodNames names;
     if (p.lNumRows > 0) {
       ForEachTableRow(*ws, p.lFirstRow, p.lNumRows, lLeft, lRight, [&](const platform::VariantArray& b, long i, long) {
         const double x = dRound(dFromVariant(b(i, cAmount), false));
         if (x == 0) return;
-        const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, sBuffer);
+        const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, names, sBuffer);
         if (m == 0) return;
         long c = lookup.Find(svCellText(b(i, cCategory), sBuffer));
         if (c == 0) c = nCat;  // no category, or not a Category row: Unallocated
@@ -175,6 +198,7 @@ bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& 
     const long cPeriod = p.lColPeriod - lLeft + 1, cMinus = p.lColCategoryMinus - lLeft + 1,
                cPlus = p.lColCategoryPlus - lLeft + 1, cAmount = p.lColAmount - lLeft + 1;
     std::string sBuffer;
+    TPeriodNames names;
     // An empty side does not exist; a side naming no Category row counts as Unallocated.
     auto side = [&](const platform::Variant& v) -> long {
       const std::string_view s = svCellText(v, sBuffer);
@@ -186,7 +210,7 @@ bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& 
       ForEachTableRow(ws, p.lFirstRow, p.lNumRows, lLeft, lRight, [&](const platform::VariantArray& b, long i, long) {
         const double x = dRound(dFromVariant(b(i, cAmount), false));
         if (x == 0) return;
-        const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, sBuffer);
+        const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, names, sBuffer);
         if (m == 0) return;
         if (const long k = side(b(i, cMinus)); k > 0) aCalc.Add(k, m, lAccNumber, -x);
         if (const long k = side(b(i, cPlus)); k > 0) aCalc.Add(k, m, lAccNumber, x);

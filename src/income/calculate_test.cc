@@ -14,13 +14,17 @@
 #include <vector>
 
 #include "book/accounts_sheet.h"
+#include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
+#include "budgets/category_table.h"
 #include "budgets/services.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "income/calc_book_support.h"
 #include "income/calculation.h"
 #include "income/entry_points.h"
+#include "income/income_layout.h"
+#include "income/period_columns.h"
 #include "income/services.h"
 #include "platform/sheets/range.h"
 #include "testing/subsystem_fixture.h"
@@ -44,7 +48,7 @@ class CalculateTest : public SubsystemTest {
     calc_support::SetTimeRange(*book_, kJan, lLast_);
     if (bWithAccounts_) calc_support::AddAccounts({"Current", "Visa"});
     report_.vCategoryRows = vCategoryRows_;
-    report_.Install();
+    if (bStandIns_) report_.Install();
   }
 
   std::vector<platform::Variant> IncomeColumn(long j) { return report_.IncomeColumn(j); }
@@ -72,6 +76,7 @@ class CalculateTest : public SubsystemTest {
                                                               {"Home total", rtTotal1}, {"Unallocated", rtUnallocated}};
   long lLast_ = kApr;
   bool bWithAccounts_ = true;
+  bool bStandIns_ = true;
 
   std::shared_ptr<platform::Workbook> book_;
   calc_support::TReport report_;
@@ -214,6 +219,80 @@ TEST_F(CalculateTest, AFailureKeepsTheBookStaleAndIsShownAsACommand) {
   EXPECT_EQ(gsCalculatedBook, "");
   EXPECT_FALSE(EP_CACalculate(false));
   EXPECT_EQ(gsCalculatedBook, "");
+}
+
+// The same book with its report written by the category, period and budget writers and
+// read back by their readers: the figures, and the totals, Net surplus and Balance c/f
+// the sheets' own formulas make of them.
+class CalculateWithWritersTest : public CalculateTest {
+ protected:
+  void SetUp() override {
+    bStandIns_ = false;
+    CalculateTest::SetUp();
+  }
+};
+
+TEST_F(CalculateWithWritersTest, ReportWrittenByTheWritersShowsTheFiguresAndTheirTotals) {
+  WriteBook();
+  auto categories = NewCollection<CISCategory>();
+  for (const auto& [sCaption, enType] : vCategoryRows_) categories->Add(NewCategory(sCaption, enType));
+  ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
+  CollectionPtr<CAccount> accounts;
+  ASSERT_TRUE(bACReadAccounts(accounts));
+  ACAddAdjAccount(accounts);
+  auto periods = NewCollection<CPeriod>();
+  for (const auto& p : {NewPeriod(kJan, 1), NewPeriod(kMar, 3), NewPeriod(kApr, DURATION_ALL, 2)}) periods->Add(p);
+  ASSERT_EQ(bISWritePeriods(periods, accounts, Variant()), rcDone) << PendingError().sDescription;
+  auto budgets = NewCollection<CPeriod>();
+  budgets->Add(NewPeriod(kApr, 2));
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone) << PendingError().sDescription;
+
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+
+  // The columns in the order the book sorts them; each found by its period.
+  CollectionPtr<CPeriod> read;
+  ASSERT_TRUE(bISReadPeriods(read, accounts, kJan, kApr));
+  ASSERT_EQ(read->Count(), 3);
+  TISSheetParams is;
+  ASSERT_TRUE(bISReadSheetParams(is));
+  struct Column {
+    std::shared_ptr<CPeriod> period;
+    std::vector<double> figures;  // categories 1..6, Net surplus, Balance b/f, Balance c/f
+  };
+  const Column kColumns[] = {
+      {NewPeriod(kJan, 1), {2000, 0, -800, -20.5, -820.5, 0, 1179.5, 900, 2079.5}},
+      {NewPeriod(kMar, 3), {2005, 0, -810.12, -22.84, -832.96, -80, 1092.04, 900, 1992.04}},
+      {NewPeriod(kApr, DURATION_ALL, 2), {0, 0, -0.12, -20.5, -20.62, -30, -50.62, -100, -150.62}},
+  };
+  for (const Column& c : kColumns) {
+    const long j = lISFindPeriod(read, *c.period);
+    SCOPED_TRACE(testing::Message() << "column " << j);
+    ASSERT_GT(j, 0);
+    const int col = static_cast<int>(is.lColBeforePeriods + j);
+    for (long i = 1; i <= 6; ++i) {
+      if (i == 2) continue;  // the group header shows nothing
+      EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowHeader + i), col).Value().Number(), c.figures[i - 1],
+                  1e-9)
+          << "row " << i;
+    }
+    EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowNetSurplus), col).Value().Number(), c.figures[6], 1e-9);
+    EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowBalanceBF), col).Value().Number(), c.figures[7], 1e-9);
+    EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowBalanceCF), col).Value().Number(), c.figures[8], 1e-9);
+  }
+
+  CollectionPtr<CPeriod> readBudgets;
+  ASSERT_TRUE(bBUReadBudgets(readBudgets, false));
+  ASSERT_EQ(readBudgets->Count(), 1);
+  TBUSheetParams bu;
+  ASSERT_TRUE(bBUReadSheetParams(bu));
+  const int actual = static_cast<int>(readBudgets->Item(1)->lColumn + 1);
+  const double kActuals[] = {2005, 0, 0, 0, 0, -80};
+  for (long i : {1, 3, 4, 6})
+    EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lLowerHeaderRow + i), actual).Value().Number(),
+                kActuals[i - 1], 1e-9)
+        << "budget row " << i;
+  EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lBalanceBFRow), actual).Value().Number(), 2067.04, 1e-9);
+  EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), 3992.04, 1e-9);
 }
 
 // A generated book of a few thousand transactions against a monthly-by-category sum

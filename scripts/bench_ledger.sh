@@ -23,10 +23,11 @@ sizes=("$@")
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
 
-# Best of three wall-clock runs, in seconds.
-best_of_three() {
-  local best=""
-  for _ in 1 2 3; do
+# The best of $runs wall-clock runs, in seconds.
+best_of() {
+  local runs=$1 best=""
+  shift
+  for _ in $(seq "$runs"); do
     local start end t
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
@@ -57,7 +58,8 @@ for n in "${sizes[@]}"; do
   "$bench" --journal="$journal" "$n"
   mine=$(ours "$n")
   for tool in "${tools[@]}"; do
-    theirs=$(best_of_three report "$tool" "$journal")
+    # A million transactions take the tools minutes: one run is enough there.
+    theirs=$(best_of "$([ "$n" -ge 1000000 ] && echo 1 || echo 3)" report "$tool" "$journal")
     printf '%-10s %-8s %12.3f %12.3f %10.1f\n' "$n" "$tool" "$theirs" "$mine" "$(echo "$theirs / $mine" | bc -l)"
   done
 done

@@ -1,9 +1,8 @@
 // The calculation of an Accounts Book's Income Statement and budget actuals (Calculate)
 // on generated books of 10,000, 100,000 and 1,000,000 transactions over 50 account
-// sheets, 25 categories and 24 months, with 28 period columns (monthly, yearly, all
-// months, one account alone) and three budgets (yearly, all months): cold (every figure
-// written) and after one changed amount. The report's category list, period columns and
-// budgets come through the services' stand-ins (calc_support::TReport). Run one size per process for the peak
+// sheets, 25 categories and 24 months, with 27 period columns (monthly, yearly, all
+// months) and three budgets (yearly, all months) written by the category, period and
+// budget writers: cold (every figure written) and after one changed amount. Run one size per process for the peak
 // resident size (--benchmark_filter=.../1000000).
 //
 // With --journal=<file> <transactions> it writes the same generated transactions as a
@@ -16,13 +15,18 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "book/accounts_sheet.h"
+#include "budgets/budget_columns.h"
+#include "budgets/category_table.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "income/calc_book_support.h"
 #include "income/entry_points.h"
+#include "income/period_columns.h"
 #include "memory_probe.h"
 #include "testing/subsystem_fixture.h"
 
@@ -66,15 +70,32 @@ class BenchBook : public SubsystemTest {
       report.vBudgets.emplace_back(p, 12);
     }
     report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL));
-    report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL, 1));  // the first account alone
     report.vBudgets.emplace_back(kLast, DURATION_ALL);
-    report.Install();
+    WriteReport();
     build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     heap_megabytes = static_cast<double>(platform::bench::HeapInUse() - heap_before) / 1048576.0;
   }
 
+  // The report through the category, period and budget writers, as the commands leave it.
+  void WriteReport() {
+    auto categories = NewCollection<CISCategory>();
+    for (const auto& [sCaption, enType] : report.vCategoryRows)
+      categories->Add(calc_support::NewCategory(sCaption, enType));
+    if (!bBUWriteISCategories(categories, 0)) throw std::runtime_error("categories: " + PendingError().sDescription);
+    CollectionPtr<CAccount> accounts;
+    if (!bACReadAccounts(accounts)) throw std::runtime_error("accounts: " + PendingError().sDescription);
+    ACAddAdjAccount(accounts);
+    auto periods = NewCollection<CPeriod>();
+    for (const auto& p : report.vPeriods) periods->Add(p);
+    if (bISWritePeriods(periods, accounts, platform::Variant()) != rcDone)
+      throw std::runtime_error("periods: " + PendingError().sDescription);
+    auto budgets = NewCollection<CPeriod>();
+    for (const auto& [lPeriod, lDuration] : report.vBudgets) budgets->Add(calc_support::NewPeriod(lPeriod, lDuration));
+    if (enBUWriteBudgets(budgets) != rcDone) throw std::runtime_error("budgets: " + PendingError().sDescription);
+  }
+
   std::shared_ptr<platform::Workbook> book_;
-  calc_support::TReport report;
+  calc_support::TReport report;  // what WriteReport writes; its ClearFigures empties the figures
   double build_seconds = 0;
   double heap_megabytes = 0;
 };

@@ -206,6 +206,21 @@ TEST_F(CalculateTest, ShowingAStaleIncomeStatementCalculatesIt) {
   EXPECT_DOUBLE_EQ(gwksIncStat->Cells(7, 2).Value().Number(), 2000.0);
 }
 
+// Esc during the counting asks; Yes ends the run silently, the book stays stale and the
+// figures are not written.
+TEST_F(CalculateTest, EscAnsweredYesEndsTheCalculationSilently) {
+  std::vector<calc_support::TRow> rows(2500, {kJan, "Salary", 1.0});
+  calc_support::AppendRows(calc_support::DataSheet("Current"), rows);
+  periods_ = {NewPeriod(kJan, 1)};
+  System().keyboard.PressAtPoll(1);
+  Ui().ExpectMsgBox("Interrupt the calculation?", platform::kVbYes);
+  EXPECT_FALSE(EP_CACalculate(true));
+  Ui().Finish();
+  EXPECT_EQ(gsCalculatedBook, "");
+  EXPECT_TRUE(gwksIncStat->Cells(7, 2).Value().IsEmpty());
+  EXPECT_EQ(PendingError().lNumber, 0);
+}
+
 // A failure leaves the book stale and, as a command, tells the user.
 TEST_F(CalculateTest, AFailureKeepsTheBookStaleAndIsShownAsACommand) {
   WriteBook();

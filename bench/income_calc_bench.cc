@@ -151,7 +151,12 @@ void BM_CalculateAfterOneEdit(benchmark::State& state) {
   }
   Report(state, b);
 }
-BENCHMARK(BM_CalculateAfterOneEdit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalculateAfterOneEdit)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The journal of the generated transactions: each row one entry dated the 15th of its
 // month, moving its amount between the account and its category ("Unallocated" for none

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 #include "book/accounts_sheet.h"
 #include "book/time_range.h"
@@ -94,6 +93,15 @@ std::string_view svCellText(const platform::Variant& v, std::string& sBuffer) {
   return sBuffer;
 }
 
+// A range's contents always as a block, so one cell and many are handled alike (a block
+// is shared, not copied).
+platform::Variant vAsBlock(platform::Variant v) {
+  if (v.IsArray()) return v;
+  platform::VariantArray block(1, 1);
+  block(1, 1) = std::move(v);
+  return platform::Variant(std::move(block));
+}
+
 // Walks the rows of a table's columns lFirstCol..lLastCol below lHeaderRow, kBlockRows at
 // a time; fnRow gets the block, the row within it and the row's number in the table.
 // Every 1000th row polls Esc.
@@ -102,11 +110,9 @@ void ForEachTableRow(platform::Worksheet& ws, long lHeaderRow, long lNumRows, lo
   const long lNumCols = lLastCol - lFirstCol + 1;
   for (long lTop = 1; lTop <= lNumRows; lTop += kBlockRows) {
     const long lRows = std::min(kBlockRows, lNumRows - lTop + 1);
-    const platform::Variant vBlock =
-        ws.Cells(static_cast<int>(lHeaderRow + lTop), static_cast<int>(lFirstCol))
-            .Resize(static_cast<int>(lRows), static_cast<int>(lNumCols))
-            .Value();
-    if (!vBlock.IsArray()) Raise(kErrTypeMismatch);
+    const platform::Variant vBlock = vAsBlock(ws.Cells(static_cast<int>(lHeaderRow + lTop), static_cast<int>(lFirstCol))
+                                                  .Resize(static_cast<int>(lRows), static_cast<int>(lNumCols))
+                                                  .Value());
     const platform::VariantArray& block = vBlock.Array();
     for (long i = 1; i <= lRows; ++i) {
       const long r = lTop + i - 1;
@@ -129,11 +135,7 @@ class TPeriodNames {
 
  private:
   static constexpr size_t kMaxKnown = 4096;  // texts that are no period names need not pile up
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, long, Hash, std::equal_to<>> known_;
+  TTextMap known_;
 };
 
 // The month index of a row that counts, or 0 when the row is skipped.
@@ -233,15 +235,6 @@ bool bHoldsNumber(const platform::Variant& vValue, const platform::Variant& vFor
   return !(vFormula.IsString() && !vFormula.String().empty() && vFormula.String()[0] == '=');
 }
 
-// A block's contents as the host gives them for a range of one cell or more, always as a
-// block, so one cell and many are handled alike.
-platform::VariantArray AsBlock(const platform::Variant& v) {
-  if (v.IsArray()) return v.Array();
-  platform::VariantArray block(1, 1);
-  block(1, 1) = v;
-  return block;
-}
-
 // The figures of one target block: read as Formula (to write back) and as Value (to
 // compare); Set replaces a cell's content only when it does not hold the figure already.
 struct TTargetBlock {
@@ -250,7 +243,7 @@ struct TTargetBlock {
   bool bChanged = false;
 
   explicit TTargetBlock(platform::Range r)
-      : rng(std::move(r)), vFormula(AsBlock(rng.Formula())), vValue(AsBlock(rng.Value())) {}
+      : rng(std::move(r)), vFormula(vAsBlock(rng.Formula()).Array()), vValue(vAsBlock(rng.Value()).Array()) {}
   void Set(long lRow, long lCol, double dValue) {
     if (bHoldsNumber(vValue(lRow, lCol), vFormula(lRow, lCol), dValue)) return;
     vFormula(lRow, lCol) = platform::Variant(dValue);
@@ -283,7 +276,8 @@ void WriteIncomeStatement(const TCalcArray& a, const CollectionPtr<CISCategory>&
   const long nCat = a.nCat(), M = a.nMonths(), nAcc = a.nAcc();
   const long nPeriods = colPeriods->Count();
   if (p.lRowUnallocated != p.lRowHeader + nCat)
-    Raise(glUSER_ERROR, "This Accounts Book is corrupt.\r\n(the categories of the Income Statement do not match its rows)");
+    Raise(glUSER_ERROR,
+          "This Accounts Book is corrupt.\r\n(the categories of the Income Statement do not match its rows)");
   TTargetBlock data(Deref(ws).Cells(static_cast<int>(p.lRowHeader + 1), static_cast<int>(p.lColBeforePeriods + 1))
                         .Resize(static_cast<int>(nCat), static_cast<int>(nPeriods)));
   TTargetBlock balance(Deref(ws).Cells(static_cast<int>(p.lRowBalanceBF), static_cast<int>(p.lColBeforePeriods + 1))
@@ -319,14 +313,16 @@ void WriteBudgetActuals(const TCalcArray& a, const CollectionPtr<CISCategory>& c
   const long nCat = a.nCat(), M = a.nMonths();
   const long lBlockRows = p.lBalanceBFRow - p.lLowerHeaderRow;
   if (lBlockRows < nCat + 1)
-    Raise(glUSER_ERROR, "This Accounts Book is corrupt.\r\n(the categories of the Budgets sheet do not match its rows)");
+    Raise(glUSER_ERROR,
+          "This Accounts Book is corrupt.\r\n(the categories of the Budgets sheet do not match its rows)");
   bool bWritten = false;
   for (const auto& budget : *colBudgets) {
     const long lLastMonth = budget->lPeriod;
     const long lFirstMonth = budget->lDuration() == DURATION_ALL
                                  ? lFirst
                                  : std::min(lLastMonth, std::max(lFirst, lLastMonth - budget->lDuration() + 1));
-    const bool bInside = (lLastMonth >= lFirst && lLastMonth <= lLast) || (lFirstMonth >= lFirst && lFirstMonth <= lLast);
+    const bool bInside =
+        (lLastMonth >= lFirst && lLastMonth <= lLast) || (lFirstMonth >= lFirst && lFirstMonth <= lLast);
     TTargetBlock actual(Deref(ws).Cells(static_cast<int>(p.lLowerHeaderRow + 1), static_cast<int>(budget->lColumn + 1))
                             .Resize(static_cast<int>(lBlockRows), 1));
     const long lLastIdx = std::min(lLastMonth, lLast) - lFirst + 1;

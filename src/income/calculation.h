@@ -62,6 +62,14 @@ class TCalcArray {
   std::vector<double> cells_;
 };
 
+// A map from texts to numbers looked up by string_view, without making a string of every
+// cell's text.
+struct TTextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TTextMap = std::unordered_map<std::string, long, TTextHash, std::equal_to<>>;
+
 // Finds a caption among the Category rows (rtItem) of a category list, ignoring letter
 // case as the host does: the first such row wins, as in lISFindCategory.
 class TCategoryLookup {
@@ -71,14 +79,8 @@ class TCategoryLookup {
   long Find(std::string_view sCaption) const;
 
  private:
-  // Looked up by string_view without making a string of every cell's text.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using Map = std::unordered_map<std::string, long, Hash, std::equal_to<>>;
-  Map exact_;
-  Map folded_;
+  TTextMap exact_;
+  TTextMap folded_;
 };
 
 // Counts the data sheet of the account at lAccNumber of colAccounts into account index

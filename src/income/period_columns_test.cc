@@ -231,7 +231,7 @@ TEST_F(PeriodColumnsTest, WritingPlainBrokenDownAndAllMonthsPeriods) {
       Period(kDec2011, 12),
       Period(kDec2011, DURATION_ALL),
       Period(kDec2011, 2, -1, "Closed account"),
-      Period(kDec2011, 2, 7, "Beyond the list"),
+      Period(kDec2011, 2, 7, "=2+2"),
   });
   ASSERT_EQ(bISWritePeriods(col, accounts, Variant()), rcDone);
 
@@ -246,11 +246,11 @@ TEST_F(PeriodColumnsTest, WritingPlainBrokenDownAndAllMonthsPeriods) {
       {5, Variant(), Variant(12.0), Variant("2011 Dec")},
       {6, Variant(), Variant("All m to"), Variant("2011 Dec")},
       {7, Variant("Closed account"), Variant(2.0), Variant("2011 Dec")},
-      {8, Variant("Beyond the list"), Variant(2.0), Variant("2011 Dec")},
+      {8, Variant("=2+2"), Variant(2.0), Variant("2011 Dec")},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.col);
-    EXPECT_EQ(At(kAccountRow, c.col), c.account);
+    EXPECT_EQ(At(kAccountRow, c.col), c.account) << "names are text, never formulas";
     EXPECT_EQ(At(kDurationRow, c.col), c.duration);
     EXPECT_EQ(At(kPeriodRow, c.col), c.period) << "the period name stays text, not a date";
   }

@@ -6,6 +6,7 @@
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
 #include "income/income_layout.h"
+#include "platform/sheets/snapshot.h"
 
 namespace velmora {
 namespace {
@@ -204,10 +205,12 @@ TEST_F(CategoryTableTest, RowLookByType) {
 
 TEST_F(CategoryTableTest, UndoWritesTheRecordedListBack) {
   ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
   UNStartRecording("Test", "Nothing");
   UNRecordISCategories(*Read(true), gwksBudgets);
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0));
   EP_UNUndo(false);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
   auto cats = Read();
   ASSERT_EQ(cats->Count(), 6);
   EXPECT_EQ(cats->Item(5)->sCaption, "Food");

@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "book/account_test_support.h"
@@ -17,7 +16,6 @@
 #include "foundation/application_host.h"
 #include "foundation/errors.h"
 #include "foundation/undo.h"
-#include "foundation/undo_rollback.h"
 #include "income/services.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"

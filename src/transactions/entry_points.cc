@@ -2,6 +2,7 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "transactions/add_commands.h"
 
 namespace velmora {
 
@@ -12,7 +13,7 @@ void EP_ASAddTransaction(const std::shared_ptr<platform::Worksheet>& wsAccount) 
     gTransactionsEntryPoints.EP_ASAddTransaction(wsAccount);
     return;
   }
-  bEntryPointNotBuilt("EP_ASAddTransaction");
+  RunAddTransactionCommand(wsAccount);
 }
 
 void EP_ASDeleteTransactions(const std::shared_ptr<platform::Worksheet>& wsAccount) {
@@ -52,7 +53,7 @@ void EP_ADJAddAdjustments() {
     gTransactionsEntryPoints.EP_ADJAddAdjustments();
     return;
   }
-  bEntryPointNotBuilt("EP_ADJAddAdjustments");
+  RunAddAdjustmentsCommand();
 }
 
 void EP_ADJDeleteAdjustments() {

@@ -1,14 +1,201 @@
 #include "transactions/new_rows.h"
 
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "foundation/application_host.h"
+#include "foundation/code_tables.h"
+#include "foundation/error_handler.h"
+#include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/long_operation.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/types.h"
+#include "foundation/undo.h"
+#include "foundation/undo_rollback.h"
+#include "platform/sheets/range.h"
+#include "platform/values/conversions.h"
+#include "transactions/delete_collected.h"
+#include "transactions/row_insertion.h"
 #include "transactions/services.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
+namespace {
+
+using platform::Variant;
+using platform::VariantArray;
+
+const char* const kHighlightMark = "\xE2\x80\xA2";
+
+void CheckRowLimit(const platform::Worksheet& ws, long lLastRow, long lCount) {
+  const long lMaxRows = ws.Limits().max_rows;
+  if (lLastRow + lCount > lMaxRows) {
+    Raise(glUSER_ERROR, "The table would exceed the maximum number of rows the spreadsheet can hold (" +
+                            platform::FormatValue(Variant(lMaxRows), "#,#") + ")");
+  }
+}
+
+// Walks the records in collection order and writes each run of consecutive lRow values as
+// one block: fnInsert opens it (and may move its first row), every record of the block is
+// given its actual row and recorded for undo before the values go in, so a failure while
+// writing still leaves the opened rows to the Undo entry.
+template <typename Params>
+void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const CollectionPtr<CTransaction>& colTransactions,
+                 Params& p, const std::function<bool(long&, long, Params&)>& fnInsert,
+                 const std::function<void(VariantArray&, long, const CTransaction&)>& fnFill) {
+  long lFirstRow = 0, lFirstItem = 0, lCount = 0;
+  const auto close = [&] {
+    long lRow = lFirstRow;
+    if (!fnInsert(lRow, lCount, p)) Raise(glHANDLED_ERROR);
+    auto colBlock = NewCollection<CTransaction>();
+    for (long k = 0; k < lCount; ++k) {
+      const auto& clsTrn = colTransactions->Item(lFirstItem + k);
+      clsTrn->lRow = lRow + k;
+      colBlock->Add(clsTrn);
+    }
+    UNRecordInsertedRows(colBlock, ws);
+    VariantArray vBlock(lCount, p.lNumCols);
+    for (long k = 0; k < lCount; ++k) fnFill(vBlock, k + 1, *colBlock->Item(k + 1));
+    ws->Cells(static_cast<int>(lRow), static_cast<int>(p.lFirstCol))
+        .Resize(static_cast<int>(lCount), static_cast<int>(p.lNumCols))
+        .SetConstant(Variant(std::move(vBlock)));
+  };
+  for (long i = 1; i <= colTransactions->Count(); ++i) {
+    const long lRow = colTransactions->Item(i)->lRow;
+    if (lCount > 0 && lRow == lFirstRow + lCount) {
+      ++lCount;
+      continue;
+    }
+    if (lCount > 0) close();
+    lFirstRow = lRow;
+    lFirstItem = i;
+    lCount = 1;
+  }
+  if (lCount > 0) close();
+}
+
+}  // namespace
 
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
                         const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign) {
   if (gTransactionServices.bASAddTransactions)
     return gTransactionServices.bASAddTransactions(ws, colTransactions, bChangeSign);
-  return true;  // filled by the new rows work
+  bool bScreen = true;
+  bool bScreenOff = false;
+  TSheetProtection udtProtection;
+  const bool bResult = RunInErrorFrame("AS_AccSheets", "bASAddTransactions", false, [&] {
+    if (!colTransactions || colTransactions->Count() == 0) return;
+    DisableScreenUpdating(bScreen);
+    bScreenOff = true;
+    TASSheetParams p;
+    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    CheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
+    // Stale from the first change on, so a failure part-way cannot leave the computed
+    // tables counting as current.
+    gsCalculatedBook.clear();
+    UnprotectSheetTemporarily(ws, udtProtection);
+    const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
+    WriteBlocks<TASSheetParams>(
+        ws, colTransactions, p,
+        [&ws](long& lRow, long lCount, TASSheetParams& q) { return bASInsertTransactionRows(ws, lRow, lCount, q); },
+        [&](VariantArray& v, long r, const CTransaction& t) {
+          v(r, col(p.lColID)) = vStringOrEmpty(t.sID);
+          v(r, col(p.lColDate)) = vLongOrEmpty(t.lDate);
+          v(r, col(p.lColType)) = Variant(sTransactionTypeName(t.enType));
+          v(r, col(p.lColDescription)) = vStringOrEmpty(t.sDescription);
+          if (t.dAmount != NULL_DOUBLE) v(r, col(p.lColAmount)) = Variant(bChangeSign ? -t.dAmount : t.dAmount);
+          v(r, col(p.lColPeriod)) = vStringOrEmpty(t.sPeriod());
+          v(r, col(p.lColISCategory)) = vStringOrEmpty(t.sCategory);
+          v(r, col(p.lColComments)) = vStringOrEmpty(t.sComments);
+          if (t.bHighlight) v(r, col(p.lColHighlighter)) = Variant(kHighlightMark);
+        });
+  });
+  IgnoreErrors([&] { ASUpdateNames(ws); });
+  IgnoreErrors([&] { ReprotectSheet(udtProtection); });
+  if (bScreenOff) IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
+  return bResult;
+}
+
+bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
+  bool bScreen = true;
+  bool bScreenOff = false;
+  const bool bResult = RunInErrorFrame("AD_AdjSheet", "bAdjInsertAdjustments", false, [&] {
+    if (!colTransactions || colTransactions->Count() == 0) return;
+    DisableScreenUpdating(bScreen);
+    bScreenOff = true;
+    TADJSheetParams p;
+    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    auto& ws = gwksAdjustments;
+    CheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
+    gsCalculatedBook.clear();
+    ws->Unprotect("");
+    const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
+    WriteBlocks<TADJSheetParams>(
+        ws, colTransactions, p,
+        [](long& lRow, long lCount, TADJSheetParams& q) { return bAdjInsertAdjustmentRows(lRow, lCount, q); },
+        [&](VariantArray& v, long r, const CTransaction& t) {
+          v(r, col(p.lColID)) = vStringOrEmpty(t.sID);
+          v(r, col(p.lColDate)) = vLongOrEmpty(t.lDate);
+          v(r, col(p.lColAmount)) = vDoubleOrEmpty(t.dAmount);
+          v(r, col(p.lColPeriod)) = vStringOrEmpty(t.sPeriod());
+          v(r, col(p.lColCategoryMinus)) = vStringOrEmpty(t.sCategory);
+          v(r, col(p.lColCategoryPlus)) = vStringOrEmpty(t.sCategory2);
+          v(r, col(p.lColComments)) = vStringOrEmpty(t.sDescription);
+          if (t.bHighlight) v(r, col(p.lColHighlighter)) = Variant(kHighlightMark);
+        });
+  });
+  IgnoreErrors([] { ADJUpdateNames(); });
+  IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });
+  if (bScreenOff) IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
+  return bResult;
+}
+
+void RegisterInsertedRowsRollback() {
+  RegisterRollback(uaInsertedRows, [](CAction& action, TRollbackState&) {
+    const auto* colAdded = std::get_if<CollectionPtr<CTransaction>>(&action.colCollection);
+    if (colAdded == nullptr || !*colAdded || !action.wksSheet) Raise(kErrObjectNotSet);
+    if (gxlApp != nullptr) ActivateSheet(*gxlApp, action.wksSheet);
+    const bool bAdjustments = action.wksSheet == gwksAdjustments;
+    bool bDone = false;
+    if (bAdjustments) {
+      bDone = bAdjDeleteCollected(*colAdded, false, true);
+    } else {
+      auto clsAccount = std::make_shared<CAccount>();
+      clsAccount->sRelSheet = action.wksSheet->Name();
+      bDone = bASDeleteCollected(clsAccount, *colAdded, false, true);
+    }
+    if (!bDone) Raise(glHANDLED_ERROR);
+    // Rows added to an empty table took its input row under the header; once they are
+    // gone the row below moved up, so the empty table gets its input row's format back
+    // (styles, locks, number formats and lists), as the user had it before the command.
+    long lFirstData = 0;
+    bool bEmpty = false;
+    if (bAdjustments) {
+      TADJSheetParams p;
+      if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      bEmpty = p.lNumRows == 0;
+      lFirstData = p.lFirstRow + 1;
+      if (bEmpty) {
+        gwksAdjustments->Unprotect("");
+        if (!bAdjInsertAdjustmentRows(lFirstData, 1, p)) Raise(glHANDLED_ERROR);
+        ProtectSheetByType(gwksAdjustments, shtAdjustments);
+      }
+    } else {
+      TASSheetParams p;
+      if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+      bEmpty = p.lNumRows == 0;
+      lFirstData = p.lFirstRow + 1;
+      if (bEmpty) {
+        TSheetProtection udtProtection;
+        UnprotectSheetTemporarily(action.wksSheet, udtProtection);
+        const bool bFormatted = bASInsertTransactionRows(action.wksSheet, lFirstData, 1, p);
+        ReprotectSheet(udtProtection);
+        if (!bFormatted) Raise(glHANDLED_ERROR);
+      }
+    }
+  });
 }
 
 }  // namespace velmora

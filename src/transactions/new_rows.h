@@ -1,8 +1,14 @@
-// Writing new transactions as new table rows at their records' lRow, each run of
-// consecutive rows as one block in collection order; the inserted rows are recorded for
-// undo, the names redefined and the book marked for recalculation.
+// Writing new transactions and adjustments as new table rows. Each record's lRow names
+// the row it is to occupy once the records before it stand in theirs (records in
+// ascending lRow; a row above the table means its first data row, a row below it the
+// first row below the table), and comes back as the row written. Each run of consecutive
+// rows is opened (row_insertion.h), recorded for undo as added rows and written with one
+// assignment of values, the texts as text constants. The book is marked for
+// recalculation before the first change, and the sheet's names follow the grown table.
 //
-// Not thread-safe.
+// A failure part-way leaves the blocks already written in place, each recorded, so the
+// command's Undo entry takes them back. Both writers log their failure in their own frame
+// and return False. Not thread-safe.
 #pragma once
 
 #include <memory>
@@ -13,9 +19,18 @@
 
 namespace velmora {
 
-// bChangeSign negates the amounts. Refuses with the row-limit message when the table
-// would exceed the sheet.
+// Writes the records as new rows of the account data sheet ws; bChangeSign negates the
+// amounts. Refuses, writing nothing, when the table would exceed the sheet's rows. The
+// sheet's protection ends as it was.
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
                         const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign);
+// Writes the records as new rows of the Adjustments sheet: sCategory into the minus
+// category, sCategory2 into the plus category, sDescription into the Comments. The sheet
+// ends protected.
+bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions);
+
+// Registers the undo of added rows (uaInsertedRows): the rows go through the delete
+// procedures of the sheet they were added to.
+void RegisterInsertedRowsRollback();
 
 }  // namespace velmora

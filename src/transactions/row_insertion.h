@@ -1,19 +1,35 @@
-// Inserting empty table rows with the table's formats, styles, unlocked input cells and
-// list validations. The insertion brings the caller's layout record up to date (the
-// table grew), so a caller inserting several blocks reads the layout once.
+// Inserting empty table rows with the table's row format: cell styles, locked and
+// unlocked cells, the date and amount formats and the drop-down list validations. A
+// block goes before lBeforeRow inside the table; a position below the table (or any
+// position in an empty table) takes the sheet rows directly below the table as they are,
+// moving nothing. The insertion writes no values and records nothing for undo; the
+// caller fills the rows and records them. It brings the caller's layout record up to
+// date (the table grew by lCount rows), so a caller inserting several blocks reads the
+// layout once.
 //
-// Not thread-safe.
+// The caller unprotects the sheet first. Both procedures log their failure in their own
+// frame and return False; the rows already inserted and formatted stay. Not thread-safe.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/sheets/worksheet.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
 
-bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, long lBeforeRow, long lCount,
+// The number formats of the Date and Amount cells of a table row, the same as the
+// template's input row, so new rows show dates and amounts as the table does.
+inline constexpr const char* kTableDateFormat = "dd/mm/yyyy";
+inline constexpr const char* kTableAmountFormat = "#,##0.00;[Red]-#,##0.00";
+
+// lBeforeRow comes back as the sheet row of the first of the lCount new rows (a row
+// above the first data row means the first data row; a row below the table, the first
+// row below it). lCount must be at least 1.
+bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, long& lBeforeRow, long lCount,
                               TASSheetParams& udtParams);
-bool bAdjInsertAdjustmentRows(long lBeforeRow, long lCount, TADJSheetParams& udtParams);
+// The same on the Adjustments sheet (gwksAdjustments).
+bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams);
 
 }  // namespace velmora

@@ -26,8 +26,8 @@ struct TTransactionServices {
   std::function<void(const WorksheetPtr&, const std::string&, const std::string&)> ASWriteAccountHeader;
   std::function<void(const WorksheetPtr&)> ASUpdateNames;
   std::function<void()> ADJUpdateNames;
-  std::function<bool(const WorksheetPtr&, long, long, TASSheetParams&)> bASInsertTransactionRows;
-  std::function<bool(long, long, TADJSheetParams&)> bAdjInsertAdjustmentRows;
+  std::function<bool(const WorksheetPtr&, long&, long, TASSheetParams&)> bASInsertTransactionRows;
+  std::function<bool(long&, long, TADJSheetParams&)> bAdjInsertAdjustmentRows;
   std::function<bool(const WorksheetPtr&, const CollectionPtr<CTransaction>&, bool)> bASAddTransactions;
   std::function<bool(const std::shared_ptr<CAccount>&, CollectionPtr<CTransaction>&, long, const TCollectFilter&,
                      const CollectionPtr<CISCategory>&)>

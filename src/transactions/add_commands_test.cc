@@ -1,0 +1,392 @@
+// The Add Transaction and Add Adjustments commands on a book from the real template: each
+// runs through its dialog as the user would, the book is checked, and the host's Undo
+// must bring back the book as it was (the technical ID counter stays advanced).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "book/account_test_support.h"
+#include "foundation/book_settings.h"
+#include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/undo.h"
+#include "foundation/window_support.h"
+#include "platform/forms/form.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/range.h"
+#include "platform/sheets/snapshot.h"
+#include "transactions/entry_points.h"
+#include "transactions/new_rows.h"
+#include "transactions/services.h"
+#include "transactions/sheet_layouts.h"
+
+namespace velmora {
+namespace {
+
+using platform::Variant;
+
+constexpr long kDay = 46037;  // the fixture's today, 2026-01-15
+
+class AddCommandsTest : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    auto list = NewCollection<CAccount>();
+    AddWithSheet(list, Account("Bank", "Cash"));
+    AddWithSheet(list, Account("Wallet", "Wallet", atManual));
+    ws_ = book_->GetWorksheet("Cash");
+    ASWriteAccountHeader(ws_, "Bank", "Banking");
+    ASWriteAccountHeader(book_->GetWorksheet("Wallet"), "Wallet", "Manual");
+    ASSERT_TRUE(bASReadSheetParams(ws_, p_));
+    h_ = p_.lFirstRow;
+    // The rollback of added rows deletes them through the delete procedures; here the
+    // named rows are deleted bottom up, as those procedures do.
+    gTransactionServices.bASDeleteCollected = [this](const std::shared_ptr<CAccount>& acc,
+                                                     const CollectionPtr<CTransaction>& col, bool, bool) {
+      auto ws = book_->GetWorksheet(acc->sRelSheet);
+      ws->Unprotect("");
+      DeleteRows(*ws, col);
+      ASUpdateNames(ws);
+      ProtectSheetByType(ws, shtAccountData);
+      return true;
+    };
+    gTransactionServices.bAdjDeleteCollected = [](const CollectionPtr<CTransaction>& col, bool, bool) {
+      gwksAdjustments->Unprotect("");
+      DeleteRows(*gwksAdjustments, col);
+      ADJUpdateNames();
+      ProtectSheetByType(gwksAdjustments, shtAdjustments);
+      return true;
+    };
+  }
+
+  static void DeleteRows(platform::Worksheet& ws, const CollectionPtr<CTransaction>& col) {
+    std::vector<long> rows;
+    for (const auto& t : *col) rows.push_back(t->lRow);
+    std::sort(rows.rbegin(), rows.rend());
+    for (long r : rows) ws.Cells(static_cast<int>(r), 1).EntireRow().Delete();
+  }
+
+  // Rows "T1".."Tn" written through the writer.
+  void Rows(const std::shared_ptr<platform::Worksheet>& ws, long n) {
+    TASSheetParams p;
+    ASSERT_TRUE(bASReadSheetParams(ws, p));
+    auto col = NewCollection<CTransaction>();
+    for (long k = 1; k <= n; ++k) {
+      auto t = std::make_shared<CTransaction>();
+      t->lRow = p.lFirstRow + k;
+      t->sID = "T" + std::to_string(k);
+      t->lDate = 46000;
+      t->dAmount = static_cast<double>(k);
+      col->Add(t);
+    }
+    ASSERT_TRUE(bASAddTransactions(ws, col, false));
+  }
+
+  void Select(const std::shared_ptr<platform::Worksheet>& ws, long lRow, long lCol) {
+    ws->Activate();
+    ws->Cells(static_cast<int>(lRow), static_cast<int>(lCol)).Select();
+  }
+
+  std::string Cell(long lRow, long lCol) { return ws_->Cells(static_cast<int>(lRow), static_cast<int>(lCol)).Text(); }
+
+  // The table's rows as "ID|date|type".
+  std::vector<std::string> Table(const std::shared_ptr<platform::Worksheet>& ws) {
+    TASSheetParams p;
+    EXPECT_TRUE(bASReadSheetParams(ws, p));
+    std::vector<std::string> out;
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
+      out.push_back(ws->Cells(r, p.lColID).Text() + "|" + ws->Cells(r, p.lColDate).Text() + "|" +
+                    ws->Cells(r, p.lColType).Text());
+    }
+    return out;
+  }
+
+  platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
+
+  // What the Undo leaves different: only the technical ID counter may have moved on.
+  // Two things the host does with deleted rows are left out: a name reaching to the
+  // sheet's last row (forLastTransaction) ends higher up after rows were deleted, and a
+  // validation's cells may come back split into several areas; those cells are compared
+  // one by one instead (Validations).
+  std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
+    auto diffs = platform::Differences(before, Snapshot());
+    const std::string tech = gwksTech->Name();
+    std::erase_if(diffs, [&](const std::string& d) {
+      return d.find(tech) != std::string::npos || d.rfind("name Cash!forLastTransaction:", 0) == 0 ||
+             d.rfind("sheet 'Cash' validation:", 0) == 0;
+    });
+    return diffs;
+  }
+
+  // The list of each cell of the data sheet's first rows, row by row.
+  std::vector<std::string> Validations() {
+    std::vector<std::string> out;
+    for (long r = h_ + 1; r <= h_ + 30; ++r) {
+      std::string row;
+      for (long c = p_.lFirstCol; c <= p_.lLastCol; ++c) {
+        auto rule = ws_->Cells(static_cast<int>(r), static_cast<int>(c)).Validation();
+        row += (rule ? rule->formula1 : "-") + " ";
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::shared_ptr<platform::Worksheet> ws_;
+  TASSheetParams p_;
+  long h_ = 0;
+};
+
+TEST_F(AddCommandsTest, RowsBeforeTheSelectedRowAndTheirUndo) {
+  Rows(ws_, 11);
+  Select(ws_, h_ + 3, p_.lColDescription);
+  const auto before = Snapshot();
+  const auto lists = Validations();
+  Ui().ExpectDialog("Add Transactions")
+      .Inspect([](platform::Form& f) {
+        auto& type = f.ControlAs<platform::ComboBox>("cboTrnType");
+        EXPECT_EQ(type.ListCount(), 3);
+        EXPECT_EQ(type.Text(), "Uncleared");
+        EXPECT_TRUE(type.Enabled());
+        EXPECT_TRUE(f.ControlAs<platform::OptionButton>("optBottom").Value());
+        EXPECT_EQ(f.ControlAs<platform::TextBox>("txtQuantity").Text(), "1");
+      })
+      .SetText("txtQuantity", "3")
+      .Click("optBeforeSelected")
+      .Inspect([&](platform::Form&) {
+        // The user sees where the rows will go.
+        EXPECT_EQ(gxlApp->Selection()->Address(), "$" + std::to_string(h_ + 3) + ":$" + std::to_string(h_ + 3));
+      })
+      .Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  auto table = Table(ws_);
+  ASSERT_EQ(table.size(), 14u);
+  EXPECT_EQ(table[2], "M20260115000000|15/01/2026|Uncleared");
+  EXPECT_EQ(table[3], "M20260115000001|15/01/2026|Uncleared");
+  EXPECT_EQ(table[4], "M20260115000002|15/01/2026|Uncleared");
+  EXPECT_EQ(table[5].substr(0, 3), "T3|");
+  EXPECT_TRUE(Cell(h_ + 3, p_.lColAmount).empty());
+  // The user's own selection, moved down with its row by the insertion.
+  EXPECT_EQ(gxlApp->Selection()->Address(), ws_->Cells(h_ + 6, p_.lColDescription).Address());
+  EXPECT_TRUE(ws_->ProtectContents());
+  EXPECT_EQ(gsCalculatedBook, "");
+  EXPECT_EQ(lGetTechIDCounter(kDay), 3);
+
+  EXPECT_EQ(App().UndoCaption(), "&Undo Add Transactions");
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  EXPECT_EQ(Validations(), lists);
+}
+
+TEST_F(AddCommandsTest, TheTypeDecidesTheDate) {
+  struct Case {
+    const char* sheet;
+    const char* type;  // nullptr: the box is disabled and shows "Accrual"
+    const char* row;
+  } const kCases[] = {
+      {"Cash", "Bank statement", "M20260115000000||Bank statement"},
+      {"Cash", "Accrual", "M20260115000001|15/01/2026|Accrual"},
+      {"Wallet", nullptr, "M20260115000002|15/01/2026|Accrual"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sheet + std::string(" ") + (c.type ? c.type : "manual"));
+    auto ws = book_->GetWorksheet(c.sheet);
+    Select(ws, 1, 1);
+    auto& script = Ui().ExpectDialog("Add Transactions");
+    if (c.type != nullptr) {
+      script.Select("cboTrnType", c.type);
+    } else {
+      script.Inspect([](platform::Form& f) {
+        auto& type = f.ControlAs<platform::ComboBox>("cboTrnType");
+        EXPECT_FALSE(type.Enabled());
+        EXPECT_EQ(type.Text(), "Accrual");
+        EXPECT_EQ(type.ListCount(), 1);
+      });
+    }
+    script.Click("cmdOK");
+    EP_ASAddTransaction(ws);
+    Ui().Finish();
+    const auto table = Table(ws);
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.back(), c.row);
+  }
+}
+
+TEST_F(AddCommandsTest, TheSelectedRowIsOfferedOnlyInsideTheTable) {
+  Rows(book_->GetWorksheet("Wallet"), 3);
+  struct Case {
+    const char* what;
+    const char* sheet;   // where the selection is
+    long row;            // relative to the header
+    bool enabled;
+  } const kCases[] = {
+      {"an empty table", "Cash", 1, false},
+      {"a data row", "Wallet", 2, true},
+      {"the last data row", "Wallet", 3, true},
+      {"below the table", "Wallet", 4, false},
+      {"the header", "Wallet", 0, false},
+      {"another sheet", "Cash", 2, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Select(book_->GetWorksheet(c.sheet), h_ + c.row, 2);
+    Ui().ExpectDialog("Add Transactions")
+        .Inspect([&](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::OptionButton>("optBeforeSelected").Enabled(), c.enabled);
+        })
+        .Click("cmdCancel");
+    EP_ASAddTransaction(book_->GetWorksheet("Wallet"));
+    Ui().Finish();
+  }
+}
+
+// Cancel and the close box write nothing, record nothing and give the selection back.
+TEST_F(AddCommandsTest, CancellingWritesNothing) {
+  Rows(ws_, 2);
+  // An earlier command's Undo entry must survive.
+  Select(ws_, h_ + 2, p_.lColDate);
+  Ui().ExpectDialog("Add Transactions").Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  const std::string caption = App().UndoCaption();
+  ASSERT_EQ(caption, "&Undo Add Transactions");
+  for (bool bCloseBox : {false, true}) {
+    SCOPED_TRACE(bCloseBox);
+    Select(ws_, h_ + 2, p_.lColDate);
+    const auto before = Snapshot();
+    auto& script = Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "5").Click("optBeforeSelected");
+    if (bCloseBox) {
+      script.Close();
+    } else {
+      script.Click("cmdCancel");
+    }
+    EP_ASAddTransaction(ws_);
+    Ui().Finish();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(gxlApp->Selection()->Address(), ws_->Cells(h_ + 2, p_.lColDate).Address());
+    EXPECT_EQ(App().UndoCaption(), caption);
+  }
+}
+
+TEST_F(AddCommandsTest, TheQuantityBoxTakesOnlyWholeNumbersFromOneTo9999) {
+  Select(ws_, 1, 1);
+  struct Case {
+    const char* text;
+    bool valid;
+  } const kCases[] = {{"0", false}, {"", false}, {"10000", false}, {"99999999999999999999", false},
+                      {"9999", true}, {"1", true}, {"42", true}};
+  auto& script = Ui().ExpectDialog("Add Transactions");
+  for (const Case& c : kCases) {
+    script.SetText("txtQuantity", c.text).Inspect([c](platform::Form& f) {
+      auto& box = f.ControlAs<platform::TextBox>("txtQuantity");
+      EXPECT_EQ(f.ControlAs<platform::CommandButton>("cmdOK").Enabled(), c.valid) << c.text;
+      EXPECT_EQ(box.BackColor(), c.valid ? glCOLOUR_INPUT_ENABLED : glCOLOUR_INPUT_INVALID) << c.text;
+    });
+  }
+  auto quantity = [](const char* expected) {
+    return [expected](platform::Form& f) { EXPECT_EQ(f.ControlAs<platform::TextBox>("txtQuantity").Text(), expected); };
+  };
+  // Letters cannot be typed; the arrow keys step within 1 to 9999.
+  script.SetText("txtQuantity", "").TypeText("txtQuantity", "1a2-").Inspect(quantity("12"))
+      .PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("13"))
+      .PressKey("txtQuantity", platform::kKeyDown).Inspect(quantity("12"))
+      .SetText("txtQuantity", "9999").PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("9999"))
+      .SetText("txtQuantity", "1").PressKey("txtQuantity", platform::kKeyDown).Inspect(quantity("1"))
+      .SetText("txtQuantity", "0").PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("1"))
+      .ScrollLines("scrlUpDown", -1).Inspect(quantity("2"))
+      .Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  EXPECT_EQ(Table(ws_).size(), 2u);
+}
+
+// A stored counter of an earlier day starts again at 0; today's goes on and is stored
+// advanced by the rows added.
+TEST_F(AddCommandsTest, TechnicalIDsCountPerDay) {
+  struct Case {
+    long stored_counter, stored_day;
+    const char* first_id;
+    long counter_after;
+  } const kCases[] = {
+      {41, kDay - 1, "M20260115000000", 2},
+      {41, kDay, "M20260115000041", 43},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.first_id);
+    SetTechIDCounter(c.stored_counter, c.stored_day);
+    Select(ws_, 1, 1);
+    Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "2").Click("cmdOK");
+    EP_ASAddTransaction(ws_);
+    Ui().Finish();
+    const auto table = Table(ws_);
+    ASSERT_GE(table.size(), 2u);
+    EXPECT_EQ(table[table.size() - 2].substr(0, 15), c.first_id);
+    EXPECT_EQ(lGetTechIDCounter(kDay), c.counter_after);
+  }
+}
+
+TEST_F(AddCommandsTest, AdjustmentsAreAccrualsOfTodayAndUndone) {
+  auto adj = Sheet("wksAdjustments");
+  TADJSheetParams p;
+  ASSERT_TRUE(bADJReadSheetParams(p));
+  // In an empty table the place under the header is offered.
+  Select(adj, p.lFirstRow + 1, p.lColAmount);
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Add Adjustments")
+      .Inspect([](platform::Form& f) {
+        auto& type = f.ControlAs<platform::ComboBox>("cboTrnType");
+        EXPECT_FALSE(type.Enabled());
+        EXPECT_EQ(type.Text(), "Accrual");
+        EXPECT_TRUE(f.ControlAs<platform::OptionButton>("optBeforeSelected").Enabled());
+      })
+      .SetText("txtQuantity", "2")
+      .Click("optBeforeSelected")
+      .Click("cmdOK");
+  EP_ADJAddAdjustments();
+  Ui().Finish();
+  ASSERT_TRUE(bADJReadSheetParams(p));
+  ASSERT_EQ(p.lNumRows, 2);
+  for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
+    EXPECT_EQ(adj->Cells(r, p.lColDate).Text(), "15/01/2026");
+    EXPECT_TRUE(adj->Cells(r, p.lColAmount).Value().IsEmpty());
+  }
+  EXPECT_EQ(adj->Cells(p.lLastRow, p.lColID).Text(), "M20260115000001");
+  EXPECT_TRUE(adj->ProtectContents());
+  EXPECT_EQ(App().UndoCaption(), "&Undo Add Adjustments");
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// The writer fails after opening the rows: the failure is shown, and the Undo entry
+// takes back what was added.
+TEST_F(AddCommandsTest, AFailurePartWayIsCoveredByTheUndoEntry) {
+  Rows(ws_, 3);
+  Select(ws_, h_ + 2, p_.lColDate);
+  const auto before = Snapshot();
+  // The sheet is protected again under the writer's hands, so writing the values fails.
+  gTransactionServices.bASInsertTransactionRows = [this](const WorksheetPtr& ws, long& lRow, long lCount,
+                                                         TASSheetParams& p) {
+    ws->Cells(static_cast<int>(lRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
+    p.lLastRow += lCount;
+    p.lNumRows += lCount;
+    ws->Protect("");
+    return true;
+  };
+  Ui().ExpectDialog("Add Transactions")
+      .SetText("txtQuantity", "2")
+      .Click("optBeforeSelected")
+      .Click("cmdOK")
+      .ExpectMsgBoxContaining("protected");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  EXPECT_EQ(Table(ws_).size(), 5u);
+  EXPECT_EQ(App().UndoCaption(), "&Undo Add Transactions");
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,21 +1,163 @@
 #include "transactions/delete_collected.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "foundation/code_tables.h"
+#include "foundation/error_handler.h"
+#include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/long_operation.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/stored_autofilter.h"
+#include "foundation/table_ranges.h"
+#include "foundation/types.h"
+#include "foundation/undo.h"
+#include "foundation/utilities.h"
 #include "transactions/services.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
+namespace {
+
+using platform::Variant;
+using WorksheetPtr = std::shared_ptr<platform::Worksheet>;
+
+constexpr const char* kASModule = "AS_AccSheets";
+constexpr const char* kADModule = "AD_AdjSheet";
+
+// One record's part in a deletion: its row, its amount and which side of an adjustment it
+// stands for.
+struct TDeletedRecord {
+  long lRow;
+  double dAmount;
+  bool bAdjMinus;
+  bool operator<(const TDeletedRecord& o) const {
+    return lRow != o.lRow ? lRow < o.lRow : bAdjMinus < o.bAdjMinus;
+  }
+  bool operator==(const TDeletedRecord& o) const { return lRow == o.lRow && bAdjMinus == o.bAdjMinus; }
+};
+
+// The records in row order, each row (each side of an adjustment row) once. The caller's
+// collection is left in its order.
+std::vector<TDeletedRecord> SortedRecords(const Collection<CTransaction>& col, bool bSides) {
+  std::vector<TDeletedRecord> v;
+  v.reserve(static_cast<size_t>(col.Count()));
+  for (const auto& trn : col) v.push_back({trn->lRow, trn->dAmount, bSides && trn->bAdjMinus});
+  std::stable_sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+struct TTable {
+  WorksheetPtr ws;
+  long lFirstRow, lLastRow, lFirstCol, lNumCols, lColID, lColComments;
+};
+
+// Deletes the rows from the bottom up, one deletion per run of adjacent rows, and returns
+// the sum of the amounts (an empty Amount is no amount). bPoll asks about Esc at every
+// 1000th record counted from the end.
+double dDeleteRuns(TTable& t, const std::vector<TDeletedRecord>& records, bool bPoll) {
+  double dSum = 0;
+  long lBottom = 0, lCount = 0;  // the open run; lCount 0: none
+  auto delete_run = [&] {
+    const platform::Range block = t.ws->Cells(lBottom - lCount + 1, t.lFirstCol).Resize(lCount, t.lNumCols);
+    UNRecordDeletedRange(block);
+    block.EntireRow().Delete();
+    t.lLastRow -= lCount;
+    lCount = 0;
+  };
+  for (long i = static_cast<long>(records.size()); i >= 1; --i) {
+    if (bPoll && i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
+    const TDeletedRecord& r = records[i - 1];
+    if (r.dAmount != NULL_DOUBLE) dSum += r.dAmount;
+    const long lTop = lBottom - lCount + 1;
+    if (lCount > 0 && r.lRow >= lTop) continue;  // the other side of a row already in the run
+    if (lCount > 0 && r.lRow == lTop - 1) {
+      ++lCount;
+      continue;
+    }
+    if (lCount > 0) delete_run();
+    lBottom = r.lRow;
+    lCount = 1;
+  }
+  if (lCount > 0) delete_run();
+  return dSum;
+}
+
+// An emptied table keeps one styled input row under its header.
+void RestyleEmptyTable(const TTable& t) {
+  if (t.lLastRow != t.lFirstRow) return;
+  t.ws->Cells(t.lFirstRow + 1, t.lFirstCol).Resize(1, t.lColComments - t.lFirstCol + 1).SetStyle("TableCell");
+  t.ws->Cells(t.lFirstRow + 1, t.lColID).SetStyle("TableCell_Grey");
+}
+
+// The shared course of both deletions once the layout is known.
+void DeleteRecords(TTable& t, const Collection<CTransaction>& col, bool bSides, long lOBRow, long lOBCol,
+                   bool bToOpeningBalance, bool bScrollIntoView, bool bPoll, bool& bScreen) {
+  double dOpening = 0;
+  const platform::Range ob = t.ws->Cells(lOBRow, lOBCol);
+  if (bToOpeningBalance) {
+    UNRecordRangeFormulas(ob, true);
+    dOpening = dFromVariant(ob.Value(), false);
+  }
+  gsCalculatedBook.clear();
+  t.ws->Unprotect("");
+  DisableScreenUpdating(bScreen);
+  const double dSum = dDeleteRuns(t, SortedRecords(col, bSides), bPoll);
+  RestyleEmptyTable(t);
+  if (bToOpeningBalance) ob.SetValue(Variant(RoundHalfEven(dOpening + dSum, 2)));
+  if (bScrollIntoView) ScrollRowIntoView(t.ws, t.lLastRow);
+}
+
+}  // namespace
 
 bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const CollectionPtr<CTransaction>& colCollected,
                         bool bToOpeningBalance, bool bScrollIntoView) {
   if (gTransactionServices.bASDeleteCollected)
     return gTransactionServices.bASDeleteCollected(clsAccount, colCollected, bToOpeningBalance, bScrollIntoView);
-  return true;  // filled by the deletion work
+  if (!colCollected || colCollected->Count() == 0) return true;
+  WorksheetPtr ws;
+  CStoredAutoFilter filter;
+  bool bScreen = true;
+  const bool bDone = RunInErrorFrame(kASModule, "bASDeleteCollected", false, [&] {
+    if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
+    ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
+    TASSheetParams p;
+    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    // Whole rows cannot go while a filter hides some of them.
+    filter.Store(ws);
+    ws->SetAutoFilterMode(false);
+    TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};
+    DeleteRecords(t, *colCollected, false, p.lOpeningBalanceRow, p.lOpeningBalanceCol, bToOpeningBalance,
+                  bScrollIntoView, true, bScreen);
+  });
+  if (ws) {
+    // The user's filter comes back whether or not every row went.
+    IgnoreErrors([&] { filter.Restore(); });
+    IgnoreErrors([&] { ASUpdateNames(ws); });
+    IgnoreErrors([&] { ProtectSheetByType(ws, shtAccountData); });
+  }
+  IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
+  return bDone;
 }
 
 bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool bToOpeningBalance,
                          bool bScrollIntoView) {
   if (gTransactionServices.bAdjDeleteCollected)
     return gTransactionServices.bAdjDeleteCollected(colCollected, bToOpeningBalance, bScrollIntoView);
-  return true;  // filled by the deletion work
+  if (!colCollected || colCollected->Count() == 0) return true;
+  bool bScreen = true;
+  const bool bDone = RunInErrorFrame(kADModule, "bAdjDeleteCollected", false, [&] {
+    TADJSheetParams p;
+    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};
+    DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
+  });
+  IgnoreErrors([] { ADJUpdateNames(); });
+  IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });
+  IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
+  return bDone;
 }
 
 }  // namespace velmora

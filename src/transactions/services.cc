@@ -1,15 +1,15 @@
 #include "transactions/services.h"
 
 #include "transactions/new_rows.h"
+#include "transactions/row_undo.h"
 
 namespace velmora {
 
 TTransactionServices gTransactionServices;
 
-// The branches of uaAccountHeader, uaReallocated and uaInsertedRows and the table-row
-// services of the deleted-rows rollback are registered here by the transaction sheets work.
 void RegisterTransactionServices() {
   RegisterInsertedRowsRollback();
+  RegisterTableRowUndo();
 }
 
 }  // namespace velmora

@@ -43,6 +43,9 @@ struct TTransactionServices {
   std::function<bool(const CollectionPtr<CTransaction>&, bool, bool)> bAdjDeleteCollected;
   std::function<void(const std::shared_ptr<CAccount>&, TAccountTotals&)> ASReadTotals;
   std::function<void(const std::shared_ptr<CAccount>&, const platform::Variant&)> ASSetOpeningBalance;
+  std::function<bool(const std::shared_ptr<CAccount>&, const CollectionPtr<CTransaction>&, const std::string&)>
+      bASReallocateCollected;
+  std::function<bool(const CollectionPtr<CTransaction>&, const std::string&)> bADJReallocateCollected;
 };
 
 extern TTransactionServices gTransactionServices;

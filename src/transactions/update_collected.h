@@ -1,11 +1,19 @@
-// Writing collected transactions back into their rows lRow, recording the overwritten
-// cells for undo when a recording is open; the rollback of reallocated transactions puts
-// the former categories back through them.
+// Writing collected transactions (collect.h) back into the rows lRow they came from.
+// Reallocating gives every collected row (or adjustment side) one new category and records
+// the collection for undo, whose rollback puts the former categories back by updating the
+// rows from the unchanged records; updating writes every field of changed records back,
+// recording the overwritten cells for undo when a recording is open. The records must come
+// from the sheet as it stands: rows are found by lRow alone.
+//
+// Each procedure marks the book as needing a calculation before its first change, and
+// an empty collection is written as nothing at all. A missing sheet is a failure with a
+// description. b-procedures log their failure in their own frame and return False.
 //
 // Not thread-safe.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/collection.h"
 #include "foundation/records.h"
@@ -13,10 +21,18 @@
 
 namespace velmora {
 
+// Writes sNewCategory into the Category cells of the account's data sheet; the empty text
+// and "Unallocated" leave the cells empty, as an unallocated transaction shows there.
+bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
+                            const CollectionPtr<CTransaction>& colCollected, const std::string& sNewCategory);
+// Writes sNewCategory into each side's own category cell; the empty text writes
+// "Unallocated", which the Adjustments sheet always shows as text.
+bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, const std::string& sNewCategory);
+
 bool bASUpdateCollected(const std::shared_ptr<platform::Worksheet>& ws,
                         const CollectionPtr<CTransaction>& colCollected);
 // Each record is one side of an adjustment; a row whose ID cell no longer holds the
-// record's sID is left alone.
+// record's sID, or that lies outside the table, is left alone.
 bool bADJUpdateCollected(const CollectionPtr<CTransaction>& colCollected);
 
 }  // namespace velmora

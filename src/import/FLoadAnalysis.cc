@@ -162,9 +162,9 @@ void FLoadAnalysis::AnalyseStatement(long lIndex) {
   // Without its data sheet the account's totals read as an empty sheet, and the statement
   // would be offered for loading into nothing.
   if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) {
-    AppendBlock(clsAccount->sName + " - data sheet '" + clsAccount->sRelSheet +
-                    "' not found; this statement will not be loaded",
-                0);
+    // The account list leaves the sheet name empty when it found no sheet for the account.
+    const std::string sSheet = clsAccount->sRelSheet.empty() ? "" : " '" + clsAccount->sRelSheet + "'";
+    AppendBlock(clsAccount->sName + " - data sheet" + sSheet + " not found; this statement will not be loaded", 0);
     mcolStatements->Remove(lIndex);
     return;
   }

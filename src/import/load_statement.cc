@@ -1,7 +1,6 @@
 #include "import/load_statement.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "foundation/undo.h"
 #include "foundation/utilities.h"
 #include "foundation/window_support.h"
+#include "import/FFormatConfirmation.h"
 #include "import/FLoadAnalysis.h"
 #include "import/account_match.h"
 #include "import/readers/ofx_reader.h"
@@ -36,18 +36,7 @@
 
 namespace velmora {
 
-std::function<std::unique_ptr<QIFFormatQuestions>()> gNewQIFQuestions;
-
 namespace {
-
-// Until the format confirmation dialog is merged, an open question cancels the reading.
-class UnansweredQuestions : public QIFFormatQuestions {
- public:
-  std::optional<long> AskDateOrder(const ImportedTransaction&) override { return std::nullopt; }
-  std::optional<long> AskAmountFormat(const ImportedTransaction&) override { return std::nullopt; }
-};
-
-std::unique_ptr<QIFFormatQuestions> NewQIFFormatQuestions() { return std::make_unique<UnansweredQuestions>(); }
 
 constexpr const char* kOperation = "EP_LoadBankStatement";
 constexpr long kLoadCommand = 7;
@@ -210,8 +199,8 @@ void RunLoadBankStatement() {
     if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
     auto colStatements = NewCollection<CBankStatement>();
     if (bQIF) {
-      std::unique_ptr<QIFFormatQuestions> questions = gNewQIFQuestions ? gNewQIFQuestions() : NewQIFFormatQuestions();
-      colStatements->Add(NewBankStatement(ReadQIFStatement(sText, *questions)));
+      QIFFormatDialog questions;
+      colStatements->Add(NewBankStatement(ReadQIFStatement(sText, questions)));
     } else {
       CreateXMLFromOFX(sText);
       for (const ImportedStatement& udt : ReadXMLStatement(sText)) colStatements->Add(NewBankStatement(udt));

@@ -12,7 +12,6 @@
 // Not thread-safe: runs on the host's UI thread.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "foundation/collection.h"
@@ -38,9 +37,5 @@ long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransacti
 
 // Copies a statement as the readers hand it on into the book's record.
 std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtStatement);
-
-// Where the QIF reader's questions go; a test may set its own. Unset: the format
-// confirmation dialog asks the user.
-extern std::function<std::unique_ptr<QIFFormatQuestions>()> gNewQIFQuestions;
 
 }  // namespace velmora

@@ -53,18 +53,28 @@ struct Trn {
   long type = ttBankStatement;
 };
 
-// An OFX 1.x bank statement of bank "11", account "22".
-std::string Ofx(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
-  std::string s = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>GBP\n"
-                  "<BANKACCTFROM><BANKID>11<ACCTID>22<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" +
-                  Ymd(lStart) + "<DTEND>" + Ymd(lEnd) + "\n";
+// One bank statement of bank "11" for an OFX 1.x file.
+std::string OfxStatement(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns,
+                         const std::string& sAccount = "22") {
+  std::string s = "<STMTTRNRS><STMTRS><CURDEF>GBP\n<BANKACCTFROM><BANKID>11<ACCTID>" + sAccount +
+                  "<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" + Ymd(lStart) + "<DTEND>" + Ymd(lEnd) +
+                  "\n";
   for (const Trn& t : trns) {
     s += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + Ymd(t.date) + "<TRNAMT>" + fmt::format("{:.2f}", t.amount) +
          "<FITID>" + t.id + "<NAME>" + t.name + "</STMTTRN>\n";
   }
   s += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "<DTASOF>" + Ymd(lEnd) +
-       "</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+       "</LEDGERBAL></STMTRS></STMTTRNRS>\n";
   return s;
+}
+
+std::string OfxFile(const std::string& sStatements) {
+  return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1>" + sStatements + "</BANKMSGSRSV1></OFX>\n";
+}
+
+// An OFX file with one statement of bank "11", account "22".
+std::string Ofx(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
+  return OfxFile(OfxStatement(lStart, lEnd, dBalance, trns));
 }
 
 class LoadStatementTest : public AccountsTest {
@@ -352,6 +362,93 @@ TEST_F(LoadStatementTest, AnEmptyDataSheetOfAnOfxStatementGetsItsOpeningBalance)
   EXPECT_EQ(totals.dOpeningBalance, 850);
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+TEST_F(LoadStatementTest, TwoStatementsOfOneFileGoToTheirSheetsAndOneUndoTakesBothBack) {
+  AddWithSheet(accounts_, Account("Savings", "Save", atBanking, "33", "11"));
+  ASSERT_TRUE(bACWriteAccounts(accounts_));
+  ASWriteAccountHeader(book_->GetWorksheet("Save"), "Savings", "Banking");
+  Rows({{"M1", Jan(1), 10, "First"}}, 5);
+  const auto before = Snapshot();
+  Run(File("two.ofx", OfxFile(OfxStatement(Jan(1), Jan(31), 17, {{"1", Jan(2), 2}}) +
+                              OfxStatement(Jan(1), Jan(31), 100, {{"7", Jan(3), 30}}, "33"))),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement")
+            .Inspect([](platform::Form& f) {
+              // Last statement first.
+              EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(),
+                        "Savings - 1 new transaction\r\n\r\nCurrent - 1 new transaction");
+            })
+            .Click("cmdOK");
+      });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "B1|2.00|"}));
+  // The empty sheet opens with the statement's balance less what was loaded into it.
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(2), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 70);
+  EXPECT_EQ(totals.dBankStatement, 30);
+  User().Undo();
+  auto diffs = UndoDifferences(before);
+  std::erase_if(diffs, [](const std::string& d) {
+    return d.rfind("name Save!forLastTransaction:", 0) == 0 || d.rfind("sheet 'Save' validation:", 0) == 0;
+  });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
+}
+
+TEST_F(LoadStatementTest, AStatementWhoseAccountHasNoDataSheetIsNamedAndNotOffered) {
+  accounts_->Item(1)->sRelSheet = "Nowhere";
+  ASSERT_TRUE(bACWriteAccounts(accounts_));
+  const auto before = Snapshot();
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 10, {{"1", Jan(2), 10}})), [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(),
+                    "Current - data sheet not found; this statement will not be loaded");
+          EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheProceed").Enabled());
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtTrafficLight").BackColor(), platform::kSysColor3DLight);
+        })
+        .Click("cmdCancel");
+  });
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// A QIF file is recognised by its first line whatever its name; the signs are changed as
+// the user asked, the transactions get technical IDs in date order, and a reload with the
+// same choice finds them all on the sheet.
+TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNothing) {
+  const std::string path = File("june.ofx", "!type:Bank\nD1/20/2024\nT-20.00\nPShop\n^\nD1/15/2024\nT5.00\nPRefund\n^\n");
+  auto match = [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Select Account")
+        .Click("optExisting")
+        .Select("cmbAccName", "Current")
+        .Check("chkChangeSign")
+        .Click("cmdOK");
+  };
+  Run(path, [&](platform::ScriptedDriver& ui) {
+    match(ui);
+    ui.ExpectDialog("Loading Bank Statement").Click("cmdOK");
+  });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-5.00|", "M20260115000001|20.00|"}));
+  EXPECT_EQ(System().settings.GetSetting("Velmora", "Velmora Accounts", "Format", ""), "QIF");
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(1), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 0) << "a QIF statement sets no opening balance";
+
+  const auto loaded = Snapshot();
+  Run(path, [&](platform::ScriptedDriver& ui) {
+    match(ui);
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          const std::string report = "Current - no new transactions";
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), report);
+          // The dialog activated again analyses nothing twice.
+          f.OnActivate();
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), report);
+          EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheProceed").Enabled());
+        })
+        .Click("cmdCancel");
+  });
+  EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
 }
 
 // ---- The command's other ways out

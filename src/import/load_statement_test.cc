@@ -465,13 +465,43 @@ TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {
   EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
 }
 
-TEST_F(LoadStatementTest, AnOfxFileWithoutStatementsSaysSo) {
-  const auto before = Snapshot();
-  Ui().ExpectOpenFile({File("empty.ofx", "<OFX><SIGNONMSGSRSV1></SIGNONMSGSRSV1></OFX>")})
-      .ExpectMsgBox("The bank statement contains no data.");
-  EP_LoadBankStatement();
-  Ui().Finish();
-  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+// A file that cannot be loaded and a matching the user cancels leave the book as it was;
+// only the file's problem is shown.
+TEST_F(LoadStatementTest, FilesThatCannotBeLoadedAndACancelledMatchChangeNothing) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+    std::function<void(platform::ScriptedDriver&)> then;
+  } const kCases[] = {
+      {"an OFX file without statements", "empty.ofx", "<OFX><SIGNONMSGSRSV1></SIGNONMSGSRSV1></OFX>",
+       [](platform::ScriptedDriver& ui) { ui.ExpectMsgBox("The bank statement contains no data."); }},
+      {"a QIF file with a bad date", "bad.qif", "!Type:Bank\nDsoon\nT1.00\n^\n",
+       [](platform::ScriptedDriver& ui) { ui.ExpectMsgBox("Invalid date 'soon' in line 2"); }},
+      {"an unknown account, matching cancelled", "other.ofx",
+       OfxFile(OfxStatement(Jan(1), Jan(31), 1, {{"1", Jan(2), 1}}, "99")),
+       [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Unrecognised Account").Click("cmdCancel"); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Snapshot();
+    Ui().ExpectOpenFile({File(c.name, c.text)});
+    c.then(Ui());
+    EP_LoadBankStatement();
+    Ui().Finish();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  }
+}
+
+// Names and IDs from a file are text on the sheet, whatever they look like.
+TEST_F(LoadStatementTest, StatementTextIsWrittenAsText) {
+  Load(File("s.ofx", Ofx(Jan(1), Jan(31), 1, {{"=1+1", Jan(2), 1, "=HYPERLINK(\"x\")"}})));
+  const long r = h_ + 1;
+  for (long col : {p_.lColID, p_.lColDescription}) {
+    EXPECT_FALSE(ws_->Cells(r, col).HasFormula()) << col;
+  }
+  EXPECT_EQ(ws_->Cells(r, p_.lColID).Text(), "B=1+1");
+  EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Text(), "=HYPERLINK(\"x\")");
 }
 
 }  // namespace

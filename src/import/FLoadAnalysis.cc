@@ -47,7 +47,8 @@ FLoadAnalysis::FLoadAnalysis() : platform::Form("FLoadAnalysis", "Loading Bank S
   txtReport = &AddControl<platform::TextBox>("txtReport");
   txtReport->SetMultiLine(true);
   txtReport->SetLocked(true);
-  txtReport->SetWidth(400);
+  // About 93 characters of the report font to a line, and a dozen lines in view.
+  txtReport->SetWidth(5700);
   txtReport->SetHeight(2400);
   txtReport->MutableFont().name = "Arial";
   txtReport->MutableFont().size = 8.25;

@@ -69,7 +69,8 @@ class FLoadAnalysis : public platform::Form {
   void cmdCancel_Click();
 
   long enAnalyse();
-  // Analyses one statement; False when it left the collection.
+  // Analyses the statement at lIndex and reports it; one whose account has no data sheet
+  // leaves the collection.
   void AnalyseStatement(long lIndex);
   bool bPrintResult(const CBankStatement* clsStatement);
   void AppendBlock(const std::string& sBlock, long lExtraLines);

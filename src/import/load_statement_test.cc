@@ -20,6 +20,7 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
+#include "foundation/window_support.h"
 #include "import/FLoadAnalysis.h"
 #include "import/entry_points.h"
 #include "platform/forms/form.h"
@@ -310,6 +311,35 @@ TEST_F(LoadStatementTest, TheAnalysisReportsWhatLoadingWouldDo) {
   }
 }
 
+// Six one-line reports and their five blank lines fill the report box; one line longer
+// than 93 characters wraps onto a twelfth screen line, which needs the scroll bar.
+TEST_F(LoadStatementTest, TheReportBoxShowsItsScrollBarWhenWrappedLinesOverfillIt) {
+  for (size_t lNameLength : {71u, 72u}) {  // with " - no new transactions": 93 and 94 characters
+    SCOPED_TRACE(lNameLength);
+    accounts_->Item(1)->sName = std::string(lNameLength, 'a');
+    auto statements = NewCollection<CBankStatement>();
+    for (int k = 0; k < 6; ++k) {
+      auto st = std::make_shared<CBankStatement>();
+      st->lAccIndex = 1;
+      st->bQIF = true;
+      statements->Add(st);
+    }
+    FLoadAnalysis frm;
+    LoadFormOverExcel(frm);
+    frm.SetParams(statements, accounts_);
+    Ui().ExpectDialog("Loading Bank Statement")
+        .Inspect([&](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").VerticalScrollBarShown(), lNameLength == 72);
+        })
+        .Click("cmdCancel");
+    frm.Show();
+    Ui().Finish();
+    bool bOK = true;
+    EXPECT_TRUE(frm.bReadParams(bOK));
+    EXPECT_FALSE(bOK);
+  }
+}
+
 // ---- Loading
 
 TEST_F(LoadStatementTest, NewRowsGoInByDateRedundantRowsAreMarkedAndUndoTakesItAllBack) {
@@ -320,8 +350,10 @@ TEST_F(LoadStatementTest, NewRowsGoInByDateRedundantRowsAreMarkedAndUndoTakesItA
       "jan.ofx", Ofx(Jan(1), Jan(31), 43, {{"3", Jan(3), 3}, {"9", Jan(9), 9}, {"10", Jan(9), 10}, {"20", Jan(31), 11}}));
   const std::vector<std::string> loaded = {"M1|10.00|",  "B3|3.00|", "M2|20.00|", "B9|9.00|",
                                            "B10|10.00|", "M3|1.00|•", "B20|11.00|"};
+  glSortOptions = soByRow;
   Load(path);
   EXPECT_EQ(Table(), loaded);
+  EXPECT_EQ(glSortOptions, soByRow) << "the sort options are the caller's again";
   EXPECT_TRUE(ws_->ProtectContents());
   EXPECT_EQ(App().UndoCaption(), "&Undo Load Bank Statement");
   User().Undo();

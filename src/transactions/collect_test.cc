@@ -1,8 +1,7 @@
 #include "transactions/collect.h"
 
 #include "foundation/periods.h"
-#include "income/services.h"
-#include "platform/values/case_fold.h"
+#include "platform/forms/ui_driver.h"
 #include "transactions/table_test_support.h"
 
 namespace velmora {
@@ -17,12 +16,6 @@ class CollectTest : public TransactionTablesTest {
  protected:
   void SetUp() override {
     TransactionTablesTest::SetUp();
-    // The Income Statement's category lookup: a listed Category, compared without case.
-    gIncomeServices.lISFindCategory = [](const CollectionPtr<CISCategory>& col, const std::string& sCaption, bool) {
-      for (long i = 1; i <= col->Count(); ++i)
-        if (col->Item(i)->enType == rtItem && platform::EqualsFoldingCase(col->Item(i)->sCaption, sCaption)) return i;
-      return 0L;
-    };
     categories_ = NewCollection<CISCategory>();
     for (const char* s : {"Food", "Rent"}) {
       auto c = std::make_shared<CISCategory>();
@@ -181,6 +174,20 @@ TEST_F(CollectTest, MissingSheetsAndCategoryLists) {
   EXPECT_EQ(PendingError().sDescription, "This Accounts Book is corrupt.\r\n(the Adjustments sheet is missing)");
   ClearPendingError();
   gwksAdjustments = adj_;
+}
+
+TEST_F(CollectTest, EscDuringALongCollectStopsIt) {
+  std::vector<TRow> rows;
+  for (long i = 1; i <= 1000; ++i)
+    rows.push_back({"T" + std::to_string(i), Variant(kJan), "Accrual", "", Variant(1.0), "2026 Jan", ""});
+  WriteRows(rows);
+  // The 1000th row asks.
+  System().keyboard.PressAtPoll(System().keyboard.Polls() + 1);
+  Ui().ExpectMsgBox("Interrupt the operation?", platform::kVbYes);
+  CollectionPtr<CTransaction> col;
+  EXPECT_FALSE(bASCollectTransactions(account_, col, 1, TCollectFilter{}, nullptr));
+  EXPECT_EQ(PendingError().lNumber, glUSER_INTERRUPT);
+  ClearPendingError();
 }
 
 TEST_F(CollectTest, SmallestAndLargestPeriods) {

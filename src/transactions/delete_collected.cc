@@ -125,7 +125,9 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-    // Whole rows cannot go while a filter hides some of them.
+    // Whole rows cannot go while a filter hides some of them; the filter can only be
+    // switched off on an unprotected sheet.
+    ws->Unprotect("");
     filter.Store(ws);
     ws->SetAutoFilterMode(false);
     TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};

@@ -4,7 +4,10 @@
 // test can fill a table without going through the commands that add transactions.
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "book/account_test_support.h"
@@ -12,6 +15,7 @@
 #include "foundation/undo.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
+#include "platform/sheets/validation.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -66,10 +70,10 @@ class TransactionTablesTest : public AccountsTest {
   void WriteRows(const std::vector<TRow>& rows) {
     const TASSheetParams p = Layout();
     ws_->Unprotect("");
-    long r = p.lFirstRow + 1;
-    for (const TRow& t : rows) {
-      platform::VariantArray v(1, p.lNumCols);
-      auto at = [&](long lCol) -> platform::Variant& { return v(1, lCol - p.lFirstCol + 1); };
+    platform::VariantArray v(static_cast<long>(rows.size()), p.lNumCols);
+    for (long i = 1; i <= v.Rows(); ++i) {
+      const TRow& t = rows[i - 1];
+      auto at = [&](long lCol) -> platform::Variant& { return v(i, lCol - p.lFirstCol + 1); };
       at(p.lColID) = Text(t.sID);
       at(p.lColDate) = t.vDate;
       at(p.lColType) = Text(t.sType);
@@ -79,8 +83,8 @@ class TransactionTablesTest : public AccountsTest {
       at(p.lColISCategory) = Text(t.sCategory);
       at(p.lColComments) = Text(t.sComments);
       at(p.lColHighlighter) = Text(t.bHighlight ? "\xE2\x80\xA2" : "");
-      WriteRow(*ws_, p.lFirstRow, r++, p.lFirstCol, v);
     }
+    WriteBlock(*ws_, p.lFirstRow, p.lFirstCol, v);
     ASUpdateNames(ws_);
     ProtectSheetByType(ws_, shtAccountData);
   }
@@ -88,10 +92,10 @@ class TransactionTablesTest : public AccountsTest {
   void WriteAdjRows(const std::vector<TAdjRow>& rows) {
     const TADJSheetParams p = AdjLayout();
     adj_->Unprotect("");
-    long r = p.lFirstRow + 1;
-    for (const TAdjRow& t : rows) {
-      platform::VariantArray v(1, p.lNumCols);
-      auto at = [&](long lCol) -> platform::Variant& { return v(1, lCol - p.lFirstCol + 1); };
+    platform::VariantArray v(static_cast<long>(rows.size()), p.lNumCols);
+    for (long i = 1; i <= v.Rows(); ++i) {
+      const TAdjRow& t = rows[i - 1];
+      auto at = [&](long lCol) -> platform::Variant& { return v(i, lCol - p.lFirstCol + 1); };
       at(p.lColID) = Text(t.sID);
       at(p.lColDate) = t.vDate;
       at(p.lColAmount) = t.vAmount;
@@ -100,8 +104,8 @@ class TransactionTablesTest : public AccountsTest {
       at(p.lColCategoryPlus) = Text(t.sPlus);
       at(p.lColComments) = Text(t.sComments);
       at(p.lColHighlighter) = Text(t.bHighlight ? "\xE2\x80\xA2" : "");
-      WriteRow(*adj_, p.lFirstRow, r++, p.lFirstCol, v);
     }
+    WriteBlock(*adj_, p.lFirstRow, p.lFirstCol, v);
     ADJUpdateNames();
     ProtectSheetByType(adj_, shtAdjustments);
   }
@@ -109,7 +113,8 @@ class TransactionTablesTest : public AccountsTest {
   // The IDs of the account table's rows, top down.
   std::vector<std::string> IDs(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow, long lColID) {
     std::vector<std::string> ids;
-    for (long r = lFirstRow + 1; !ws->Cells(r, lColID).Value().IsEmpty(); ++r) ids.push_back(ws->Cells(r, lColID).Text());
+    for (long r = lFirstRow + 1; !ws->Cells(r, lColID).Value().IsEmpty(); ++r)
+      ids.push_back(ws->Cells(r, lColID).Text());
     return ids;
   }
 
@@ -122,8 +127,28 @@ class TransactionTablesTest : public AccountsTest {
   long Actions() { return UndoState().mcolActions ? UndoState().mcolActions->Count() : 0; }
   long ActionType(long i) { return UndoState().mcolActions->Item(i)->enType; }
 
-  std::vector<std::string> ChangesSince(const platform::WorkbookSnapshot& before) {
-    return platform::Differences(before, platform::WorkbookSnapshot::Take(*book_));
+  // The book as a user sees it. Validations are kept cell by cell: rows put back by an
+  // undo carry the same rules as before, though the host may group the cells differently.
+  struct TBookState {
+    platform::WorkbookSnapshot snapshot;
+    std::map<std::tuple<std::string, int, int>, platform::ValidationRule> validations;
+  };
+  TBookState Take() {
+    TBookState state{platform::WorkbookSnapshot::Take(*book_), {}};
+    for (const auto& ws : {ws_, adj_})
+      for (const platform::ValidationEntry& v : ws->Validations())
+        for (const platform::Area& a : v.areas)
+          for (int r = a.top; r <= a.bottom; ++r)
+            for (int c = a.left; c <= a.right; ++c) state.validations[{ws->Name(), r, c}] = *ws->ValidationAt(r, c);
+    return state;
+  }
+  std::vector<std::string> ChangesSince(const TBookState& before) {
+    const TBookState now = Take();
+    std::vector<std::string> changes;
+    for (const std::string& change : platform::Differences(before.snapshot, now.snapshot))
+      if (change.find("' validation: ") == std::string::npos) changes.push_back(change);
+    if (now.validations != before.validations) changes.push_back("validations differ cell by cell");
+    return changes;
   }
 
   std::shared_ptr<CAccount> account_;
@@ -133,15 +158,19 @@ class TransactionTablesTest : public AccountsTest {
  private:
   static platform::Variant Text(const std::string& s) { return s.empty() ? platform::Variant() : platform::Variant(s); }
 
-  // Rows below the first take the input row's format and validations, as new rows do.
-  static void WriteRow(platform::Worksheet& ws, long lHeader, long lRow, long lFirstCol,
-                       const platform::VariantArray& v) {
-    if (lRow > lHeader + 1) {
-      const platform::Range input = ws.Cells(lHeader + 1, 1).EntireRow();
-      input.CopyTo(ws.Cells(lRow, 1).EntireRow(), platform::PasteType::Formats);
-      input.CopyTo(ws.Cells(lRow, 1).EntireRow(), platform::PasteType::Validation);
+  // The rows take the input row's format and validations, as new rows do, copied in
+  // doubling steps so that a large table costs few copies.
+  static void WriteBlock(platform::Worksheet& ws, long lHeader, long lFirstCol, const platform::VariantArray& v) {
+    if (v.Rows() == 0) return;
+    const long lFirst = lHeader + 1, lCols = v.Columns();
+    for (long lDone = 1; lDone < v.Rows();) {
+      const long lCopy = std::min(lDone, v.Rows() - lDone);
+      const platform::Range from = ws.Cells(lFirst, lFirstCol).Resize(lCopy, lCols);
+      from.CopyTo(ws.Cells(lFirst + lDone, lFirstCol), platform::PasteType::Formats);
+      from.CopyTo(ws.Cells(lFirst + lDone, lFirstCol), platform::PasteType::Validation);
+      lDone += lCopy;
     }
-    ws.Cells(lRow, lFirstCol).Resize(1, v.Columns()).SetConstant(platform::Variant(v));
+    ws.Cells(lFirst, lFirstCol).Resize(v.Rows(), lCols).SetConstant(platform::Variant(v));
   }
 };
 

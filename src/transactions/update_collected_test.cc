@@ -53,7 +53,7 @@ TEST_F(UpdateCollectedTest, ReallocatingAccountRowsAndUndoingIt) {
     Variant written;
   } const kCases[] = {{"Presents", Variant("Presents")}, {"", Variant()}, {"Unallocated", Variant()}};
   for (const Case& c : kCases) {
-    const auto before = platform::WorkbookSnapshot::Take(*book_);
+    const auto before = Take();
     UNStartRecording("EP_Test", "Nothing");
     gsCalculatedBook = book_->Name();
     ASSERT_TRUE(bASReallocateCollected(account_, Collect({2, 3, 4, 7, 8}), c.category)) << c.category;
@@ -73,7 +73,7 @@ TEST_F(UpdateCollectedTest, ReallocatingAccountRowsAndUndoingIt) {
 }
 
 TEST_F(UpdateCollectedTest, ReallocatingAdjustmentSidesAndUndoingIt) {
-  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  const auto before = Take();
   auto all = CollectAdj();
   auto minus = NewCollection<CTransaction>();
   minus->Add(all->Item(2));  // A1, minus side
@@ -98,12 +98,15 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   col->Item(3)->dAmount = NULL_DOUBLE;
   col->Item(4)->bHighlight = true;
   col->Item(5)->sPeriod("2026 Feb");
-  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  const auto before = Take();
   UNStartRecording("EP_Test", "Nothing");
   ASSERT_TRUE(bASUpdateCollected(ws_, col));
   ASSERT_EQ(Actions(), 2);
-  EXPECT_EQ(UndoState().mcolActions->Item(1)->sString, ws_->Cells(p_.lFirstRow + 5, p_.lFirstCol).Resize(3, 9).Address());
-  EXPECT_EQ(UndoState().mcolActions->Item(2)->sString, ws_->Cells(p_.lFirstRow + 10, p_.lFirstCol).Resize(2, 9).Address());
+  auto block = [&](long lRow, int lRows) {
+    return ws_->Cells(p_.lFirstRow + lRow, p_.lFirstCol).Resize(lRows, 9).Address();
+  };
+  EXPECT_EQ(UndoState().mcolActions->Item(1)->sString, block(5, 3));
+  EXPECT_EQ(UndoState().mcolActions->Item(2)->sString, block(10, 2));
   EXPECT_EQ(Cell(5, p_.lColDescription), Variant("=1+1"));
   EXPECT_FALSE(ws_->Cells(p_.lFirstRow + 5, p_.lColDescription).HasFormula());
   EXPECT_EQ(Cell(6, p_.lColType), Variant("Error"));
@@ -132,7 +135,7 @@ TEST_F(UpdateCollectedTest, UpdatingAdjustmentSidesOnlyWhereTheRowStillHoldsThem
   outside->lRow = a_.lLastRow + 1;
   auto col = NewCollection<CTransaction>();
   for (const auto& t : {all->Item(2), all->Item(3), gone, outside}) col->Add(t);
-  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  const auto before = Take();
   UNStartRecording("EP_Test", "Nothing");
   ASSERT_TRUE(bADJUpdateCollected(col));
   EXPECT_EQ(Actions(), 2);
@@ -148,7 +151,7 @@ TEST_F(UpdateCollectedTest, UpdatingAdjustmentSidesOnlyWhereTheRowStillHoldsThem
 }
 
 TEST_F(UpdateCollectedTest, EmptyCollectionsAreNoOpsAndMissingSheetsFailWithADescription) {
-  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  const auto before = Take();
   UNStartRecording("EP_Test", "Nothing");
   gsCalculatedBook = book_->Name();
   auto empty = NewCollection<CTransaction>();

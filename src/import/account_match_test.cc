@@ -178,6 +178,60 @@ TEST_F(AccountMatchTest, ANewAccountTakesTheStatementsIdentityAsText) {
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 }
 
+TEST_F(AccountMatchTest, ANewAccountNotConfirmedLeavesTheMatchDialogOpen) {
+  struct Case {
+    const char* label;
+    bool retry;  // the refused sheet name is corrected
+    bool sheet_prompt;
+  };
+  const Case kCases[] = {
+      {"Cancel in the account dialog", false, false},
+      {"Cancel at the refused sheet name", false, true},
+      {"a refused sheet name corrected", true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto before = Snapshot();
+    Ui().ExpectDialog("Unrecognised Account").Click("optNew").Click("cmdOK").ExpectDialog("Add New Account");
+    if (!c.sheet_prompt) {
+      Ui().Click("cmdCancel");
+    } else {
+      Ui().SetText("txtName", "Holiday")
+          .SetText("txtRelSheet", "a:b")
+          .Click("cmdOK")
+          .ExpectMsgBox("Data sheet name 'a:b' is not valid. Please enter another sheet name.",
+                        c.retry ? platform::kVbOK : platform::kVbCancel);
+      if (c.retry) {
+        Ui().ExpectDialog("Add New Account")
+            .Inspect([](platform::Form& f) { EXPECT_EQ(f.ActiveControl()->Name(), "txtRelSheet"); })
+            .SetText("txtRelSheet", "Hol")
+            .Click("cmdOK");
+      }
+    }
+    if (!c.retry) {
+      // Back on the match dialog, which still offers only the book's accounts.
+      Ui().Inspect([](platform::Form& f) {
+            EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbAccName").ListCount(), 4);
+          })
+          .Click("optIgnore")
+          .Click("cmdOK");
+    }
+    auto s = Statement(atBanking, "1", "");
+    ASSERT_TRUE(Match({s}));
+    if (c.retry) {
+      EXPECT_EQ(s->lAccIndex, 5);
+      EXPECT_EQ(List().back(), "Holiday|1||Banking");
+      EXPECT_TRUE(book_->FindWorksheet("Hol"));
+      User().Undo();
+    } else {
+      EXPECT_EQ(s->lAccIndex, -1);
+      EXPECT_EQ(accounts_->Count(), 4);
+    }
+    EXPECT_EQ(Differences(before), std::vector<std::string>{});
+    ASSERT_TRUE(bACReadAccounts(accounts_));
+  }
+}
+
 TEST_F(AccountMatchTest, CancellingRollsBackTheAccountsOfEarlierStatements) {
   struct Case {
     const char* label;
@@ -343,6 +397,27 @@ TEST_F(AccountMatchTest, StatementsOfOneAccountAreMergedBeforeTheAnalysis) {
   EXPECT_EQ(first->lFirstTrnDate, 105);
   EXPECT_EQ(first->dBalance, 300);
   EXPECT_EQ(first->lBalanceDate, 125);
+}
+
+TEST_F(AccountMatchTest, AnAccountCreatedForOneStatementTakesTheNextOfTheSameAccount) {
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Unrecognised Account")
+      .Click("optNew")
+      .Click("cmdOK")
+      .ExpectDialog("Add New Account")
+      .SetText("txtName", "Holiday")
+      .Focus("txtRelSheet")
+      .Click("cmdOK");
+  auto first = Statement(atBanking, "777", "55");
+  first->colTransactions->Add(std::make_shared<CTransaction>());
+  auto second = Statement(atBanking, "55-777", "");
+  second->colTransactions->Add(std::make_shared<CTransaction>());
+  ASSERT_TRUE(Match({first, second}));
+  ASSERT_EQ(statements_->Count(), 1);
+  EXPECT_EQ(first->lAccIndex, 5);
+  EXPECT_EQ(first->colTransactions->Count(), 2);
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
 }
 
 TEST(FileNameFromPathTest, TheLastPieceAfterEitherSlash) {

@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" --target velmora
-# The example saves a book where it runs: a fresh temporary folder, not the caller's.
+# The example saves a book where it runs: a fresh temporary folder, not the caller's; the
+# bank statements it loads lie there too.
 cd "$(mktemp -d)"
+cp "$root"/app/examples/statements/* .
 "$build/app/velmora" --script "$root/app/examples/first-book.vms" "$@"

@@ -2,6 +2,7 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "import/load_statement.h"
 
 namespace velmora {
 
@@ -12,7 +13,7 @@ void EP_LoadBankStatement() {
     gImportEntryPoints.EP_LoadBankStatement();
     return;
   }
-  bEntryPointNotBuilt("EP_LoadBankStatement");
+  RunLoadBankStatement();
 }
 
 }  // namespace velmora

@@ -1,0 +1,238 @@
+#include "import/load_statement.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "book/accounts_sheet.h"
+#include "foundation/book_settings.h"
+#include "foundation/code_tables.h"
+#include "foundation/error_handler.h"
+#include "foundation/errors.h"
+#include "foundation/globals.h"
+#include "foundation/long_operation.h"
+#include "foundation/periods.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/sort.h"
+#include "foundation/types.h"
+#include "foundation/undo.h"
+#include "foundation/utilities.h"
+#include "foundation/window_support.h"
+#include "import/FFormatConfirmation.h"
+#include "import/FLoadAnalysis.h"
+#include "import/account_match.h"
+#include "import/readers/ofx_reader.h"
+#include "import/readers/qif_reader.h"
+#include "import/readers/statement_text.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/system/settings.h"
+#include "platform/values/conversions.h"
+#include "platform/values/text.h"
+#include "transactions/account_totals.h"
+#include "transactions/new_rows.h"
+#include "transactions/sheet_layouts.h"
+#include "transactions/update_collected.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kOperation = "EP_LoadBankStatement";
+constexpr long kLoadCommand = 7;
+constexpr const char* kSettingsApp = "Velmora";
+constexpr const char* kSettingsSection = "Velmora Accounts";
+constexpr const char* kFileFilter =
+    "Bank Statements - Microsoft Money (*.OFX),*.ofx,Bank Statements - Quicken Interchange (*.QIF),*.qif,"
+    "All Files (*.*),*.*";
+
+// Restores the sort options whatever happens between.
+class SortOptionsScope {
+ public:
+  explicit SortOptionsScope(long lOptions) : saved_(glSortOptions) { glSortOptions = lOptions; }
+  ~SortOptionsScope() { glSortOptions = saved_; }
+  SortOptionsScope(const SortOptionsScope&) = delete;
+  SortOptionsScope& operator=(const SortOptionsScope&) = delete;
+
+ private:
+  long saved_;
+};
+
+bool bIsQIF(const std::string& sFileName, const std::string& sText) {
+  const bool bQIFName = sFileName.size() >= 4 && platform::EqualsIgnoringCase(sFileName.substr(sFileName.size() - 4), ".QIF");
+  return bQIFName || platform::StartsWithIgnoringCase(sText, "!Type:");
+}
+
+// Loads one analysed statement into its account's data sheet.
+void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF) {
+  const auto clsAccount = colAccounts->Item(st.lAccIndex);
+  if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) return;
+  if ((st.enLoadResult & (lrRedundant | lrEmptyDataSheet)) == 0 && st.colTransactions->Count() == 0) return;
+
+  auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
+  TSavedSelection udtSheetSelection;
+  SaveSheetSelection(udtSheetSelection, ws);
+  TSheetProtection udtProtection;
+  UnprotectSheetTemporarily(ws, udtProtection);
+
+  if (st.colResult->Count() > 0 && !bASUpdateCollected(ws, st.colResult)) Raise(glHANDLED_ERROR);
+
+  if (st.colTransactions->Count() > 0) {
+    TASSheetParams p;
+    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    {
+      // A stable sort: rows of one date keep their order, in the statement and on the sheet.
+      SortOptionsScope udtSort(soByDate);
+      StableSortCollection(*st.colTransactions, true);
+    }
+    if (bQIF) {
+      // One day for every ID of the command; counters rise with the dates.
+      const long lDay = lToday();
+      long lCounter = lGetTechIDCounter(lDay);
+      for (const auto& t : *st.colTransactions) t->sID = sNewTechID(lDay, lCounter, false);
+      SetTechIDCounter(lCounter, lDay);
+    }
+    const long lLowestRow = lPlaceNewRows(*st.colTransactions, *clsAccount->colTransactions, p.lLastRow);
+    if (!bASAddTransactions(ws, st.colTransactions, st.bChangeSign)) Raise(glHANDLED_ERROR);
+    if (lLowestRow >= 1) {
+      const std::string sAddress = ws->Cells(static_cast<int>(lLowestRow), static_cast<int>(p.lColPeriod)).Address();
+      UNRecordStatementRange(ws, sAddress);
+    }
+  }
+
+  if ((st.enLoadResult & lrEmptyDataSheet) && !st.bQIF) {
+    double dSum = 0;
+    for (const auto& t : *st.colTransactions) dSum += t->dAmount;
+    ASSetOpeningBalance(clsAccount, platform::Variant(RoundHalfEven(st.dBalance - dSum, 2)));
+  }
+
+  RestoreSheetSelection(udtSheetSelection);
+  ReprotectSheet(udtProtection);
+  ws->Calculate();
+}
+
+}  // namespace
+
+long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransaction>& colExisting, long lLastTableRow) {
+  if (colNew.Count() == 0) return -1;
+  // The existing rows in date order, rows of one date in sheet order; undated rows sort
+  // first and so are never the row a new transaction goes above.
+  std::vector<std::pair<long, long>> vExisting;  // date, row
+  long lHighestRow = 0;
+  for (const auto& t : colExisting) {
+    vExisting.emplace_back(t->lDate, t->lRow);
+    lHighestRow = std::max(lHighestRow, t->lRow);
+  }
+  std::stable_sort(vExisting.begin(), vExisting.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+  const long lEndRow = (vExisting.empty() ? lLastTableRow : lHighestRow) + 1;
+
+  // Each new transaction's anchor: the row, as the sheet stands now, it goes above.
+  std::vector<std::pair<long, long>> vAnchors;  // anchor row, 1-based position in colNew
+  for (long k = 1; k <= colNew.Count(); ++k) {
+    const long lDate = colNew.Item(k)->lDate;
+    auto later = std::upper_bound(vExisting.begin(), vExisting.end(), lDate,
+                                  [](long d, const std::pair<long, long>& e) { return d < e.first; });
+    vAnchors.emplace_back(later == vExisting.end() ? lEndRow : later->second, k);
+  }
+  // Above one anchor the new rows keep their date order; the anchors themselves may come
+  // in any order when the sheet is not sorted by date.
+  std::stable_sort(vAnchors.begin(), vAnchors.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<long> vOrder;
+  for (const auto& [lAnchor, lPosition] : vAnchors) vOrder.push_back(lPosition);
+  colNew.Reorder(vOrder);
+  // The k-th new row (from 0) has k new rows above it, all above its anchor or at it.
+  for (long k = 0; k < colNew.Count(); ++k) colNew.Item(k + 1)->lRow = vAnchors[static_cast<size_t>(k)].first + k;
+  return colNew.Item(1)->lRow;
+}
+
+std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtStatement) {
+  auto st = std::make_shared<CBankStatement>();
+  st->sAccNumber = udtStatement.sAccNumber;
+  st->sBankID = udtStatement.sBankID;
+  st->enType = udtStatement.enType;
+  st->lDateStart = udtStatement.lDateStart;
+  st->lDateEnd = udtStatement.lDateEnd;
+  st->lFirstTrnDate = udtStatement.lFirstTrnDate;
+  st->dBalance = udtStatement.dBalance;
+  st->lBalanceDate = udtStatement.lBalanceDate;
+  st->bQIF = udtStatement.bQIF;
+  for (const ImportedTransaction& it : udtStatement.colTransactions) {
+    auto t = std::make_shared<CTransaction>();
+    t->sID = it.sID;
+    t->lDate = it.lDate;
+    t->enType = it.enType;
+    t->sDescription = it.sDescription;
+    t->dAmount = it.dAmount;
+    t->sCategory = it.sCategory;
+    t->sName = it.sName;
+    t->sMemo = it.sMemo;
+    t->sQIFDate = it.sQIFDate;
+    t->sQIFAmount = it.sQIFAmount;
+    st->colTransactions->Add(t);
+  }
+  return st;
+}
+
+void RunLoadBankStatement() {
+  std::unique_ptr<FLoadAnalysis> frm;
+  bool bLongOperation = false;
+  bool bRecording = false;
+  bool bScreenOff = false;
+  RunInErrorFrame("GE_General", kOperation, true, [&] {
+    platform::SettingsStore* settings = gSystem.settings;
+    const std::string sFormat =
+        settings ? settings->GetSetting(kSettingsApp, kSettingsSection, "Format", "OFX") : std::string("OFX");
+    const platform::Variant vChosen =
+        platform::GetOpenFilename(kFileFilter, sFormat == "QIF" ? 2 : 1, "Load Bank Statement", false);
+    const std::string sFileName = platform::CStr(vChosen);
+    if (sFileName.empty() || platform::EqualsIgnoringCase(sFileName, "False")) return;
+
+    BeginLongOperation(false);
+    bLongOperation = true;
+    std::string sText;
+    ReadTextFile(sFileName, sText);
+    const bool bQIF = bIsQIF(sFileName, sText);
+    if (settings) settings->SaveSetting(kSettingsApp, kSettingsSection, "Format", bQIF ? "QIF" : "OFX");
+
+    CollectionPtr<CAccount> colAccounts;
+    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    auto colStatements = NewCollection<CBankStatement>();
+    if (bQIF) {
+      QIFFormatDialog questions;
+      colStatements->Add(NewBankStatement(ReadQIFStatement(sText, questions)));
+    } else {
+      CreateXMLFromOFX(sText);
+      for (const ImportedStatement& udt : ReadXMLStatement(sText)) colStatements->Add(NewBankStatement(udt));
+      if (colStatements->Count() == 0) Raise(glUSER_ERROR, "The bank statement contains no data.");
+    }
+
+    UNStartRecording(kOperation, "Nothing");
+    bRecording = true;
+    if (!bGEMatchAccounts(colStatements, colAccounts, bQIF, sFileName)) Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
+
+    frm = std::make_unique<FLoadAnalysis>();
+    LoadFormOverExcel(*frm);
+    frm->SetParams(colStatements, colAccounts);
+    frm->Show();
+    bool bOK = false;
+    if (!frm->bReadParams(bOK)) Raise(glHANDLED_ERROR);
+    if (!bOK || colStatements->Count() == 0) return;
+
+    TSavedSelection udtSelection;
+    SaveSelection(udtSelection);
+    bool bSaved = true;
+    DisableScreenUpdating(bSaved);
+    bScreenOff = true;
+    for (const auto& st : *colStatements) LoadStatement(*st, colAccounts, bQIF);
+    RestoreSelection(udtSelection);
+  });
+  IgnoreErrors([&] { UnloadForm(frm); });
+  // A cancelled file choice began no long operation; ending one would put the calculation
+  // mode and reference style of an earlier command back.
+  if (bLongOperation) IgnoreErrors([] { EndLongOperation(false, true); });
+  if (bRecording) IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kLoadCommand)); });
+  if (bLongOperation || bScreenOff) IgnoreErrors([] { RestoreScreenUpdating(true); });
+}
+
+}  // namespace velmora

@@ -1,0 +1,540 @@
+// The Load Bank Statement command on a book from the real template: statement files are
+// written for each test, the command runs through the file dialog and the analysis dialog
+// as the user would, the data sheets are checked, and the host's Undo must bring back the
+// book as it was.
+#include "import/load_statement.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "book/account_test_support.h"
+#include "book/accounts_sheet.h"
+#include "foundation/book_settings.h"
+#include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/types.h"
+#include "foundation/undo.h"
+#include "foundation/window_support.h"
+#include "import/FLoadAnalysis.h"
+#include "import/entry_points.h"
+#include "platform/forms/form.h"
+#include "platform/sheets/range.h"
+#include "platform/sheets/snapshot.h"
+#include "platform/system/test_folder.h"
+#include "transactions/account_totals.h"
+#include "transactions/new_rows.h"
+#include "transactions/sheet_layouts.h"
+
+namespace velmora {
+namespace {
+
+// Date serials of 2024.
+constexpr long kJan1 = 45292;
+long Jan(long d) { return kJan1 + d - 1; }
+constexpr long kMar1 = 45352;
+long Mar(long d) { return kMar1 + d - 1; }
+long Apr(long d) { return kMar1 + 31 + d - 1; }
+
+std::string Ymd(long lDate) {
+  const std::string s = platform::FormatValue(platform::Variant::Date(static_cast<double>(lDate)), "yyyymmdd");
+  return s;
+}
+
+struct Trn {
+  std::string id;  // the FITID of a statement transaction, the sheet ID of a row
+  long date;
+  double amount;
+  std::string name = "Shop";
+  long type = ttBankStatement;
+};
+
+// One bank statement of bank "11" for an OFX 1.x file.
+std::string OfxStatement(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns,
+                         const std::string& sAccount = "22") {
+  std::string s = "<STMTTRNRS><STMTRS><CURDEF>GBP\n<BANKACCTFROM><BANKID>11<ACCTID>" + sAccount +
+                  "<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" + Ymd(lStart) + "<DTEND>" + Ymd(lEnd) +
+                  "\n";
+  for (const Trn& t : trns) {
+    s += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + Ymd(t.date) + "<TRNAMT>" + fmt::format("{:.2f}", t.amount) +
+         "<FITID>" + t.id + "<NAME>" + t.name + "</STMTTRN>\n";
+  }
+  s += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "<DTASOF>" + Ymd(lEnd) +
+       "</LEDGERBAL></STMTRS></STMTTRNRS>\n";
+  return s;
+}
+
+std::string OfxFile(const std::string& sStatements) {
+  return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1>" + sStatements + "</BANKMSGSRSV1></OFX>\n";
+}
+
+// An OFX file with one statement of bank "11", account "22".
+std::string Ofx(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
+  return OfxFile(OfxStatement(lStart, lEnd, dBalance, trns));
+}
+
+class LoadStatementTest : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(UseAccount("Cash"));
+  }
+
+  // The book's only account, "Current" (bank "11", number "22"), gets a new data sheet.
+  void UseAccount(const std::string& sSheet) {
+    accounts_ = NewCollection<CAccount>();
+    AddWithSheet(accounts_, Account("Current", sSheet, atBanking, "22", "11"));
+    ASSERT_TRUE(bACWriteAccounts(accounts_));
+    ws_ = book_->GetWorksheet(sSheet);
+    ASWriteAccountHeader(ws_, "Current", "Banking");
+    ASSERT_TRUE(bASReadSheetParams(ws_, p_));
+    h_ = p_.lFirstRow;
+    UNClearAll();
+  }
+
+  std::string File(const std::string& sName, const std::string& sText) {
+    const std::string path = folder_ / sName;
+    std::ofstream(path, std::ios::binary) << sText;
+    return path;
+  }
+
+  // Rows written through the writer, in this order below the header.
+  void Rows(const std::vector<Trn>& rows, double dOpening = 0) {
+    auto col = NewCollection<CTransaction>();
+    long r = h_;
+    for (const Trn& row : rows) {
+      auto t = std::make_shared<CTransaction>();
+      t->lRow = ++r;
+      t->sID = row.id;
+      t->lDate = row.date;
+      t->enType = row.type;
+      t->sDescription = row.name;
+      t->dAmount = row.amount;
+      col->Add(t);
+    }
+    if (!rows.empty()) ASSERT_TRUE(bASAddTransactions(ws_, col, false));
+    if (dOpening != 0) ASSERT_NO_FATAL_FAILURE(ASSetOpeningBalance(accounts_->Item(1), platform::Variant(dOpening)));
+    UNClearAll();
+  }
+
+  // The table's rows as "ID|amount|highlight".
+  std::vector<std::string> Table() {
+    TASSheetParams p;
+    EXPECT_TRUE(bASReadSheetParams(ws_, p));
+    std::vector<std::string> out;
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
+      out.push_back(ws_->Cells(r, p.lColID).Text() + "|" + ws_->Cells(r, p.lColAmount).Text() + "|" +
+                    ws_->Cells(r, p.lColHighlighter).Text());
+    }
+    return out;
+  }
+
+  // Runs the command on the file; `dialog` acts on the analysis dialog.
+  void Run(const std::string& path, const std::function<void(platform::ScriptedDriver&)>& dialog) {
+    Ui().ExpectOpenFile({path});
+    dialog(Ui());
+    EP_LoadBankStatement();
+    Ui().Finish();
+  }
+
+  // Loads the file, ticking nothing: the proceed box must already be ticked.
+  void Load(const std::string& path) {
+    Run(path, [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Loading Bank Statement").Click("cmdOK"); });
+  }
+
+  platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
+
+  // What the Undo leaves different, beside the technical sheet's ID counter and what the
+  // host does with deleted rows (a name reaching to the sheet's last row ends higher up,
+  // validations may come back split into areas).
+  std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
+    auto diffs = platform::Differences(before, Snapshot());
+    const std::string tech = gwksTech->Name();
+    std::erase_if(diffs, [&](const std::string& d) {
+      return d.find(tech) != std::string::npos || d.rfind("name Cash!forLastTransaction:", 0) == 0 ||
+             d.rfind("sheet 'Cash' validation:", 0) == 0;
+    });
+    return diffs;
+  }
+
+  platform::TestFolder folder_;
+  CollectionPtr<CAccount> accounts_;
+  std::shared_ptr<platform::Worksheet> ws_;
+  TASSheetParams p_;
+  long h_ = 0;
+};
+
+// ---- Placing new rows
+
+TEST(PlaceNewRows, NewRowsGoAboveTheFirstLaterRowAndStayAscending) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<long, long>> existing;  // date, row
+    std::vector<long> newDates;                   // ascending
+    std::vector<std::pair<long, long>> placed;    // date, target row, in the order handed on
+    long lowest;
+  } const kCases[] = {
+      {"between and after", {{1, 10}, {5, 11}}, {3, 9}, {{3, 11}, {9, 13}}, 11},
+      {"below rows of the same date", {{5, 10}}, {5, 6}, {{5, 11}, {6, 12}}, 11},
+      {"an empty table starts below the header", {}, {2, 3}, {{2, 21}, {3, 22}}, 21},
+      {"several above one row keep their date order", {{1, 10}, {9, 11}}, {2, 3, 4}, {{2, 11}, {3, 12}, {4, 13}}, 11},
+      {"undated rows are never the row to go above", {{NULL_LONG, 10}, {4, 11}}, {2}, {{2, 11}}, 11},
+      // Not sorted by date: 10th at row 10, 2nd at row 11. The 1st goes above the 2nd, the
+      // 5th above the 10th, the 12th below the lowest row; the rows handed on ascend.
+      {"a sheet not sorted by date", {{10, 10}, {2, 11}}, {1, 5, 12}, {{5, 10}, {1, 12}, {12, 14}}, 10},
+      // The 3rd goes above the 4th (row 12), the 1st above the 2nd (row 11): handed on in
+      // row order, not date order.
+      {"anchors out of date order", {{8, 10}, {2, 11}, {4, 12}}, {1, 3}, {{1, 11}, {3, 13}}, 11},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Collection<CTransaction> existing;
+    for (auto [date, row] : c.existing) {
+      auto t = std::make_shared<CTransaction>();
+      t->lDate = date;
+      t->lRow = row;
+      existing.Add(t);
+    }
+    Collection<CTransaction> fresh;
+    for (long date : c.newDates) {
+      auto t = std::make_shared<CTransaction>();
+      t->lDate = date;
+      fresh.Add(t);
+    }
+    EXPECT_EQ(lPlaceNewRows(fresh, existing, 20), c.lowest);
+    std::vector<std::pair<long, long>> placed;
+    for (const auto& t : fresh) placed.emplace_back(t->lDate, t->lRow);
+    EXPECT_EQ(placed, c.placed);
+  }
+}
+
+// ---- The analysis
+
+TEST_F(LoadStatementTest, TheAnalysisReportsWhatLoadingWouldDo) {
+  struct Case {
+    const char* what;
+    std::vector<Trn> rows;
+    double opening;
+    std::string file;
+    std::string report;
+    platform::OleColor light;
+    bool ticked;
+    bool enabled;
+  } const kCases[] = {
+      {"an empty data sheet takes every transaction",
+       {},
+       0,
+       Ofx(Jan(1), Jan(31), 150, {{"1", Jan(5), 100}, {"2", Jan(6), 50}}),
+       "Current - 2 new transactions",
+       kLightGreen,
+       true,
+       true},
+      {"an empty data sheet and no transactions: the opening balance",
+       {},
+       0,
+       Ofx(Jan(1), Jan(31), 1000, {}),
+       "Current - opening balance is set: \r\n1,000.00 as of 31 January 2024",
+       kLightGreen,
+       true,
+       true},
+      {"everything is on the sheet already",
+       {{"B1", Jan(5), 100}},
+       50,
+       Ofx(Jan(1), Jan(31), 150, {{"1", Jan(5), 100}}),
+       "Current - no new transactions",
+       platform::kSysColor3DLight,
+       false,
+       false},
+      {"a redundant row that explains the balance difference",
+       {{"B1", Jan(5), 100}, {"M1", Jan(10), 12.5, "Old"}},
+       0,
+       Ofx(Jan(1), Jan(31), 150, {{"1", Jan(5), 100}, {"2", Jan(20), 50}}),
+       "Current - 1 new transaction\r\nThe data sheet currently contains 1 transaction which appears to be "
+       "redundant based on the bank statement data. It will be highlighted on the data sheet if you proceed to "
+       "load.",
+       kLightYellow,
+       true,
+       true},
+      {"two redundant rows and nothing new",
+       {{"B1", Jan(5), 100}, {"M1", Jan(10), 1, "Old"}, {"M2", Jan(11), 2, "Old"}, {"M3", Jan(31), 4, "Old"}},
+       0,
+       Ofx(Jan(1), Jan(31), 107, {{"1", Jan(5), 100}}),
+       "Current - no new transactions\r\nThe data sheet currently contains 2 transactions which appear to be "
+       "redundant based on the bank statement data. They will be highlighted on the data sheet.",
+       kLightYellow,
+       true,
+       true},
+      {"a later bank row and a mismatch",
+       {{"M1", Apr(2), 7, "Later"}},
+       1000,
+       Ofx(Mar(1), Mar(31), 1000, {{"1", Mar(3), 10}, {"2", Mar(4), 2}, {"3", Mar(5), 0.5}}),
+       "Current - 3 new transactions\r\nThe data sheet contains transactions dated later than the statement end "
+       "date (31 March 2024)\r\nMismatch of closing balances (difference 12.50)\r\n1,012.50 as of 31 March 2024 - "
+       "per data sheet if you proceed to load\r\n1,000.00 as of 31 March 2024 - per bank statement\r\n\r\nThis "
+       "statement seems to be out of date.",
+       kLightRed,
+       false,
+       true},
+      {"a mismatch without any bank date shows the end date",
+       {{"M1", Jan(3), 5, "Cheque", ttUncleared}},
+       5,
+       Ofx(Jan(1), Jan(31), 100, {}),
+       "Current - no new transactions\r\nMismatch of closing balances (difference 95.00)\r\n5.00 as of 31 January "
+       "2024 - per data sheet\r\n100.00 as of 31 January 2024 - per bank statement",
+       kLightRed,
+       false,
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(UseAccount("Case" + std::to_string(&c - kCases)));
+    ASSERT_NO_FATAL_FAILURE(Rows(c.rows, c.opening));
+    const auto before = Snapshot();
+    Run(File("s.ofx", c.file), [&](platform::ScriptedDriver& ui) {
+      ui.ExpectDialog("Loading Bank Statement")
+          .Inspect([&](platform::Form& f) {
+            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), c.report);
+            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtTrafficLight").BackColor(), c.light);
+            const auto& proceed = f.ControlAs<platform::CheckBox>("cheProceed");
+            EXPECT_EQ(proceed.Value() == platform::kChecked, c.ticked);
+            EXPECT_EQ(proceed.Enabled(), c.enabled);
+            EXPECT_EQ(f.ControlAs<platform::CommandButton>("cmdOK").Enabled(), c.ticked);
+          })
+          .Click("cmdCancel");
+    });
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  }
+}
+
+// Six one-line reports and their five blank lines fill the report box; one line longer
+// than 93 characters wraps onto a twelfth screen line, which needs the scroll bar.
+TEST_F(LoadStatementTest, TheReportBoxShowsItsScrollBarWhenWrappedLinesOverfillIt) {
+  for (size_t lNameLength : {71u, 72u}) {  // with " - no new transactions": 93 and 94 characters
+    SCOPED_TRACE(lNameLength);
+    accounts_->Item(1)->sName = std::string(lNameLength, 'a');
+    auto statements = NewCollection<CBankStatement>();
+    for (int k = 0; k < 6; ++k) {
+      auto st = std::make_shared<CBankStatement>();
+      st->lAccIndex = 1;
+      st->bQIF = true;
+      statements->Add(st);
+    }
+    FLoadAnalysis frm;
+    LoadFormOverExcel(frm);
+    frm.SetParams(statements, accounts_);
+    Ui().ExpectDialog("Loading Bank Statement")
+        .Inspect([&](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").VerticalScrollBarShown(), lNameLength == 72);
+        })
+        .Click("cmdCancel");
+    frm.Show();
+    Ui().Finish();
+    bool bOK = true;
+    EXPECT_TRUE(frm.bReadParams(bOK));
+    EXPECT_FALSE(bOK);
+  }
+}
+
+// ---- Loading
+
+TEST_F(LoadStatementTest, NewRowsGoInByDateRedundantRowsAreMarkedAndUndoTakesItAllBack) {
+  Rows({{"M1", Jan(1), 10, "First"}, {"M2", Jan(5), 20, "Fifth", ttUncleared}, {"M3", Jan(20), 1, "Gone"}});
+  ws_->Cells(1, 1).Select();
+  const auto before = Snapshot();
+  const std::string path = File(
+      "jan.ofx", Ofx(Jan(1), Jan(31), 43, {{"3", Jan(3), 3}, {"9", Jan(9), 9}, {"10", Jan(9), 10}, {"20", Jan(31), 11}}));
+  const std::vector<std::string> loaded = {"M1|10.00|",  "B3|3.00|", "M2|20.00|", "B9|9.00|",
+                                           "B10|10.00|", "M3|1.00|•", "B20|11.00|"};
+  glSortOptions = soByRow;
+  Load(path);
+  EXPECT_EQ(Table(), loaded);
+  EXPECT_EQ(glSortOptions, soByRow) << "the sort options are the caller's again";
+  EXPECT_TRUE(ws_->ProtectContents());
+  EXPECT_EQ(App().UndoCaption(), "&Undo Load Bank Statement");
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+
+  // Loaded again, and then once more: the second load of the same file adds nothing.
+  Load(path);
+  Run(path, [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(),
+                    "Current - no new transactions\r\nThe data sheet currently contains 1 transaction which appears "
+                    "to be redundant based on the bank statement data. It will be highlighted on the data sheet.");
+        })
+        .Click("cmdOK");
+  });
+  EXPECT_EQ(Table(), loaded);
+}
+
+TEST_F(LoadStatementTest, ASheetNotSortedByDateGetsExactlyItsNewRowsAndLosesThemOnUndo) {
+  Rows({{"M1", Jan(10), 1, "Tenth", ttUncleared}, {"M2", Jan(2), 2, "Second", ttUncleared}});
+  const auto before = Snapshot();
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 17, {{"5", Jan(5), 5}, {"12", Jan(12), 12}})),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
+      });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"B5|5.00|", "M1|1.00|", "M2|2.00|", "B12|12.00|"}));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+TEST_F(LoadStatementTest, AnEmptyDataSheetOfAnOfxStatementGetsItsOpeningBalance) {
+  const auto before = Snapshot();
+  Load(File("s.ofx", Ofx(Jan(1), Jan(31), 1000, {{"1", Jan(2), 200}, {"2", Jan(3), -50}})));
+  EXPECT_EQ(Table(), (std::vector<std::string>{"B1|200.00|", "B2|-50.00|"}));
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(1), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 850);
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+TEST_F(LoadStatementTest, TwoStatementsOfOneFileGoToTheirSheetsAndOneUndoTakesBothBack) {
+  AddWithSheet(accounts_, Account("Savings", "Save", atBanking, "33", "11"));
+  ASSERT_TRUE(bACWriteAccounts(accounts_));
+  ASWriteAccountHeader(book_->GetWorksheet("Save"), "Savings", "Banking");
+  Rows({{"M1", Jan(1), 10, "First"}}, 5);
+  const auto before = Snapshot();
+  Run(File("two.ofx", OfxFile(OfxStatement(Jan(1), Jan(31), 17, {{"1", Jan(2), 2}}) +
+                              OfxStatement(Jan(1), Jan(31), 100, {{"7", Jan(3), 30}}, "33"))),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement")
+            .Inspect([](platform::Form& f) {
+              // Last statement first.
+              EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(),
+                        "Savings - 1 new transaction\r\n\r\nCurrent - 1 new transaction");
+            })
+            .Click("cmdOK");
+      });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "B1|2.00|"}));
+  // The empty sheet opens with the statement's balance less what was loaded into it.
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(2), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 70);
+  EXPECT_EQ(totals.dBankStatement, 30);
+  User().Undo();
+  auto diffs = UndoDifferences(before);
+  std::erase_if(diffs, [](const std::string& d) {
+    return d.rfind("name Save!forLastTransaction:", 0) == 0 || d.rfind("sheet 'Save' validation:", 0) == 0;
+  });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
+}
+
+TEST_F(LoadStatementTest, AStatementWhoseAccountHasNoDataSheetIsNamedAndNotOffered) {
+  accounts_->Item(1)->sRelSheet = "Nowhere";
+  ASSERT_TRUE(bACWriteAccounts(accounts_));
+  const auto before = Snapshot();
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 10, {{"1", Jan(2), 10}})), [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(),
+                    "Current - data sheet not found; this statement will not be loaded");
+          EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheProceed").Enabled());
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtTrafficLight").BackColor(), platform::kSysColor3DLight);
+        })
+        .Click("cmdCancel");
+  });
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// A QIF file is recognised by its first line whatever its name; the signs are changed as
+// the user asked, the transactions get technical IDs in date order, and a reload with the
+// same choice finds them all on the sheet.
+TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNothing) {
+  const std::string path = File("june.ofx", "!type:Bank\nD1/20/2024\nT-20.00\nPShop\n^\nD1/15/2024\nT5.00\nPRefund\n^\n");
+  auto match = [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Select Account")
+        .Click("optExisting")
+        .Select("cmbAccName", "Current")
+        .Check("chkChangeSign")
+        .Click("cmdOK");
+  };
+  Run(path, [&](platform::ScriptedDriver& ui) {
+    match(ui);
+    ui.ExpectDialog("Loading Bank Statement").Click("cmdOK");
+  });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-5.00|", "M20260115000001|20.00|"}));
+  EXPECT_EQ(System().settings.GetSetting("Velmora", "Velmora Accounts", "Format", ""), "QIF");
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(1), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 0) << "a QIF statement sets no opening balance";
+
+  const auto loaded = Snapshot();
+  Run(path, [&](platform::ScriptedDriver& ui) {
+    match(ui);
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          const std::string report = "Current - no new transactions";
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), report);
+          // The dialog activated again analyses nothing twice.
+          f.OnActivate();
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), report);
+          EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheProceed").Enabled());
+        })
+        .Click("cmdCancel");
+  });
+  EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
+}
+
+// ---- The command's other ways out
+
+TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {
+  App().SetCalculation(platform::kXlCalculationManual);
+  App().SetReferenceStyle(-4150);
+  const auto before = Snapshot();
+  Ui().ExpectOpenFileCancelled();
+  EP_LoadBankStatement();
+  Ui().Finish();
+  EXPECT_EQ(App().Calculation(), platform::kXlCalculationManual);
+  EXPECT_EQ(static_cast<int>(App().GetReferenceStyle()), -4150);
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// A file that cannot be loaded and a matching the user cancels leave the book as it was;
+// only the file's problem is shown.
+TEST_F(LoadStatementTest, FilesThatCannotBeLoadedAndACancelledMatchChangeNothing) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+    std::function<void(platform::ScriptedDriver&)> then;
+  } const kCases[] = {
+      {"an OFX file without statements", "empty.ofx", "<OFX><SIGNONMSGSRSV1></SIGNONMSGSRSV1></OFX>",
+       [](platform::ScriptedDriver& ui) { ui.ExpectMsgBox("The bank statement contains no data."); }},
+      {"a QIF file with a bad date", "bad.qif", "!Type:Bank\nDsoon\nT1.00\n^\n",
+       [](platform::ScriptedDriver& ui) { ui.ExpectMsgBox("Invalid date 'soon' in line 2"); }},
+      {"an unknown account, matching cancelled", "other.ofx",
+       OfxFile(OfxStatement(Jan(1), Jan(31), 1, {{"1", Jan(2), 1}}, "99")),
+       [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Unrecognised Account").Click("cmdCancel"); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Snapshot();
+    Ui().ExpectOpenFile({File(c.name, c.text)});
+    c.then(Ui());
+    EP_LoadBankStatement();
+    Ui().Finish();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  }
+}
+
+// Names and IDs from a file are text on the sheet, whatever they look like.
+TEST_F(LoadStatementTest, StatementTextIsWrittenAsText) {
+  Load(File("s.ofx", Ofx(Jan(1), Jan(31), 1, {{"=1+1", Jan(2), 1, "=HYPERLINK(\"x\")"}})));
+  const long r = h_ + 1;
+  for (long col : {p_.lColID, p_.lColDescription}) {
+    EXPECT_FALSE(ws_->Cells(r, col).HasFormula()) << col;
+  }
+  EXPECT_EQ(ws_->Cells(r, p_.lColID).Text(), "B=1+1");
+  EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Text(), "=HYPERLINK(\"x\")");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -83,6 +83,8 @@ std::string ReadBinaryFile(const std::string& path) {
   if (::fstat(file.get(), &info) != 0) RaiseFileError(errno, path, "read");
   if (S_ISDIR(info.st_mode)) RaiseFileError(EISDIR, path, "read");
   std::string bytes;
+  // A regular file's size is known: one allocation instead of doubling copies.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

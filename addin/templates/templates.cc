@@ -472,6 +472,59 @@ void BuildAdjustmentsSheet(const SheetPtr& ws) {
   EmptyTableName(ws, "ptrLastAmount", first, 3);
 }
 
+// The Budgets sheet as a book without budgets or categories shows it: the category
+// column with its two header rows, one blank category row above Unallocated, the summary
+// rows below, and the budget placeholder (three columns headed Budget, Actual, Diff under
+// an empty merged label cell). The budget writer inserts and deletes whole columns right
+// of the placeholder, so nothing else stands in the two header rows.
+void BuildBudgetsSheet(const SheetPtr& ws) {
+  constexpr int kBudgetGrey = 19;  // computed amounts
+  constexpr int kEdgeGrey = 15;
+  Title(ws, "Budgets");
+  Mark(ws, "ptrHyperlinks", "H1");
+  Mark(ws, "ptrRowUpperHeader", "A4");
+  Mark(ws, "ptrColumnCategories", "A5");
+  ws->GetRange("A5").SetConstant(Variant("Category"));
+  ws->GetRange("A4:A5").SetStyle("Header_Left");
+
+  // The placeholder: its three lower header labels, the label cell above them merged.
+  ws->GetRange("B4:B5").SetStyle("Header_Left");
+  ws->GetRange("C4:C5").SetStyle("Header_Middle");
+  ws->GetRange("D4:D5").SetStyle("Header_Right");
+  ws->GetRange("B4:D5").SetFontBold(false);
+  ws->GetRange("B4:D4").Merge();
+  ws->GetRange("B5").SetConstant(Variant("Budget"));
+  ws->GetRange("C5").SetConstant(Variant("Actual"));
+  ws->GetRange("D5").SetConstant(Variant("Diff"));
+
+  // The blank category row, then Unallocated and the summary rows; Balance c/f directly
+  // below Balance b/f, as the month links of a split budget expect.
+  ws->GetRange("A6:D6").SetStyle("TableCell");
+  Mark(ws, "ptrRowUnallocated", "A7");
+  ws->GetRange("A7:D7").SetStyle("TableCell_Grey");
+  Mark(ws, "ptrRowNetSurplus", "A8");
+  ws->GetRange("A8:D8").SetStyle("TableCell_TotalGrey");
+  Mark(ws, "ptrRowBalanceBF", "A9");
+  Mark(ws, "ptrRowBalanceCF", "A10");
+  ws->GetRange("A9:D10").SetStyle("TableCell_Grey");
+  const struct {
+    const char* cell;
+    const char* caption;
+  } kCaptions[] = {{"A7", "Unallocated"}, {"A8", "Net surplus"}, {"A9", "Balance b/f"}, {"A10", "Balance c/f"}};
+  for (const auto& c : kCaptions) ws->GetRange(c.cell).SetConstant(Variant(c.caption));
+  ws->GetRange("A6:D7").SetBorderColorIndex(platform::BorderEdge::Top, kEdgeGrey);
+
+  ws->GetRange("B6:D10").SetNumberFormat("#,##0;(#,##0);-");
+  ws->GetRange("C6:D9").SetInteriorColorIndex(kBudgetGrey);
+  platform::Border edge;
+  edge.line_style = platform::kXlContinuous;
+  edge.color_index = kEdgeGrey;
+  edge.color = platform::DefaultPaletteColor(kEdgeGrey);
+  ws->GetRange("D6:D8").SetBorder(platform::BorderEdge::Right, edge);
+  ws->GetRange("A6:D10").SetLocked(true);
+  ws->GetRange("A1").EntireColumn().SetColumnWidth(30);
+}
+
 }  // namespace
 
 const std::vector<std::string>& AccountsBookMacros() {
@@ -521,6 +574,7 @@ std::shared_ptr<Workbook> MakeAccountsBookTemplate(const platform::SheetLimits& 
   BuildIncomeStatement(book->FindWorksheetByCodeName("wksIncomeStatement"));
   BuildCategoryLists(book->FindWorksheetByCodeName("wksLists"));
   BuildIncomeSettings(book->FindWorksheetByCodeName("wksTech"));
+  BuildBudgetsSheet(book->FindWorksheetByCodeName("wksBudgets"));
 
   // The template data sheet, copied for every new account, is one of them already; the
   // user never sees it.

@@ -1,6 +1,7 @@
 // The Budgets sheet's layout: the category column shared with the Income Statement's
-// rows and, to its right, three columns per budget. Every procedure reads it afresh into
-// TBUSheetParams.
+// rows and, to its right, the budget columns (each budget's group of three, preceded by
+// its month columns when it is split). Marker names of the sheet give every row and
+// column that matters; every procedure reads them afresh into TBUSheetParams.
 //
 // b-procedures log their failure in their own frame and return False. Not thread-safe.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "income/period_commands.h"
 
 namespace velmora {
 
@@ -55,7 +56,7 @@ void EP_ISEditPeriod(bool bNew) {
     gIncomeEntryPoints.EP_ISEditPeriod(bNew);
     return;
   }
-  bEntryPointNotBuilt("EP_ISEditPeriod");
+  RunEditPeriodCommand(bNew);
 }
 
 void EP_ISRemovePeriods() {
@@ -63,7 +64,7 @@ void EP_ISRemovePeriods() {
     gIncomeEntryPoints.EP_ISRemovePeriods();
     return;
   }
-  bEntryPointNotBuilt("EP_ISRemovePeriods");
+  RunRemovePeriodsCommand();
 }
 
 void EP_ISPeriodsSortOptions() {
@@ -71,7 +72,7 @@ void EP_ISPeriodsSortOptions() {
     gIncomeEntryPoints.EP_ISPeriodsSortOptions();
     return;
   }
-  bEntryPointNotBuilt("EP_ISPeriodsSortOptions");
+  RunPeriodsSortOptionsCommand();
 }
 
 }  // namespace velmora

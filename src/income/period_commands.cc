@@ -321,7 +321,14 @@ void RunRemovePeriodsCommand() {
     DisableScreenUpdating(bScreenUpdating);
     // Whole columns go in one deletion: the others keep their headers, values and
     // formulas as they stand, so nothing needs recalculating.
-    rngRemove->EntireColumn().Delete();
+    if (static_cast<long>(vColumns.size()) < n) {
+      rngRemove->EntireColumn().Delete();
+    } else {
+      // The block keeps its first column, emptied, as the writer leaves a block without
+      // periods: deleting it too would pull everything right of the block one column in.
+      if (n > 1) ws.Columns(p.lColBeforePeriods + 2, p.lColBeforePeriods + n).Delete();
+      ws.Cells(1, p.lColBeforePeriods + 1).EntireColumn().ClearContents();
+    }
     Check(bISFormatPeriodColumns(nullptr));
     SelectPeriodCell(p, vColumns.front());
     ISUpdateNames();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "book/services.h"
+#include "book/time_range.h"
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
 #include "foundation/globals.h"
@@ -22,6 +23,7 @@
 #include "income/income_layout.h"
 #include "income/income_test_support.h"
 #include "income/period_columns.h"
+#include "income/services.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -62,9 +64,10 @@ class PeriodCommandsTest : public IncomeTest {
       }
       return true;
     };
+    // Counts the recalculations a command asks for within its own frame; showing a
+    // stale sheet asks for one of its own.
     gIncomeEntryPoints.EP_CACalculate = [this](bool bAsCommand) {
-      EXPECT_FALSE(bAsCommand);
-      ++calculations_;
+      if (!bAsCommand) ++calculations_;
       return true;
     };
     is_ = gwksIncStat;
@@ -86,6 +89,7 @@ class PeriodCommandsTest : public IncomeTest {
       period->sPeriod(c.period);
       period->lDuration(c.duration);
       period->lAccNumber = c.account.empty() ? 0 : lACFind(accounts, c.account);
+      period->sAccName = c.account;
       periods->Add(period);
     }
     ASSERT_EQ(bISWritePeriods(periods, accounts, Variant()), rcDone);
@@ -204,7 +208,7 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
 
 TEST_F(PeriodCommandsTest, AddingAllMonthlyPeriodsKeepsThoseThereWithTheirFigures) {
   Block({{"2026 Mar", 1, "", 3}, {"2026 Mar", 3, "", 9}, {"2026 Nov", 1, "", 11}});
-  Select(1, 1);
+  gwksBudgets->Activate();  // the new columns are shown on the Income Statement
   const auto before = Snapshot();
   Ui().ExpectDialog("Add New Period").Check("cheAddAll").Click("cmdOK");
   EP_ISEditPeriod(true);
@@ -215,6 +219,7 @@ TEST_F(PeriodCommandsTest, AddingAllMonthlyPeriodsKeepsThoseThereWithTheirFigure
     if (m == kJan2026 + 2) expected.push_back("2026 Mar/3=9");
   }
   EXPECT_EQ(Columns(), expected);
+  EXPECT_EQ(gxlApp->Selection()->Parent(), is_);
   EXPECT_EQ(Selection(), A1(kPeriodRow, 14)) << "the latest month added";
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
@@ -334,6 +339,43 @@ TEST_F(PeriodCommandsTest, BreakingDownAPlainPeriodKeepsItsFigures) {
                                                  "2026 Dec/12=7"}));
   EXPECT_EQ(Selection(), A1(kPeriodRow, 11));
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// A sub-column whose account has gone goes with any change, wherever it stands.
+TEST_F(PeriodCommandsTest, SubColumnsOfAccountsNoLongerThereGo) {
+  Block({{"2026 Jan", 1, "", 1},
+         {"2026 Jun", 3, "Bank", 3},
+         {"2026 Jun", 3, "Gone", 4},
+         {"2026 Jun", 3, "Cash", 5},
+         {"2026 Jun", 3, "<Adj>", 6},
+         {"2026 Jun", 3, "", 7}});
+  Select(1, 1);
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Add New Period").Select("cmbPeriod", "2026 Feb").Click("cmdOK");
+  EP_ISEditPeriod(true);
+  Ui().Finish();
+  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Jan/=1", "2026 Feb/", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=5",
+                                                 "2026 Jun/3 <Adj>=6", "2026 Jun/3=7"}));
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// The writer refuses a block wider than the sheet after telling the user: nothing
+// changed, nothing to undo, and the user's selection is back.
+TEST_F(PeriodCommandsTest, AWriteRefusedByTheWriterLeavesNoUndoEntry) {
+  Block(kBlock);
+  Select(kDataRow + 2, 8);
+  const auto before = Snapshot();
+  const std::string caption = App().UndoCaption();
+  gIncomeServices.bISWritePeriods = [](const CollectionPtr<CPeriod>&, const CollectionPtr<CAccount>&, const Variant&) {
+    return rcMessageShown;
+  };
+  Ui().ExpectDialog("Edit Period").Check("cheBreakdown").Click("cmdOK");
+  EP_ISEditPeriod(false);
+  Ui().Finish();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  EXPECT_EQ(Selection(), "$H$9");
+  EXPECT_EQ(App().UndoCaption(), caption);
+  EXPECT_EQ(calculations_, 0);
 }
 
 TEST_F(PeriodCommandsTest, CancellingChangesNothingAndGivesTheSelectionBack) {
@@ -539,6 +581,49 @@ TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {
     EXPECT_EQ(sBudgetLabel(moved), sBudgetLabel(budget));
     EXPECT_EQ(gxlApp->Selection()->Address(), gwksBudgets->Cells(b.lUpperHeaderRow, moved.lFirstColumn()).Address());
     EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  }
+}
+
+// Without a time range the period commands offer to set one first: declined, they end
+// without a word; accepted, one Undo takes back the time range and the command's change.
+TEST_F(PeriodCommandsTest, ABookWithoutTimeRangeIsOfferedOne) {
+  const std::string kQuestion = "The time range for this Accounts Book is not set. Do you want to set it now?";
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* dialog;
+    std::vector<std::string> columns;  // after Yes
+  } const kCases[] = {
+      {"Edit Period", [] { EP_ISEditPeriod(true); }, "Add New Period", {"2026 Jan/"}},
+      {"Sort Columns", [] { EP_ISPeriodsSortOptions(); }, "Sort Columns", {}},
+  };
+  Block({});
+  WriteBudgets();
+  auto lists = gwksLists;
+  lists->Unprotect("");
+  lists->Cells(2, 1).Resize(2, 1).ClearContents();
+  ProtectSheetByType(lists, shtLists);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Select(1, 1);
+    const auto before = Snapshot();
+    const std::string caption = App().UndoCaption();
+    Ui().ExpectMsgBox(kQuestion, platform::kVbNo);
+    c.command();
+    Ui().Finish();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(App().UndoCaption(), caption);
+
+    Ui().ExpectMsgBox(kQuestion, platform::kVbYes).ExpectDialog("Set Time Range").Click("cmdOK");
+    Ui().ExpectDialog(c.dialog).Click("cmdOK");
+    c.command();
+    Ui().Finish();
+    EXPECT_EQ(Columns(), c.columns);
+    long lFirst = 0, lLast = 0;
+    bool bUseCurrentMonth = false;
+    ASSERT_TRUE(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
+    EXPECT_EQ(lFirst, kJan2026);
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{}) << "the time range goes with the change";
   }
 }
 

@@ -399,3 +399,46 @@ TEST_F(BudgetColumnsTest, BudgetsBeyondANewTimeRangeAreRemoved) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class BudgetSubtotalsTest : public BudgetsTest {};
+
+// Each kind of total sums its own stretch of rows above it; a total with nothing to sum
+// is emptied, and every total row stays locked.
+TEST_F(BudgetSubtotalsTest, EachKindOfTotalSumsItsStretch) {
+  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtTotal3, "Running first"},
+                                               {rtHeader, "Income"},
+                                               {rtItem, "Salary"},
+                                               {rtItem, "Bonus"},
+                                               {rtTotal1, "Subtotal"},
+                                               {rtTotal2, "Group"},
+                                               {rtTotal3, "Running"},
+                                               {rtTotal1, "Nothing above"},
+                                               {rtUnallocated, "Unallocated"}}),
+                                   0));
+  auto one = NewCollection<CPeriod>();
+  one->Add(Budget("2026 Mar", 1));
+  ASSERT_EQ(enBUWriteBudgets(one), rcDone);
+  // Lower header row 5: category i stands in row 5 + i.
+  struct Case {
+    long row;
+    const char* text;
+  } const kCases[] = {
+      {6, ""},
+      {10, "=SUBTOTAL(9,R8C:R9C)"},
+      {11, "=SUBTOTAL(9,R8C:R10C)"},
+      {12, "=SUBTOTAL(9,R6C:R11C)"},
+      {13, ""},
+      {15, "=SUBTOTAL(9,R6C:R14C)"},  // Net surplus
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(BudgetsFormula(c.row, 2), c.text) << c.row;
+    EXPECT_EQ(BudgetsFormula(c.row, 3), c.text) << c.row;
+    EXPECT_TRUE(gwksBudgets->Cells(c.row, 2).Locked()) << c.row;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -146,23 +146,6 @@ TEST_F(TrackingTest, StaleIncomeStatementIsRecalculatedWhenShown) {
   }
 }
 
-// Until the calculation is built, showing a stale sheet must not answer the user with
-// "not available": nobody asked for it. The user's own Calculate still does.
-TEST_F(TrackingTest, RecalculationOnShowingStaysQuietUntilTheCalculationIsBuilt) {
-  Start("16.0");
-  auto book = Open(MakeAccountsBook("Family.xlsm"));
-  gIncomeEntryPoints.EP_CACalculate = nullptr;
-  for (const char* sheet : {"IncomeStatement", "Budgets"}) {
-    SCOPED_TRACE(sheet);
-    gsCalculatedBook = "";
-    Activate(book, "Accounts");
-    Activate(book, sheet);  // an unexpected message box fails the driver
-  }
-  driver_.ExpectMsgBox("This command is not available yet.");
-  EXPECT_FALSE(EP_CACalculate(true));
-  driver_.Finish();
-}
-
 // A Breakdown is built with events off, so the host learns of it only through the hook;
 // without the count, closing it would not ask to save the changes back.
 TEST_F(TrackingTest, ABreakdownMadeWithEventsOffIsCountedThroughTheHook) {

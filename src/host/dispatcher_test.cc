@@ -132,7 +132,6 @@ TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem)
       {"a command through the dispatcher", [] { RunCommand(18); }, true},
       {"a command outside the dispatcher", [] { EP_BDHighlighTransactions(true); }, true},
       {"a budgets command", [] { EP_BURemoveBudgets(); }, true},
-      {"the recalculation as a command", [] { EXPECT_FALSE(EP_CACalculate(true)); }, true},
       {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
       {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},
       {"a Breakdown saved by the host", [&] { EP_BDSaveBreakdown(nullptr, 0, bCancel); }, false},

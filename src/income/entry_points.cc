@@ -2,37 +2,22 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "income/calculation.h"
 #include "income/period_commands.h"
 
 namespace velmora {
 
 IncomeEntryPointOverrides gIncomeEntryPoints;
 
-namespace {
-bool gbCalculatingOnItsOwn = false;
-}  // namespace
-
-bool CACalculateOnItsOwn() {
-  const bool before = gbCalculatingOnItsOwn;
-  gbCalculatingOnItsOwn = true;
-  bool done = false;
-  try {
-    done = EP_CACalculate(true);
-  } catch (...) {
-    gbCalculatingOnItsOwn = before;
-    throw;
-  }
-  gbCalculatingOnItsOwn = before;
-  return done;
-}
+// The host's own trigger (a stale sheet shown, a recalculation in manual mode) runs the
+// calculation as a command: a failure is shown like the user's own Calculate.
+bool CACalculateOnItsOwn() { return EP_CACalculate(true); }
 
 bool EP_CACalculate(bool bAsCommand) {
   if (gIncomeEntryPoints.EP_CACalculate) {
     return gIncomeEntryPoints.EP_CACalculate(bAsCommand);
   }
-  if (gbCalculatingOnItsOwn) return false;  // nothing to calculate with yet, and nobody asked
-  if (!bAsCommand) Raise(glUSER_ERROR, "This command is not available yet.");  // the caller's frame reports it
-  return bEntryPointNotBuilt("EP_CACalculate");
+  return bCARunCalculation(bAsCommand);
 }
 
 void EP_ISEditCategories(bool bNew) {

@@ -19,8 +19,7 @@ namespace velmora {
 // Recalculates the Income Statement and the budget actuals; False after a reported failure.
 bool EP_CACalculate(bool bAsCommand);
 // EP_CACalculate(True) as the system calls it on its own (a stale Income Statement or
-// Budgets sheet shown, the host's calculation in manual mode): until the calculation is
-// built it stays quiet instead of telling the user the command is not available.
+// Budgets sheet shown, the host's calculation in manual mode).
 bool CACalculateOnItsOwn();
 // True adds a new Income Statement row; False edits the selected rows.
 void EP_ISEditCategories(bool bNew);

@@ -12,6 +12,7 @@
 
 #include "book/services.h"
 #include "book/time_range.h"
+#include "budgets/category_table.h"
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
 #include "foundation/globals.h"
@@ -19,6 +20,7 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
+#include "income/calc_book_support.h"
 #include "income/entry_points.h"
 #include "income/income_layout.h"
 #include "income/income_test_support.h"
@@ -625,6 +627,59 @@ TEST_F(PeriodCommandsTest, ABookWithoutTimeRangeIsOfferedOne) {
     EXPECT_EQ(lFirst, kJan2026);
     EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{}) << "the time range goes with the change";
   }
+}
+
+// With the real calculation and a book with accounts, transactions and categories: a
+// new period broken down by accounts shows its figures at once.
+class PeriodCommandsCalcTest : public IncomeTest {};
+
+TEST_F(PeriodCommandsCalcTest, ANewBrokenDownPeriodShowsItsFiguresAtOnce) {
+  using calc_support::DataSheet;
+  calc_support::SetTimeRange(*book_, kJan2026, kJan2026 + 2);
+  calc_support::AddAccounts({"Current", "Visa"});
+  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Salary"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0))
+      << PendingError().sDescription;
+  calc_support::AppendRows(DataSheet("Current"), {{kJan2026, "Salary", 2000.0, ""}, {kJan2026 + 1, "Rent", -800.0, ""}});
+  calc_support::AppendRows(DataSheet("Visa"), {{kJan2026 + 1, "Rent", -20.0, ""}, {kJan2026 + 2, "Rent", -5.0, ""}});
+  ASSERT_EQ(bISWritePeriods(NewCollection<CPeriod>(), NewCollection<CAccount>(), Variant()), rcDone);
+  auto budgets = NewCollection<CPeriod>();
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone);
+  auto is = gwksIncStat;
+  is->Activate();
+  is->Cells(1, 1).Select();
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  Ui().ExpectDialog("Add New Period")
+      .Select("cmbDuration", "2")
+      .Select("cmbPeriod", "2026 Feb")
+      .Check("cheBreakdown")
+      .Click("cmdOK");
+  EP_ISEditPeriod(true);
+  Ui().Finish();
+  // The figures of a category's row in the period columns, empty cells as 0.
+  auto row = [&](const std::string& caption) {
+    TISSheetParams p;
+    EXPECT_TRUE(bISReadSheetParams(p));
+    std::vector<double> out;
+    for (long r = p.lRowHeader + 1; r <= p.lRowUnallocated; ++r) {
+      if (is->Cells(r, 1).Text() != caption) continue;
+      for (long c = p.lColBeforePeriods + 1; c <= p.lColLastPeriod; ++c) {
+        const Variant v = is->Cells(r, c).Value();
+        out.push_back(v.IsEmpty() ? 0 : platform::CDbl(v));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(is->Cells(kAccountRow, 2).Text() + "|" + is->Cells(kAccountRow, 3).Text() + "|" +
+                is->Cells(kAccountRow, 4).Text() + "|" + is->Cells(kAccountRow, 5).Text(),
+            "Current|Visa|<Adj>|");
+  EXPECT_EQ(row("Salary"), (std::vector<double>{2000, 0, 0, 2000}));
+  EXPECT_EQ(row("Rent"), (std::vector<double>{-800, -20, 0, -820})) << "March is outside the two months";
+  User().Undo();
+  // The closing balance the calculation keeps on the technical sheet (ptrISBalance) is the book's,
+  // whatever the period columns: it stays.
+  auto diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(*book_));
+  std::erase_if(diffs, [](const std::string& d) { return d.rfind("sheet '" + gwksTech->Name() + "' B4:", 0) == 0; });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
 }
 
 }  // namespace

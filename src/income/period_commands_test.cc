@@ -115,7 +115,9 @@ class PeriodCommandsTest : public IncomeTest {
     for (long c = p.lColBeforePeriods + 1; c <= p.lColLastPeriod; ++c) {
       const Variant duration = is_->Cells(kDurationRow, c).Value();
       std::string s = is_->Cells(kPeriodRow, c).Text() + "/" +
-                      (duration.IsString() ? duration.String() : duration.IsEmpty() ? "" : std::to_string(platform::CLng(duration)));
+                      (duration.IsString()  ? duration.String()
+                       : duration.IsEmpty() ? ""
+                                            : std::to_string(platform::CLng(duration)));
       const std::string account = is_->Cells(kAccountRow, c).Text();
       if (!account.empty()) s += " " + account;
       const std::string value = is_->Cells(kDataRow, c).Text();
@@ -130,7 +132,9 @@ class PeriodCommandsTest : public IncomeTest {
     is_->Cells(row, col).Resize(rows, cols).Select();
   }
   std::string Selection() { return gxlApp->Selection()->Address(); }
-  static std::string A1(int row, int col) { return "$" + std::string(1, static_cast<char>('A' + col - 1)) + "$" + std::to_string(row); }
+  static std::string A1(int row, int col) {
+    return "$" + std::string(1, static_cast<char>('A' + col - 1)) + "$" + std::to_string(row);
+  }
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
   // Undo through the host's entry, then what differs from `before`.
@@ -174,6 +178,17 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
        [](platform::ScriptedDriver& ui) { ui.Select("cmbDuration", "3").Select("cmbPeriod", "2026 Sep"); },
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
         "2026 Sep/3", "2026 Dec/12=7"},
+       8},
+      {"a year: the end of the year there already is not offered",
+       [](platform::ScriptedDriver& ui) {
+         ui.Select("cmbDuration", "12")
+             .Inspect([](platform::Form& f) {
+               EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), "2026 Nov");
+             })
+             .Select("cmbPeriod", "2026 Nov");
+       },
+       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
+        "2026 Nov/12", "2026 Dec/12=7"},
        8},
       {"all months",
        [](platform::ScriptedDriver& ui) { ui.Select("cmbDuration", "All").Select("cmbPeriod", "2026 Apr"); },
@@ -423,8 +438,10 @@ TEST_F(PeriodCommandsTest, RemovingSelectedPeriods) {
     Block(kBlock);
     Select(c.row, c.col, c.rows, c.cols);
     const auto before = Snapshot();
-    Ui().ExpectMsgBox(platform::MsgBoxExpectation{
-        .text = c.question, .answer = platform::kVbYes, .style = platform::kVbQuestion + platform::kVbYesNo, .title = "Velmora Accounts"});
+    Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = c.question,
+                                                  .answer = platform::kVbYes,
+                                                  .style = platform::kVbQuestion + platform::kVbYesNo,
+                                                  .title = "Velmora Accounts"});
     EP_ISRemovePeriods();
     Ui().Finish();
     EXPECT_EQ(Columns(), c.columns);
@@ -637,9 +654,11 @@ TEST_F(PeriodCommandsCalcTest, ANewBrokenDownPeriodShowsItsFiguresAtOnce) {
   using calc_support::DataSheet;
   calc_support::SetTimeRange(*book_, kJan2026, kJan2026 + 2);
   calc_support::AddAccounts({"Current", "Visa"});
-  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Salary"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0))
+  ASSERT_TRUE(
+      bBUWriteISCategories(Categories({{rtItem, "Salary"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0))
       << PendingError().sDescription;
-  calc_support::AppendRows(DataSheet("Current"), {{kJan2026, "Salary", 2000.0, ""}, {kJan2026 + 1, "Rent", -800.0, ""}});
+  calc_support::AppendRows(DataSheet("Current"),
+                           {{kJan2026, "Salary", 2000.0, ""}, {kJan2026 + 1, "Rent", -800.0, ""}});
   calc_support::AppendRows(DataSheet("Visa"), {{kJan2026 + 1, "Rent", -20.0, ""}, {kJan2026 + 2, "Rent", -5.0, ""}});
   ASSERT_EQ(bISWritePeriods(NewCollection<CPeriod>(), NewCollection<CAccount>(), Variant()), rcDone);
   auto budgets = NewCollection<CPeriod>();

@@ -567,6 +567,20 @@ TEST_F(PeriodCommandsTest, SortingTheColumnsAndTheBudgets) {
   }
 }
 
+// A stored value outside the two bits reads as both: left to right, grouped.
+TEST_F(PeriodCommandsTest, AStoredOptionOutOfRangeShowsAsBothOptions) {
+  ISWriteSortOptions(9);
+  Ui().ExpectDialog("Sort Columns")
+      .Inspect([](platform::Form& f) {
+        EXPECT_TRUE(f.ControlAs<platform::OptionButton>("optAscending").Value());
+        EXPECT_FALSE(f.ControlAs<platform::OptionButton>("optDescending").Value());
+        EXPECT_EQ(f.ControlAs<platform::CheckBox>("cheGroupDurations").Value(), platform::kChecked);
+      })
+      .Click("cmdCancel");
+  EP_ISPeriodsSortOptions();
+  Ui().Finish();
+}
+
 // On the Budgets sheet the cursor follows the budget whose columns hold the active cell,
 // a split budget's month columns included, to its first column.
 TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {

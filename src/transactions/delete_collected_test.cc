@@ -114,11 +114,9 @@ TEST_F(DeleteCollectedTest, AnEmptiedTableKeepsAStyledInputRow) {
   }
   EXPECT_EQ(ws_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EP_UNUndo(true);
-  // The undo fills the rows under the emptied header again instead of inserting rows, so a
-  // reference reaching to the sheet's last row stays as short as the deletion left it.
-  std::vector<std::string> changes = ChangesSince(before);
-  std::erase_if(changes, [](const std::string& s) { return s.find("name Cash!forLastTransaction:") == 0; });
-  EXPECT_EQ(changes, std::vector<std::string>{});
+  // The rows go back as sheet rows, so a reference reaching to the sheet's last row is
+  // as long as before.
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }
 
 TEST_F(DeleteCollectedTest, AdjustmentRowsGoOnceAndTheirSidesCarryWhatWasCollectedAlone) {

@@ -8,12 +8,8 @@
 // (calc_support::TReport), so that the calculation is checked on its own.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +29,7 @@
 #include "income/services.h"
 #include "platform/sheets/range.h"
 #include "platform/system/test_folder.h"
+#include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
 #include "testing/subsystem_fixture.h"
 
@@ -342,21 +339,7 @@ TEST_F(CalculateWithWritersTest, TheSavedBookShowsTheSameFiguresInLibreOffice) {
   platform::SaveOptions options;
   options.full_calc_on_load = true;
   platform::WriteWorkbookFile(*book_, dir + "/Book.xlsx", options);
-  // A private profile that recalculates every file on load: LibreOffice's default for
-  // these files is to show the values they carry.
-  std::filesystem::create_directories(dir + "/profile/user");
-  std::ofstream(dir + "/profile/user/registrymodifications.xcu")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
-         "oor:op=\"fuse\"><value>0</value></prop></item>\n"
-         "</oor:items>\n";
-  const std::string command = fmt::format(
-      "cd '{0}' && HOME='{0}' soffice --headless --norestore -env:UserInstallation=file://{0}/profile "
-      "--convert-to xlsx --outdir '{0}/out' Book.xlsx > '{0}/soffice.log' 2>&1",
-      dir);
-  ASSERT_EQ(std::system(command.c_str()), 0) << "soffice failed";
+  ASSERT_TRUE(platform::xlsx_test::RunSoffice(dir, "--convert-to xlsx --outdir out Book.xlsx")) << "soffice failed";
   const auto converted = platform::LoadWorkbook(dir + "/out/Book.xlsx").book;
   auto theirs = converted->GetWorksheet(sheet);
   ASSERT_TRUE(theirs) << sheet;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "income/period_columns.h"
 #include "income/services.h"
 #include "platform/sheets/range.h"
+#include "platform/system/test_folder.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -245,23 +249,28 @@ class CalculateWithWritersTest : public CalculateTest {
     bStandIns_ = false;
     CalculateTest::SetUp();
   }
+
+  // The book above with its categories, a monthly, a quarterly and a two-month column of
+  // one account, and a budget, each put there by its writer.
+  void WriteReport(CollectionPtr<CAccount>& accounts) {
+    WriteBook();
+    auto categories = NewCollection<CISCategory>();
+    for (const auto& [sCaption, enType] : vCategoryRows_) categories->Add(NewCategory(sCaption, enType));
+    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
+    ASSERT_TRUE(bACReadAccounts(accounts));
+    ACAddAdjAccount(accounts);
+    auto periods = NewCollection<CPeriod>();
+    for (const auto& p : {NewPeriod(kJan, 1), NewPeriod(kMar, 3), NewPeriod(kApr, DURATION_ALL, 2)}) periods->Add(p);
+    ASSERT_EQ(bISWritePeriods(periods, accounts, Variant()), rcDone) << PendingError().sDescription;
+    auto budgets = NewCollection<CPeriod>();
+    budgets->Add(NewPeriod(kApr, 2));
+    ASSERT_EQ(enBUWriteBudgets(budgets), rcDone) << PendingError().sDescription;
+  }
 };
 
 TEST_F(CalculateWithWritersTest, ReportWrittenByTheWritersShowsTheFiguresAndTheirTotals) {
-  WriteBook();
-  auto categories = NewCollection<CISCategory>();
-  for (const auto& [sCaption, enType] : vCategoryRows_) categories->Add(NewCategory(sCaption, enType));
-  ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
   CollectionPtr<CAccount> accounts;
-  ASSERT_TRUE(bACReadAccounts(accounts));
-  ACAddAdjAccount(accounts);
-  auto periods = NewCollection<CPeriod>();
-  for (const auto& p : {NewPeriod(kJan, 1), NewPeriod(kMar, 3), NewPeriod(kApr, DURATION_ALL, 2)}) periods->Add(p);
-  ASSERT_EQ(bISWritePeriods(periods, accounts, Variant()), rcDone) << PendingError().sDescription;
-  auto budgets = NewCollection<CPeriod>();
-  budgets->Add(NewPeriod(kApr, 2));
-  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone) << PendingError().sDescription;
-
+  ASSERT_NO_FATAL_FAILURE(WriteReport(accounts));
   ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
 
   // The columns in the order the book sorts them; each found by its period.
@@ -308,6 +317,49 @@ TEST_F(CalculateWithWritersTest, ReportWrittenByTheWritersShowsTheFiguresAndThei
         << "budget row " << i;
   EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lBalanceBFRow), actual).Value().Number(), 2067.04, 1e-9);
   EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), 3992.04, 1e-9);
+}
+
+// The calculated book saved as a file and opened in LibreOffice Calc (headless, with a
+// profile that recalculates every formula on load) shows the same Income Statement figures:
+// the category values, subtotals, Net surplus and both balances of every period column.
+// Skipped where LibreOffice is not installed.
+TEST_F(CalculateWithWritersTest, TheSavedBookShowsTheSameFiguresInLibreOffice) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice Calc is not installed";
+  CollectionPtr<CAccount> accounts;
+  ASSERT_NO_FATAL_FAILURE(WriteReport(accounts));
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+  TISSheetParams is;
+  ASSERT_TRUE(bISReadSheetParams(is));
+  const int first_row = static_cast<int>(is.lRowHeader + 1), last_row = static_cast<int>(is.lRowBalanceCF);
+  const int first_col = static_cast<int>(is.lColBeforePeriods + 1), last_col = first_col + 2;
+  const std::string sheet = gwksIncStat->Name();
+
+  platform::TestFolder folder;
+  const std::string dir = folder.path();
+  platform::SaveOptions options;
+  options.full_calc_on_load = true;
+  platform::WriteWorkbookFile(*book_, dir + "/Book.xlsx", options);
+  ASSERT_TRUE(platform::xlsx_test::RunSoffice(dir, "--convert-to xlsx --outdir out Book.xlsx")) << "soffice failed";
+  const auto converted = platform::LoadWorkbook(dir + "/out/Book.xlsx").book;
+  auto theirs = converted->GetWorksheet(sheet);
+  ASSERT_TRUE(theirs) << sheet;
+
+  int figures = 0;
+  for (int r = first_row; r <= last_row; ++r) {
+    for (int c = first_col; c <= last_col; ++c) {
+      const Variant ours = gwksIncStat->Cells(r, c).Value();
+      const Variant other = theirs->Cells(r, c).Value();
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      if (ours.IsNumeric()) {
+        ASSERT_TRUE(other.IsNumeric()) << other.DebugString();
+        EXPECT_NEAR(other.Number(), ours.Number(), 1e-9);
+        ++figures;
+      } else {
+        EXPECT_FALSE(other.IsNumeric()) << other.DebugString();
+      }
+    }
+  }
+  EXPECT_GE(figures, 3 * 8) << "the columns carry their figures";
 }
 
 // A generated book of a few thousand transactions against a monthly-by-category sum

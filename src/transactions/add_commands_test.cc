@@ -41,31 +41,6 @@ class AddCommandsTest : public AccountsTest {
     ASWriteAccountHeader(book_->GetWorksheet("Wallet"), "Wallet", "Manual");
     ASSERT_TRUE(bASReadSheetParams(ws_, p_));
     h_ = p_.lFirstRow;
-    // The rollback of added rows deletes them through the delete procedures; here the
-    // named rows are deleted bottom up, as those procedures do.
-    gTransactionServices.bASDeleteCollected = [this](const std::shared_ptr<CAccount>& acc,
-                                                     const CollectionPtr<CTransaction>& col, bool, bool) {
-      auto ws = book_->GetWorksheet(acc->sRelSheet);
-      ws->Unprotect("");
-      DeleteRows(*ws, col);
-      ASUpdateNames(ws);
-      ProtectSheetByType(ws, shtAccountData);
-      return true;
-    };
-    gTransactionServices.bAdjDeleteCollected = [](const CollectionPtr<CTransaction>& col, bool, bool) {
-      gwksAdjustments->Unprotect("");
-      DeleteRows(*gwksAdjustments, col);
-      ADJUpdateNames();
-      ProtectSheetByType(gwksAdjustments, shtAdjustments);
-      return true;
-    };
-  }
-
-  static void DeleteRows(platform::Worksheet& ws, const CollectionPtr<CTransaction>& col) {
-    std::vector<long> rows;
-    for (const auto& t : *col) rows.push_back(t->lRow);
-    std::sort(rows.rbegin(), rows.rend());
-    for (long r : rows) ws.Cells(static_cast<int>(r), 1).EntireRow().Delete();
   }
 
   // Rows "T1".."Tn" written through the writer.
@@ -106,10 +81,10 @@ class AddCommandsTest : public AccountsTest {
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
   // What the Undo leaves different: only the technical ID counter may have moved on.
-  // Two things the host does with deleted rows are left out: a name reaching to the
-  // sheet's last row (forLastTransaction) ends higher up after rows were deleted, and a
-  // validation's cells may come back split into several areas; those cells are compared
-  // one by one instead (Validations).
+  // Two things the host does when rows added are deleted again are left out: a name
+  // reaching to the sheet's last row keeps its end on an insertion but loses rows on the
+  // deletion, and a validation's cells may come back split into several areas; those
+  // cells are compared one by one instead (Validations).
   std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
     auto diffs = platform::Differences(before, Snapshot());
     const std::string tech = gwksTech->Name();

@@ -114,22 +114,23 @@ TEST_F(DeleteCollectedTest, AnEmptiedTableKeepsAStyledInputRow) {
   }
   EXPECT_EQ(ws_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EP_UNUndo(true);
-  // The undo fills the rows under the emptied header again instead of inserting rows, so a
-  // reference reaching to the sheet's last row stays as short as the deletion left it.
-  std::vector<std::string> changes = ChangesSince(before);
-  std::erase_if(changes, [](const std::string& s) { return s.find("name Cash!forLastTransaction:") == 0; });
-  EXPECT_EQ(changes, std::vector<std::string>{});
+  // The rows go back as sheet rows, so a reference reaching to the sheet's last row is
+  // as long as before.
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }
 
 TEST_F(DeleteCollectedTest, AdjustmentRowsGoOnceAndTheirSidesCarryWhatWasCollectedAlone) {
   struct Case {
     const char* what;
-    std::vector<bool> sides;  // bAdjMinus of the records of row A1
+    std::vector<long> items;  // of the collection: A1 plus, A1 minus, A2 plus, A2 minus
     double expected;
+    std::vector<std::string> left;
   } const kCases[] = {
-      {"both sides cancel out", {false, true}, 0},
-      {"the plus side alone", {false}, 50},
-      {"the minus side alone", {true}, -50},
+      {"both sides cancel out", {1, 2}, 0, {"A2"}},
+      {"the plus side alone", {1}, 50, {"A2"}},
+      {"the minus side alone", {2}, -50, {"A2"}},
+      // The emptied table keeps its input row; the undo puts both rows back above it.
+      {"every row", {1, 2, 3, 4}, 0, {}},
   };
   for (const Case& c : kCases) {
     WriteAdjRows({{"A1", Variant(kJan), Variant(50.0), "2026 Jan", "Food", "Rent"},
@@ -137,12 +138,13 @@ TEST_F(DeleteCollectedTest, AdjustmentRowsGoOnceAndTheirSidesCarryWhatWasCollect
     const TADJSheetParams a = AdjLayout();
     CollectionPtr<CTransaction> all, col = NewCollection<CTransaction>();
     ASSERT_TRUE(bADJCollectTransactions(all, 1, TCollectFilter{}, nullptr));
-    for (bool bMinus : c.sides) col->Add(all->Item(bMinus ? 2 : 1));
+    ASSERT_EQ(all->Count(), 4) << c.what;
+    for (long i : c.items) col->Add(all->Item(i));
     const auto before = Take();
     UNStartRecording("EP_Test", "Nothing");
     ASSERT_TRUE(bAdjDeleteCollected(col, true, true)) << c.what;
     EXPECT_EQ(adj_->GetRange("ptrOB").Value(), Variant(c.expected)) << c.what;
-    EXPECT_EQ(IDs(adj_, a.lFirstRow, a.lColID), std::vector<std::string>{"A2"}) << c.what;
+    EXPECT_EQ(IDs(adj_, a.lFirstRow, a.lColID), c.left) << c.what;
     EXPECT_EQ(Actions(), 2) << c.what;  // the opening balance and one block
     EXPECT_TRUE(adj_->ProtectContents()) << c.what;
     EP_UNUndo(true);

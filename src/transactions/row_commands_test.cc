@@ -249,13 +249,10 @@ TEST_F(RowCommandsTest, DeletingEveryRowLeavesTheInputRowWithItsAmountSelected) 
   EXPECT_EQ(account_->GetRange("F11").Validation()->formula1, "=lstPeriods");
   EXPECT_EQ(account_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(0.0));
-  // The undo refills an emptied table in the rows below its header, inserting no sheet
-  // rows: the Date column name that reaches to the sheet's end keeps the three rows it
-  // lost. Everything else is as before.
+  // The undo inserts the rows back as sheet rows, so the name reaching to the sheet's
+  // end gets back the rows it lost.
   User().Undo();
-  auto diffs = platform::Differences(before, Snapshot());
-  std::erase_if(diffs, [](const std::string& d) { return d.rfind("name Bank!forLastTransaction:", 0) == 0; });
-  EXPECT_EQ(diffs, std::vector<std::string>{});
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
 }
 
 // A filter hides rows inside the selected block: they stay, and only the visible ones go.

@@ -39,37 +39,41 @@ platform::Range Block(platform::Worksheet& ws, long lRow, long lCol, long lRows,
   return ws.Cells(static_cast<int>(lRow), static_cast<int>(lCol)).Resize(static_cast<int>(lRows), static_cast<int>(lCols));
 }
 
+// Rows inserted under the header took the header's formats: they take those of the
+// former first data row (or the row below an empty table) instead. Copied cell to cell
+// rather than through the clipboard, so a copy the user has pending survives; over the
+// table's columns, doubling the block each step, so a large block costs a few copies.
+void CopyRowFormat(platform::Worksheet& ws, long lBeforeRow, long lCount, const TRowFormat& f) {
+  const platform::Range source = Block(ws, lBeforeRow + lCount, f.lFirstCol, 1, f.lNumCols);
+  const platform::Range first = Block(ws, lBeforeRow, f.lFirstCol, 1, f.lNumCols);
+  source.CopyTo(first, platform::PasteType::Formats);
+  source.CopyTo(first, platform::PasteType::Validation);
+  for (long lDone = 1; lDone < lCount;) {
+    const long n = std::min(lDone, lCount - lDone);
+    const platform::Range from = Block(ws, lBeforeRow, f.lFirstCol, n, f.lNumCols);
+    const platform::Range to = Block(ws, lBeforeRow + lDone, f.lFirstCol, n, f.lNumCols);
+    from.CopyTo(to, platform::PasteType::Formats);
+    from.CopyTo(to, platform::PasteType::Validation);
+    lDone += n;
+  }
+}
+
 // Opens the block and formats it; lLastRow and lNumRows are the caller's record fields.
 void InsertAndFormat(platform::Worksheet& ws, long& lBeforeRow, long lCount, long& lLastRow, long& lNumRows,
-                     const TRowFormat& f) {
+                     const TRowFormat& f, bool bInsertSheetRows) {
   const long lFirstData = f.lTableStartRow + 1;
   lBeforeRow = std::max(lBeforeRow, lFirstData);
-  if (lBeforeRow > lLastRow) {
+  if (lBeforeRow <= lLastRow || bInsertSheetRows) {
+    ws.Cells(static_cast<int>(lBeforeRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
+    if (lBeforeRow == lFirstData) CopyRowFormat(ws, lBeforeRow, lCount, f);
+  } else {
     // Below the table: the empty sheet rows there become the new rows, nothing moves.
     lBeforeRow = lLastRow + 1;
-  } else {
-    ws.Cells(static_cast<int>(lBeforeRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
-    if (lBeforeRow == lFirstData) {
-      // Rows inserted under the header took the header's formats: they take those of the
-      // former first data row instead. Copied cell to cell rather than through the
-      // clipboard, so a copy the user has pending survives; over the table's columns,
-      // doubling the block each step, so a large block costs a few copies.
-      const platform::Range source = Block(ws, lBeforeRow + lCount, f.lFirstCol, 1, f.lNumCols);
-      const platform::Range first = Block(ws, lBeforeRow, f.lFirstCol, 1, f.lNumCols);
-      source.CopyTo(first, platform::PasteType::Formats);
-      source.CopyTo(first, platform::PasteType::Validation);
-      for (long lDone = 1; lDone < lCount;) {
-        const long n = std::min(lDone, lCount - lDone);
-        const platform::Range from = Block(ws, lBeforeRow, f.lFirstCol, n, f.lNumCols);
-        const platform::Range to = Block(ws, lBeforeRow + lDone, f.lFirstCol, n, f.lNumCols);
-        from.CopyTo(to, platform::PasteType::Formats);
-        from.CopyTo(to, platform::PasteType::Validation);
-        lDone += n;
-      }
-    }
   }
-  lLastRow += lCount;
-  lNumRows += lCount;
+  // Rows put back below the table, where they were deleted, end it.
+  const long lNewLast = std::max(lLastRow + lCount, lBeforeRow + lCount - 1);
+  lNumRows += lNewLast - lLastRow;
+  lLastRow = lNewLast;
 
   Block(ws, lBeforeRow, f.lFirstCol, lCount, f.lNumCols).SetLocked(true);
   const platform::Range input = Block(ws, lBeforeRow, f.lColDate, lCount, f.lColComments - f.lColDate + 1);
@@ -88,7 +92,7 @@ void InsertAndFormat(platform::Worksheet& ws, long& lBeforeRow, long lCount, lon
 }  // namespace
 
 bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, long& lBeforeRow, long lCount,
-                              TASSheetParams& udtParams) {
+                              TASSheetParams& udtParams, bool bInsertSheetRows) {
   if (gTransactionServices.bASInsertTransactionRows)
     return gTransactionServices.bASInsertTransactionRows(ws, lBeforeRow, lCount, udtParams);
   return RunInErrorFrame("AS_AccSheets", "bASInsertTransactionRows", false, [&] {
@@ -103,11 +107,11 @@ bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, lo
                        {{p.lColType, "forTrnTypeList", kTypeMessage},
                         {p.lColPeriod, "lstPeriods", kPeriodMessage},
                         {p.lColISCategory, "lstISCategories", kCategoryMessage}}};
-    InsertAndFormat(Deref(ws), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f);
+    InsertAndFormat(Deref(ws), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f, bInsertSheetRows);
   });
 }
 
-bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams) {
+bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams, bool bInsertSheetRows) {
   if (gTransactionServices.bAdjInsertAdjustmentRows)
     return gTransactionServices.bAdjInsertAdjustmentRows(lBeforeRow, lCount, udtParams);
   return RunInErrorFrame("AD_AdjSheet", "bAdjInsertAdjustmentRows", false, [&] {
@@ -122,7 +126,7 @@ bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& ud
                        {{p.lColPeriod, "lstPeriods", kPeriodMessage},
                         {p.lColCategoryMinus, "lstISCategories", kCategoryMessage},
                         {p.lColCategoryPlus, "lstISCategories", kCategoryMessage}}};
-    InsertAndFormat(Deref(gwksAdjustments), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f);
+    InsertAndFormat(Deref(gwksAdjustments), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f, bInsertSheetRows);
   });
 }
 

@@ -26,10 +26,14 @@ inline constexpr const char* kTableAmountFormat = "#,##0.00;[Red]-#,##0.00";
 
 // lBeforeRow comes back as the sheet row of the first of the lCount new rows (a row
 // above the first data row means the first data row; a row below the table, the first
-// row below it). lCount must be at least 1.
+// row below it). lCount must be at least 1. With bInsertSheetRows the block always opens
+// sheet rows at lBeforeRow, also below the table, and ends the table there when it lies
+// below: the undo of deleted rows puts them back where they were, moving down what lay
+// below them (and the names reaching over it) as the deletion had moved it up.
 bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, long& lBeforeRow, long lCount,
-                              TASSheetParams& udtParams);
+                              TASSheetParams& udtParams, bool bInsertSheetRows = false);
 // The same on the Adjustments sheet (gwksAdjustments).
-bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams);
+bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams,
+                              bool bInsertSheetRows = false);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/undo_rollback.h"
+#include "platform/sheets/range.h"
 #include "transactions/row_insertion.h"
 #include "transactions/sheet_layouts.h"
 #include "transactions/update_collected.h"
@@ -24,26 +25,73 @@ void ToExtent(const Params& p, TTableExtent& extent) {
   extent.lNumCols = p.lNumCols;
 }
 
-// The run keeps the extent up to date from one reading of the layout; the other fields of
-// the record come from the markers, which an insertion does not move.
+// The deleted-rows run reads the layout once (bReadSheetParams) and keeps the extent up
+// to date itself; the other fields of the record come from the markers above the table,
+// which an insertion does not move, so the last reading serves every block of the run.
+struct TLastLayout {
+  std::weak_ptr<platform::Worksheet> wksSheet;
+  TASSheetParams udtAccount;
+  TADJSheetParams udtAdjustments;
+};
+TLastLayout& LastLayout() {
+  static TLastLayout layout;
+  return layout;
+}
+
+bool bReadAccountLayout(const WorksheetPtr& ws, TTableExtent& extent) {
+  TLastLayout& last = LastLayout();
+  last.wksSheet.reset();
+  if (!bASReadSheetParams(ws, last.udtAccount)) return false;
+  last.wksSheet = ws;
+  ToExtent(last.udtAccount, extent);
+  return true;
+}
+
+bool bReadAdjustmentLayout(const WorksheetPtr& ws, TTableExtent& extent) {
+  TLastLayout& last = LastLayout();
+  last.wksSheet.reset();
+  if (!bADJReadSheetParams(last.udtAdjustments)) return false;
+  last.wksSheet = ws;
+  ToExtent(last.udtAdjustments, extent);
+  return true;
+}
+
+// Emptying a table gave the blank row that moved up under its header the table's row
+// format, as its input row. The rows put back above it push it down to where it was,
+// below the table, and there it is blank again.
+template <typename Params>
+void BlankFormerInputRow(const WorksheetPtr& ws, const Params& p, bool bWasEmpty, long lBefore, long lCount) {
+  if (!bWasEmpty || lBefore != p.lTableStartRow + 1) return;
+  const platform::Range row = ws->Cells(static_cast<int>(lBefore + lCount), static_cast<int>(p.lFirstCol))
+                                  .Resize(1, static_cast<int>(p.lNumCols));
+  row.Clear();
+  row.DeleteValidation();
+}
+
+// Deleted rows go back as sheet rows where they were, so what lay below the table and
+// the names reaching over it move down again as the deletion had moved them up.
 long lInsertAccountRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
-  TASSheetParams p;
-  if (!bASReadSheetParams(ws, p)) return 0;
+  TASSheetParams& p = LastLayout().udtAccount;
+  if (LastLayout().wksSheet.lock() != ws && !bReadAccountLayout(ws, extent)) return 0;
   p.lLastRow = extent.lLastRow;
   p.lNumRows = extent.lNumRows;
+  const bool bWasEmpty = p.lNumRows == 0;
   long lBefore = lRow;
-  if (!bASInsertTransactionRows(ws, lBefore, lCount, p)) return 0;
+  if (!bASInsertTransactionRows(ws, lBefore, lCount, p, true)) return 0;
+  BlankFormerInputRow(ws, p, bWasEmpty, lBefore, lCount);
   ToExtent(p, extent);
   return lBefore;
 }
 
-long lInsertAdjustmentRows(const WorksheetPtr&, TTableExtent& extent, long lRow, long lCount) {
-  TADJSheetParams p;
-  if (!bADJReadSheetParams(p)) return 0;
+long lInsertAdjustmentRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
+  TADJSheetParams& p = LastLayout().udtAdjustments;
+  if (LastLayout().wksSheet.lock() != ws && !bReadAdjustmentLayout(ws, extent)) return 0;
   p.lLastRow = extent.lLastRow;
   p.lNumRows = extent.lNumRows;
+  const bool bWasEmpty = p.lNumRows == 0;
   long lBefore = lRow;
-  if (!bAdjInsertAdjustmentRows(lBefore, lCount, p)) return 0;
+  if (!bAdjInsertAdjustmentRows(lBefore, lCount, p, true)) return 0;
+  BlankFormerInputRow(ws, p, bWasEmpty, lBefore, lCount);
   ToExtent(p, extent);
   return lBefore;
 }
@@ -59,22 +107,8 @@ bool bIsAdjustments(const WorksheetPtr& ws) { return ws && ws == gwksAdjustments
 }  // namespace
 
 void RegisterTableRowUndo() {
-  RegisterTableRowServices(
-      false, {[](const WorksheetPtr& ws, TTableExtent& extent) {
-                TASSheetParams p;
-                if (!bASReadSheetParams(ws, p)) return false;
-                ToExtent(p, extent);
-                return true;
-              },
-              lInsertAccountRows, [](const WorksheetPtr& ws) { ASUpdateNames(ws); }});
-  RegisterTableRowServices(
-      true, {[](const WorksheetPtr&, TTableExtent& extent) {
-               TADJSheetParams p;
-               if (!bADJReadSheetParams(p)) return false;
-               ToExtent(p, extent);
-               return true;
-             },
-             lInsertAdjustmentRows, [](const WorksheetPtr&) { ADJUpdateNames(); }});
+  RegisterTableRowServices(false, {bReadAccountLayout, lInsertAccountRows, [](const WorksheetPtr& ws) { ASUpdateNames(ws); }});
+  RegisterTableRowServices(true, {bReadAdjustmentLayout, lInsertAdjustmentRows, [](const WorksheetPtr&) { ADJUpdateNames(); }});
 
   // The records still carry what the rows held before the reallocation.
   RegisterRollback(uaReallocated, [](CAction& action, TRollbackState&) {

@@ -1,11 +1,14 @@
 #include "transactions/sheet_layouts.h"
 
+#include <algorithm>
+
 #include "book/account_test_support.h"
 #include "book/accounts_sheet.h"
 #include "book/balance_sheet.h"
 #include "book/entry_points.h"
 #include "foundation/book_settings.h"
 #include "foundation/sheet_protection.h"
+#include "foundation/undo_rollback.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 
@@ -193,14 +196,25 @@ TEST_F(SheetLayoutsTest, AccountHeaderRefusesAnUnknownTypeBeforeWriting) {
   EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
-// The account edit records the old header; its Undo writes it back through the header writer.
+// The account edit records the old header; its Undo writes it back through the header
+// writer, on a book whose data sheets hold rows.
 TEST_F(SheetLayoutsTest, UndoOfAnAccountEditPutsTheHeaderBack) {
   auto list = NewCollection<CAccount>();
   AddWithSheet(list, Account("Bank", "Bank"));
+  AddWithSheet(list, Account("Card", "Card", atCreditCard));
   ASSERT_TRUE(bACWriteAccounts(list));
   ASSERT_TRUE(bBSWriteAccounts(list));
   auto ws = book_->GetWorksheet("Bank");
   ASWriteAccountHeader(ws, "Bank", "Banking");
+  for (const char* sheet : {"Bank", "Card"}) {
+    auto data = book_->GetWorksheet(sheet);
+    TASSheetParams p;
+    ASSERT_TRUE(bASReadSheetParams(data, p));
+    data->Unprotect("");
+    FillIDs(*data, p.lColID, {p.lFirstRow + 1, p.lFirstRow + 2});
+    ASUpdateNames(data);
+    ProtectSheetByType(data, shtAccountData);
+  }
   auto accounts = Sheet("wksAccounts");
   accounts->Activate();
   accounts->GetRange("A5").Select();
@@ -213,6 +227,16 @@ TEST_F(SheetLayoutsTest, UndoOfAnAccountEditPutsTheHeaderBack) {
   EXPECT_EQ(ws->GetRange("ptrTotalBankStat").Style(), "TableCell_Disabled");
   User().Undo();
   EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+}
+
+// Every undo action type of the transaction sheets, the Income Statement and the budgets
+// has its rollback once the add-in has started.
+TEST_F(SheetLayoutsTest, TheRollbacksOfTheTablesAndReportsAreRegistered) {
+  const std::vector<long> missing = MissingRollbackTypes();
+  for (long enType : {uaAccountHeader, uaISCategories, uaPeriods, uaBudgetPeriods, uaReallocated, uaInsertedRows,
+                      uaDeletedRows}) {
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), enType), 0) << enType;
+  }
 }
 
 TEST_F(SheetLayoutsTest, MissingMarkersAreReportedAsCorruption) {

@@ -24,6 +24,7 @@
 namespace platform {
 namespace {
 
+using xlsx_test::RunSoffice;
 using xlsx_test::TempFolder;
 
 struct FormulaCase {
@@ -50,15 +51,6 @@ const FormulaCase kFormulas[] = {
     {"='My Data'!A4"},
     {"=A1+A2"},
 };
-
-// Runs soffice headless with a private profile; false when it failed.
-bool RunSoffice(const std::string& folder, const std::string& args) {
-  std::string command = fmt::format(
-      "cd '{0}' && HOME='{0}' soffice --headless --norestore -env:UserInstallation=file://{0}/profile {1} "
-      ">> '{0}/soffice.log' 2>&1",
-      folder, args);
-  return std::system(command.c_str()) == 0;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,13 +1,16 @@
 // Test helpers of the xlsx tests: a temporary folder, a package's parts read and written
-// as texts (so a test can damage one part), and a workbook that uses every feature the
-// file format carries.
+// as texts (so a test can damage one part), a workbook that uses every feature the file
+// format carries, and LibreOffice run headless on saved books.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "platform/sheets/workbook.h"
 #include "platform/xlsx/package.h"
@@ -49,6 +52,26 @@ inline void WriteParts(const Parts& parts, const std::string& path) {
   xlsx::PackageWriter writer;
   for (const auto& [name, content] : parts) writer.Add(name, content);
   writer.Commit(path);
+}
+
+// Runs LibreOffice's soffice headless in `folder` with a private profile there (its log
+// in soffice.log); false when it failed. The profile has
+// every file recalculated on load: LibreOffice's default for these files is to show the
+// values they carry, whatever the file asks.
+inline bool RunSoffice(const std::string& folder, const std::string& args) {
+  std::filesystem::create_directories(folder + "/profile/user");
+  std::ofstream(folder + "/profile/user/registrymodifications.xcu")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+         "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+         "</oor:items>\n";
+  std::string command = fmt::format(
+      "cd '{0}' && HOME='{0}' soffice --headless --norestore -env:UserInstallation=file://{0}/profile {1} "
+      ">> '{0}/soffice.log' 2>&1",
+      folder, args);
+  return std::system(command.c_str()) == 0;
 }
 
 // A book of four sheets ("Cash", "My Bank", "Lists" hidden, "Tech" very hidden) with

@@ -1,6 +1,7 @@
 #include "breakdown/entry_points.h"
 
 #include "breakdown/breakdown_build.h"
+#include "breakdown/category_replacement.h"
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -30,7 +31,7 @@ void EP_BDHighlighTransactions(bool bOn) {
     gBreakdownEntryPoints.EP_BDHighlighTransactions(bOn);
     return;
   }
-  bEntryPointNotBuilt("EP_BDHighlighTransactions");
+  BDHighlightTransactions(bOn);
 }
 
 void EP_BDToggleAutoFilter() {
@@ -38,7 +39,7 @@ void EP_BDToggleAutoFilter() {
     gBreakdownEntryPoints.EP_BDToggleAutoFilter();
     return;
   }
-  bEntryPointNotBuilt("EP_BDToggleAutoFilter");
+  BDToggleAutoFilter();
 }
 
 }  // namespace velmora

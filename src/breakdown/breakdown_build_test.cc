@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,8 +248,48 @@ TEST_F(BreakdownBuildTest, ASecondBreakdownAddsASheetToTheSameWorkbookAndKeepsIt
   EXPECT_EQ(Filter(second, p)[0], "Rent");
   EXPECT_FALSE(wkb->Saved());
   EXPECT_EQ(SheetByCodeName(wkb, "wksBreakdown")->Visible(), platform::SheetVisibility::VeryHidden);
-  // A workbook the user has saved is no Breakdown any more: the next one is new.
   EXPECT_EQ(gxlApp->Workbooks().size(), 2u);
+
+  // A workbook the user has saved is no Breakdown any more: the next one is new.
+  ASSERT_TRUE(App().SaveWorkbookAs(*wkb, "/tmp/Kept breakdown.xlsx"));
+  SelectIncome(1, 0);
+  Run(lAction);
+  auto third = Made(p);
+  EXPECT_NE(third->Parent(), wkb);
+  EXPECT_EQ(third->Name(), "Breakdown1");
+  EXPECT_EQ(gxlApp->Workbooks().size(), 3u);
+}
+
+// The Category and Period columns offer the book's own lists, also for a book whose name
+// holds an apostrophe and a double quote; what is not in them is refused.
+TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
+  ASSERT_TRUE(App().SaveWorkbookAs(*book_, "/tmp/O'Neil \"home\".xlsm"));
+  const std::string sBook = book_->Name();
+  gxlApp->ActivateWorkbook(book_);
+  SelectIncome(3, 0);
+  long lAction = shtIncomeStatement;
+  Run(lAction);
+  TBDSheetParams p;
+  auto ws = Made(p);
+  EXPECT_EQ(sBDLinkedAccountsBook(*ws->Parent()), sBook);
+  const long r = p.lHeaderRow + 1;
+  auto texts = [](const std::vector<Variant>& v) {
+    Texts out;
+    for (const Variant& x : v) out.push_back(x.IsEmpty() ? "" : x.String());
+    return out;
+  };
+  EXPECT_EQ(texts(ws->ValidationList(r, p.lPeriodColumn)), (Texts{"2026 Apr", "2026 Mar", "2026 Feb", "2026 Jan"}));
+  const Texts categories = texts(ws->ValidationList(r, p.lCategoryColumn));
+  EXPECT_NE(std::find(categories.begin(), categories.end(), "Travel"), categories.end());
+  EXPECT_EQ(texts(ws->ValidationList(r, p.lTypeColumn)), (Texts{"Bank statement", "Uncleared", "Accrual"}));
+
+  auto address = [&](long lColumn) { return ws->Cells(r, lColumn).Address(); };
+  EXPECT_TRUE(User().TypeInto(address(p.lCategoryColumn), "Travel").done);
+  EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
+  EXPECT_TRUE(User().TypeInto(address(p.lPeriodColumn), "2026 Feb").done);
+  Ui().ExpectMsgBoxContaining("Please select a valid transaction category from the drop-down list.");
+  EXPECT_FALSE(User().TypeInto(address(p.lCategoryColumn), "Holidays").done);
+  EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
 }
 
 // ---- The Breakdown sheet's own commands and category replacement

@@ -58,7 +58,8 @@ class BreakdownBuildTest : public SubsystemTest {
                                                     {kMar, "", -50.0},
                                                     {kApr, "salary", 2000.0},
                                                     {0, "Rent", -1.0}});  // no period: never listed
-    calc_support::AppendRows(DataSheet("Visa"), {{kJan, "Travel", -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
+    calc_support::AppendRows(DataSheet("Visa"),
+                             {{kJan, "Travel", -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
     calc_support::AppendAdjustments({{kFeb, "Rent", "Travel", 10.0}, {kMar, "", "Salary", 5.0}});
     auto categories = NewCollection<CISCategory>();
     for (const auto& [sCaption, enType] : std::vector<std::pair<std::string, long>>{
@@ -126,8 +127,10 @@ using Texts = std::vector<std::string>;
 
 TEST_F(BreakdownBuildTest, AnIncomeStatementCellListsItsTransactionsAndAdjustmentSides) {
   SelectIncome(3, IncomeColumnOf(*NewPeriod(kMar, 3)));  // Rent, January to March
+  gsCalculatedBook.clear();  // stale: recalculated before anything is collected
   long lAction = shtIncomeStatement;
   Run(lAction);
+  EXPECT_EQ(gsCalculatedBook, book_->Name());
   TBDSheetParams p;
   auto ws = Made(p);
   ASSERT_EQ(p.lRowCount, 3);
@@ -290,6 +293,26 @@ TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
   Ui().ExpectMsgBoxContaining("Please select a valid transaction category from the drop-down list.");
   EXPECT_FALSE(User().TypeInto(address(p.lCategoryColumn), "Holidays").done);
   EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
+}
+
+// A new book: no time range yet, then no account.
+class BreakdownEmptyBookTest : public SubsystemTest {};
+
+TEST_F(BreakdownEmptyBookTest, ABookWithoutTimeRangeOrAccountsHasNothingToShow) {
+  auto book = NewAccountsBook();
+  TISSheetParams p;
+  ASSERT_TRUE(bISReadSheetParams(p));
+  ActivateSheet(*gxlApp, gwksIncStat);
+  gwksIncStat->Cells(p.lRowHeader + 2, p.lColCategories).Select();  // Unallocated
+  long lAction = shtIncomeStatement;
+  Ui().ExpectMsgBox("Nothing to break down.");
+  EP_Breakdown(lAction);
+  calc_support::SetTimeRange(*book, kJan, kApr);
+  // Before the cell is looked at: the header row would have nothing to break down.
+  gwksIncStat->Cells(p.lRowHeader, p.lColCategories).Select();
+  Ui().ExpectMsgBox("No transactions found.", platform::kVbOK);
+  EP_Breakdown(lAction);
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
 }
 
 // ---- The Breakdown sheet's own commands and category replacement

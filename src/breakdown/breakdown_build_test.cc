@@ -263,6 +263,36 @@ TEST_F(BreakdownBuildTest, ASecondBreakdownAddsASheetToTheSameWorkbookAndKeepsIt
   EXPECT_EQ(gxlApp->Workbooks().size(), 3u);
 }
 
+// After the user deleted an earlier Breakdown sheet, the number the sheet count gives is
+// taken: the new sheet takes the next free one and no sheet goes for it.
+TEST_F(BreakdownBuildTest, ANewSheetTakesTheNextFreeNumber) {
+  long lAction = shtIncomeStatement;
+  for (long i : {1, 3}) {
+    SelectIncome(i, 0);
+    Run(lAction);
+  }
+  TBDSheetParams p;
+  auto second = Made(p);
+  auto wkb = second->Parent();
+  wkb->GetWorksheet("Breakdown1")->Delete();
+  SelectIncome(4, 0);
+  Run(lAction);
+  auto third = Made(p);
+  EXPECT_EQ(third->Parent(), wkb);
+  EXPECT_EQ(third->Name(), "Breakdown3");
+  EXPECT_EQ(Filter(second, p)[0], "Rent") << "the sheet that held the number stays as it was";
+  EXPECT_EQ(wkb->Worksheets().size(), 4u);
+}
+
+TEST_F(BreakdownBuildTest, AMissingTemplateIsNamed) {
+  gsBreakdownTemplate = "Missing.xltm";
+  SelectIncome(1, 0);
+  Ui().ExpectMsgBox("Template " + gsAddinPath + "Missing.xltm is not found!");
+  long lAction = shtIncomeStatement;
+  Run(lAction);
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
+}
+
 // The Category and Period columns offer the book's own lists, also for a book whose name
 // holds an apostrophe and a double quote; what is not in them is refused.
 TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {

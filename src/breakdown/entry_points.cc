@@ -1,5 +1,8 @@
 #include "breakdown/entry_points.h"
 
+#include "breakdown/breakdown_build.h"
+#include "breakdown/category_replacement.h"
+
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
@@ -12,7 +15,7 @@ void EP_Breakdown(long& lAction) {
     gBreakdownEntryPoints.EP_Breakdown(lAction);
     return;
   }
-  bEntryPointNotBuilt("EP_Breakdown");
+  BDBreakdown(lAction);
 }
 
 void EP_BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel) {
@@ -28,7 +31,7 @@ void EP_BDHighlighTransactions(bool bOn) {
     gBreakdownEntryPoints.EP_BDHighlighTransactions(bOn);
     return;
   }
-  bEntryPointNotBuilt("EP_BDHighlighTransactions");
+  BDHighlightTransactions(bOn);
 }
 
 void EP_BDToggleAutoFilter() {
@@ -36,7 +39,7 @@ void EP_BDToggleAutoFilter() {
     gBreakdownEntryPoints.EP_BDToggleAutoFilter();
     return;
   }
-  bEntryPointNotBuilt("EP_BDToggleAutoFilter");
+  BDToggleAutoFilter();
 }
 
 }  // namespace velmora

@@ -347,6 +347,7 @@ class Parser {
         }
         inner += text_[pos_++];
       }
+      if (inner.empty()) Fail("a sheet name in quotes is empty");
     } else {
       const size_t start = pos_;
       const size_t close = text_.find(']', pos_);
@@ -382,10 +383,18 @@ class Parser {
   }
 
   NodePtr QualifiedOperand(const Qualifier& q) {
+    // A reference needs its sheet: with the qualifier empty (''!#REF!, or [Book1]! of
+    // this workbook) nothing would be left to render but an unqualified #REF! or A1,
+    // which read back as an error value or a cell of the formula's own sheet.
+    auto need_sheet = [&] {
+      if (q.sheet.empty()) Fail("a reference needs the name of its sheet before \"!\"");
+    };
     NodePtr node;
     if (Peek() == '#') {
+      need_sheet();
       node = ErrorLiteral(&q);
     } else if ((node = TryReference())) {
+      need_sheet();
       node->reference.workbook = q.workbook;
       node->reference.sheet = q.sheet;
     } else if (IsNameStart(Peek())) {
@@ -768,7 +777,8 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
   return fmt::format("{}[{}]", letter, value - base);
 }
 
-std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1) {
+// `long_form` writes a single whole row or column as R2:R2 or C:C rather than R2 or C.
+std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1, bool long_form = false) {
   std::string out;
   if (!ref.sheet.empty() || !ref.workbook.empty()) out = QuoteSheetName(ref.sheet, ref.workbook) + "!";
   if (ref.is_ref_error) return out + "#REF!";
@@ -796,11 +806,21 @@ std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where,
     case ReferenceShape::Area:
       return out + top + left + ":" + bottom + right;
     case ReferenceShape::Rows:
-      return out + (top == bottom ? top : top + ":" + bottom);
+      return out + (top == bottom && !long_form ? top : top + ":" + bottom);
     case ReferenceShape::Columns:
-      return out + (left == right ? left : left + ":" + right);
+      return out + (left == right && !long_form ? left : left + ":" + right);
   }
   return out;
+}
+
+// One whole row or one whole column, which R1C1 writes as a bare R2 or C.
+bool IsSingleLine(const FormulaNode& node) {
+  if (node.kind != FormulaNodeKind::Reference || node.reference.is_ref_error) return false;
+  const ReferenceData& ref = node.reference;
+  return (ref.shape == ReferenceShape::Rows && ref.area.top == ref.area.bottom &&
+          ref.top_absolute == ref.bottom_absolute) ||
+         (ref.shape == ReferenceShape::Columns && ref.area.left == ref.area.right &&
+          ref.left_absolute == ref.right_absolute);
 }
 
 // Renders with its own stack of what is still to write (a node, or a piece of text
@@ -813,6 +833,11 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
   };
   std::vector<Pending> pending;
   pending.push_back({&root, nullptr, {}});
+  std::vector<const FormulaNode*> long_form;  // whole rows or columns written out in full
+  auto reference_text = [&](const FormulaNode& node) {
+    const bool in_full = std::find(long_form.begin(), long_form.end(), &node) != long_form.end();
+    return ReferenceText(node.reference, where, r1c1, in_full);
+  };
   // Pushed last to first, so that they pop in written order.
   auto push_node = [&](const FormulaNode& node) { pending.push_back({&node, nullptr, {}}); };
   auto push_text = [&](const char* text) { pending.push_back({nullptr, text, {}}); };
@@ -846,7 +871,7 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
       case FormulaNodeKind::Missing:
         break;
       case FormulaNodeKind::Reference:
-        *out += ReferenceText(node.reference, where, r1c1);
+        *out += reference_text(node);
         break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())
@@ -877,10 +902,17 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
             (right.kind == FormulaNodeKind::Name && !(right.name_sheet.empty() && right.name_workbook.empty())) ||
             (right.kind == FormulaNodeKind::Reference &&
              !(right.reference.sheet.empty() && right.reference.workbook.empty()));
+        // In R1C1 a single column before the range operator, C:C[1], would read back as
+        // one block of columns together with what follows; C:C:C[1] keeps the two apart.
+        if (r1c1 && node.binary_operator == BinaryOperator::Range && IsSingleLine(*left) &&
+            right.kind == FormulaNodeKind::Reference && right.reference.shape == left->reference.shape &&
+            right.reference.sheet.empty() && right.reference.workbook.empty() && !right.reference.is_ref_error)
+          long_form.push_back(left);
         if (node.binary_operator == BinaryOperator::Range && left->kind == FormulaNodeKind::Name &&
             left->name_sheet.empty() && left->name_workbook.empty() && qualified) {
           std::string right_text;  // a name or a reference: a leaf, rendered at once
-          Render(right, where, r1c1, &right_text);
+          if (right.kind == FormulaNodeKind::Reference) right_text = reference_text(right);
+          else Render(right, where, r1c1, &right_text);
           const size_t bang = right_text.find('!');
           if (!right_text.empty() && right_text[0] != '\'' && bang != std::string::npos)
             right_text = "'" + right_text.substr(0, bang) + "'" + right_text.substr(bang);

@@ -19,7 +19,15 @@ using NodePtr = std::shared_ptr<FormulaNode>;
 
 // The host's limits. Nesting bounds the parser's recursion; a chain of operators still
 // makes a tree thousands of levels deep, so whatever walks a tree keeps its own stack.
-constexpr size_t kMaxFormulaLength = 8192;  // characters after the "="
+// The length limit counts the formula as the host shows and stores it, in A1, whichever
+// notation it was written in: R1C1 text may take up to ten times the characters of the
+// same formula in A1 (A1 standing at XFD1048576 is R[-1048575]C[-16383]), and A1 text of
+// a formula written in R1C1 as many as 15 (R at the last row is 1048576:1048576), so a
+// limit on the text as written would refuse what the other notation just accepted.
+constexpr size_t kMaxFormulaLength = 8192;  // characters after the "=", in A1
+constexpr size_t kMaxR1C1Length = 10 * kMaxFormulaLength;
+// No text this short renders in A1 to more than the limit; longer texts are rendered to count.
+constexpr size_t kSurelyWithinLimit = kMaxFormulaLength / 16;
 constexpr int kMaxNesting = 64;             // function calls; grouping parentheses apart
 
 constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
@@ -36,6 +44,11 @@ bool IsNameStart(char c) {
   return std::isalpha(u) || c == '_' || c == '\\' || u >= 0x80;
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Counted in characters, not bytes: continuation bytes of UTF-8 do not count.
+size_t CharacterCount(std::string_view text) {
+  return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -93,15 +106,18 @@ class Parser {
 
   NodePtr Parse() {
     if (text_.empty() || text_[0] != '=') Fail("a formula starts with \"=\"");
-    // Counted in characters, not bytes: continuation bytes of UTF-8 do not count.
-    const size_t length = std::count_if(text_.begin() + 1, text_.end(),
-                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    if (length > kMaxFormulaLength) Fail(fmt::format("the formula is longer than {} characters", kMaxFormulaLength));
+    // A1 text as written is held to the host's limit at once; R1C1 text (and A1 text
+    // whose numbers render longer, as .5 and 9E14 do) once it renders in A1.
+    if (CharacterCount(text_.substr(1)) > (r1c1_ ? kMaxR1C1Length : kMaxFormulaLength)) FailLength();
     pos_ = 1;
     NodePtr root = Comparison();
     SkipSpaces();
     if (pos_ != text_.size()) Fail(fmt::format("unexpected \"{}\"", text_.substr(pos_, 10)));
     return root;
+  }
+
+  [[noreturn]] void FailLength() const {
+    Fail(fmt::format("the formula is longer than {} characters", kMaxFormulaLength));
   }
 
  private:
@@ -1020,12 +1036,24 @@ const char* BinaryOperatorText(BinaryOperator op) {
   return "?";
 }
 
+namespace {
+
+Formula ParseWithinLimit(std::string_view text, const FormulaContext& where, bool r1c1) {
+  Parser parser(text, where, r1c1);
+  Formula formula(parser.Parse());
+  if (CharacterCount(text) > kSurelyWithinLimit + 1 && CharacterCount(formula.ToA1(where)) > kMaxFormulaLength + 1)
+    parser.FailLength();
+  return formula;
+}
+
+}  // namespace
+
 Formula Formula::ParseA1(std::string_view text, const FormulaContext& where) {
-  return Formula(Parser(text, where, false).Parse());
+  return ParseWithinLimit(text, where, false);
 }
 
 Formula Formula::ParseR1C1(std::string_view text, const FormulaContext& where) {
-  return Formula(Parser(text, where, true).Parse());
+  return ParseWithinLimit(text, where, true);
 }
 
 std::string Formula::ToA1(const FormulaContext& where) const {

@@ -289,6 +289,12 @@ TEST(FormulaTest, GeneratedFormulasRenderSoTheyParseBack) {
   EXPECT_GT(parsed, 2000);  // the generator must reach the parser, not only its errors
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // Texts the fuzzer found reading back as another formula, or not at all. A text is
 // either refused, or renders in both notations to text that parses back to its tree.
 TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
@@ -318,6 +324,11 @@ TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
       {"columns after a range, R1C1", "=rate:C:C:C[1]", true, false},
       {"columns in parentheses", "=(E:E):(F:F)", false, false},
       {"a column before a cell", "=rate:R:R[1]C", true, false},
+      // The length limit counts the A1 text: R1C1 text of the same formula may be longer,
+      // and A1 text may render longer than written.
+      {"2,400 characters in A1, 8,800 in R1C1", "=SUM(" + Repeat("A1,", 800) + "A1)", false, false},
+      {"8,192 characters in R1C1, more in A1", "=" + Repeat("R1+", 2730) + "R1", true, true},
+      {"numbers that render longer than written", "=" + Repeat(".5+", 2730) + ".5", false, true},
   };
   FormulaContext where = At(5, 5);
   where.workbook = "Book1";
@@ -341,12 +352,6 @@ TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
       }
     }
   }
-}
-
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 // "=1+1+...+1" of `terms` terms.

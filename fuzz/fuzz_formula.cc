@@ -83,11 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("A1 rendering does not parse", text, a1);
   }
   if (again != a1) Fail("A1 rendering does not parse back to the same formula", a1, again);
-  // R1C1 text must read back as an equal formula: the same A1 text, or, where R1C1
-  // cannot tell the trees apart, the same value. (A range between whole columns,
-  // (C):(C[1]), renders as C:C[1], which reads back as one block of columns: the same
-  // cells, another tree.)
-  SmallBook book;
   std::optional<Formula> from_r1c1;
   try {
     from_r1c1 = Formula::ParseR1C1(r1c1_text, where);
@@ -95,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("R1C1 rendering does not parse", text, r1c1_text);
   }
   again = from_r1c1->ToA1(where);
-  if (again != a1 && !(Evaluate(*from_r1c1, where, book) == Evaluate(*formula, where, book)))
-    Fail("R1C1 rendering reads back as another formula", a1, again);
-  if (again == a1) Evaluate(*formula, where, book);
+  if (again != a1) Fail("R1C1 rendering reads back as another formula", a1, again);
+  SmallBook book;
+  Evaluate(*formula, where, book);
   return 0;
 }

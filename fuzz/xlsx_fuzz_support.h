@@ -7,16 +7,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/values/host_error.h"
+#include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook_file.h"
 
 namespace velmora_fuzz {
 
+// Scratch files are never synced to the disk, and live in memory (/dev/shm) where the
+// system has it: with a trip to the disk on every run, the disk and not the reader set
+// the pace (a fifth of a second a run on a busy machine).
+class UnsyncedFiles : public platform::xlsx::FileOperations {
+ public:
+  bool Sync(int) override { return true; }
+};
+
 // Paths of this process's own scratch files, so that parallel runs do not meet.
 inline std::string ScratchPath(const char* what) {
-  return "/tmp/velmora-fuzz-" + std::to_string(::getpid()) + "-" + what + ".xlsx";
+  static UnsyncedFiles files;
+  static const platform::xlsx::ScopedFileOperations unsynced(files);
+  static const std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  return folder + "/velmora-fuzz-" + std::to_string(::getpid()) + "-" + what + ".xlsx";
 }
 
 // Opens `path` and removes it (libFuzzer ends a run without unwinding, so nothing is

@@ -19,7 +19,15 @@ using NodePtr = std::shared_ptr<FormulaNode>;
 
 // The host's limits. Nesting bounds the parser's recursion; a chain of operators still
 // makes a tree thousands of levels deep, so whatever walks a tree keeps its own stack.
-constexpr size_t kMaxFormulaLength = 8192;  // characters after the "="
+// The length limit counts the formula as the host shows and stores it, in A1, whichever
+// notation it was written in: R1C1 text may take up to ten times the characters of the
+// same formula in A1 (A1 standing at XFD1048576 is R[-1048575]C[-16383]), and A1 text of
+// a formula written in R1C1 as many as 15 (R at the last row is 1048576:1048576), so a
+// limit on the text as written would refuse what the other notation just accepted.
+constexpr size_t kMaxFormulaLength = 8192;  // characters after the "=", in A1
+constexpr size_t kMaxR1C1Length = 10 * kMaxFormulaLength;
+// No text this short renders in A1 to more than the limit; longer texts are rendered to count.
+constexpr size_t kSurelyWithinLimit = kMaxFormulaLength / 16;
 constexpr int kMaxNesting = 64;             // function calls; grouping parentheses apart
 
 constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
@@ -36,6 +44,11 @@ bool IsNameStart(char c) {
   return std::isalpha(u) || c == '_' || c == '\\' || u >= 0x80;
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Counted in characters, not bytes: continuation bytes of UTF-8 do not count.
+size_t CharacterCount(std::string_view text) {
+  return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -93,15 +106,18 @@ class Parser {
 
   NodePtr Parse() {
     if (text_.empty() || text_[0] != '=') Fail("a formula starts with \"=\"");
-    // Counted in characters, not bytes: continuation bytes of UTF-8 do not count.
-    const size_t length = std::count_if(text_.begin() + 1, text_.end(),
-                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    if (length > kMaxFormulaLength) Fail(fmt::format("the formula is longer than {} characters", kMaxFormulaLength));
+    // A1 text as written is held to the host's limit at once; R1C1 text (and A1 text
+    // whose numbers render longer, as .5 and 9E14 do) once it renders in A1.
+    if (CharacterCount(text_.substr(1)) > (r1c1_ ? kMaxR1C1Length : kMaxFormulaLength)) FailLength();
     pos_ = 1;
     NodePtr root = Comparison();
     SkipSpaces();
     if (pos_ != text_.size()) Fail(fmt::format("unexpected \"{}\"", text_.substr(pos_, 10)));
     return root;
+  }
+
+  [[noreturn]] void FailLength() const {
+    Fail(fmt::format("the formula is longer than {} characters", kMaxFormulaLength));
   }
 
  private:
@@ -347,6 +363,7 @@ class Parser {
         }
         inner += text_[pos_++];
       }
+      if (inner.empty()) Fail("a sheet name in quotes is empty");
     } else {
       const size_t start = pos_;
       const size_t close = text_.find(']', pos_);
@@ -382,10 +399,18 @@ class Parser {
   }
 
   NodePtr QualifiedOperand(const Qualifier& q) {
+    // A reference needs its sheet: with the qualifier empty (''!#REF!, or [Book1]! of
+    // this workbook) nothing would be left to render but an unqualified #REF! or A1,
+    // which read back as an error value or a cell of the formula's own sheet.
+    auto need_sheet = [&] {
+      if (q.sheet.empty()) Fail("a reference needs the name of its sheet before \"!\"");
+    };
     NodePtr node;
     if (Peek() == '#') {
+      need_sheet();
       node = ErrorLiteral(&q);
     } else if ((node = TryReference())) {
+      need_sheet();
       node->reference.workbook = q.workbook;
       node->reference.sheet = q.sheet;
     } else if (IsNameStart(Peek())) {
@@ -768,7 +793,8 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
   return fmt::format("{}[{}]", letter, value - base);
 }
 
-std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1) {
+// `long_form` writes a single whole row or column as R2:R2 or C:C rather than R2 or C.
+std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1, bool long_form = false) {
   std::string out;
   if (!ref.sheet.empty() || !ref.workbook.empty()) out = QuoteSheetName(ref.sheet, ref.workbook) + "!";
   if (ref.is_ref_error) return out + "#REF!";
@@ -796,11 +822,21 @@ std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where,
     case ReferenceShape::Area:
       return out + top + left + ":" + bottom + right;
     case ReferenceShape::Rows:
-      return out + (top == bottom ? top : top + ":" + bottom);
+      return out + (top == bottom && !long_form ? top : top + ":" + bottom);
     case ReferenceShape::Columns:
-      return out + (left == right ? left : left + ":" + right);
+      return out + (left == right && !long_form ? left : left + ":" + right);
   }
   return out;
+}
+
+// One whole row or one whole column, which R1C1 writes as a bare R2 or C.
+bool IsSingleLine(const FormulaNode& node) {
+  if (node.kind != FormulaNodeKind::Reference || node.reference.is_ref_error) return false;
+  const ReferenceData& ref = node.reference;
+  return (ref.shape == ReferenceShape::Rows && ref.area.top == ref.area.bottom &&
+          ref.top_absolute == ref.bottom_absolute) ||
+         (ref.shape == ReferenceShape::Columns && ref.area.left == ref.area.right &&
+          ref.left_absolute == ref.right_absolute);
 }
 
 // Renders with its own stack of what is still to write (a node, or a piece of text
@@ -813,6 +849,11 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
   };
   std::vector<Pending> pending;
   pending.push_back({&root, nullptr, {}});
+  std::vector<const FormulaNode*> long_form;  // whole rows or columns written out in full
+  auto reference_text = [&](const FormulaNode& node) {
+    const bool in_full = std::find(long_form.begin(), long_form.end(), &node) != long_form.end();
+    return ReferenceText(node.reference, where, r1c1, in_full);
+  };
   // Pushed last to first, so that they pop in written order.
   auto push_node = [&](const FormulaNode& node) { pending.push_back({&node, nullptr, {}}); };
   auto push_text = [&](const char* text) { pending.push_back({nullptr, text, {}}); };
@@ -846,7 +887,7 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
       case FormulaNodeKind::Missing:
         break;
       case FormulaNodeKind::Reference:
-        *out += ReferenceText(node.reference, where, r1c1);
+        *out += reference_text(node);
         break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())
@@ -877,10 +918,17 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
             (right.kind == FormulaNodeKind::Name && !(right.name_sheet.empty() && right.name_workbook.empty())) ||
             (right.kind == FormulaNodeKind::Reference &&
              !(right.reference.sheet.empty() && right.reference.workbook.empty()));
+        // In R1C1 a single column before the range operator, C:C[1], would read back as
+        // one block of columns together with what follows; C:C:C[1] keeps the two apart.
+        if (r1c1 && node.binary_operator == BinaryOperator::Range && IsSingleLine(*left) &&
+            right.kind == FormulaNodeKind::Reference && right.reference.shape == left->reference.shape &&
+            right.reference.sheet.empty() && right.reference.workbook.empty() && !right.reference.is_ref_error)
+          long_form.push_back(left);
         if (node.binary_operator == BinaryOperator::Range && left->kind == FormulaNodeKind::Name &&
             left->name_sheet.empty() && left->name_workbook.empty() && qualified) {
           std::string right_text;  // a name or a reference: a leaf, rendered at once
-          Render(right, where, r1c1, &right_text);
+          if (right.kind == FormulaNodeKind::Reference) right_text = reference_text(right);
+          else Render(right, where, r1c1, &right_text);
           const size_t bang = right_text.find('!');
           if (!right_text.empty() && right_text[0] != '\'' && bang != std::string::npos)
             right_text = "'" + right_text.substr(0, bang) + "'" + right_text.substr(bang);
@@ -988,12 +1036,24 @@ const char* BinaryOperatorText(BinaryOperator op) {
   return "?";
 }
 
+namespace {
+
+Formula ParseWithinLimit(std::string_view text, const FormulaContext& where, bool r1c1) {
+  Parser parser(text, where, r1c1);
+  Formula formula(parser.Parse());
+  if (CharacterCount(text) > kSurelyWithinLimit + 1 && CharacterCount(formula.ToA1(where)) > kMaxFormulaLength + 1)
+    parser.FailLength();
+  return formula;
+}
+
+}  // namespace
+
 Formula Formula::ParseA1(std::string_view text, const FormulaContext& where) {
-  return Formula(Parser(text, where, false).Parse());
+  return ParseWithinLimit(text, where, false);
 }
 
 Formula Formula::ParseR1C1(std::string_view text, const FormulaContext& where) {
-  return Formula(Parser(text, where, true).Parse());
+  return ParseWithinLimit(text, where, true);
 }
 
 std::string Formula::ToA1(const FormulaContext& where) const {

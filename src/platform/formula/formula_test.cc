@@ -295,6 +295,65 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 
+// Texts the fuzzer found reading back as another formula, or not at all. A text is
+// either refused, or renders in both notations to text that parses back to its tree.
+TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool r1c1;
+    bool refused;
+  };
+  const Case kCases[] = {
+      // An empty quoted sheet name dropped the qualifier of a deleted reference: it
+      // rendered as the error value #REF!, which no name can intersect.
+      {"''!#REF! intersected with a name", "=''!#REF!" + std::string(16, '\r') + std::string(50, '\x9f') +
+                                                std::string(103, '\r') + "%",
+       false, true},
+      {"empty quoted sheet name", "=''!A1", false, true},
+      {"empty quoted sheet name before a name", "=''!rate", false, true},
+      {"the holding book without a sheet", "=[Book1]!A1+1", false, true},
+      {"the holding book without a sheet, deleted", "=SUM([Book1]!#REF!)", false, true},
+      {"another book without a sheet", "=[Other.xlsx]!RC", true, true},
+      {"a workbook name stays a name", "=[Book1]!rate+[Other]!rate", false, false},
+      // A single whole column or row before ":" and another of its kind: R1C1 wrote
+      // C:C[1], which reads back as one block of columns.
+      {"columns after a range", "=rate:E:E:F:F", false, false},
+      {"rows after a range", "=rate:5:5:$6:$6", false, false},
+      {"qualified column after a range", "=rate:'Other'!$E:$E:F:G", false, false},
+      {"columns after a range, R1C1", "=rate:C:C:C[1]", true, false},
+      {"columns in parentheses", "=(E:E):(F:F)", false, false},
+      {"a column before a cell", "=rate:R:R[1]C", true, false},
+      // The length limit counts the A1 text: R1C1 text of the same formula may be longer,
+      // and A1 text may render longer than written.
+      {"2,400 characters in A1, 8,800 in R1C1", "=SUM(" + Repeat("A1,", 800) + "A1)", false, false},
+      {"8,192 characters in R1C1, more in A1", "=" + Repeat("R1+", 2730) + "R1", true, true},
+      {"numbers that render longer than written", "=" + Repeat(".5+", 2730) + ".5", false, true},
+  };
+  FormulaContext where = At(5, 5);
+  where.workbook = "Book1";
+  for (const Case& c : kCases) {
+    std::optional<Formula> f;
+    try {
+      f = c.r1c1 ? Formula::ParseR1C1(c.text, where) : Formula::ParseA1(c.text, where);
+    } catch (const FormulaSyntaxError&) {
+      EXPECT_TRUE(c.refused) << c.label;
+      continue;
+    }
+    EXPECT_FALSE(c.refused) << c.label << ": read as " << f->ToA1(where);
+    const std::string tree = Dump(f->Root());
+    for (bool shown_r1c1 : {false, true}) {
+      const std::string shown = shown_r1c1 ? f->ToR1C1(where) : f->ToA1(where);
+      try {
+        const Formula back = shown_r1c1 ? Formula::ParseR1C1(shown, where) : Formula::ParseA1(shown, where);
+        EXPECT_EQ(Dump(back.Root()), tree) << c.label << ": shown as " << shown;
+      } catch (const FormulaSyntaxError& e) {
+        ADD_FAILURE() << c.label << ": shown as " << shown << ": " << e.Detail();
+      }
+    }
+  }
+}
+
 // "=1+1+...+1" of `terms` terms.
 std::string Sum(int terms) { return "=1" + Repeat("+1", terms - 1); }
 

@@ -122,6 +122,23 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
       {"shared string that does not exist", "xl/sharedStrings.xml",
        [](const std::string& x) { return Replaced(x, "<si><t>text</t></si>", ""); },
        "shared string 0 that does not exist"},
+      {"active sheet that does not exist", "xl/workbook.xml",
+       [](const std::string& x) { return Replaced(x, "activeTab=\"0\"", "activeTab=\"2\""); },
+       "the active sheet is sheet 2 of 2 (counted from 0), which does not exist"},
+      {"name of a sheet that does not exist", "xl/workbook.xml",
+       [](const std::string& x) {
+         return Replaced(x, "</sheets>",
+                         "</sheets><definedNames><definedName name=\"rate\" localSheetId=\"2\">0.25</definedName>"
+                         "</definedNames>");
+       },
+       "the name 'rate' belongs to sheet 2 of 2 (counted from 0), which does not exist"},
+      {"name of a sheet below the first", "xl/workbook.xml",
+       [](const std::string& x) {
+         return Replaced(x, "</sheets>",
+                         "</sheets><definedNames><definedName name=\"rate\" localSheetId=\"-2\">0.25</definedName>"
+                         "</definedNames>");
+       },
+       "the name 'rate' belongs to sheet -2 of 2"},
   };
   for (const Case& c : kCases) {
     Parts parts = parts_;
@@ -130,6 +147,18 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
     WriteParts(parts, path);
     ExpectRefused(c.label, path, c.reason);
   }
+}
+
+// Some programs write activeTab="-1" for no sheet in particular; the desktop spreadsheet
+// opens such a file on its first sheet, and so does the reader.
+TEST_F(HostileFileTest, AnActiveSheetOfMinusOneIsTheFirst) {
+  Parts parts = parts_;
+  parts["xl/workbook.xml"] = Replaced(parts["xl/workbook.xml"], "activeTab=\"0\"", "activeTab=\"-1\"");
+  std::string path = folder_ / "no_active.xlsx";
+  WriteParts(parts, path);
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  ASSERT_NE(loaded.book->ActiveSheet(), nullptr);
+  EXPECT_EQ(loaded.book->ActiveSheet()->Index(), 1);
 }
 
 // An undeclared entity stays the text it is; nothing is looked up or expanded.

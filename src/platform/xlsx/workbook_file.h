@@ -16,9 +16,10 @@
 //     old file as it was.
 //   - Opening builds a new Workbook and touches nothing else: a file that is missing, is
 //     no zip package, is truncated, lacks a part, holds broken XML, a part beyond the
-//     package's size limits (package.h) or a number or index out of its range (a style or
-//     shared string that does not exist) raises HostError 1004 whose text names the file
-//     and says what is wrong.
+//     package's size limits (package.h) or a number or index out of its range (a style,
+//     shared string or sheet that does not exist, as a defined name's localSheetId or the
+//     activeTab may name) raises HostError 1004 whose text names the file and says what is
+//     wrong. activeTab="-1", which some programs write, opens on the first sheet.
 //   - Opening holds one worksheet part's XML at a time, so its memory stays near the size
 //     of the book it builds: a large book of plain cells peaks at about 8 times the
 //     package's uncompressed size (the open benchmark's peak_per_unzipped), and the

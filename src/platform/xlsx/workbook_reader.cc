@@ -543,6 +543,12 @@ class BookReader {
       sheets_.push_back(entry);
     });
     if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
+    // Some programs write -1 for "no sheet in particular", which the desktop spreadsheet
+    // opens on the first sheet; an index past the last sheet it reports as damaged.
+    const int active = AttributeInt(Child(Child(root, "bookViews"), "workbookView"), "activeTab", 0);
+    if (active >= 0 && static_cast<size_t>(active) >= sheets_.size())
+      throw CorruptFile(fmt::format("the active sheet is sheet {} of {} (counted from 0), which does not exist",
+                                    active, sheets_.size()));
 
     book_ = Workbook::Create(book_name, options_.limits, static_cast<int>(sheets_.size()));
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
@@ -563,8 +569,7 @@ class BookReader {
       sheets_[i].sheet->SetCodeName(fmt::format("Sheet{}", next));
     }
 
-    int active = AttributeInt(Child(Child(root, "bookViews"), "workbookView"), "activeTab", 0);
-    if (active >= 0 && static_cast<size_t>(active) < sheets_.size()) book_->SetActiveSheet(sheets_[active].sheet);
+    book_->SetActiveSheet(sheets_[std::max(active, 0)].sheet);
     for (const SheetEntry& entry : sheets_) {
       if (entry.visibility == SheetVisibility::Visible) continue;
       try {
@@ -675,14 +680,16 @@ class BookReader {
       if (name == kFilterDatabaseName) return;
       std::string text = ElementText(n);
       if (text == "TRUE()" || text == "FALSE()") text.resize(text.size() - 2);  // Boolean constants, spelt as calls
-      int local = AttributeInt(n, "localSheetId", -1);
       bool visible = !AttributeBool(n, "hidden", false);
       std::shared_ptr<Worksheet> scope;
-      if (local >= 0) {
-        if (static_cast<size_t>(local) >= sheets_.size()) {
-          Warn(fmt::format("name '{}' belongs to a sheet the workbook does not have; left out", name));
-          return;
-        }
+      // A name of a sheet the workbook does not have is damage (the desktop spreadsheet
+      // reports such a file as unreadable): leaving the name out would let formulas that
+      // use it quietly read another name of the same spelling, or none.
+      if (Attribute(n, "localSheetId")) {
+        const int local = AttributeInt(n, "localSheetId", 0);
+        if (local < 0 || static_cast<size_t>(local) >= sheets_.size())
+          throw CorruptFile(fmt::format("the name '{}' belongs to sheet {} of {} (counted from 0), which does not exist",
+                                        name, local, sheets_.size()));
         scope = sheets_[local].sheet;
       }
       try {

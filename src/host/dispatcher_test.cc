@@ -130,7 +130,7 @@ TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem)
   bool bCancel = false;
   const Case kCases[] = {
       {"a command through the dispatcher", [] { RunCommand(18); }, true},
-      {"a command outside the dispatcher", [] { EP_ISEditPeriod(false); }, true},
+      {"a command outside the dispatcher", [] { EP_BDHighlighTransactions(true); }, true},
       {"a budgets command", [] { EP_BURemoveBudgets(); }, true},
       {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
       {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},

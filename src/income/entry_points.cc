@@ -3,6 +3,7 @@
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "income/calculation.h"
+#include "income/period_commands.h"
 
 namespace velmora {
 
@@ -40,7 +41,7 @@ void EP_ISEditPeriod(bool bNew) {
     gIncomeEntryPoints.EP_ISEditPeriod(bNew);
     return;
   }
-  bEntryPointNotBuilt("EP_ISEditPeriod");
+  RunEditPeriodCommand(bNew);
 }
 
 void EP_ISRemovePeriods() {
@@ -48,7 +49,7 @@ void EP_ISRemovePeriods() {
     gIncomeEntryPoints.EP_ISRemovePeriods();
     return;
   }
-  bEntryPointNotBuilt("EP_ISRemovePeriods");
+  RunRemovePeriodsCommand();
 }
 
 void EP_ISPeriodsSortOptions() {
@@ -56,7 +57,7 @@ void EP_ISPeriodsSortOptions() {
     gIncomeEntryPoints.EP_ISPeriodsSortOptions();
     return;
   }
-  bEntryPointNotBuilt("EP_ISPeriodsSortOptions");
+  RunPeriodsSortOptionsCommand();
 }
 
 }  // namespace velmora

@@ -14,6 +14,8 @@
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/report_records.h"
+#include "foundation/sheet_protection.h"
+#include "foundation/types.h"
 #include "platform/sheets/range.h"
 #include "testing/subsystem_fixture.h"
 
@@ -30,6 +32,17 @@ inline CollectionPtr<CISCategory> Categories(const std::vector<std::pair<long, s
     list->Add(category);
   }
   return list;
+}
+
+// Gives the book the time range lFirst to lLast: its first and last month below
+// ptrPeriods, under lstPeriods, as the time-range command leaves them.
+inline void SetBookTimeRange(const std::shared_ptr<platform::Workbook>& book, long lFirst, long lLast) {
+  auto lists = book->GetWorksheet(gwksLists->Name());
+  lists->Unprotect("");
+  lists->Cells(2, 1).SetConstant(platform::Variant(sPeriodName(lLast)));
+  lists->Cells(3, 1).SetConstant(platform::Variant(sPeriodName(lFirst)));
+  book->WorkbookNames().Item("lstPeriods")->SetRefersTo("='" + lists->Name() + "'!$A$2:$A$3");
+  ProtectSheetByType(lists, shtLists);
 }
 
 class IncomeTest : public SubsystemTest {

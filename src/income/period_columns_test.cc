@@ -18,6 +18,7 @@
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
 #include "income/account_columns.h"
+#include "income/income_test_support.h"
 #include "income/income_layout.h"
 #include "income/services.h"
 #include "platform/sheets/snapshot.h"
@@ -79,14 +80,7 @@ class PeriodColumnsTest : public SubsystemTest {
   }
 
   // The book's time range: its first and last month below ptrPeriods.
-  void SetTimeRange(long lFirst, long lLast) {
-    auto lists = SheetByCodeName(book_, "wksLists");
-    lists->Unprotect("");
-    lists->Cells(2, 1).SetConstant(Variant(sPeriodName(lLast)));
-    lists->Cells(3, 1).SetConstant(Variant(sPeriodName(lFirst)));
-    book_->WorkbookNames().Item("lstPeriods")->SetRefersTo("='Lists'!$A$2:$A$3");
-    ProtectSheetByType(lists, shtLists);
-  }
+  void SetTimeRange(long lFirst, long lLast) { SetBookTimeRange(book_, lFirst, lLast); }
 
   struct Column {
     Variant account, duration, period;

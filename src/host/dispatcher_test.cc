@@ -129,9 +129,9 @@ TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem)
   };
   bool bCancel = false;
   const Case kCases[] = {
-      {"a command through the dispatcher", [] { RunCommand(18); }, true},
+      {"a command through the dispatcher", [] { RunCommand(10); }, true},
       {"a command outside the dispatcher", [] { EP_BDHighlighTransactions(true); }, true},
-      {"a budgets command", [] { EP_BURemoveBudgets(); }, true},
+      {"a command with no arguments", [] { EP_BDToggleAutoFilter(); }, true},
       {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
       {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},
       {"a Breakdown saved by the host", [&] { EP_BDSaveBreakdown(nullptr, 0, bCancel); }, false},

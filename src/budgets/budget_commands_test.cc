@@ -206,7 +206,12 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
        {"12m to 2027 Dec: "}},
       {"a split quarter moved by a quarter: the months shift one for one",
        {{"2026 Mar", 3, true, {"1", "2", "=3"}}}, 2,
-       [](ScriptedDriver& ui) { ui.Select("cmbPeriod", "2026 Jun"); },
+       [](ScriptedDriver& ui) {
+         ui.Inspect([](platform::Form&) {
+             // From a month column the whole budget is shown while the user chooses.
+             EXPECT_EQ(Selection(), "$B$4:$G$14");
+           }).Select("cmbPeriod", "2026 Jun");
+       },
        {keep(platform::kVbYes)},
        {"3m to 2026 Jun: Apr=1 May=2 Jun==3"}},
       {"a split half year shortened to its last two months: the months in common",

@@ -50,7 +50,8 @@ class PeriodDialogTest : public SubsystemTest {
  protected:
   // Fills a new dialog, lets `script` play the user on it and returns it hidden.
   std::unique_ptr<FISPeriodEdit> Run(const CollectionPtr<CPeriod>& periods, long lPos, bool bNew, bool bBrokendown,
-                                     bool bBudget, long lLast, const std::function<void(platform::ScriptedDriver&)>& script) {
+                                     bool bBudget, long lLast,
+                                     const std::function<void(platform::ScriptedDriver&)>& script) {
     auto frm = std::make_unique<FISPeriodEdit>();
     LoadFormOverExcel(*frm);
     frm->SetParams(periods, lPos, kJan2011, lLast, bNew, bBrokendown, bBudget);
@@ -93,7 +94,8 @@ TEST_F(PeriodDialogTest, ProposedEndOfANewPeriod) {
 
 TEST_F(PeriodDialogTest, EndsOfferedForEachDuration) {
   // Monthly periods for Feb and Mar, a quarter to June, a year to December.
-  const auto periods = Periods({{kJan2011 + 1, 1}, {kJan2011 + 2, 1}, {kJan2011 + 5, 3}, {kDec2011, 12}, {kJan2011 + 2, 1}});
+  const auto periods =
+      Periods({{kJan2011 + 1, 1}, {kJan2011 + 2, 1}, {kJan2011 + 5, 3}, {kDec2011, 12}, {kJan2011 + 2, 1}});
   struct Case {
     const char* what;
     long pos;          // the period edited; 0 for a new one
@@ -240,26 +242,27 @@ TEST_F(PeriodDialogTest, BreakdownIsReadOnlyWhenEnabled) {
 }
 
 TEST_F(PeriodDialogTest, BudgetModeBreaksDownByMonthsForLongerPeriodsOnly) {
-  const auto frm = Run(Periods({{kJan2011 + 5, 6}}), 1, false, true, true, kDec2011 + 60, [](platform::ScriptedDriver& ui) {
-    ui.ExpectDialog("Edit Budget")
-        .Inspect([](platform::Form& f) {
-          const auto& breakdown = f.ControlAs<platform::CheckBox>("cheBreakdown");
-          EXPECT_EQ(breakdown.Caption(), "Breakdown by months");
-          EXPECT_EQ(breakdown.HelpContextId(), 325);
-          EXPECT_TRUE(breakdown.Enabled());
-          EXPECT_EQ(breakdown.Value(), platform::kChecked);
-          EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheAddAll").Visible());
-          EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), sPeriodName(kDec2011 + 60));
-        })
-        .Select("cmbDuration", "1")
-        .Inspect([](platform::Form& f) {
-          const auto& breakdown = f.ControlAs<platform::CheckBox>("cheBreakdown");
-          EXPECT_FALSE(breakdown.Enabled());
-          EXPECT_EQ(breakdown.Value(), platform::kUnchecked);
-        })
-        .Select("cmbDuration", "12")
-        .Click("cmdOK");
-  });
+  const auto frm =
+      Run(Periods({{kJan2011 + 5, 6}}), 1, false, true, true, kDec2011 + 60, [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Edit Budget")
+            .Inspect([](platform::Form& f) {
+              const auto& breakdown = f.ControlAs<platform::CheckBox>("cheBreakdown");
+              EXPECT_EQ(breakdown.Caption(), "Breakdown by months");
+              EXPECT_EQ(breakdown.HelpContextId(), 325);
+              EXPECT_TRUE(breakdown.Enabled());
+              EXPECT_EQ(breakdown.Value(), platform::kChecked);
+              EXPECT_FALSE(f.ControlAs<platform::CheckBox>("cheAddAll").Visible());
+              EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), sPeriodName(kDec2011 + 60));
+            })
+            .Select("cmbDuration", "1")
+            .Inspect([](platform::Form& f) {
+              const auto& breakdown = f.ControlAs<platform::CheckBox>("cheBreakdown");
+              EXPECT_FALSE(breakdown.Enabled());
+              EXPECT_EQ(breakdown.Value(), platform::kUnchecked);
+            })
+            .Select("cmbDuration", "12")
+            .Click("cmdOK");
+      });
   bool bAddAll = true;
   CPeriod period;
   frm->ReadParams(bAddAll, period);

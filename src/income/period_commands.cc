@@ -414,7 +414,9 @@ void RunPeriodsSortOptionsCommand() {
     const ResultCode rcPeriods = bISWritePeriods(colPeriods, colAccounts, Variant());
     if (rcPeriods == rcError) Raise(glHANDLED_ERROR);
     if (rcPeriods == rcDone && clsCurrentPeriod && ActiveSheet() == gwksIncStat)
-      Deref(gwksIncStat).Cells(p.lRowHeader, p.lColBeforePeriods + lISFindPeriod(colPeriods, *clsCurrentPeriod)).Select();
+      Deref(gwksIncStat)
+          .Cells(p.lRowHeader, p.lColBeforePeriods + lISFindPeriod(colPeriods, *clsCurrentPeriod))
+          .Select();
     const ResultCode rcBudgets = enBUWriteBudgets(colBudgets);
     if (rcBudgets == rcError) Raise(glHANDLED_ERROR);
     // The writer has given every budget its new columns.

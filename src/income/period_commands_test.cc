@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "book/services.h"
+#include "book/time_range.h"
+#include "budgets/category_table.h"
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
 #include "foundation/globals.h"
@@ -18,10 +20,12 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
+#include "income/calc_book_support.h"
 #include "income/entry_points.h"
 #include "income/income_layout.h"
 #include "income/income_test_support.h"
 #include "income/period_columns.h"
+#include "income/services.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -62,9 +66,10 @@ class PeriodCommandsTest : public IncomeTest {
       }
       return true;
     };
+    // Counts the recalculations a command asks for within its own frame; showing a
+    // stale sheet asks for one of its own.
     gIncomeEntryPoints.EP_CACalculate = [this](bool bAsCommand) {
-      EXPECT_FALSE(bAsCommand);
-      ++calculations_;
+      if (!bAsCommand) ++calculations_;
       return true;
     };
     is_ = gwksIncStat;
@@ -86,6 +91,7 @@ class PeriodCommandsTest : public IncomeTest {
       period->sPeriod(c.period);
       period->lDuration(c.duration);
       period->lAccNumber = c.account.empty() ? 0 : lACFind(accounts, c.account);
+      period->sAccName = c.account;
       periods->Add(period);
     }
     ASSERT_EQ(bISWritePeriods(periods, accounts, Variant()), rcDone);
@@ -109,7 +115,9 @@ class PeriodCommandsTest : public IncomeTest {
     for (long c = p.lColBeforePeriods + 1; c <= p.lColLastPeriod; ++c) {
       const Variant duration = is_->Cells(kDurationRow, c).Value();
       std::string s = is_->Cells(kPeriodRow, c).Text() + "/" +
-                      (duration.IsString() ? duration.String() : duration.IsEmpty() ? "" : std::to_string(platform::CLng(duration)));
+                      (duration.IsString()  ? duration.String()
+                       : duration.IsEmpty() ? ""
+                                            : std::to_string(platform::CLng(duration)));
       const std::string account = is_->Cells(kAccountRow, c).Text();
       if (!account.empty()) s += " " + account;
       const std::string value = is_->Cells(kDataRow, c).Text();
@@ -124,7 +132,9 @@ class PeriodCommandsTest : public IncomeTest {
     is_->Cells(row, col).Resize(rows, cols).Select();
   }
   std::string Selection() { return gxlApp->Selection()->Address(); }
-  static std::string A1(int row, int col) { return "$" + std::string(1, static_cast<char>('A' + col - 1)) + "$" + std::to_string(row); }
+  static std::string A1(int row, int col) {
+    return "$" + std::string(1, static_cast<char>('A' + col - 1)) + "$" + std::to_string(row);
+  }
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
   // Undo through the host's entry, then what differs from `before`.
@@ -169,6 +179,17 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
         "2026 Sep/3", "2026 Dec/12=7"},
        8},
+      {"a year: the end of the year there already is not offered",
+       [](platform::ScriptedDriver& ui) {
+         ui.Select("cmbDuration", "12")
+             .Inspect([](platform::Form& f) {
+               EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), "2026 Nov");
+             })
+             .Select("cmbPeriod", "2026 Nov");
+       },
+       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
+        "2026 Nov/12", "2026 Dec/12=7"},
+       8},
       {"all months",
        [](platform::ScriptedDriver& ui) { ui.Select("cmbDuration", "All").Select("cmbPeriod", "2026 Apr"); },
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Apr/All m to", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
@@ -204,7 +225,7 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
 
 TEST_F(PeriodCommandsTest, AddingAllMonthlyPeriodsKeepsThoseThereWithTheirFigures) {
   Block({{"2026 Mar", 1, "", 3}, {"2026 Mar", 3, "", 9}, {"2026 Nov", 1, "", 11}});
-  Select(1, 1);
+  gwksBudgets->Activate();  // the new columns are shown on the Income Statement
   const auto before = Snapshot();
   Ui().ExpectDialog("Add New Period").Check("cheAddAll").Click("cmdOK");
   EP_ISEditPeriod(true);
@@ -215,6 +236,7 @@ TEST_F(PeriodCommandsTest, AddingAllMonthlyPeriodsKeepsThoseThereWithTheirFigure
     if (m == kJan2026 + 2) expected.push_back("2026 Mar/3=9");
   }
   EXPECT_EQ(Columns(), expected);
+  EXPECT_EQ(gxlApp->Selection()->Parent(), is_);
   EXPECT_EQ(Selection(), A1(kPeriodRow, 14)) << "the latest month added";
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
@@ -336,6 +358,43 @@ TEST_F(PeriodCommandsTest, BreakingDownAPlainPeriodKeepsItsFigures) {
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
 
+// A sub-column whose account has gone goes with any change, wherever it stands.
+TEST_F(PeriodCommandsTest, SubColumnsOfAccountsNoLongerThereGo) {
+  Block({{"2026 Jan", 1, "", 1},
+         {"2026 Jun", 3, "Bank", 3},
+         {"2026 Jun", 3, "Gone", 4},
+         {"2026 Jun", 3, "Cash", 5},
+         {"2026 Jun", 3, "<Adj>", 6},
+         {"2026 Jun", 3, "", 7}});
+  Select(1, 1);
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Add New Period").Select("cmbPeriod", "2026 Feb").Click("cmdOK");
+  EP_ISEditPeriod(true);
+  Ui().Finish();
+  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Jan/=1", "2026 Feb/", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=5",
+                                                 "2026 Jun/3 <Adj>=6", "2026 Jun/3=7"}));
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// The writer refuses a block wider than the sheet after telling the user: nothing
+// changed, nothing to undo, and the user's selection is back.
+TEST_F(PeriodCommandsTest, AWriteRefusedByTheWriterLeavesNoUndoEntry) {
+  Block(kBlock);
+  Select(kDataRow + 2, 8);
+  const auto before = Snapshot();
+  const std::string caption = App().UndoCaption();
+  gIncomeServices.bISWritePeriods = [](const CollectionPtr<CPeriod>&, const CollectionPtr<CAccount>&, const Variant&) {
+    return rcMessageShown;
+  };
+  Ui().ExpectDialog("Edit Period").Check("cheBreakdown").Click("cmdOK");
+  EP_ISEditPeriod(false);
+  Ui().Finish();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  EXPECT_EQ(Selection(), "$H$9");
+  EXPECT_EQ(App().UndoCaption(), caption);
+  EXPECT_EQ(calculations_, 0);
+}
+
 TEST_F(PeriodCommandsTest, CancellingChangesNothingAndGivesTheSelectionBack) {
   Block(kBlock);
   Select(kDataRow, 3);
@@ -379,8 +438,10 @@ TEST_F(PeriodCommandsTest, RemovingSelectedPeriods) {
     Block(kBlock);
     Select(c.row, c.col, c.rows, c.cols);
     const auto before = Snapshot();
-    Ui().ExpectMsgBox(platform::MsgBoxExpectation{
-        .text = c.question, .answer = platform::kVbYes, .style = platform::kVbQuestion + platform::kVbYesNo, .title = "Velmora Accounts"});
+    Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = c.question,
+                                                  .answer = platform::kVbYes,
+                                                  .style = platform::kVbQuestion + platform::kVbYesNo,
+                                                  .title = "Velmora Accounts"});
     EP_ISRemovePeriods();
     Ui().Finish();
     EXPECT_EQ(Columns(), c.columns);
@@ -506,6 +567,20 @@ TEST_F(PeriodCommandsTest, SortingTheColumnsAndTheBudgets) {
   }
 }
 
+// A stored value outside the two bits reads as both: left to right, grouped.
+TEST_F(PeriodCommandsTest, AStoredOptionOutOfRangeShowsAsBothOptions) {
+  ISWriteSortOptions(9);
+  Ui().ExpectDialog("Sort Columns")
+      .Inspect([](platform::Form& f) {
+        EXPECT_TRUE(f.ControlAs<platform::OptionButton>("optAscending").Value());
+        EXPECT_FALSE(f.ControlAs<platform::OptionButton>("optDescending").Value());
+        EXPECT_EQ(f.ControlAs<platform::CheckBox>("cheGroupDurations").Value(), platform::kChecked);
+      })
+      .Click("cmdCancel");
+  EP_ISPeriodsSortOptions();
+  Ui().Finish();
+}
+
 // On the Budgets sheet the cursor follows the budget whose columns hold the active cell,
 // a split budget's month columns included, to its first column.
 TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {
@@ -540,6 +615,104 @@ TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {
     EXPECT_EQ(gxlApp->Selection()->Address(), gwksBudgets->Cells(b.lUpperHeaderRow, moved.lFirstColumn()).Address());
     EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
   }
+}
+
+// Without a time range the period commands offer to set one first: declined, they end
+// without a word; accepted, one Undo takes back the time range and the command's change.
+TEST_F(PeriodCommandsTest, ABookWithoutTimeRangeIsOfferedOne) {
+  const std::string kQuestion = "The time range for this Accounts Book is not set. Do you want to set it now?";
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* dialog;
+    std::vector<std::string> columns;  // after Yes
+  } const kCases[] = {
+      {"Edit Period", [] { EP_ISEditPeriod(true); }, "Add New Period", {"2026 Jan/"}},
+      {"Sort Columns", [] { EP_ISPeriodsSortOptions(); }, "Sort Columns", {}},
+  };
+  Block({});
+  WriteBudgets();
+  auto lists = gwksLists;
+  lists->Unprotect("");
+  lists->Cells(2, 1).Resize(2, 1).ClearContents();
+  ProtectSheetByType(lists, shtLists);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Select(1, 1);
+    const auto before = Snapshot();
+    const std::string caption = App().UndoCaption();
+    Ui().ExpectMsgBox(kQuestion, platform::kVbNo);
+    c.command();
+    Ui().Finish();
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(App().UndoCaption(), caption);
+
+    Ui().ExpectMsgBox(kQuestion, platform::kVbYes).ExpectDialog("Set Time Range").Click("cmdOK");
+    Ui().ExpectDialog(c.dialog).Click("cmdOK");
+    c.command();
+    Ui().Finish();
+    EXPECT_EQ(Columns(), c.columns);
+    long lFirst = 0, lLast = 0;
+    bool bUseCurrentMonth = false;
+    ASSERT_TRUE(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
+    EXPECT_EQ(lFirst, kJan2026);
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{}) << "the time range goes with the change";
+  }
+}
+
+// With the real calculation and a book with accounts, transactions and categories: a
+// new period broken down by accounts shows its figures at once.
+class PeriodCommandsCalcTest : public IncomeTest {};
+
+TEST_F(PeriodCommandsCalcTest, ANewBrokenDownPeriodShowsItsFiguresAtOnce) {
+  using calc_support::DataSheet;
+  calc_support::SetTimeRange(*book_, kJan2026, kJan2026 + 2);
+  calc_support::AddAccounts({"Current", "Visa"});
+  ASSERT_TRUE(
+      bBUWriteISCategories(Categories({{rtItem, "Salary"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0))
+      << PendingError().sDescription;
+  calc_support::AppendRows(DataSheet("Current"),
+                           {{kJan2026, "Salary", 2000.0, ""}, {kJan2026 + 1, "Rent", -800.0, ""}});
+  calc_support::AppendRows(DataSheet("Visa"), {{kJan2026 + 1, "Rent", -20.0, ""}, {kJan2026 + 2, "Rent", -5.0, ""}});
+  ASSERT_EQ(bISWritePeriods(NewCollection<CPeriod>(), NewCollection<CAccount>(), Variant()), rcDone);
+  auto budgets = NewCollection<CPeriod>();
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone);
+  auto is = gwksIncStat;
+  is->Activate();
+  is->Cells(1, 1).Select();
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  Ui().ExpectDialog("Add New Period")
+      .Select("cmbDuration", "2")
+      .Select("cmbPeriod", "2026 Feb")
+      .Check("cheBreakdown")
+      .Click("cmdOK");
+  EP_ISEditPeriod(true);
+  Ui().Finish();
+  // The figures of a category's row in the period columns, empty cells as 0.
+  auto row = [&](const std::string& caption) {
+    TISSheetParams p;
+    EXPECT_TRUE(bISReadSheetParams(p));
+    std::vector<double> out;
+    for (long r = p.lRowHeader + 1; r <= p.lRowUnallocated; ++r) {
+      if (is->Cells(r, 1).Text() != caption) continue;
+      for (long c = p.lColBeforePeriods + 1; c <= p.lColLastPeriod; ++c) {
+        const Variant v = is->Cells(r, c).Value();
+        out.push_back(v.IsEmpty() ? 0 : platform::CDbl(v));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(is->Cells(kAccountRow, 2).Text() + "|" + is->Cells(kAccountRow, 3).Text() + "|" +
+                is->Cells(kAccountRow, 4).Text() + "|" + is->Cells(kAccountRow, 5).Text(),
+            "Current|Visa|<Adj>|");
+  EXPECT_EQ(row("Salary"), (std::vector<double>{2000, 0, 0, 2000}));
+  EXPECT_EQ(row("Rent"), (std::vector<double>{-800, -20, 0, -820})) << "March is outside the two months";
+  User().Undo();
+  // The closing balance the calculation keeps on the technical sheet (ptrISBalance) is the book's,
+  // whatever the period columns: it stays.
+  auto diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(*book_));
+  std::erase_if(diffs, [](const std::string& d) { return d.rfind("sheet '" + gwksTech->Name() + "' B4:", 0) == 0; });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "budgets/entry_points.h"
 
-#include "foundation/error_handler.h"
-#include "foundation/errors.h"
+#include "budgets/budget_commands.h"
 
 namespace velmora {
 
@@ -12,7 +11,7 @@ void EP_BUEditBudget(bool bNew) {
     gBudgetsEntryPoints.EP_BUEditBudget(bNew);
     return;
   }
-  bEntryPointNotBuilt("EP_BUEditBudget");
+  RunEditBudgetCommand(bNew);
 }
 
 void EP_BUCombineBudgets() {
@@ -20,7 +19,7 @@ void EP_BUCombineBudgets() {
     gBudgetsEntryPoints.EP_BUCombineBudgets();
     return;
   }
-  bEntryPointNotBuilt("EP_BUCombineBudgets");
+  RunCombineBudgetsCommand();
 }
 
 void EP_BURemoveBudgets() {
@@ -28,7 +27,7 @@ void EP_BURemoveBudgets() {
     gBudgetsEntryPoints.EP_BURemoveBudgets();
     return;
   }
-  bEntryPointNotBuilt("EP_BURemoveBudgets");
+  RunRemoveBudgetsCommand();
 }
 
 }  // namespace velmora

@@ -221,11 +221,14 @@ void CPeriod::CopyBudgetDataByMonths(const CPeriod& clsBudget) {
     bool has_merged = false;
     std::string common;  // the one text all visited months hold, while they agree
     bool all_equal = true;
+    std::string note;  // the first note of the row: no amount to add, carried as typed
     for (long k = first;; k += step) {
       std::string t = ElementText(ColumnElement(source.colMonths->Item(k)->vDataColumn, r));
       if (k == first) common = t;
       if (t != common || t.empty()) all_equal = false;
-      if (!t.empty()) {
+      if (IsNote(t)) {
+        if (note.empty()) note = t;
+      } else if (!t.empty()) {
         if (merged.empty()) {
           merged = t;
         } else {
@@ -242,6 +245,9 @@ void CPeriod::CopyBudgetDataByMonths(const CPeriod& clsBudget) {
     } else if (!merged.empty() && merged[0] != '=' && has_merged) {
       merged = "=" + merged;
     }
+    // A row of notes only keeps its note; amounts beside a note win, as a sum cannot hold
+    // a text.
+    if (merged.empty()) merged = note;
     if (!merged.empty()) result(r, 1) = Variant(merged);
   }
   std::string balance = source.colMonths->Item(source.lFirstMonth)->sBalanceBF;

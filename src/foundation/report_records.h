@@ -92,7 +92,8 @@ class CPeriod : public ISortableObject {
   void CopyBudgetData(const CPeriod& clsBudget);
   // Builds this budget's data column from the months of the split budget `clsBudget` that
   // fall within this budget: per row, the months' cells become one sum formula; all d equal
-  // shares =(X)/d of a split become =X again.
+  // shares =(X)/d of a split become =X again. A note (a text that is no formula and no
+  // number) is never added: a row holding only notes keeps its first note unchanged.
   void CopyBudgetDataByMonths(const CPeriod& clsBudget);
   // Divides every element of vDataColumn by lDivisor, as formula text; nothing happens
   // when vDataColumn is not a block or lDivisor is 1 or less. A note (a text that is no

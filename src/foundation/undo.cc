@@ -106,6 +106,20 @@ std::string sUndoCaption(long lCommand) {
 
 void UNResetRecording() { UndoState().mcolActions = NewCollection<CAction>(); }
 
+long UNRecordingMark() {
+  const TUndoState& s = UndoState();
+  return s.mcolActions ? s.mcolActions->Count() : 0;
+}
+
+void UNResetRecordingTo(long lMark) {
+  TUndoState& s = UndoState();
+  if (!s.mcolActions || lMark <= 0) {
+    UNResetRecording();
+    return;
+  }
+  while (s.mcolActions->Count() > lMark) s.mcolActions->Remove(s.mcolActions->Count());
+}
+
 void UNRemoveLastAction() {
   TUndoState& s = UndoState();
   if (bMayRecord() && s.mcolActions->Count() > 0) s.mcolActions->Remove(s.mcolActions->Count());

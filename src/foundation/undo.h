@@ -77,6 +77,12 @@ void UNFinishRecordingOnAccountsSheet(const std::string& sOperation, const std::
 std::string sUndoCaption(long lCommand);
 // A new empty recording; the operation name, hidden sheets, book and selection stay.
 void UNResetRecording();
+// How many actions the recording holds: a mark to cut it back to. 0 without a recording.
+long UNRecordingMark();
+// Drops the actions recorded after lMark and keeps those before it, so that a command
+// that gives up can keep what an inner command (a time range set on the way) recorded.
+// Meant for actions that hide no sheet; lMark 0 empties the recording.
+void UNResetRecordingTo(long lMark);
 // Takes back the last recorded action (not during a rollback).
 void UNRemoveLastAction();
 // Deletes the sheets kept hidden for undo. When there were such sheets the whole

@@ -129,9 +129,9 @@ TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem)
   };
   bool bCancel = false;
   const Case kCases[] = {
-      {"a command through the dispatcher", [] { RunCommand(18); }, true},
-      {"a command outside the dispatcher", [] { EP_BUCombineBudgets(); }, true},
-      {"a budgets command", [] { EP_BURemoveBudgets(); }, true},
+      {"a command through the dispatcher", [] { RunCommand(14); }, true},
+      {"a command outside the dispatcher", [] { EP_ISEditCategories(false); }, true},
+      {"a command with no arguments", [] { EP_ASAddCategory(); }, true},
       {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
       {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},
       {"a Breakdown saved by the host", [&] { EP_BDSaveBreakdown(nullptr, 0, bCancel); }, false},
@@ -140,6 +140,7 @@ TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem)
   gIncomeEntryPoints = {};
   gBreakdownEntryPoints = {};
   gBudgetsEntryPoints = {};
+  gTransactionsEntryPoints = {};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     if (c.answers_user) driver_.ExpectMsgBox("This command is not available yet.");

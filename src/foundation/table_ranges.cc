@@ -9,6 +9,7 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/sort.h"
 #include "foundation/undo.h"
+#include "platform/sheets/entry_rows.h"
 #include "platform/values/host_error.h"
 
 namespace velmora {
@@ -158,37 +159,11 @@ bool bDeleteManyRows(const std::vector<long>& vRows, long lRowOffset, const std:
 }
 
 long lLastUsedRow(const Range& rng, long lMaxGap) {
-  auto& ws = rng.Sheet();
-  const long max_rows = ws.Limits().max_rows;
-  const long first_row = rng.Row();
-  long result = first_row;
-  for (const Range& cell : rng.EachCell()) {
-    const int column = cell.Column();
-    long last_used = cell.Row();
-    long start = cell.Row() + 1;
-    bool done = start > max_rows;
-    while (!done) {
-      const long end = std::min(start + kRowBlock - 1, max_rows);
-      Variant block = ws.RangeOf(Area{static_cast<int>(start), column, static_cast<int>(end), column}).Formula();
-      long empty_run = 0;
-      bool found = false;
-      for (long r = start; r <= end; ++r) {
-        if (bUsed(Element(block, r - start + 1, 1))) {
-          last_used = r;
-          empty_run = 0;
-          found = true;
-        } else if (++empty_run > lMaxGap) {
-          done = true;
-          break;
-        }
-      }
-      if (end >= max_rows) done = true;
-      // The next block starts right after the last used row found.
-      start = found ? last_used + 1 : end + 1;
-      if (!found && !done) done = true;  // a whole block without data exceeds any gap below 500
-    }
-    result = std::max(result, last_used);
-  }
+  // A run of empty cells as long as a block (kRowBlock) always ends a column, whatever
+  // lMaxGap says.
+  const int gap = static_cast<int>(std::clamp(lMaxGap, 0L, kRowBlock - 1));
+  long result = rng.Row();
+  for (const Range& cell : rng.EachCell()) result = std::max<long>(result, platform::LastEntryRowDown(cell, gap));
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/sheets/entry_rows.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
@@ -84,6 +85,7 @@ class RangeAccess {
   static void Write(const Range& range, const Variant& value, WriteMode mode);
   static Variant Read(const Range& range, bool dates_as_numbers, int formula_mode);
   static void Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property);
+  static int LastEntryRowDown(const Range& cell, int max_gap);
 };
 
 Range::Range(std::shared_ptr<platform::Worksheet> sheet, std::vector<Area> areas)
@@ -1098,6 +1100,33 @@ std::optional<Range> Intersect(const Range& a, const Range& b) {
                          std::min(x.right, y.right)});
   if (areas.empty()) return std::nullopt;
   return Range(a.Parent(), std::move(areas));
+}
+
+// A cell whose formula text (what Formula reads) is not empty: a formula, even one
+// showing "", or a constant other than empty text.
+static bool HasEntry(const Cell& cell) {
+  if (cell.HasFormula()) return true;
+  const Variant& v = cell.value;
+  return !(v.IsEmpty() || v.IsArray() || (v.IsString() && v.String().empty()));
+}
+
+int RangeAccess::LastEntryRowDown(const Range& cell, int max_gap) {
+  Worksheet& s = cell.Sheet();
+  const int column = cell.Column(), max_row = s.Limits().max_rows;
+  const auto& rows = s.cells_.Rows();
+  int last = cell.Row();
+  for (auto r = rows.upper_bound(last); r != rows.end() && r->first <= max_row; ++r) {
+    if (r->first - last - 1 > max_gap) break;  // the rows between hold no entry
+    const CellStore::Row& cells = r->second;
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const CellStore::Entry& e, int c) { return e.column < c; });
+    if (it != cells.end() && it->column == column && HasEntry(it->cell)) last = r->first;
+  }
+  return last;
+}
+
+int LastEntryRowDown(const Range& cell, int max_gap) {
+  return RangeAccess::LastEntryRowDown(cell, std::max(0, max_gap));
 }
 
 }  // namespace platform

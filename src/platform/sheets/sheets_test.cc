@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "platform/sheets/entry_rows.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/host_error.h"
@@ -333,6 +336,49 @@ TEST_F(SheetsTest, EndFollowsTheHostRules) {
   // A formula showing "" still counts as filled.
   sheet->GetRange("B6").SetFormula(Variant("=\"\""));
   EXPECT_EQ(sheet->GetRange("B5").End(Direction::Down).Row(), 6);
+}
+
+// The end of a table read from its key column: what has formula text, and how far a gap
+// reaches. Each case fills rows of column B from row 1 on; rows given as formats or
+// other-column cells are stored rows without an entry in B.
+TEST_F(SheetsTest, LastEntryRowDownBridgesGapsOfEntriesOnly) {
+  enum Kind { kNumber, kText, kEmptyText, kEmptyFormula, kFormatOnly, kOtherColumn };
+  struct Case {
+    const char* label;
+    std::vector<std::pair<int, Kind>> cells;
+    int max_gap;
+    int expected;
+  };
+  const int last = book->Limits().max_rows;
+  const Case kCases[] = {
+      {"nothing below", {}, 5, 1},
+      {"a gap of exactly max_gap is bridged", {{2, kNumber}, {8, kText}}, 5, 8},
+      {"one more empty row ends the table", {{2, kNumber}, {9, kText}}, 5, 2},
+      {"gap 0 stops at the first empty row", {{2, kNumber}, {3, kNumber}, {5, kNumber}}, 0, 3},
+      {"a formula showing empty text counts", {{2, kNumber}, {3, kEmptyFormula}}, 0, 3},
+      {"an empty text constant does not", {{2, kNumber}, {3, kEmptyText}, {4, kNumber}}, 0, 2},
+      {"stored rows without an entry in the column are still a gap",
+       {{2, kNumber}, {3, kFormatOnly}, {4, kOtherColumn}, {5, kOtherColumn}, {6, kNumber}},
+       1,
+       2},
+      {"the same rows within the gap", {{2, kNumber}, {3, kFormatOnly}, {4, kOtherColumn}, {5, kNumber}}, 2, 5},
+      {"the sheet's last row", {{last - 1, kNumber}, {last, kNumber}}, last, last},
+  };
+  for (const Case& c : kCases) {
+    auto ws = book->AddWorksheet();
+    for (const auto& [row, kind] : c.cells) {
+      const Range cell = ws->Cells(row, 2);
+      switch (kind) {
+        case kNumber: cell.SetValue(Variant(row)); break;
+        case kText: cell.SetValue(Variant("x")); break;
+        case kEmptyText: cell.SetConstant(Variant(std::string())); break;
+        case kEmptyFormula: cell.SetFormula(Variant("=\"\"")); break;
+        case kFormatOnly: cell.SetNumberFormat("0.00"); break;
+        case kOtherColumn: ws->Cells(row, 3).SetValue(Variant(1)); break;
+      }
+    }
+    EXPECT_EQ(LastEntryRowDown(ws->Cells(1, 2), c.max_gap), c.expected) << c.label;
+  }
 }
 
 // ---------------------------------------------------------------- contents

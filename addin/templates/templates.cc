@@ -594,14 +594,87 @@ std::shared_ptr<Workbook> MakeAccountsBookTemplate(const platform::SheetLimits& 
 }
 
 std::shared_ptr<Workbook> MakeBreakdownTemplate(const platform::SheetLimits& limits) {
-  auto book = Workbook::Create("Breakdown", limits, 1);
+  auto book = Workbook::Create("Breakdown", limits, 2);
+  // The sheet every Breakdown sheet is copied from. Its name is not "Breakdown" followed
+  // by a number, so no copy's name ever collides with it.
   auto sheet = book->GetWorksheet(1);
-  sheet->SetName("Breakdown");
+  sheet->SetName("Template");
   sheet->SetCodeName("wksBreakdown");
+  auto lists = book->GetWorksheet(2);
+  lists->SetName("Lists");
+  lists->SetCodeName("wksBDLists");
+
+  // The workbook's own marks: what it is, and the Accounts Book its rows come from (none yet).
   book->WorkbookNames().Add("setIsVelmoraBreakdown", "=TRUE", false);
+  book->WorkbookNames().Add("setLinkedAccountsBook", "=\"\"", false);
   // Every Breakdown sheet, copies included, is typed by this name's value.
   sheet->SheetNames().Add("setCodeName", "=\"wksBreakdown\"", false);
+  sheet->SheetNames().Add("rngSelectable", "=FALSE", false);
+
+  AddTableStyles(*book);
+
+  // The transaction types offered in the Type column, on a sheet the user never sees.
+  Header(lists, "A1", "Transaction types");
+  lists->GetRange("A2").SetValue(Variant("Bank statement"));
+  lists->GetRange("A3").SetValue(Variant("Uncleared"));
+  lists->GetRange("A4").SetValue(Variant("Accrual"));
+  book->WorkbookNames().Add("valTrnTypes", "='" + lists->Name() + "'!$A$2:$A$4", false);
+
+  // What the sheet shows: the four filter cells, written once when the sheet is filled.
+  Title(sheet, "Breakdown");
+  struct Filter {
+    const char* label_cell;
+    const char* label;
+    const char* cell;
+    const char* marker;
+  };
+  const Filter kFilters[] = {
+      {"A3", "Category", "B3", "ptrCategory"},
+      {"A4", "Period", "B4", "ptrPeriod"},
+      {"A5", "Duration", "B5", "ptrDuration"},
+      {"A6", "Account", "B6", "ptrAccount"},
+  };
+  for (const Filter& f : kFilters) {
+    Header(sheet, f.label_cell, f.label);
+    Mark(sheet, f.marker, f.cell);
+    sheet->GetRange(f.cell).SetNumberFormat("@");
+  }
+
+  // The table: the four columns that link a row to its source, the seven the user edits,
+  // then the highlighter. Their order is fixed: the writer styles and fills them as blocks.
+  struct Column {
+    const char* cell;
+    const char* text;
+    const char* marker;
+    double width;
+  };
+  const Column kColumns[] = {
+      {"A8", "ID", "ptrIDColumn", 14},
+      {"B8", "Account", "ptrAccNameColumn", 18},
+      {"C8", "Sheet", "ptrRelSheetColumn", 14},
+      {"D8", "Row", "ptrSheetRowColumn", 6},
+      {"E8", "Date", "ptrDateColumn", 11},
+      {"F8", "Type", "ptrTypeColumn", 14},
+      {"G8", "Description", "ptrDescriptionColumn", 30},
+      {"H8", "Amount", "ptrAmountColumn", 12},
+      {"I8", "Period", "ptrPeriodColumn", 10},
+      {"J8", "Category", "ptrCategoryColumn", 20},
+      {"K8", "Comments", "ptrCommentsColumn", 24},
+      {"L8", "\xE2\x80\xA2", "ptrHighlighter", 3},
+  };
+  for (const Column& c : kColumns) {
+    Header(sheet, c.cell, c.text, c.marker);
+    sheet->GetRange(c.cell).SetColumnWidth(c.width);
+  }
+  // The table styles carry no number format: the date and amount show as their columns say.
+  sheet->GetRange("E1").EntireColumn().SetNumberFormat(kDateFormat);
+  sheet->GetRange("H1").EntireColumn().SetNumberFormat(kAmountFormat);
+  sheet->GetRange("L1").EntireColumn().SetHorizontalAlignment(platform::HorizontalAlignment::Center);
+
   velmora::ProtectSheetByType(sheet, velmora::shtBreakdown);
+  // The template sheet is the book's one visible sheet until the first copy is made.
+  lists->SetVisible(platform::SheetVisibility::VeryHidden);
+  sheet->Activate();
   return book;
 }
 

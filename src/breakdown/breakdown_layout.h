@@ -6,7 +6,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "foundation/collection.h"
+#include "foundation/records.h"
+#include "foundation/report_records.h"
+#include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
 
 namespace velmora {
@@ -43,5 +48,29 @@ struct TBDSheetParams {
 
 // False after a logged failure; the record may then be partly filled.
 bool bBDReadSheetParams(const std::shared_ptr<platform::Worksheet>& ws, TBDSheetParams& udtParams);
+
+// The name of the workbook's first worksheet whose code name is sCodeName (case-sensitive);
+// "" when none. No error frame: failures reach the caller.
+std::string sSheetNameByCodeName(platform::Workbook& wkb, const std::string& sCodeName);
+
+// The name of the Accounts Book a Breakdown workbook is linked to ("" when none). The
+// name is stored as a text constant, so its double quotes are doubled there.
+std::string sBDLinkedAccountsBook(platform::Workbook& wkb);
+// True for an open, never-saved Breakdown workbook linked to the book named sBookName.
+bool bBDIsBreakdownOf(platform::Workbook& wkb, const std::string& sBookName);
+
+// Finds the Breakdown workbook of the bound Accounts Book (or makes one from the
+// template), points its names at the book and adds a new empty Breakdown sheet, the
+// copy of the template sheet, named with the next free "Breakdown" number. bSaved: the
+// workbook had no unsaved changes before (True for a new one).
+bool bBDOpenBreakdownSheet(std::shared_ptr<platform::Worksheet>& wksBreakdown, bool& bSaved);
+
+// Writes (bWrite) or reads back the four filter cells: the category's caption, the
+// period's last month, its duration and its account (an index into colAccounts, 0 for
+// all). Reading text that is not what the writer writes fails with "Data of the
+// breadkown sheet appears to be invalid.".
+bool bBDReadWriteFilterData(const std::shared_ptr<platform::Worksheet>& ws, const TBDSheetParams& udtParams,
+                            CISCategory& clsCategory, CPeriod& clsPeriod,
+                            const CollectionPtr<CAccount>& colAccounts, bool bWrite);
 
 }  // namespace velmora

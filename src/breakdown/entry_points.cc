@@ -1,5 +1,7 @@
 #include "breakdown/entry_points.h"
 
+#include "breakdown/breakdown_build.h"
+
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 
@@ -12,7 +14,7 @@ void EP_Breakdown(long& lAction) {
     gBreakdownEntryPoints.EP_Breakdown(lAction);
     return;
   }
-  bEntryPointNotBuilt("EP_Breakdown");
+  BDBreakdown(lAction);
 }
 
 void EP_BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel) {

@@ -1,5 +1,7 @@
 #include "breakdown/breakdown_build.h"
 
+#include "breakdown/breakdown_changes.h"
+
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,8 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
     SetListValidation(s.Cells(lFirst, p.lCategoryColumn).Resize(n, 1), "lstISCategories", kCategoryMessage);
     s.Calculate();
     ProtectSheetByType(ws, shtBreakdown);
+    // The save back measures the user's edits against the rows as written here.
+    if (!bBDKeepBuiltRows(ws)) Raise(glHANDLED_ERROR);
   });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bResult;

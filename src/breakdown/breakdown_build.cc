@@ -80,12 +80,14 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
                          const CollectionPtr<CAccount>& colAccounts, CISCategory& clsCategory, CPeriod& clsPeriod) {
   if (!ws) return true;
   bool bScreen = false;
+  bool bUnprotected = false;
   const bool bResult = RunInErrorFrame(kModule, "bBDWriteToBreakdown", false, [&] {
     DisableScreenUpdating(bScreen);
     const long n = colRecords ? colRecords->Count() : 0;
     if (n == 0) return;
     auto& s = *ws;
     s.Unprotect("");
+    bUnprotected = true;
     TBDSheetParams p;
     if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
     const long lFirst = p.lHeaderRow + 1;
@@ -135,10 +137,11 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
     SetListValidation(s.Cells(lFirst, p.lPeriodColumn).Resize(n, 1), "lstPeriods", kPeriodMessage);
     SetListValidation(s.Cells(lFirst, p.lCategoryColumn).Resize(n, 1), "lstISCategories", kCategoryMessage);
     s.Calculate();
-    ProtectSheetByType(ws, shtBreakdown);
     // The save back measures the user's edits against the rows as written here.
     if (!bBDKeepBuiltRows(ws)) Raise(glHANDLED_ERROR);
   });
+  // A sheet whose writing failed part way is protected all the same.
+  if (bUnprotected) IgnoreErrors([&] { ProtectSheetByType(ws, shtBreakdown); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bResult;
 }

@@ -1,7 +1,10 @@
 #include "breakdown/breakdown_build.h"
 
+#include "breakdown/category_replacement.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,9 @@
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
+#include "foundation/undo.h"
+#include "foundation/undo_rollback.h"
+#include "platform/sheets/snapshot.h"
 #include "income/calc_book_support.h"
 #include "income/entry_points.h"
 #include "income/income_layout.h"
@@ -242,8 +248,160 @@ TEST_F(BreakdownBuildTest, ASecondBreakdownAddsASheetToTheSameWorkbookAndKeepsIt
   EXPECT_EQ(Filter(second, p)[0], "Rent");
   EXPECT_FALSE(wkb->Saved());
   EXPECT_EQ(SheetByCodeName(wkb, "wksBreakdown")->Visible(), platform::SheetVisibility::VeryHidden);
-  // A workbook the user has saved is no Breakdown any more: the next one is new.
   EXPECT_EQ(gxlApp->Workbooks().size(), 2u);
+
+  // A workbook the user has saved is no Breakdown any more: the next one is new. Saving
+  // it first offers its edit for the book; answered No, the host's save goes ahead.
+  Ui().ExpectMsgBoxContaining("The selected transaction has been changed.", platform::kVbNo);
+  ASSERT_TRUE(App().SaveWorkbookAs(*wkb, "/tmp/Kept breakdown.xlsx"));
+  SelectIncome(1, 0);
+  Run(lAction);
+  auto third = Made(p);
+  EXPECT_NE(third->Parent(), wkb);
+  EXPECT_EQ(third->Name(), "Breakdown1");
+  EXPECT_EQ(gxlApp->Workbooks().size(), 3u);
+}
+
+// The Category and Period columns offer the book's own lists, also for a book whose name
+// holds an apostrophe and a double quote; what is not in them is refused.
+TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
+  ASSERT_TRUE(App().SaveWorkbookAs(*book_, "/tmp/O'Neil \"home\".xlsm"));
+  const std::string sBook = book_->Name();
+  gxlApp->ActivateWorkbook(book_);
+  SelectIncome(3, 0);
+  long lAction = shtIncomeStatement;
+  Run(lAction);
+  TBDSheetParams p;
+  auto ws = Made(p);
+  EXPECT_EQ(sBDLinkedAccountsBook(*ws->Parent()), sBook);
+  const long r = p.lHeaderRow + 1;
+  auto texts = [](const std::vector<Variant>& v) {
+    Texts out;
+    for (const Variant& x : v) out.push_back(x.IsEmpty() ? "" : x.String());
+    return out;
+  };
+  EXPECT_EQ(texts(ws->ValidationList(r, p.lPeriodColumn)), (Texts{"2026 Apr", "2026 Mar", "2026 Feb", "2026 Jan"}));
+  const Texts categories = texts(ws->ValidationList(r, p.lCategoryColumn));
+  EXPECT_NE(std::find(categories.begin(), categories.end(), "Travel"), categories.end());
+  EXPECT_EQ(texts(ws->ValidationList(r, p.lTypeColumn)), (Texts{"Bank statement", "Uncleared", "Accrual"}));
+
+  auto address = [&](long lColumn) { return ws->Cells(r, lColumn).Address(); };
+  EXPECT_TRUE(User().TypeInto(address(p.lCategoryColumn), "Travel").done);
+  EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
+  EXPECT_TRUE(User().TypeInto(address(p.lPeriodColumn), "2026 Feb").done);
+  Ui().ExpectMsgBoxContaining("Please select a valid transaction category from the drop-down list.");
+  EXPECT_FALSE(User().TypeInto(address(p.lCategoryColumn), "Holidays").done);
+  EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
+}
+
+// ---- The Breakdown sheet's own commands and category replacement
+
+class BreakdownSheetTest : public BreakdownBuildTest {
+ protected:
+  // The Breakdown of category row i over all months.
+  std::shared_ptr<platform::Worksheet> BreakDown(long i, TBDSheetParams& p) {
+    SelectIncome(i, 0);
+    long lAction = shtIncomeStatement;
+    Run(lAction);
+    return Made(p);
+  }
+  void SelectRows(const std::shared_ptr<platform::Worksheet>& ws, long lFirst, long lLast) {
+    ws->Cells(lFirst, 1).Resize(lLast - lFirst + 1, 1).EntireRow().Select();
+  }
+};
+
+TEST_F(BreakdownSheetTest, HighlightMarksAndClearsOnlyTheSelectedDataRows) {
+  TBDSheetParams p;
+  auto ws = BreakDown(1, p);  // Salary: three rows
+  ASSERT_EQ(p.lRowCount, 3);
+  SelectRows(ws, p.lHeaderRow, p.lLastRow + 2);  // the header and rows below the table too
+  EP_BDHighlighTransactions(true);
+  EXPECT_EQ(Column(ws, p, p.lHighlighterColumn), (Texts{kBullet, kBullet, kBullet}));
+  EXPECT_TRUE(ws->Cells(p.lLastRow + 1, p.lHighlighterColumn).Value().IsEmpty());
+  EXPECT_EQ(ws->Cells(p.lHeaderRow, p.lHighlighterColumn).Value(), Variant(kBullet)) << "the header stays";
+  SelectRows(ws, p.lHeaderRow + 2, p.lHeaderRow + 2);
+  EP_BDHighlighTransactions(false);
+  EXPECT_EQ(Column(ws, p, p.lHighlighterColumn), (Texts{kBullet, "", kBullet}));
+  EXPECT_TRUE(ws->ProtectContents());
+
+  SelectRows(ws, p.lLastRow + 1, p.lLastRow + 3);
+  Ui().ExpectMsgBox("No transactions selected.");
+  EP_BDHighlighTransactions(true);
+  EXPECT_TRUE(ws->ProtectContents());
+}
+
+TEST_F(BreakdownSheetTest, TheAutoFilterCommandSwitchesTheFilterAndKeepsTheSheetProtected) {
+  TBDSheetParams p;
+  auto ws = BreakDown(1, p);
+  EP_BDToggleAutoFilter();
+  EXPECT_TRUE(ws->AutoFilterMode());
+  EXPECT_TRUE(ws->ProtectContents());
+  EP_BDToggleAutoFilter();
+  EXPECT_FALSE(ws->AutoFilterMode());
+  EXPECT_TRUE(ws->ProtectContents());
+}
+
+// Rent goes: its rows become unallocated on every open Breakdown of the book. Its undo
+// puts back the cells it emptied and only those: the Unallocated Breakdown's own empty
+// category cells stay empty.
+TEST_F(BreakdownSheetTest, ACategoryDeletedOrRenamedReachesEveryOpenBreakdownAndItsUndoRestoresExactlyThat) {
+  TBDSheetParams rent, unallocated, salary;
+  auto wsRent = BreakDown(3, rent);
+  auto wsUnallocated = BreakDown(6, unallocated);
+  auto wsSalary = BreakDown(1, salary);
+  auto wkb = wsRent->Parent();
+  // A Breakdown of another book is left alone.
+  auto foreign = NewBreakdown();
+  auto wsForeign = SheetByCodeName(foreign, "wksBreakdown");
+  TBDSheetParams fp;
+  ASSERT_TRUE(bBDReadSheetParams(wsForeign, fp));
+  wsForeign->Unprotect("");
+  wsForeign->Cells(fp.lCategoryCellRow, fp.lCategoryCellColumn).SetConstant(Variant("Rent"));
+  // A cell typed in another letter case still matches.
+  wsRent->Unprotect("");
+  wsRent->Cells(rent.lHeaderRow + 2, rent.lCategoryColumn).SetConstant(Variant("RENT"));
+  ProtectSheetByType(wsRent, shtBreakdown);
+  // The category commands run with the book active and bound.
+  gxlApp->ActivateWorkbook(book_);
+  ASSERT_EQ(gwkbAccountsBook, book_);
+
+  struct Case {
+    const char* what;
+    const char* replacement;
+    Texts rentColumn;
+    const char* rentFilter;
+  } const kCases[] = {
+      {"deleted", "", {"", "", ""}, "Unallocated"},
+      {"deleted into Unallocated", "Unallocated", {"", "", ""}, "Unallocated"},
+      {"renamed", "Housing", {"Housing", "Housing", "Housing"}, "Housing"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto before = platform::WorkbookSnapshot::Take(*wkb);
+    UNStartRecording("Test", "Nothing");
+    ASSERT_TRUE(bBDReplaceCategoryOnBreakdowns("Rent", c.replacement)) << PendingError().sDescription;
+    EXPECT_EQ(Column(wsRent, rent, rent.lCategoryColumn), c.rentColumn);
+    EXPECT_EQ(Filter(wsRent, rent)[0], c.rentFilter);
+    EXPECT_EQ(Column(wsUnallocated, unallocated, unallocated.lCategoryColumn), (Texts{"", "Home"}));
+    EXPECT_EQ(Column(wsSalary, salary, salary.lCategoryColumn), (Texts{"Salary", "salary", "Salary"}));
+    for (const auto& ws : {wsRent, wsUnallocated, wsSalary}) EXPECT_TRUE(ws->ProtectContents());
+    EXPECT_EQ(Filter(wsForeign, fp)[0], "Rent");
+    EP_UNUndo(false);
+    EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*wkb)), std::vector<std::string>{});
+  }
+}
+
+TEST_F(BreakdownSheetTest, TheUndoOfARenameFromUnallocatedLeavesCellsThatWereEmptyBefore) {
+  TBDSheetParams unallocated;
+  auto ws = BreakDown(6, unallocated);
+  const auto before = platform::WorkbookSnapshot::Take(*ws->Parent());
+  UNStartRecording("Test", "Nothing");
+  // Unallocated rows taken over by a new category, then given back.
+  ASSERT_TRUE(bBDReplaceCategoryOnBreakdowns("Unallocated", "Misc"));
+  EXPECT_EQ(Column(ws, unallocated, unallocated.lCategoryColumn), (Texts{"Misc", "Home"}));
+  EXPECT_EQ(Filter(ws, unallocated)[0], "Misc");
+  EP_UNUndo(false);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*ws->Parent())), std::vector<std::string>{});
 }
 
 }  // namespace

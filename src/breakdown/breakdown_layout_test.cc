@@ -4,6 +4,8 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/sheet_protection.h"
+#include "foundation/records.h"
+#include "foundation/report_records.h"
 #include "foundation/types.h"
 #include "platform/sheets/range.h"
 #include "testing/subsystem_fixture.h"
@@ -83,6 +85,90 @@ TEST_F(BreakdownLayoutTest, AMissingMarkerReportsTheSheetAsCorrupt) {
   EXPECT_FALSE(bBDReadSheetParams(ws, p));
   EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (" + ws->Name() + ")");
   ClearPendingError();
+}
+
+std::shared_ptr<CAccount> Account(const std::string& sName) {
+  auto a = std::make_shared<CAccount>();
+  a->sName = sName;
+  return a;
+}
+
+// The four filter cells as they are written, and what reading them back gives.
+TEST_F(BreakdownLayoutTest, FilterCellsWriteAndReadBack) {
+  auto ws = TemplateSheet();
+  TBDSheetParams p;
+  ASSERT_TRUE(bBDReadSheetParams(ws, p));
+  ws->Unprotect("");
+  auto accounts = NewCollection<CAccount>();
+  for (const char* name : {"Current", "Visa", "<Adj>"}) accounts->Add(Account(name));
+  const long kMar = 24000 + 26 * 12 + 2;
+  struct Case {
+    long duration;
+    long account;
+    const char* duration_text;
+    const char* account_text;
+    long account_read;
+  } const kCases[] = {
+      {1, 1, "1 month", "Current", 1},   {2, 3, "2 months", "<Adj>", 3},  {12, 0, "12 months", "All", 0},
+      {DURATION_ALL, -1, "All months", "All", 0}, {1200, 4, "1,200 months", "All", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.duration_text);
+    CISCategory category;
+    category.sCaption = "=Rent";  // a caption that looks like a formula stays text
+    CPeriod period;
+    period.lPeriod = kMar;
+    period.lDuration(c.duration);
+    period.lAccNumber = c.account;
+    ASSERT_TRUE(bBDReadWriteFilterData(ws, p, category, period, accounts, true));
+    EXPECT_EQ(ws->Cells(p.lCategoryCellRow, p.lCategoryCellColumn).Value(), Variant("=Rent"));
+    EXPECT_EQ(ws->Cells(p.lPeriodCellRow, p.lPeriodCellColumn).Text(), "2026 Mar");
+    EXPECT_EQ(ws->Cells(p.lDurationCellRow, p.lDurationCellColumn).Text(), c.duration_text);
+    EXPECT_EQ(ws->Cells(p.lAccountCellRow, p.lAccountCellColumn).Text(), c.account_text);
+    CISCategory readCategory;
+    CPeriod readPeriod;
+    ASSERT_TRUE(bBDReadWriteFilterData(ws, p, readCategory, readPeriod, accounts, false));
+    EXPECT_EQ(readCategory.sCaption, "=Rent");
+    EXPECT_EQ(readPeriod.lPeriod, kMar);
+    EXPECT_EQ(readPeriod.lDuration(), c.duration);
+    EXPECT_EQ(readPeriod.lAccNumber, c.account_read);
+  }
+}
+
+TEST_F(BreakdownLayoutTest, FilterCellsTheWriterNeverWritesAreInvalidData) {
+  auto ws = TemplateSheet();
+  TBDSheetParams p;
+  ASSERT_TRUE(bBDReadSheetParams(ws, p));
+  ws->Unprotect("");
+  auto accounts = NewCollection<CAccount>();
+  accounts->Add(Account("Current"));
+  struct Case {
+    const char* period;
+    const char* duration;
+    const char* account;
+    bool valid;
+    long duration_read;
+  } const kCases[] = {
+      {"2026 Mar", "All", "All", true, DURATION_ALL},   {"2026 Mar", "12", "Current", true, 12},
+      {"2026 Mar", "0 months", "All", false, 0},        {"2026 Mar", "many months", "All", false, 0},
+      {"2026 Mar", "", "All", false, 0},                {"March", "1 month", "All", false, 0},
+      {"2026 Mar", "1 month", "current", false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.period) + "|" + c.duration + "|" + c.account);
+    ws->Cells(p.lPeriodCellRow, p.lPeriodCellColumn).SetConstant(Variant(c.period));
+    ws->Cells(p.lDurationCellRow, p.lDurationCellColumn).SetConstant(c.duration[0] ? Variant(c.duration) : Variant());
+    ws->Cells(p.lAccountCellRow, p.lAccountCellColumn).SetConstant(Variant(c.account));
+    CISCategory category;
+    CPeriod period;
+    EXPECT_EQ(bBDReadWriteFilterData(ws, p, category, period, accounts, false), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(period.lDuration(), c.duration_read);
+    } else {
+      EXPECT_EQ(PendingError().sDescription, "Data of the breadkown sheet appears to be invalid.");
+      ClearPendingError();
+    }
+  }
 }
 
 }  // namespace

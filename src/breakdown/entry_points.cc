@@ -1,6 +1,7 @@
 #include "breakdown/entry_points.h"
 
 #include "breakdown/breakdown_build.h"
+#include "breakdown/category_replacement.h"
 #include "breakdown/save_back.h"
 
 #include "foundation/error_handler.h"
@@ -31,7 +32,7 @@ void EP_BDHighlighTransactions(bool bOn) {
     gBreakdownEntryPoints.EP_BDHighlighTransactions(bOn);
     return;
   }
-  bEntryPointNotBuilt("EP_BDHighlighTransactions");
+  BDHighlightTransactions(bOn);
 }
 
 void EP_BDToggleAutoFilter() {
@@ -39,7 +40,7 @@ void EP_BDToggleAutoFilter() {
     gBreakdownEntryPoints.EP_BDToggleAutoFilter();
     return;
   }
-  bEntryPointNotBuilt("EP_BDToggleAutoFilter");
+  BDToggleAutoFilter();
 }
 
 }  // namespace velmora

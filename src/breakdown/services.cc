@@ -1,10 +1,11 @@
 #include "breakdown/services.h"
 
+#include "breakdown/category_replacement.h"
+
 namespace velmora {
 
 TBreakdownServices gBreakdownServices;
 
-// The branch of uaCategoryRename is registered here by the category replacement work.
-void RegisterBreakdownServices() {}
+void RegisterBreakdownServices() { BDRegisterCategoryRenameRollback(); }
 
 }  // namespace velmora

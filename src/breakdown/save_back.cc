@@ -233,10 +233,11 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
           }
           if (lLastAnswer == platform::kVbYes) {
             UNStartRecording(kOperation, "Nothing");
+            // Finished even when the writing fails part way, so what was written can be undone.
+            bRecorded = true;
             gxlApp->SetScreenUpdating(false);
             if (!bBDSaveBackTransactions(colChanged, colAccounts)) Raise(glHANDLED_ERROR);
             gsCalculatedBook.clear();
-            bRecorded = true;
             for (size_t k = 0; k < vKeptOfChanged.size(); ++k) {
               const auto& t = colChanged->Item(static_cast<long>(k + 1));
               setWritten.insert({t->lAccNumber, t->lRow, t->bAdjMinus});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 #include "testing/subsystem_fixture.h"
+#include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -274,6 +276,71 @@ TEST_F(SaveBackTest, AWorkbookSavedToAFileOrWithoutItsBookOpenIsLeftAlone) {
   wkb_->WorkbookNames().Item("setLinkedAccountsBook")->SetRefersTo("=\"Another Book\"");
   for (long lMode : {0L, 1L, 2L}) EXPECT_FALSE(Save(lMode)) << lMode;
   EXPECT_FALSE(wkb_->Saved());
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
+TEST_F(SaveBackTest, FailuresAreReportedAndLeaveTheWorkbookUnsaved) {
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    std::string message;
+  };
+  auto filter = [this](long TBDSheetParams::*row, long TBDSheetParams::*column, const char* text) {
+    return [=, this] {
+      ws_->Unprotect("");
+      ws_->Cells(p_.*row, p_.*column).SetValue(Variant(text));
+      ProtectSheetByType(ws_, shtBreakdown);
+    };
+  };
+  const Case kCases[] = {
+      {"category no longer in the book",
+       filter(&TBDSheetParams::lCategoryCellRow, &TBDSheetParams::lCategoryCellColumn, "Holidays"),
+       "Category 'Holidays' is not found in Accounts Book '" + book_->Name() + "'"},
+      {"period outside the time range",
+       filter(&TBDSheetParams::lPeriodCellRow, &TBDSheetParams::lPeriodCellColumn, "2025 Dec"),
+       "Invalid period: 2025 Dec"},
+      {"linked workbook is no Accounts Book",
+       [this] { book_->WorkbookNames().Item("setIsVelmoraAccountsBook")->Delete(); },
+       "The source workbook appears invalid: '" + book_->Name() + "'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Build(2);
+    Edit(Row("Visa", -25), p_.lCommentsColumn, Variant("note"));
+    c.spoil();
+    const auto before = Snapshot();
+    wkb_->SetSaved(false);
+    Ui().ExpectMsgBox(c.message, platform::kVbOK);
+    EXPECT_FALSE(Save(0)) << "the host's save goes ahead";
+    Ui().Finish();
+    EXPECT_FALSE(wkb_->Saved());
+    EXPECT_EQ(Differences(before), std::vector<std::string>{});
+    EXPECT_TRUE(ws_->ProtectContents());
+    wkb_->SetFileName("/tmp", c.label);
+  }
+}
+
+TEST_F(SaveBackTest, AFailureWhileWritingKeepsTheAccountsBeforeItUndoable) {
+  const long lRent = Row("Current", -800), lSide = Row("<Adj>", -7);
+  const std::string sRent = IdOf(lRent);
+  Edit(lRent, p_.lCommentsColumn, Variant("written"));
+  Edit(lSide, p_.lDescriptionColumn, Variant("lost"));
+  // The Adjustments sheet, written last, fails.
+  gTransactionServices.bADJUpdateCollected = [](const CollectionPtr<CTransaction>&) {
+    return RunInErrorFrame("TR_Adjustments", "bADJUpdateCollected", false,
+                           [] { Raise(glUSER_ERROR, "The Adjustments sheet is busy."); });
+  };
+  const auto before = Snapshot();
+  Ui().ExpectMsgBoxContaining(kMany, platform::kVbYes);
+  Ui().ExpectMsgBox("The Adjustments sheet is busy.", platform::kVbOK);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("written"));
+  EXPECT_FALSE(wkb_->Saved());
+  EXPECT_TRUE(DataSheet("Current")->ProtectContents());
+  EXPECT_EQ(ActiveSheetOf(*gxlApp), ws_) << "the Breakdown sheet is active again";
+  // The Undo entry covers what was written before the failure.
+  User().Undo();
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 }
 

@@ -344,5 +344,31 @@ TEST_F(SaveBackTest, AFailureWhileWritingKeepsTheAccountsBeforeItUndoable) {
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 }
 
+TEST_F(SaveBackTest, TheHostsSaveAndCloseOfferTheEditsTypedByTheUser) {
+  const long lVisa = Row("Visa", -25);
+  const std::string sVisa = IdOf(lVisa);
+  auto typeComment = [&](const char* text) {
+    User().ActivateWorkbook(wkb_->Name());
+    User().ActivateSheet(ws_->Name());
+    User().SelectRange(ws_->Cells(lVisa, p_.lCommentsColumn).Address());
+    User().Type(text);
+  };
+  // Saving: answered Yes, the rows are written and the host does not save the workbook.
+  typeComment("saved");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  User().Save();
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant("saved"));
+  EXPECT_EQ(wkb_->Path(), "");
+  EXPECT_TRUE(wkb_->Saved());
+  // Closing: answered Yes, the rows are written and the workbook closes without the host's question.
+  typeComment("closed");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  User().Close();
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant("closed"));
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -58,7 +58,8 @@ class BreakdownBuildTest : public SubsystemTest {
                                                     {kMar, "", -50.0},
                                                     {kApr, "salary", 2000.0},
                                                     {0, "Rent", -1.0}});  // no period: never listed
-    calc_support::AppendRows(DataSheet("Visa"), {{kJan, "Travel", -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
+    calc_support::AppendRows(DataSheet("Visa"),
+                             {{kJan, "Travel", -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
     calc_support::AppendAdjustments({{kFeb, "Rent", "Travel", 10.0}, {kMar, "", "Salary", 5.0}});
     auto categories = NewCollection<CISCategory>();
     for (const auto& [sCaption, enType] : std::vector<std::pair<std::string, long>>{
@@ -126,8 +127,10 @@ using Texts = std::vector<std::string>;
 
 TEST_F(BreakdownBuildTest, AnIncomeStatementCellListsItsTransactionsAndAdjustmentSides) {
   SelectIncome(3, IncomeColumnOf(*NewPeriod(kMar, 3)));  // Rent, January to March
+  gsCalculatedBook.clear();  // stale: recalculated before anything is collected
   long lAction = shtIncomeStatement;
   Run(lAction);
+  EXPECT_EQ(gsCalculatedBook, book_->Name());
   TBDSheetParams p;
   auto ws = Made(p);
   ASSERT_EQ(p.lRowCount, 3);
@@ -262,6 +265,36 @@ TEST_F(BreakdownBuildTest, ASecondBreakdownAddsASheetToTheSameWorkbookAndKeepsIt
   EXPECT_EQ(gxlApp->Workbooks().size(), 3u);
 }
 
+// After the user deleted an earlier Breakdown sheet, the number the sheet count gives is
+// taken: the new sheet takes the next free one and no sheet goes for it.
+TEST_F(BreakdownBuildTest, ANewSheetTakesTheNextFreeNumber) {
+  long lAction = shtIncomeStatement;
+  for (long i : {1, 3}) {
+    SelectIncome(i, 0);
+    Run(lAction);
+  }
+  TBDSheetParams p;
+  auto second = Made(p);
+  auto wkb = second->Parent();
+  wkb->GetWorksheet("Breakdown1")->Delete();
+  SelectIncome(4, 0);
+  Run(lAction);
+  auto third = Made(p);
+  EXPECT_EQ(third->Parent(), wkb);
+  EXPECT_EQ(third->Name(), "Breakdown3");
+  EXPECT_EQ(Filter(second, p)[0], "Rent") << "the sheet that held the number stays as it was";
+  EXPECT_EQ(wkb->Worksheets().size(), 4u);
+}
+
+TEST_F(BreakdownBuildTest, AMissingTemplateIsNamed) {
+  gsBreakdownTemplate = "Missing.xltm";
+  SelectIncome(1, 0);
+  Ui().ExpectMsgBox("Template " + gsAddinPath + "Missing.xltm is not found!");
+  long lAction = shtIncomeStatement;
+  Run(lAction);
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
+}
+
 // The Category and Period columns offer the book's own lists, also for a book whose name
 // holds an apostrophe and a double quote; what is not in them is refused.
 TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
@@ -292,6 +325,26 @@ TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
   Ui().ExpectMsgBoxContaining("Please select a valid transaction category from the drop-down list.");
   EXPECT_FALSE(User().TypeInto(address(p.lCategoryColumn), "Holidays").done);
   EXPECT_EQ(ws->Cells(r, p.lCategoryColumn).Value(), Variant("Travel"));
+}
+
+// A new book: no time range yet, then no account.
+class BreakdownEmptyBookTest : public SubsystemTest {};
+
+TEST_F(BreakdownEmptyBookTest, ABookWithoutTimeRangeOrAccountsHasNothingToShow) {
+  auto book = NewAccountsBook();
+  TISSheetParams p;
+  ASSERT_TRUE(bISReadSheetParams(p));
+  ActivateSheet(*gxlApp, gwksIncStat);
+  gwksIncStat->Cells(p.lRowHeader + 2, p.lColCategories).Select();  // Unallocated
+  long lAction = shtIncomeStatement;
+  Ui().ExpectMsgBox("Nothing to break down.");
+  EP_Breakdown(lAction);
+  calc_support::SetTimeRange(*book, kJan, kApr);
+  // Before the cell is looked at: the header row would have nothing to break down.
+  gwksIncStat->Cells(p.lRowHeader, p.lColCategories).Select();
+  Ui().ExpectMsgBox("No transactions found.", platform::kVbOK);
+  EP_Breakdown(lAction);
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
 }
 
 // ---- The Breakdown sheet's own commands and category replacement

@@ -83,7 +83,8 @@ TEST_F(BreakdownLayoutTest, AMissingMarkerReportsTheSheetAsCorrupt) {
   ws->SheetNames().Find("ptrAmountColumn")->Delete();
   TBDSheetParams p;
   EXPECT_FALSE(bBDReadSheetParams(ws, p));
-  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (" + ws->Name() + ")");
+  EXPECT_EQ(PendingError().sDescription,
+            "A worksheet in this Accounts Book appears to be corrupt (" + ws->Name() + ")");
   ClearPendingError();
 }
 

@@ -98,36 +98,36 @@ bool bReplaceCategory(const std::shared_ptr<platform::Worksheet>& ws, const TBDS
                       const std::string& sOldCaption, std::string sNewCaption,
                       const CollectionPtr<CTransaction>& colChanged) {
   const bool bResult = RunInErrorFrame(kModule, "bBDReplaceCategory", false, [&] {
-        const auto& p = udtParams;
-        if (sNewCaption.empty()) sNewCaption = kUnallocated;
-        const std::string sWrite = sNewCaption == kUnallocated ? std::string() : sNewCaption;
-        ws->Unprotect("");
-        if (p.lRowCount >= 1) {
-          platform::Range column = ws->Cells(p.lHeaderRow + 1, p.lCategoryColumn).Resize(p.lRowCount, 1);
-          platform::Variant v = column.Value();
-          bool bChanged = false;
-          auto visit = [&](platform::Variant& cell, long lRow) {
-            const std::string sCell = sFromVariant(cell, false);
-            if (!bMatches(sCell, sOldCaption) || sCell == sWrite) return;
-            if (colChanged) colChanged->Add(ChangedCell(*ws, lRow, p.lCategoryColumn, sCell, sWrite));
-            cell = vTextOrEmpty(sWrite);
-            bChanged = true;
-          };
-          if (v.IsArray()) {
-            auto& block = v.MutableArray();
-            for (long r = 1; r <= block.Rows(); ++r) visit(block(r, 1), p.lHeaderRow + r);
-          } else {
-            visit(v, p.lHeaderRow + 1);
-          }
-          if (bChanged) column.SetConstant(v);
-        }
-        platform::Range filter = ws->Cells(p.lCategoryCellRow, p.lCategoryCellColumn);
-        const std::string sFilter = sFromVariant(filter.Value(), false);
-        if (bMatches(sFilter, sOldCaption) && sFilter != sNewCaption) {
-          if (colChanged)
-            colChanged->Add(ChangedCell(*ws, p.lCategoryCellRow, p.lCategoryCellColumn, sFilter, sNewCaption));
-          filter.SetConstant(platform::Variant(sNewCaption));
-        }
+    const auto& p = udtParams;
+    if (sNewCaption.empty()) sNewCaption = kUnallocated;
+    const std::string sWrite = sNewCaption == kUnallocated ? std::string() : sNewCaption;
+    ws->Unprotect("");
+    if (p.lRowCount >= 1) {
+      platform::Range column = ws->Cells(p.lHeaderRow + 1, p.lCategoryColumn).Resize(p.lRowCount, 1);
+      platform::Variant v = column.Value();
+      bool bChanged = false;
+      auto visit = [&](platform::Variant& cell, long lRow) {
+        const std::string sCell = sFromVariant(cell, false);
+        if (!bMatches(sCell, sOldCaption) || sCell == sWrite) return;
+        if (colChanged) colChanged->Add(ChangedCell(*ws, lRow, p.lCategoryColumn, sCell, sWrite));
+        cell = vTextOrEmpty(sWrite);
+        bChanged = true;
+      };
+      if (v.IsArray()) {
+        auto& block = v.MutableArray();
+        for (long r = 1; r <= block.Rows(); ++r) visit(block(r, 1), p.lHeaderRow + r);
+      } else {
+        visit(v, p.lHeaderRow + 1);
+      }
+      if (bChanged) column.SetConstant(v);
+    }
+    platform::Range filter = ws->Cells(p.lCategoryCellRow, p.lCategoryCellColumn);
+    const std::string sFilter = sFromVariant(filter.Value(), false);
+    if (bMatches(sFilter, sOldCaption) && sFilter != sNewCaption) {
+      if (colChanged)
+        colChanged->Add(ChangedCell(*ws, p.lCategoryCellRow, p.lCategoryCellColumn, sFilter, sNewCaption));
+      filter.SetConstant(platform::Variant(sNewCaption));
+    }
   });
   // Protected again on every path, failures included.
   IgnoreErrors([&] { ProtectSheetByType(ws, shtBreakdown); });
@@ -236,7 +236,10 @@ void BDToggleAutoFilter() {
     if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
     ws->Unprotect("");
     wksUnprotected = ws;
-    ws->Cells(p.lHeaderRow, p.lAccNameColumn).Resize(p.lRowCount + 1, p.lCommentsColumn - p.lAccNameColumn + 1).AutoFilter();
+    // The header and every data row, from the account name to the comments.
+    ws->Cells(p.lHeaderRow, p.lAccNameColumn)
+        .Resize(p.lRowCount + 1, p.lCommentsColumn - p.lAccNameColumn + 1)
+        .AutoFilter();
   });
   if (wksUnprotected) IgnoreErrors([&] { ProtectSheetByType(wksUnprotected, shtBreakdown); });
 }

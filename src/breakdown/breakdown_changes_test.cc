@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/test_host.h"
 #include "foundation/types.h"
 
 namespace velmora {
@@ -323,6 +324,26 @@ TEST(BreakdownChanges, EmptyCollectionsGiveNothing) {
   ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts()));
   EXPECT_EQ(colRows->Count(), 0);
   EXPECT_EQ(colSource->Count(), 1);
+}
+
+class BreakdownChangesStatus : public HostTest {};
+
+TEST_F(BreakdownChangesStatus, MoreThanAThousandRowsShowTheStatusTextUntilTheComparisonEnds) {
+  for (long n : {1000L, 1001L}) {
+    app_.status_history.clear();
+    auto colRows = NewCollection<CTransaction>();
+    auto colSource = NewCollection<CTransaction>();
+    for (long i = 1; i <= n; ++i) {
+      auto src = Trn("T" + std::to_string(i), 1, "Food", 10, i);
+      colSource->Add(src);
+      colRows->Add(Row(*src, "Cash", i));
+    }
+    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts())) << n;
+    EXPECT_EQ(colRows->Count(), 0) << n;
+    const std::vector<Variant> vExpected =
+        n > 1000 ? std::vector<Variant>{Variant("Analysing changes..."), Variant(false)} : std::vector<Variant>{};
+    EXPECT_EQ(app_.status_history, vExpected) << n;
+  }
 }
 
 }  // namespace

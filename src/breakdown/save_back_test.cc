@@ -370,5 +370,45 @@ TEST_F(SaveBackTest, TheHostsSaveAndCloseOfferTheEditsTypedByTheUser) {
   EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
 }
 
+TEST_F(SaveBackTest, TwoSheetsAreAskedInTurnAndUndoTakesBackTheLastWritten) {
+  // Sheet 1: the Rent Breakdown; sheet 2: the Salary Breakdown.
+  auto rent = ws_;
+  const long lRent = Row("Current", -800);
+  const std::string sRent = IdOf(lRent);
+  ASSERT_NO_FATAL_FAILURE(Build(1));
+  auto salary = ws_;
+  const long lSalary = Row("Current", 2000, salary);
+  const std::string sSalary = salary->Cells(lSalary, p_.lIDColumn).Text();
+  auto editBoth = [&](const char* text) {
+    Edit(lRent, p_.lCommentsColumn, Variant(text), rent);
+    Edit(lSalary, p_.lCommentsColumn, Variant(text), salary);
+  };
+  auto comment = [&](const std::string& sID) {
+    return BookCell("Current", sID.c_str(), &TASSheetParams::lColComments);
+  };
+
+  // Yes, then Cancel while saving: the first is written, the save cancelled, nothing marked.
+  editBoth("one");
+  wkb_->SetSaved(false);
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes).ExpectMsgBoxContaining(kOne, platform::kVbCancel);
+  EXPECT_TRUE(Save(0));
+  Ui().Finish();
+  EXPECT_EQ(comment(sRent), Variant("one"));
+  EXPECT_EQ(comment(sSalary), Variant());
+  EXPECT_FALSE(wkb_->Saved());
+
+  // Yes and Yes: both written; Undo takes back the second sheet's rows only.
+  editBoth("two");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes).ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(comment(sRent), Variant("two"));
+  EXPECT_EQ(comment(sSalary), Variant("two"));
+  EXPECT_TRUE(wkb_->Saved());
+  User().Undo();
+  EXPECT_EQ(comment(sRent), Variant("two"));
+  EXPECT_EQ(comment(sSalary), Variant());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -118,7 +118,8 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
       kModule, kOperation, true,
       [&] {
         // A workbook that was saved to a file, or never was a Breakdown, is not ours to write from.
-        if (!wkbBreakdown || !wkbBreakdown->Path().empty() || !bNameExists(*wkbBreakdown, "setIsVelmoraBreakdown")) {
+        if (!wkbBreakdown || wkbBreakdown->IsAddin() || !wkbBreakdown->Path().empty() ||
+            !bNameExists(*wkbBreakdown, "setIsVelmoraBreakdown")) {
           Raise(glUSER_INTERRUPT);
         }
         const std::string sLinked = sBDLinkedAccountsBook(*wkbBreakdown);

@@ -410,5 +410,24 @@ TEST_F(SaveBackTest, TwoSheetsAreAskedInTurnAndUndoTakesBackTheLastWritten) {
   EXPECT_EQ(comment(sSalary), Variant());
 }
 
+TEST_F(SaveBackTest, ADeletedBreakdownRowChangesNothingAndTheRowsBelowStillPair) {
+  const long lVisa = Row("Visa", -25);
+  const std::string sVisa = IdOf(lVisa);
+  const auto before = Snapshot();
+  ws_->Unprotect("");
+  ws_->Rows(static_cast<int>(lVisa), static_cast<int>(lVisa)).Delete();
+  ProtectSheetByType(ws_, shtBreakdown);
+  // An adjustment side below the deleted row moved up; it still finds its transaction.
+  const long lSide = Row("<Adj>", 10);
+  ASSERT_LT(lSide, p_.lLastRow);
+  Edit(lSide, p_.lDescriptionColumn, Variant("moved up"));
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant());
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "breakdown/breakdown_build.h"
 
+#include "breakdown/breakdown_changes.h"
+
 #include <utility>
 #include <vector>
 
@@ -135,6 +137,8 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
     SetListValidation(s.Cells(lFirst, p.lPeriodColumn).Resize(n, 1), "lstPeriods", kPeriodMessage);
     SetListValidation(s.Cells(lFirst, p.lCategoryColumn).Resize(n, 1), "lstISCategories", kCategoryMessage);
     s.Calculate();
+    // The save back measures the user's edits against the rows as written here.
+    if (!bBDKeepBuiltRows(ws)) Raise(glHANDLED_ERROR);
   });
   // A sheet whose writing failed part way is protected all the same.
   if (bUnprotected) IgnoreErrors([&] { ProtectSheetByType(ws, shtBreakdown); });

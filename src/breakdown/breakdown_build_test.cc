@@ -253,7 +253,9 @@ TEST_F(BreakdownBuildTest, ASecondBreakdownAddsASheetToTheSameWorkbookAndKeepsIt
   EXPECT_EQ(SheetByCodeName(wkb, "wksBreakdown")->Visible(), platform::SheetVisibility::VeryHidden);
   EXPECT_EQ(gxlApp->Workbooks().size(), 2u);
 
-  // A workbook the user has saved is no Breakdown any more: the next one is new.
+  // A workbook the user has saved is no Breakdown any more: the next one is new. Saving
+  // it first offers its edit for the book; answered No, the host's save goes ahead.
+  Ui().ExpectMsgBoxContaining("The selected transaction has been changed.", platform::kVbNo);
   ASSERT_TRUE(App().SaveWorkbookAs(*wkb, "/tmp/Kept breakdown.xlsx"));
   SelectIncome(1, 0);
   Run(lAction);

@@ -2,6 +2,7 @@
 
 #include "breakdown/breakdown_build.h"
 #include "breakdown/category_replacement.h"
+#include "breakdown/save_back.h"
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -23,7 +24,7 @@ void EP_BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown,
     gBreakdownEntryPoints.EP_BDSaveBreakdown(wkbBreakdown, lMode, bCancel);
     return;
   }
-  if (lMode == 2) bEntryPointNotBuilt("EP_BDSaveBreakdown");  // saves and closes of the host stay quiet
+  BDSaveBreakdown(wkbBreakdown, lMode, bCancel);
 }
 
 void EP_BDHighlighTransactions(bool bOn) {

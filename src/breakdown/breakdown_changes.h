@@ -1,0 +1,69 @@
+// Reading a Breakdown sheet back into CTransaction records and finding the rows the user
+// changed there. Reading never changes a workbook; it turns each table row into one
+// record (the account name travels in sMemo, the sheet row in lBdRow) and passes over rows
+// without an ID, an account name, a source row or a known type. A row whose date or amount
+// cell holds an error value or a text that is no number is not read as a zero: it is left
+// out and its sheet row reported, so the caller can name it and nothing writes the zero.
+//
+// Every Breakdown sheet keeps the rows as they were when it was built (BDKeepBuiltRows).
+// A row counts as changed only when the user edited it on the Breakdown since then, so a
+// transaction changed in the book after the Breakdown was made is not overwritten by the
+// Breakdown's older copy. Rows are paired with their built values and with the book's
+// transactions by ID and account name; where several share them (the two sides of an
+// adjustment) the best match decides — all compared fields, then the category, then the
+// signed amount — and the order of the rows only last, so a re-sorted Breakdown never
+// swaps the sides.
+//
+// Not thread-safe.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "breakdown/breakdown_layout.h"
+#include "foundation/collection.h"
+#include "foundation/records.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/variant.h"
+
+namespace velmora {
+
+// The rows of a table block (lRowCount x lColumnCount values from the ID column of the
+// header row + 1), in sheet order. Rows whose date or amount does not convert go to
+// vInvalidRows as sheet rows instead.
+CollectionPtr<CTransaction> BDRowsFromBlock(const platform::Variant& vBlock, const TBDSheetParams& udtParams,
+                                            std::vector<long>& vInvalidRows);
+
+// Reads the table of the sheet as one block (BDRowsFromBlock). False after a logged failure.
+bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, CollectionPtr<CTransaction>& colBreakdown,
+                      const TBDSheetParams& udtParams, std::vector<long>& vInvalidRows);
+bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, CollectionPtr<CTransaction>& colBreakdown,
+                      const TBDSheetParams& udtParams);
+
+// Reduces colBreakdown to the rows to write back, each given its source's lAccNumber,
+// bAdjMinus and current lRow; every source paired with a row leaves colSource. colKept,
+// the rows as built, limits the result to rows edited since then; without it (null) a row
+// counts as changed whenever it differs from its source. colAccounts ends with "<Adj>".
+// vKeptOf receives, for each row left, its kept row (null without colKept), which the
+// caller brings up to date once the row is written. False after a logged failure (an Esc
+// interrupt answered Yes among them).
+bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
+                         const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
+                         std::vector<std::shared_ptr<CTransaction>>& vKeptOf);
+bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
+                         const CollectionPtr<CAccount>& colAccounts);
+
+// Whether a Breakdown row and a transaction hold the same values in the fields a user
+// edits there: date, type, description, amount in cents, period, category, comments and
+// the highlighter mark (texts case-sensitive).
+bool bBDSameValues(const CTransaction& a, const CTransaction& b);
+
+// The rows a Breakdown sheet holds now become its built values: the Breakdown writer
+// calls it once the sheet is filled, the save back after writing a sheet's rows.
+void BDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws, const CollectionPtr<CTransaction>& colRows);
+// Reads the sheet and keeps what it holds. False after a logged failure.
+bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws);
+// The kept rows of the sheet; null when the sheet has none (it was not built here).
+CollectionPtr<CTransaction> BDKeptRows(const std::shared_ptr<platform::Worksheet>& ws);
+
+}  // namespace velmora

@@ -1,0 +1,33 @@
+// Saving a Breakdown back: the rows the user edited on the sheets of a Breakdown
+// workbook are written into the transactions of its linked Accounts Book, after asking
+// sheet by sheet, each sheet written as one undoable step. One run serves the Save Back
+// command and the host's save and close of the Breakdown workbook.
+//
+// Only a never-saved workbook carrying setIsVelmoraBreakdown is a Breakdown; any other
+// workbook is left alone. Only the Breakdown workbook's saved state is ever set, never
+// the book's. A transaction is written at most once in a run, whichever sheets list it.
+// Rows whose date or amount is not a value are named to the user and never written.
+//
+// Not thread-safe.
+#pragma once
+
+#include <memory>
+
+#include "foundation/collection.h"
+#include "foundation/records.h"
+#include "platform/sheets/workbook.h"
+
+namespace velmora {
+
+// The command behind EP_BDSaveBreakdown. lMode 0: before the host saves the workbook
+// (bCancel: the save does not happen); 1: before it closes an unsaved one (bCancel: it
+// stays open); 2: the Save Back command (bCancel is ignored by the caller).
+void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel);
+
+// Writes the modified rows into their account data sheets (by lAccNumber, rows lRow) and
+// the Adjustments sheet (the last account), grouped per account. False after a logged
+// failure; accounts written before it stay written.
+bool bBDSaveBackTransactions(const CollectionPtr<CTransaction>& colTransactions,
+                             const CollectionPtr<CAccount>& colAccounts);
+
+}  // namespace velmora

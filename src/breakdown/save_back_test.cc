@@ -1,0 +1,433 @@
+// Saving a Breakdown back, on a book from the real template: a Breakdown of the "Rent"
+// figure is built by the Breakdown command, edited as a user edits it, and saved back in
+// the three modes with each answer; the host's Undo must bring the book back.
+#include "breakdown/save_back.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/accounts_sheet.h"
+#include "breakdown/breakdown_layout.h"
+#include "breakdown/entry_points.h"
+#include "budgets/category_table.h"
+#include "foundation/application_host.h"
+#include "foundation/error_handler.h"
+#include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
+#include "income/calc_book_support.h"
+#include "income/entry_points.h"
+#include "income/income_layout.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/range.h"
+#include "platform/sheets/snapshot.h"
+#include "testing/subsystem_fixture.h"
+#include "transactions/services.h"
+#include "transactions/sheet_layouts.h"
+
+namespace velmora {
+namespace {
+
+using calc_support::DataSheet;
+using calc_support::NewCategory;
+using platform::Variant;
+
+constexpr long kJan = 24000 + 26 * 12;  // January 2026
+constexpr long kFeb = kJan + 1, kMar = kJan + 2;
+constexpr const char* kOne = "The selected transaction has been changed.";
+constexpr const char* kMany = "The selected transactions have been changed.";
+
+// Current: Rent -800 (Jan), Rent -100 (Feb), Salary 2000; Visa: Rent -25; Adjustments:
+// Rent/Rent 10 (both sides listed), Rent/Travel 7 (its Rent side listed).
+class SaveBackTest : public SubsystemTest {
+ protected:
+  void SetUp() override {
+    SubsystemTest::SetUp();
+    book_ = NewAccountsBook();
+    calc_support::SetTimeRange(*book_, kJan, kMar);
+    calc_support::AddAccounts({"Current", "Visa"});
+    calc_support::AppendRows(DataSheet("Current"), {{kJan, "Rent", -800.0}, {kFeb, "Rent", -100.0}, {kJan, "Salary", 2000.0}});
+    calc_support::AppendRows(DataSheet("Visa"), {{kFeb, "Rent", -25.0}});
+    calc_support::AppendAdjustments({{kFeb, "Rent", "Rent", 10.0}, {kMar, "Rent", "Travel", 7.0}});
+    auto categories = NewCollection<CISCategory>();
+    for (const auto& [sCaption, enType] : std::vector<std::pair<std::string, long>>{
+             {"Salary", rtItem}, {"Rent", rtItem}, {"Travel", rtItem}, {"Unallocated", rtUnallocated}})
+      categories->Add(NewCategory(sCaption, enType));
+    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
+    ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+    ASSERT_NO_FATAL_FAILURE(Build(2));
+  }
+
+  // A Breakdown of all months of category row i, as the command makes it.
+  void Build(long i) {
+    TISSheetParams p;
+    ASSERT_TRUE(bISReadSheetParams(p));
+    ActivateSheet(*gxlApp, gwksIncStat);
+    gwksIncStat->Cells(p.lRowHeader + i, p.lColBeforePeriods).Select();
+    long lAction = shtIncomeStatement;
+    EP_Breakdown(lAction);
+    ws_ = ActiveSheetOf(*gxlApp);
+    ASSERT_NE(ws_->Parent(), book_);
+    ASSERT_TRUE(bBDReadSheetParams(ws_, p_)) << PendingError().sDescription;
+    wkb_ = ws_->Parent();
+  }
+
+  // The Breakdown row (sheet row) of the account's transaction of that amount.
+  long Row(const std::string& sAccount, double dAmount, const std::shared_ptr<platform::Worksheet>& ws = nullptr) {
+    auto s = ws ? ws : ws_;
+    TBDSheetParams p;
+    EXPECT_TRUE(bBDReadSheetParams(s, p));
+    for (long r = p.lHeaderRow + 1; r <= p.lLastRow; ++r)
+      if (s->Cells(r, p.lAccNameColumn).Text() == sAccount && s->Cells(r, p.lAmountColumn).Value() == Variant(dAmount))
+        return r;
+    ADD_FAILURE() << "no row " << sAccount << " " << dAmount;
+    return 0;
+  }
+  // Types a value into a Breakdown cell, as the user does into an unlocked cell.
+  void Edit(long lRow, long lColumn, const Variant& v, const std::shared_ptr<platform::Worksheet>& ws = nullptr) {
+    (ws ? ws : ws_)->Cells(lRow, lColumn).SetValue(v);
+  }
+
+  // The book's cell of the account's data-sheet row that holds the amount, by column.
+  Variant BookCell(const std::string& sAccount, const char* sID, long TASSheetParams::*column) {
+    TASSheetParams p;
+    auto ws = DataSheet(sAccount);
+    EXPECT_TRUE(bASReadSheetParams(ws, p));
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
+      if (ws->Cells(r, p.lColID).Text() == sID) return ws->Cells(r, p.*column).Value();
+    return Variant("missing");
+  }
+  std::string IdOf(long lRow) { return ws_->Cells(lRow, p_.lIDColumn).Text(); }
+  Variant AdjCell(const std::string& sID, long TADJSheetParams::*column) {
+    TADJSheetParams p;
+    EXPECT_TRUE(bADJReadSheetParams(p));
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
+      if (gwksAdjustments->Cells(r, p.lColID).Text() == sID) return gwksAdjustments->Cells(r, p.*column).Value();
+    return Variant("missing");
+  }
+
+  platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
+  // What differs from the snapshot, beside the technical sheet (undo counters) and the
+  // report's staleness, which a save back leaves for the next calculation.
+  std::vector<std::string> Differences(const platform::WorkbookSnapshot& before) {
+    auto diffs = platform::Differences(before, Snapshot());
+    const std::string tech = gwksTech->Name();
+    std::erase_if(diffs, [&](const std::string& d) { return d.find(tech) != std::string::npos; });
+    return diffs;
+  }
+
+  bool Save(long lMode) {
+    bool bCancel = false;
+    EP_BDSaveBreakdown(wkb_, lMode, bCancel);
+    return bCancel;
+  }
+
+  std::shared_ptr<platform::Workbook> book_, wkb_;
+  std::shared_ptr<platform::Worksheet> ws_;
+  TBDSheetParams p_;
+};
+
+TEST_F(SaveBackTest, EditsReachTheirTransactionsAndAdjustmentSidesAndUndoTakesThemBack) {
+  const long lRent = Row("Current", -800), lSide = Row("<Adj>", 10);
+  const std::string sRent = IdOf(lRent), sAdj = IdOf(lSide);
+  Edit(lRent, p_.lCategoryColumn, Variant("Travel"));
+  Edit(lRent, p_.lDescriptionColumn, Variant("Landlord"));
+  Edit(lSide, p_.lAmountColumn, Variant(12.0));
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = std::string(kMany) + "\r\nDo you want to save the changes back to '" + book_->Name() + "'?",
+                     .answer = platform::kVbYes,
+                     .style = 35});
+  EXPECT_FALSE(Save(2));
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColISCategory), Variant("Travel"));
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColDescription), Variant("Landlord"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(12.0)) << "the plus side's amount";
+  EXPECT_TRUE(wkb_->Saved());
+  EXPECT_FALSE(book_->Saved()) << "the book's own saved state is never set";
+  EXPECT_EQ(gsCalculatedBook, "");
+  EXPECT_TRUE(ws_->ProtectContents());
+  EXPECT_EQ(App().UndoCaption().rfind("&Undo ", 0), 0u);
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+
+  // Saved back once, the same edits are no change any more.
+  Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+  Save(2);
+}
+
+TEST_F(SaveBackTest, EachModeAndAnswerEndsAsTheHostExpects) {
+  struct Case {
+    const char* label;
+    long lMode;
+    int answer;  // 0: nothing edited, no question
+    bool bWritten, bMarked, bCancel;
+  } const kCases[] = {
+      {"save, nothing edited", 0, 0, false, false, false},
+      {"close, nothing edited", 1, 0, false, true, false},
+      {"command, nothing edited", 2, 0, false, true, false},
+      {"save, Yes", 0, platform::kVbYes, true, true, true},
+      {"close, Yes", 1, platform::kVbYes, true, true, false},
+      {"command, Yes", 2, platform::kVbYes, true, true, false},
+      {"save, No", 0, platform::kVbNo, false, false, false},
+      {"close, No", 1, platform::kVbNo, false, true, false},
+      {"command, No", 2, platform::kVbNo, false, true, false},
+      {"save, Cancel", 0, platform::kVbCancel, false, false, true},
+      {"close, Cancel", 1, platform::kVbCancel, false, false, true},
+      {"command, Cancel", 2, platform::kVbCancel, false, false, true},
+  };
+  const long lRow = Row("Visa", -25);
+  const std::string sID = IdOf(lRow);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Build(2);
+    const long r = Row("Visa", -25);
+    if (c.answer != 0) {
+      Edit(r, p_.lCommentsColumn, Variant(std::string("note ") + c.label));
+      Ui().ExpectMsgBoxContaining(kOne, c.answer);
+    } else if (c.lMode == 2) {
+      Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+    }
+    wkb_->SetSaved(false);
+    const bool bCancel = Save(c.lMode);
+    Ui().Finish();
+    EXPECT_EQ(BookCell("Visa", sID.c_str(), &TASSheetParams::lColComments) == Variant(std::string("note ") + c.label),
+              c.bWritten);
+    EXPECT_EQ(wkb_->Saved(), c.bMarked);
+    if (c.lMode != 2) EXPECT_EQ(bCancel, c.bCancel);
+    EXPECT_TRUE(ws_->ProtectContents());
+    // Saved to a file, the workbook is no Breakdown any more: the next case starts afresh.
+    wkb_->SetFileName("/tmp", c.label);
+  }
+}
+
+TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndATransactionOnlyOnce) {
+  // The book changes after the Breakdown was built; the Breakdown's older copy stays unsaved.
+  const long lVisa = Row("Visa", -25), lRent = Row("Current", -100);
+  const std::string sVisa = IdOf(lVisa), sRent = IdOf(lRent);
+  auto data = DataSheet("Visa");
+  data->Unprotect("");
+  TASSheetParams a;
+  ASSERT_TRUE(bASReadSheetParams(data, a));
+  data->Cells(a.lFirstRow + 1, a.lColDescription).SetValue(Variant("changed in the book"));
+  ProtectSheetByType(data, shtAccountData);
+
+  // A second Breakdown lists the same transactions; both sheets edit the same one.
+  auto first = ws_;
+  Edit(lRent, p_.lCommentsColumn, Variant("first"));
+  ASSERT_NO_FATAL_FAILURE(Build(2));
+  auto second = ws_;
+  Edit(Row("Current", -100, second), p_.lCommentsColumn, Variant("second"), second);
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("first"));
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColDescription), Variant("changed in the book"));
+}
+
+TEST_F(SaveBackTest, ADateOrAmountThatIsNoValueIsNamedAndNeverWritten) {
+  const long lRent = Row("Current", -800), lVisa = Row("Visa", -25);
+  const std::string sRent = IdOf(lRent);
+  Edit(lRent, p_.lAmountColumn, Variant("eight hundred"));
+  Edit(lVisa, p_.lDateColumn, Variant(platform::CellError::Value));
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = "The dates or amounts in rows " + std::to_string(std::min(lRent, lVisa)) + ", " +
+                             std::to_string(std::max(lRent, lVisa)) + " of '" + ws_->Name() +
+                             "' are not valid values, so these rows are not saved back.",
+                     .answer = platform::kVbOK,
+                     .style = 48});
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+  EXPECT_FALSE(wkb_->Saved()) << "the edits left out stay unsaved";
+}
+
+TEST_F(SaveBackTest, ASortedBreakdownWritesEachAdjustmentSideIntoItsOwnSide) {
+  // The two sides of the Rent/Rent adjustment exchange their places, as sorting by amount
+  // descending would leave them; then the user moves the minus side to Travel.
+  const long lMinus = Row("<Adj>", -10), lPlus = Row("<Adj>", 10);
+  const std::string sAdj = IdOf(lMinus);
+  ws_->Unprotect("");
+  auto a = ws_->Cells(lMinus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+  auto b = ws_->Cells(lPlus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+  const Variant va = a.Value(), vb = b.Value();
+  a.SetValue(vb);
+  b.SetValue(va);
+  ProtectSheetByType(ws_, shtBreakdown);
+  Edit(lPlus, p_.lCategoryColumn, Variant("Travel"));  // now the minus side's row
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColCategoryMinus), Variant("Travel"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColCategoryPlus), Variant("Rent"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
+}
+
+TEST_F(SaveBackTest, AWorkbookSavedToAFileOrWithoutItsBookOpenIsLeftAlone) {
+  Edit(Row("Visa", -25), p_.lCommentsColumn, Variant("note"));
+  const auto before = Snapshot();
+  wkb_->SetFileName("/tmp", "Saved Breakdown.xlsx");
+  wkb_->SetSaved(false);
+  for (long lMode : {0L, 1L, 2L}) EXPECT_FALSE(Save(lMode)) << lMode;
+  EXPECT_FALSE(wkb_->Saved());
+  wkb_->SetFileName("", wkb_->Name());
+  wkb_->WorkbookNames().Item("setLinkedAccountsBook")->SetRefersTo("=\"Another Book\"");
+  for (long lMode : {0L, 1L, 2L}) EXPECT_FALSE(Save(lMode)) << lMode;
+  EXPECT_FALSE(wkb_->Saved());
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
+TEST_F(SaveBackTest, FailuresAreReportedAndLeaveTheWorkbookUnsaved) {
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    std::string message;
+  };
+  auto filter = [this](long TBDSheetParams::*row, long TBDSheetParams::*column, const char* text) {
+    return [=, this] {
+      ws_->Unprotect("");
+      ws_->Cells(p_.*row, p_.*column).SetValue(Variant(text));
+      ProtectSheetByType(ws_, shtBreakdown);
+    };
+  };
+  const Case kCases[] = {
+      {"category no longer in the book",
+       filter(&TBDSheetParams::lCategoryCellRow, &TBDSheetParams::lCategoryCellColumn, "Holidays"),
+       "Category 'Holidays' is not found in Accounts Book '" + book_->Name() + "'"},
+      {"period outside the time range",
+       filter(&TBDSheetParams::lPeriodCellRow, &TBDSheetParams::lPeriodCellColumn, "2025 Dec"),
+       "Invalid period: 2025 Dec"},
+      {"linked workbook is no Accounts Book",
+       [this] { book_->WorkbookNames().Item("setIsVelmoraAccountsBook")->Delete(); },
+       "The source workbook appears invalid: '" + book_->Name() + "'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Build(2);
+    Edit(Row("Visa", -25), p_.lCommentsColumn, Variant("note"));
+    c.spoil();
+    const auto before = Snapshot();
+    wkb_->SetSaved(false);
+    Ui().ExpectMsgBox(c.message, platform::kVbOK);
+    EXPECT_FALSE(Save(0)) << "the host's save goes ahead";
+    Ui().Finish();
+    EXPECT_FALSE(wkb_->Saved());
+    EXPECT_EQ(Differences(before), std::vector<std::string>{});
+    EXPECT_TRUE(ws_->ProtectContents());
+    wkb_->SetFileName("/tmp", c.label);
+  }
+}
+
+TEST_F(SaveBackTest, AFailureWhileWritingKeepsTheAccountsBeforeItUndoable) {
+  const long lRent = Row("Current", -800), lSide = Row("<Adj>", -7);
+  const std::string sRent = IdOf(lRent);
+  Edit(lRent, p_.lCommentsColumn, Variant("written"));
+  Edit(lSide, p_.lDescriptionColumn, Variant("lost"));
+  // The Adjustments sheet, written last, fails.
+  gTransactionServices.bADJUpdateCollected = [](const CollectionPtr<CTransaction>&) {
+    return RunInErrorFrame("TR_Adjustments", "bADJUpdateCollected", false,
+                           [] { Raise(glUSER_ERROR, "The Adjustments sheet is busy."); });
+  };
+  const auto before = Snapshot();
+  Ui().ExpectMsgBoxContaining(kMany, platform::kVbYes);
+  Ui().ExpectMsgBox("The Adjustments sheet is busy.", platform::kVbOK);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("written"));
+  EXPECT_FALSE(wkb_->Saved());
+  EXPECT_TRUE(DataSheet("Current")->ProtectContents());
+  EXPECT_EQ(ActiveSheetOf(*gxlApp), ws_) << "the Breakdown sheet is active again";
+  // The Undo entry covers what was written before the failure.
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
+TEST_F(SaveBackTest, TheHostsSaveAndCloseOfferTheEditsTypedByTheUser) {
+  const long lVisa = Row("Visa", -25);
+  const std::string sVisa = IdOf(lVisa);
+  auto typeComment = [&](const char* text) {
+    User().ActivateWorkbook(wkb_->Name());
+    User().ActivateSheet(ws_->Name());
+    User().SelectRange(ws_->Cells(lVisa, p_.lCommentsColumn).Address());
+    User().Type(text);
+  };
+  // Saving: answered Yes, the rows are written and the host does not save the workbook.
+  typeComment("saved");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  User().Save();
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant("saved"));
+  EXPECT_EQ(wkb_->Path(), "");
+  EXPECT_TRUE(wkb_->Saved());
+  // Closing: answered Yes, the rows are written and the workbook closes without the host's question.
+  typeComment("closed");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  User().Close();
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant("closed"));
+  EXPECT_EQ(gxlApp->Workbooks().size(), 1u);
+}
+
+TEST_F(SaveBackTest, TwoSheetsAreAskedInTurnAndUndoTakesBackTheLastWritten) {
+  // Sheet 1: the Rent Breakdown; sheet 2: the Salary Breakdown.
+  auto rent = ws_;
+  const long lRent = Row("Current", -800);
+  const std::string sRent = IdOf(lRent);
+  ASSERT_NO_FATAL_FAILURE(Build(1));
+  auto salary = ws_;
+  const long lSalary = Row("Current", 2000, salary);
+  const std::string sSalary = salary->Cells(lSalary, p_.lIDColumn).Text();
+  auto editBoth = [&](const char* text) {
+    Edit(lRent, p_.lCommentsColumn, Variant(text), rent);
+    Edit(lSalary, p_.lCommentsColumn, Variant(text), salary);
+  };
+  auto comment = [&](const std::string& sID) {
+    return BookCell("Current", sID.c_str(), &TASSheetParams::lColComments);
+  };
+
+  // Yes, then Cancel while saving: the first is written, the save cancelled, nothing marked.
+  editBoth("one");
+  wkb_->SetSaved(false);
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes).ExpectMsgBoxContaining(kOne, platform::kVbCancel);
+  EXPECT_TRUE(Save(0));
+  Ui().Finish();
+  EXPECT_EQ(comment(sRent), Variant("one"));
+  EXPECT_EQ(comment(sSalary), Variant());
+  EXPECT_FALSE(wkb_->Saved());
+
+  // Yes and Yes: both written; Undo takes back the second sheet's rows only.
+  editBoth("two");
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes).ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(comment(sRent), Variant("two"));
+  EXPECT_EQ(comment(sSalary), Variant("two"));
+  EXPECT_TRUE(wkb_->Saved());
+  User().Undo();
+  EXPECT_EQ(comment(sRent), Variant("two"));
+  EXPECT_EQ(comment(sSalary), Variant());
+}
+
+TEST_F(SaveBackTest, ADeletedBreakdownRowChangesNothingAndTheRowsBelowStillPair) {
+  const long lVisa = Row("Visa", -25);
+  const std::string sVisa = IdOf(lVisa);
+  const auto before = Snapshot();
+  ws_->Unprotect("");
+  ws_->Rows(static_cast<int>(lVisa), static_cast<int>(lVisa)).Delete();
+  ProtectSheetByType(ws_, shtBreakdown);
+  // An adjustment side below the deleted row moved up; it still finds its transaction.
+  const long lSide = Row("<Adj>", 10);
+  ASSERT_LT(lSide, p_.lLastRow);
+  Edit(lSide, p_.lDescriptionColumn, Variant("moved up"));
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant());
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace velmora

@@ -3,6 +3,7 @@
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "income/calculation.h"
+#include "income/category_delete.h"
 
 namespace velmora {
 
@@ -32,7 +33,7 @@ void EP_ISDeleteCategories() {
     gIncomeEntryPoints.EP_ISDeleteCategories();
     return;
   }
-  bEntryPointNotBuilt("EP_ISDeleteCategories");
+  RunDeleteCategoriesCommand();
 }
 
 void EP_ISEditPeriod(bool bNew) {

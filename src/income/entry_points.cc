@@ -3,6 +3,7 @@
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "income/calculation.h"
+#include "income/category_commands.h"
 #include "income/category_delete.h"
 
 namespace velmora {
@@ -25,7 +26,7 @@ void EP_ISEditCategories(bool bNew) {
     gIncomeEntryPoints.EP_ISEditCategories(bNew);
     return;
   }
-  bEntryPointNotBuilt("EP_ISEditCategories");
+  RunEditCategoriesCommand(bNew);
 }
 
 void EP_ISDeleteCategories() {

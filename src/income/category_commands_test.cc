@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "budgets/budget_columns.h"
@@ -15,6 +16,7 @@
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
 #include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
 #include "foundation/undo.h"
 #include "income/calc_book_support.h"
 #include "income/entry_points.h"
@@ -209,7 +211,13 @@ TEST_F(EditCategoriesTest, MovedRowsTakeTheirAmountsAlongOnBothSheets) {
   }
 }
 
-TEST_F(EditCategoriesTest, ACategoryRetypedHandsItsUsesAndEveryBudgetAmountToItsReplacement) {
+TEST_F(EditCategoriesTest, ACategoryRetypedHandsItsUsesBudgetAmountsAndActualsToItsReplacement) {
+  // Actuals as the last calculation left them: Food's and Rent's in both budgets.
+  const long h = HeaderRow(gwksBudgets);
+  gwksBudgets->Unprotect("");
+  for (const auto& [row, col, value] : {std::tuple{2L, 3L, 7.0}, {3L, 3L, 5.0}, {2L, 9L, 1.5}, {3L, 9L, 2.0}})
+    gwksBudgets->Cells(h + row, col).SetValue(Variant(value));
+  ProtectSheetByType(gwksBudgets, shtBudgets);
   SelectRows(gwksBudgets, 2);
   const auto before = Snapshot();
   Ui().ExpectDialog("Edit/Move Rows")
@@ -224,7 +232,9 @@ TEST_F(EditCategoriesTest, ACategoryRetypedHandsItsUsesAndEveryBudgetAmountToIts
   EXPECT_EQ(TransactionCategories(), (std::vector<std::string>{"Rent", "rent"}));
   // The months of the split budget too, not only the columns a fixed pattern would take.
   EXPECT_EQ(Amounts("Rent"), (std::vector<std::string>{"500", "21", "41", "61"}));
-  EXPECT_EQ(BudgetsFormula(HeaderRow(gwksBudgets) + 2, 2), "=SUBTOTAL(9,R6C:R6C)");
+  EXPECT_EQ(Text(gwksBudgets, h + 3, 3), "12");
+  EXPECT_EQ(Text(gwksBudgets, h + 3, 9), "3.5");
+  EXPECT_EQ(BudgetsFormula(h + 2, 2), "=SUBTOTAL(9,R6C:R6C)");
   EXPECT_EQ(calculations_, 0);
   EXPECT_EQ(App().UndoCaption(), sUndoCaption(13));
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});

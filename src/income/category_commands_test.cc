@@ -144,6 +144,28 @@ TEST_F(EditCategoriesTest, ANewRowGoesAboveTheActiveRowOrAboveUnallocated) {
   }
 }
 
+TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
+  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
+  const std::vector<std::string> kEmpty = {"", "Unallocated"};
+  for (const bool bConfirm : {false, true}) {
+    SCOPED_TRACE(bConfirm ? "confirmed" : "cancelled");
+    SelectRows(gwksBudgets, 0);
+    Ui().ExpectDialog("Add New Row").SetText("txtCaption", "Travel").Click(bConfirm ? "cmdOK" : "cmdCancel");
+    EP_ISEditCategories(true);
+    Ui().Finish();
+    const std::vector<std::string> kAfter = bConfirm ? std::vector<std::string>{"Travel", "Unallocated"} : kEmpty;
+    EXPECT_EQ(Captions(gwksIncStat), kAfter);
+    EXPECT_EQ(Captions(gwksBudgets), kAfter);
+    CollectionPtr<CISCategory> read;
+    ASSERT_TRUE(bBUReadISCategories(read, CollectionPtr<CPeriod>(), false));
+    EXPECT_EQ(read->Item(1)->enType, bConfirm ? rtItem : rtNone);
+    if (bConfirm) {
+      User().Undo();
+      EXPECT_EQ(Captions(gwksBudgets), kEmpty);
+    }
+  }
+}
+
 TEST_F(EditCategoriesTest, ACancelledCommandLeavesTheBookAndNoUndoEntry) {
   struct Case {
     const char* what;

@@ -176,6 +176,14 @@ void RunEditCategoriesCommand(bool bNew) {
           colCategories->Remove(vRows.front());
         } else {
           colCategories->Item(1)->enType = rtNone;
+          // The blank row took the new row's style; it gets its own look back.
+          if (lSheetType == shtIncomeStatement) {
+            FormatCategoryRow(ws->Cells(static_cast<int>(e.lFirstRow + 1), static_cast<int>(e.lFirstCol))
+                                  .Resize(1, static_cast<int>(e.lNumCols)),
+                              rtNone);
+          } else {
+            Check(bBUFormatBudgetColumns(colCategories, colBudgets, false));
+          }
         }
         if (lChanges & cecMoved) {
           if (lSheetType == shtIncomeStatement) {

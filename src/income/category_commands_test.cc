@@ -147,9 +147,12 @@ TEST_F(EditCategoriesTest, ANewRowGoesAboveTheActiveRowOrAboveUnallocated) {
 TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
   const std::vector<std::string> kEmpty = {"", "Unallocated"};
-  for (const bool bConfirm : {false, true}) {
-    SCOPED_TRACE(bConfirm ? "confirmed" : "cancelled");
-    SelectRows(gwksBudgets, 0);
+  const std::pair<bool, std::shared_ptr<platform::Worksheet>> kCases[] = {
+      {false, gwksIncStat}, {false, gwksBudgets}, {true, gwksBudgets}};
+  for (const auto& [bConfirm, ws] : kCases) {
+    SCOPED_TRACE(std::string(bConfirm ? "confirmed on " : "cancelled on ") + ws->Name());
+    SelectRows(ws, 0);
+    const auto before = Snapshot();
     Ui().ExpectDialog("Add New Row").SetText("txtCaption", "Travel").Click(bConfirm ? "cmdOK" : "cmdCancel");
     EP_ISEditCategories(true);
     Ui().Finish();
@@ -159,6 +162,7 @@ TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
     CollectionPtr<CISCategory> read;
     ASSERT_TRUE(bBUReadISCategories(read, CollectionPtr<CPeriod>(), false));
     EXPECT_EQ(read->Item(1)->enType, bConfirm ? rtItem : rtNone);
+    if (!bConfirm) EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
     if (bConfirm) {
       User().Undo();
       EXPECT_EQ(Captions(gwksBudgets), kEmpty);

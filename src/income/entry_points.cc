@@ -3,6 +3,8 @@
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "income/calculation.h"
+#include "income/category_commands.h"
+#include "income/category_delete.h"
 #include "income/period_commands.h"
 
 namespace velmora {
@@ -25,7 +27,7 @@ void EP_ISEditCategories(bool bNew) {
     gIncomeEntryPoints.EP_ISEditCategories(bNew);
     return;
   }
-  bEntryPointNotBuilt("EP_ISEditCategories");
+  RunEditCategoriesCommand(bNew);
 }
 
 void EP_ISDeleteCategories() {
@@ -33,7 +35,7 @@ void EP_ISDeleteCategories() {
     gIncomeEntryPoints.EP_ISDeleteCategories();
     return;
   }
-  bEntryPointNotBuilt("EP_ISDeleteCategories");
+  RunDeleteCategoriesCommand();
 }
 
 void EP_ISEditPeriod(bool bNew) {

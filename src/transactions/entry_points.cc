@@ -2,6 +2,7 @@
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
+#include "transactions/add_category.h"
 #include "transactions/add_commands.h"
 
 namespace velmora {
@@ -23,7 +24,7 @@ void EP_ASAddCategory() {
     gTransactionsEntryPoints.EP_ASAddCategory();
     return;
   }
-  bEntryPointNotBuilt("EP_ASAddCategory");
+  RunAddCategoryCommand();
 }
 
 void EP_ADJAddAdjustments() {

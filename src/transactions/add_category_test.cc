@@ -67,9 +67,16 @@ TEST_F(AddCategoryTest, RenamesASwapADeletionAndAnAdditionReachEveryUseAndUndoGi
   EXPECT_EQ(ChangesSince(before), Strings{});
 }
 
-TEST_F(AddCategoryTest, CancelInTheEditorOrInAReplacementDialogWritesNothing) {
+TEST_F(AddCategoryTest, CancelOrNoChangeWritesNothing) {
   const TBookState before = Take();
   Ui().ExpectDialog("Add/Edit Categories").Click("cmdAdd").EditLabel("lsvCats", "Gifts").Click("cmdCancel");
+  Run();
+  EXPECT_EQ(ChangesSince(before), Strings{});
+
+  // OK without a change (a rename taken back by the editor's undo) writes nothing either.
+  Ui().ExpectDialog("Add/Edit Categories");
+  Rename("Food", "Groceries");
+  Ui().Click("cmdUndo").Click("cmdOK");
   Run();
   EXPECT_EQ(ChangesSince(before), Strings{});
 
@@ -80,6 +87,17 @@ TEST_F(AddCategoryTest, CancelInTheEditorOrInAReplacementDialogWritesNothing) {
   Ui().ExpectDialog("Confirm Deleteting Category").Click("cmdCancel");
   Run();
   EXPECT_EQ(ChangesSince(before), Strings{});
+}
+
+TEST_F(AddCategoryTest, AChangeOfLetterCaseAloneIsARename) {
+  Ui().ExpectDialog("Add/Edit Categories");
+  Rename("Food", "food");
+  Ui().Click("cmdOK");
+  Run();
+  EXPECT_EQ(AccountCategories(), (Strings{"food", "Rent", "food", "Salary", "Car"}));
+  EXPECT_EQ(AdjustmentCategories()[0], "food");
+  EXPECT_EQ(TableCaptions(gwksBudgets)[2], "food");
+  EXPECT_EQ(BudgetOf("food"), std::make_pair(Variant(100.0), Variant(90.5)));
 }
 
 TEST_F(AddCategoryTest, TheFirstCategoryOfAnEmptyTableTakesThePlaceholdersRow) {

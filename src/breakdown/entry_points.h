@@ -1,8 +1,4 @@
 // The command entry points of the Breakdown workbooks, as the host integration calls them.
-// Until the commands are built, one the user asked for answers in its own frame with
-// the message "This command is not available yet."; one the system calls on its own
-// (the automatic update check, removing accounts whose sheets are gone, hyperlinks
-// around printing, saving a Breakdown back as the host saves or closes it) does nothing.
 // A test may set a function in gBreakdownEntryPoints to stand in for an entry point (for
 // example to record that it was called); an unset function leaves the entry point's own
 // behaviour.

@@ -125,10 +125,4 @@ void IgnoreErrors(const std::function<void()>& step) noexcept {
   }
 }
 
-bool bEntryPointNotBuilt(std::string_view sProcedure) {
-  RunInErrorFrame("MEntryPoints", sProcedure, true,
-                  [] { Raise(glUSER_ERROR, "This command is not available yet."); });
-  return false;
-}
-
 }  // namespace velmora

@@ -70,11 +70,6 @@ std::string sFlushKeyPress(long hWnd);
 bool RunInErrorFrame(std::string_view sModule, std::string_view sProcedure, bool bEntryPoint,
                      const std::function<void()>& body, const std::function<void()>& recovery = {});
 
-// What an entry point answers while its command is not built: like any entry point it
-// reports through its own frame (a message box for the user, nothing logged) and never
-// raises to its caller. Returns False.
-bool bEntryPointNotBuilt(std::string_view sProcedure);
-
 // One step of an exit section: whatever it raises is dropped, so every step of the
 // clean-up is attempted whether or not the body failed.
 void IgnoreErrors(const std::function<void()>& step) noexcept;

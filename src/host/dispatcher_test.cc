@@ -121,34 +121,6 @@ TEST_F(DispatcherTest, WithoutBookContextCommandsDeactivateTheMenus) {
   EXPECT_EQ(glSheetType, shtNone);
 }
 
-TEST_F(DispatcherTest, EntryPointsNotBuiltAnswerTheUserAndStayQuietForTheSystem) {
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    bool answers_user;
-  };
-  bool bCancel = false;
-  const Case kCases[] = {
-      {"a command through the dispatcher", [] { RunCommand(14); }, true},
-      {"a command outside the dispatcher", [] { EP_ISEditCategories(false); }, true},
-      {"a command with no arguments", [] { EP_ASAddCategory(); }, true},
-      {"the automatic update check", [] { EP_CheckUpdates(false); }, false},
-      {"hyperlinks around printing", [] { EP_GECreateRemoveHyperlinks(false); }, false},
-      {"a Breakdown saved by the host", [&] { EP_BDSaveBreakdown(nullptr, 0, bCancel); }, false},
-  };
-  gBookEntryPoints = {};
-  gIncomeEntryPoints = {};
-  gBreakdownEntryPoints = {};
-  gBudgetsEntryPoints = {};
-  gTransactionsEntryPoints = {};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.label);
-    if (c.answers_user) driver_.ExpectMsgBox("This command is not available yet.");
-    EXPECT_NO_THROW(c.call());
-    driver_.Finish();
-  }
-}
-
 TEST_F(DispatcherTest, ShutDownCommandStopsTheAddinWithoutRaising) {
   Enter("Accounts");
   RunCommand(6);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -128,9 +129,12 @@ FileOperations* current_file_operations = nullptr;
 
 FileOperations& Files() { return current_file_operations ? *current_file_operations : RealFileOperations(); }
 
-// The whole package zipped into memory: the file is then written in one pass, and no
-// half-made archive ever sits on the disk under any name but the temporary one.
-std::string ZipInMemory(const std::vector<std::pair<std::string, std::string>>& parts) {
+// The whole package zipped into a libzip memory buffer, which is then copied to the file
+// in pieces: no half-made archive ever sits on the disk under any name but the temporary
+// one, and the package is never copied whole a second time. `write` takes each piece
+// and returns false to stop.
+bool ZipInMemory(const std::vector<std::pair<std::string, std::string>>& parts,
+                 const std::function<bool(const char*, size_t)>& write) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -161,19 +165,29 @@ std::string ZipInMemory(const std::vector<std::pair<std::string, std::string>>& 
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
   if (zip_close(archive) != 0) fail(zip_strerror(archive));
-  std::string bytes;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer, &stat) != 0 || zip_source_open(buffer) != 0) {
+  if (zip_source_open(buffer) != 0) {
     zip_source_free(buffer);
     throw PackageError("the package cannot be assembled");
   }
-  bytes.resize(stat.size);
-  zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
+  // Written in pieces so that a disk that fills up part-way is met as it would be.
+  std::vector<char> piece(size_t{256} << 10);
+  bool written = true;
+  for (;;) {
+    zip_int64_t got = zip_source_read(buffer, piece.data(), piece.size());
+    if (got < 0) {
+      zip_source_close(buffer);
+      zip_source_free(buffer);
+      throw PackageError("the package cannot be assembled");
+    }
+    if (got == 0) break;
+    if (!write(piece.data(), static_cast<size_t>(got))) {
+      written = false;
+      break;
+    }
+  }
   zip_source_close(buffer);
   zip_source_free(buffer);
-  if (got != static_cast<zip_int64_t>(bytes.size())) throw PackageError("the package cannot be assembled");
-  return bytes;
+  return written;
 }
 
 }  // namespace
@@ -217,8 +231,6 @@ void PackageWriter::Commit(const std::string& path) const {
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
-  const std::string bytes = ZipInMemory(parts_);
-
   FileOperations& files = Files();
   std::random_device random;
   const std::string temp = (folder / fmt::format(".~{}.{:08x}.tmp", target.filename().string(), random())).string();
@@ -230,11 +242,23 @@ void PackageWriter::Commit(const std::string& path) const {
     files.Remove(temp);
     throw PackageError(reason);
   };
-  // Written in pieces so that a disk that fills up part-way is met as it would be.
-  constexpr size_t kPiece = size_t{256} << 10;
-  for (size_t at = 0; at < bytes.size(); at += kPiece)
-    if (!files.Write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)))
-      fail("cannot write the file", true);
+  bool written;
+  int write_errno = 0;  // kept across libzip's clean-up, for the message
+  try {
+    written = ZipInMemory(parts_, [&](const char* data, size_t size) {
+      if (files.Write(fd, data, size)) return true;
+      write_errno = errno;
+      return false;
+    });
+  } catch (const PackageError&) {
+    files.Close(fd);
+    files.Remove(temp);
+    throw;
+  }
+  if (!written) {
+    errno = write_errno;
+    fail("cannot write the file", true);
+  }
   if (!files.Sync(fd)) fail("cannot write the file to the disk", true);
   if (!files.Close(fd)) fail("cannot write the file", false);
   if (!files.Rename(temp, target.string())) fail("cannot replace the file", false);

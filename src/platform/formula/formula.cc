@@ -759,8 +759,16 @@ std::string StringLiteralText(const std::string& text) {
   return out;
 }
 
-std::string A1Column(int column, bool absolute) { return (absolute ? "$" : "") + ColumnLetters(column); }
-std::string A1Row(int row, bool absolute) { return (absolute ? "$" : "") + std::to_string(row); }
+// Appended in place: saving a large book renders a million references.
+void AppendA1Column(std::string* out, int column, bool absolute) {
+  if (absolute) *out += '$';
+  *out += ColumnLetters(column);
+}
+void AppendA1Row(std::string* out, int row, bool absolute) {
+  if (absolute) *out += '$';
+  char buffer[16];
+  out->append(buffer, std::to_chars(buffer, buffer + sizeof buffer, row).ptr);
+}
 
 std::string R1C1Part(char letter, int value, bool absolute, int base) {
   if (absolute) return fmt::format("{}{}", letter, value);
@@ -768,22 +776,36 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
   return fmt::format("{}[{}]", letter, value - base);
 }
 
-std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1) {
-  std::string out;
-  if (!ref.sheet.empty() || !ref.workbook.empty()) out = QuoteSheetName(ref.sheet, ref.workbook) + "!";
-  if (ref.is_ref_error) return out + "#REF!";
+void AppendReferenceText(std::string* out, const ReferenceData& ref, const FormulaContext& where, bool r1c1) {
+  if (!ref.sheet.empty() || !ref.workbook.empty()) *out += QuoteSheetName(ref.sheet, ref.workbook) + "!";
+  if (ref.is_ref_error) {
+    *out += "#REF!";
+    return;
+  }
   const Area& a = ref.area;
   if (!r1c1) {
     switch (ref.shape) {
       case ReferenceShape::Cell:
-        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        return;
       case ReferenceShape::Area:
-        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute) + ":" +
-               A1Column(a.right, ref.right_absolute) + A1Row(a.bottom, ref.bottom_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        *out += ':';
+        AppendA1Column(out, a.right, ref.right_absolute);
+        AppendA1Row(out, a.bottom, ref.bottom_absolute);
+        return;
       case ReferenceShape::Rows:
-        return out + A1Row(a.top, ref.top_absolute) + ":" + A1Row(a.bottom, ref.bottom_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        *out += ':';
+        AppendA1Row(out, a.bottom, ref.bottom_absolute);
+        return;
       case ReferenceShape::Columns:
-        return out + A1Column(a.left, ref.left_absolute) + ":" + A1Column(a.right, ref.right_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        *out += ':';
+        AppendA1Column(out, a.right, ref.right_absolute);
+        return;
     }
   }
   const std::string top = R1C1Part('R', a.top, ref.top_absolute, where.row);
@@ -792,15 +814,18 @@ std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where,
   const std::string right = R1C1Part('C', a.right, ref.right_absolute, where.column);
   switch (ref.shape) {
     case ReferenceShape::Cell:
-      return out + top + left;
+      *out += top + left;
+      return;
     case ReferenceShape::Area:
-      return out + top + left + ":" + bottom + right;
+      *out += top + left + ":" + bottom + right;
+      return;
     case ReferenceShape::Rows:
-      return out + (top == bottom ? top : top + ":" + bottom);
+      *out += top == bottom ? top : top + ":" + bottom;
+      return;
     case ReferenceShape::Columns:
-      return out + (left == right ? left : left + ":" + right);
+      *out += left == right ? left : left + ":" + right;
+      return;
   }
-  return out;
 }
 
 // Renders with its own stack of what is still to write (a node, or a piece of text
@@ -846,7 +871,7 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
       case FormulaNodeKind::Missing:
         break;
       case FormulaNodeKind::Reference:
-        *out += ReferenceText(node.reference, where, r1c1);
+        AppendReferenceText(out, node.reference, where, r1c1);
         break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())

@@ -154,6 +154,7 @@ Deflated Deflate(const std::string& content) {
   stream.avail_out = static_cast<uInt>(out.bytes.size());
   const int result = deflate(&stream, Z_FINISH);
   out.bytes.resize(stream.total_out);
+  out.bytes.shrink_to_fit();  // the bound is about the inflated size: keep only what is used
   deflateEnd(&stream);
   if (result != Z_STREAM_END) return out;
   out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
@@ -362,9 +363,16 @@ void PackageWriter::Add(const std::string& name, std::string content) {
       if (running + 1 >= most) (*it)->deflated.wait();
       else if ((*it)->deflated.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++running;
     }
-    const std::string* content_of = &part->content;  // the Part is never moved, only its pointer
+    // The Part is never moved, only its pointer; once deflated, its text is let go at once
+    // (nothing else reads it until the future is ready), so that a large book holds the
+    // text of only the few sheets in flight.
+    std::string* content_of = &part->content;
     try {
-      part->deflated = std::async(std::launch::async, [content_of] { return Deflate(*content_of); }).share();
+      part->deflated = std::async(std::launch::async, [content_of] {
+                         Deflated deflated = Deflate(*content_of);
+                         if (deflated.ok) std::string().swap(*content_of);
+                         return deflated;
+                       }).share();
     } catch (const std::system_error&) {
       // No thread to be had: libzip deflates the part when the package is committed.
     }

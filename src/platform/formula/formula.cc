@@ -784,8 +784,16 @@ std::string StringLiteralText(const std::string& text) {
   return out;
 }
 
-std::string A1Column(int column, bool absolute) { return (absolute ? "$" : "") + ColumnLetters(column); }
-std::string A1Row(int row, bool absolute) { return (absolute ? "$" : "") + std::to_string(row); }
+// Appended in place: saving a large book renders a million references.
+void AppendA1Column(std::string* out, int column, bool absolute) {
+  if (absolute) *out += '$';
+  *out += ColumnLetters(column);
+}
+void AppendA1Row(std::string* out, int row, bool absolute) {
+  if (absolute) *out += '$';
+  char buffer[16];
+  out->append(buffer, std::to_chars(buffer, buffer + sizeof buffer, row).ptr);
+}
 
 std::string R1C1Part(char letter, int value, bool absolute, int base) {
   if (absolute) return fmt::format("{}{}", letter, value);
@@ -794,22 +802,37 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
 }
 
 // `long_form` writes a single whole row or column as R2:R2 or C:C rather than R2 or C.
-std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where, bool r1c1, bool long_form = false) {
-  std::string out;
-  if (!ref.sheet.empty() || !ref.workbook.empty()) out = QuoteSheetName(ref.sheet, ref.workbook) + "!";
-  if (ref.is_ref_error) return out + "#REF!";
+void AppendReferenceText(std::string* out, const ReferenceData& ref, const FormulaContext& where, bool r1c1,
+                         bool long_form = false) {
+  if (!ref.sheet.empty() || !ref.workbook.empty()) *out += QuoteSheetName(ref.sheet, ref.workbook) + "!";
+  if (ref.is_ref_error) {
+    *out += "#REF!";
+    return;
+  }
   const Area& a = ref.area;
   if (!r1c1) {
     switch (ref.shape) {
       case ReferenceShape::Cell:
-        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        return;
       case ReferenceShape::Area:
-        return out + A1Column(a.left, ref.left_absolute) + A1Row(a.top, ref.top_absolute) + ":" +
-               A1Column(a.right, ref.right_absolute) + A1Row(a.bottom, ref.bottom_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        *out += ':';
+        AppendA1Column(out, a.right, ref.right_absolute);
+        AppendA1Row(out, a.bottom, ref.bottom_absolute);
+        return;
       case ReferenceShape::Rows:
-        return out + A1Row(a.top, ref.top_absolute) + ":" + A1Row(a.bottom, ref.bottom_absolute);
+        AppendA1Row(out, a.top, ref.top_absolute);
+        *out += ':';
+        AppendA1Row(out, a.bottom, ref.bottom_absolute);
+        return;
       case ReferenceShape::Columns:
-        return out + A1Column(a.left, ref.left_absolute) + ":" + A1Column(a.right, ref.right_absolute);
+        AppendA1Column(out, a.left, ref.left_absolute);
+        *out += ':';
+        AppendA1Column(out, a.right, ref.right_absolute);
+        return;
     }
   }
   const std::string top = R1C1Part('R', a.top, ref.top_absolute, where.row);
@@ -818,15 +841,18 @@ std::string ReferenceText(const ReferenceData& ref, const FormulaContext& where,
   const std::string right = R1C1Part('C', a.right, ref.right_absolute, where.column);
   switch (ref.shape) {
     case ReferenceShape::Cell:
-      return out + top + left;
+      *out += top + left;
+      return;
     case ReferenceShape::Area:
-      return out + top + left + ":" + bottom + right;
+      *out += top + left + ":" + bottom + right;
+      return;
     case ReferenceShape::Rows:
-      return out + (top == bottom && !long_form ? top : top + ":" + bottom);
+      *out += top == bottom && !long_form ? top : top + ":" + bottom;
+      return;
     case ReferenceShape::Columns:
-      return out + (left == right && !long_form ? left : left + ":" + right);
+      *out += left == right && !long_form ? left : left + ":" + right;
+      return;
   }
-  return out;
 }
 
 // One whole row or one whole column, which R1C1 writes as a bare R2 or C.
@@ -850,9 +876,9 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
   std::vector<Pending> pending;
   pending.push_back({&root, nullptr, {}});
   std::vector<const FormulaNode*> long_form;  // whole rows or columns written out in full
-  auto reference_text = [&](const FormulaNode& node) {
+  auto append_reference = [&](const FormulaNode& node, std::string* into) {
     const bool in_full = std::find(long_form.begin(), long_form.end(), &node) != long_form.end();
-    return ReferenceText(node.reference, where, r1c1, in_full);
+    AppendReferenceText(into, node.reference, where, r1c1, in_full);
   };
   // Pushed last to first, so that they pop in written order.
   auto push_node = [&](const FormulaNode& node) { pending.push_back({&node, nullptr, {}}); };
@@ -887,7 +913,7 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
       case FormulaNodeKind::Missing:
         break;
       case FormulaNodeKind::Reference:
-        *out += reference_text(node);
+        append_reference(node, out);
         break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())
@@ -927,7 +953,7 @@ void Render(const FormulaNode& root, const FormulaContext& where, bool r1c1, std
         if (node.binary_operator == BinaryOperator::Range && left->kind == FormulaNodeKind::Name &&
             left->name_sheet.empty() && left->name_workbook.empty() && qualified) {
           std::string right_text;  // a name or a reference: a leaf, rendered at once
-          if (right.kind == FormulaNodeKind::Reference) right_text = reference_text(right);
+          if (right.kind == FormulaNodeKind::Reference) append_reference(right, &right_text);
           else Render(right, where, r1c1, &right_text);
           const size_t bang = right_text.find('!');
           if (!right_text.empty() && right_text[0] != '\'' && bang != std::string::npos)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "platform/values/text.h"
@@ -367,8 +368,19 @@ std::string PasswordHash(const std::string& password) {
 }
 
 std::string NumberText(double value) {
-  if (value == 0) return "0";
-  return fmt::format("{}", value);
+  std::string out;
+  AppendNumberText(out, value);
+  return out;
+}
+
+void AppendNumberText(std::string& out, double value) {
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  char buffer[40];
+  char* end = fmt::format_to(buffer, FMT_COMPILE("{}"), value);
+  out.append(buffer, end);
 }
 
 }  // namespace platform::xlsx

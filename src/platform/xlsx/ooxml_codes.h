@@ -78,5 +78,7 @@ std::string PasswordHash(const std::string& password);
 
 // Shortest text that reads back as the same double.
 std::string NumberText(double value);
+// The same text appended to `out`, with no string made on the way (sheets hold millions).
+void AppendNumberText(std::string& out, double value);
 
 }  // namespace platform::xlsx

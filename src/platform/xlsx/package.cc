@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
+#include <system_error>
+#include <future>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -113,10 +119,6 @@ std::string PackageReader::Read(const std::string& part) const {
   return content;
 }
 
-void PackageWriter::Add(const std::string& part, std::string content) {
-  parts_.emplace_back(part, std::move(content));
-}
-
 namespace {
 
 FileOperations& RealFileOperations() {
@@ -128,9 +130,85 @@ FileOperations* current_file_operations = nullptr;
 
 FileOperations& Files() { return current_file_operations ? *current_file_operations : RealFileOperations(); }
 
-// The whole package zipped into memory: the file is then written in one pass, and no
-// half-made archive ever sits on the disk under any name but the temporary one.
-std::string ZipInMemory(const std::vector<std::pair<std::string, std::string>>& parts) {
+// A part deflated ahead of the archive, so that large parts compress on several threads
+// at once: libzip takes data whose stat names a compression method, a CRC and a size as
+// already compressed, and copies it into the archive as it is.
+struct Deflated {
+  std::string bytes;  // raw deflate data
+  uint32_t crc = 0;
+  uint64_t size = 0;  // inflated
+  mutable uint64_t read = 0;  // how far libzip has read `bytes` (only the archive's thread)
+  bool ok = false;
+};
+
+Deflated Deflate(const std::string& content) {
+  Deflated out;
+  z_stream stream{};
+  // Level 1: sheet XML is repetitive, and the fastest level keeps most of the gain at a
+  // fraction of the time a large book would otherwise spend compressing.
+  if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+  out.bytes.resize(deflateBound(&stream, static_cast<uLong>(content.size())));
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+  stream.avail_out = static_cast<uInt>(out.bytes.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.bytes.resize(stream.total_out);
+  out.bytes.shrink_to_fit();  // the bound is about the inflated size: keep only what is used
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) return out;
+  out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+  out.size = content.size();
+  out.ok = true;
+  return out;
+}
+
+zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  const auto* part = static_cast<const Deflated*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: part->read = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const uint64_t n = std::min<uint64_t>(length, part->bytes.size() - part->read);
+      std::memcpy(data, part->bytes.data() + part->read, n);
+      part->read += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->size = part->size;
+      stat->comp_size = part->bytes.size();
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->crc = part->crc;
+      stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return 0;
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+struct PackageWriter::Part {
+  std::string name;
+  std::string content;
+  std::shared_future<Deflated> deflated;  // set for a large part
+};
+
+namespace {
+
+// The whole package zipped into a libzip memory buffer, which is then copied to the file
+// in pieces: no half-made archive ever sits on the disk under any name but the temporary
+// one, and the package is never copied whole a second time. `write` takes each piece
+// and returns false to stop.
+bool ZipInMemory(const std::vector<std::unique_ptr<PackageWriter::Part>>& parts,
+                 const std::function<bool(const char*, size_t)>& write) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -148,32 +226,44 @@ std::string ZipInMemory(const std::vector<std::pair<std::string, std::string>>& 
     zip_source_free(buffer);
     throw PackageError(reason);
   };
-  for (const auto& [name, content] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+  for (const auto& part : parts) {
+    const Deflated* ready = part->deflated.valid() ? &part->deflated.get() : nullptr;
+    if (ready != nullptr && !ready->ok) ready = nullptr;
+    zip_source_t* source = ready != nullptr
+                               ? zip_source_function(archive, DeflatedSource, const_cast<Deflated*>(ready))
+                               : zip_source_buffer(archive, part->content.data(), part->content.size(), 0);
     if (source == nullptr) fail(zip_strerror(archive));
-    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    zip_int64_t index = zip_file_add(archive, part->name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
       fail(zip_strerror(archive));
     }
-    // Sheet XML is repetitive: the fastest deflate level keeps most of the gain at a
-    // fraction of the time a large book would otherwise spend compressing.
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    if (ready == nullptr) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
   if (zip_close(archive) != 0) fail(zip_strerror(archive));
-  std::string bytes;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer, &stat) != 0 || zip_source_open(buffer) != 0) {
+  if (zip_source_open(buffer) != 0) {
     zip_source_free(buffer);
     throw PackageError("the package cannot be assembled");
   }
-  bytes.resize(stat.size);
-  zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
+  // Written in pieces so that a disk that fills up part-way is met as it would be.
+  std::vector<char> piece(size_t{256} << 10);
+  bool written = true;
+  for (;;) {
+    zip_int64_t got = zip_source_read(buffer, piece.data(), piece.size());
+    if (got < 0) {
+      zip_source_close(buffer);
+      zip_source_free(buffer);
+      throw PackageError("the package cannot be assembled");
+    }
+    if (got == 0) break;
+    if (!write(piece.data(), static_cast<size_t>(got))) {
+      written = false;
+      break;
+    }
+  }
   zip_source_close(buffer);
   zip_source_free(buffer);
-  if (got != static_cast<zip_int64_t>(bytes.size())) throw PackageError("the package cannot be assembled");
-  return bytes;
+  return written;
 }
 
 }  // namespace
@@ -217,8 +307,6 @@ void PackageWriter::Commit(const std::string& path) const {
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
-  const std::string bytes = ZipInMemory(parts_);
-
   FileOperations& files = Files();
   std::random_device random;
   const std::string temp = (folder / fmt::format(".~{}.{:08x}.tmp", target.filename().string(), random())).string();
@@ -230,14 +318,66 @@ void PackageWriter::Commit(const std::string& path) const {
     files.Remove(temp);
     throw PackageError(reason);
   };
-  // Written in pieces so that a disk that fills up part-way is met as it would be.
-  constexpr size_t kPiece = size_t{256} << 10;
-  for (size_t at = 0; at < bytes.size(); at += kPiece)
-    if (!files.Write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)))
-      fail("cannot write the file", true);
+  bool written;
+  int write_errno = 0;  // kept across libzip's clean-up, for the message
+  try {
+    written = ZipInMemory(parts_, [&](const char* data, size_t size) {
+      if (files.Write(fd, data, size)) return true;
+      write_errno = errno;
+      return false;
+    });
+  } catch (const PackageError&) {
+    files.Close(fd);
+    files.Remove(temp);
+    throw;
+  }
+  if (!written) {
+    errno = write_errno;
+    fail("cannot write the file", true);
+  }
   if (!files.Sync(fd)) fail("cannot write the file to the disk", true);
   if (!files.Close(fd)) fail("cannot write the file", false);
   if (!files.Rename(temp, target.string())) fail("cannot replace the file", false);
+}
+
+
+PackageWriter::PackageWriter() = default;
+
+// Waits for any part still deflating: its thread reads the part's content.
+PackageWriter::~PackageWriter() {
+  for (const auto& part : parts_)
+    if (part->deflated.valid()) part->deflated.wait();
+}
+
+void PackageWriter::Add(const std::string& name, std::string content) {
+  auto part = std::make_unique<Part>();
+  part->name = name;
+  part->content = std::move(content);
+  // zlib takes a buffer of at most 4 GiB in one call; libzip streams anything larger.
+  if (part->content.size() > (size_t{64} << 10) && part->content.size() < (size_t{1} << 31)) {
+    // No more threads at once than the machine has cores: beyond that, wait for the oldest.
+    const size_t most = std::max(1u, std::thread::hardware_concurrency());
+    size_t running = 0;
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
+      if (!(*it)->deflated.valid()) continue;
+      if (running + 1 >= most) (*it)->deflated.wait();
+      else if ((*it)->deflated.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++running;
+    }
+    // The Part is never moved, only its pointer; once deflated, its text is let go at once
+    // (nothing else reads it until the future is ready), so that a large book holds the
+    // text of only the few sheets in flight.
+    std::string* content_of = &part->content;
+    try {
+      part->deflated = std::async(std::launch::async, [content_of] {
+                         Deflated deflated = Deflate(*content_of);
+                         if (deflated.ok) std::string().swap(*content_of);
+                         return deflated;
+                       }).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: libzip deflates the part when the package is committed.
+    }
+  }
+  parts_.push_back(std::move(part));
 }
 
 }  // namespace platform::xlsx

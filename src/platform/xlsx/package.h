@@ -80,14 +80,23 @@ class ScopedFileOperations {
 
 class PackageWriter {
  public:
+  PackageWriter();
+  ~PackageWriter();
+  PackageWriter(const PackageWriter&) = delete;
+  PackageWriter& operator=(const PackageWriter&) = delete;
+
+  // A large part starts deflating on a thread of its own at once (a few at a time), so
+  // that a book's sheets compress while the next ones are still being written.
   void Add(const std::string& part, std::string content);
   // Zips every part in memory, writes it to a temporary file in the same folder, syncs it
   // and renames it over `path`. When any step fails the temporary file is removed and
   // `path` is left as it was.
   void Commit(const std::string& path) const;
 
+  struct Part;  // a part's name, content and deflated bytes; package.cc alone knows it
+
  private:
-  std::vector<std::pair<std::string, std::string>> parts_;
+  std::vector<std::unique_ptr<Part>> parts_;
 };
 
 }  // namespace platform::xlsx

@@ -2,7 +2,9 @@
 // strings) are written as text directly, which keeps saving a book of a million cells
 // well under the time a DOM would take; the format's element order is kept exactly,
 // since other programs reject parts whose children are out of sequence.
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <iterator>
 #include <map>
 #include <unordered_map>
@@ -407,28 +409,52 @@ class SheetWriter {
     out += "</cols>";
   }
 
-  void RowStart(std::string& out, int row) {
-    out += fmt::format("<row r=\"{}\"", row);
-    auto info = sheet_.RowInfos().find(row);
-    if (info != sheet_.RowInfos().end()) {
-      const LineInfo& line = info->second;
-      if (line.has_format) out += fmt::format(" s=\"{}\" customFormat=\"1\"", line.format);
-      if (line.size > 0) out += fmt::format(" ht=\"{}\" customHeight=\"1\"", NumberText(line.size));
-      if (line.hidden) out += " hidden=\"1\"";
+  // Cells are nearly all of a large sheet, so this path makes no temporary strings and no
+  // formatting-library calls: numbers go straight into `out`, each row's number is made
+  // once, and column letters come from a table.
+  static void AppendInt(std::string& out, long long value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+  }
+
+  const std::string& Letters(int column) {
+    if (static_cast<size_t>(column) >= letters_.size()) letters_.resize(static_cast<size_t>(column) + 1);
+    std::string& letters = letters_[static_cast<size_t>(column)];
+    if (letters.empty()) letters = ColumnLetters(column);
+    return letters;
+  }
+
+  void RowStart(std::string& out, std::string_view row_text, const LineInfo* line) {
+    out += "<row r=\"";
+    out += row_text;
+    out += '"';
+    if (line != nullptr) {
+      if (line->has_format) out += fmt::format(" s=\"{}\" customFormat=\"1\"", line->format);
+      if (line->size > 0) out += fmt::format(" ht=\"{}\" customHeight=\"1\"", NumberText(line->size));
+      if (line->hidden) out += " hidden=\"1\"";
     }
   }
 
-  void CellXml(std::string& out, int row, int column, const Cell& cell) {
+  void CellXml(std::string& out, int row, std::string_view row_text, int column, const Cell& cell) {
     out += "<c r=\"";
-    out += ColumnLetters(column);
-    out += std::to_string(row);
+    out += Letters(column);
+    out += row_text;
     out += '"';
-    if (cell.format != 0) fmt::format_to(std::back_inserter(out), " s=\"{}\"", cell.format);
+    if (cell.format != 0) {
+      out += " s=\"";
+      AppendInt(out, cell.format);
+      out += '"';
+    }
     const Variant& value = cell.value;
     if (cell.HasFormula()) {
-      std::string text = cell.formula->ToA1(sheet_.ContextAt(row, column));
+      std::string text = cell.formula->ToA1(FormulaAt(row, column));
       const char* type = value.IsString() ? "str" : value.IsBoolean() ? "b" : value.IsError() ? "e" : nullptr;
-      if (type != nullptr) out += fmt::format(" t=\"{}\"", type);
+      if (type != nullptr) {
+        out += " t=\"";
+        out += type;
+        out += '"';
+      }
       out += "><f>";
       AppendEscaped(out, std::string_view(text).substr(text.empty() || text[0] != '=' ? 0 : 1));
       out += "</f>";
@@ -444,7 +470,9 @@ class SheetWriter {
     }
     switch (value.Type()) {
       case VarType::String:
-        fmt::format_to(std::back_inserter(out), " t=\"s\"><v>{}</v></c>", strings_.Index(value.String()));
+        out += " t=\"s\"><v>";
+        AppendInt(out, strings_.Index(value.String()));
+        out += "</v></c>";
         return;
       case VarType::Boolean:
         out += " t=\"b\"";
@@ -464,16 +492,29 @@ class SheetWriter {
     out += "</c>";
   }
 
+  // The context a formula renders in, made once per sheet and moved from cell to cell:
+  // building it anew copies the sheet's and the book's names for every formula.
+  const FormulaContext& FormulaAt(int row, int column) {
+    if (!formula_context_) formula_context_ = sheet_.ContextAt(row, column);
+    formula_context_->row = row;
+    formula_context_->column = column;
+    return *formula_context_;
+  }
+
   static void AppendScalar(std::string& out, const Variant& value) {
     switch (value.Type()) {
       case VarType::Double:
       case VarType::Date:
         out += "<v>";
-        out += NumberText(value.Number());
+        AppendNumberText(out, value.Number());
         out += "</v>";
         break;
       case VarType::Boolean: out += value.Boolean() ? "<v>1</v>" : "<v>0</v>"; break;
-      case VarType::Error: out += "<v>" + std::string(ErrorText(value.Error())) + "</v>"; break;
+      case VarType::Error:
+        out += "<v>";
+        out += ErrorText(value.Error());
+        out += "</v>";
+        break;
       default: break;
     }
   }
@@ -484,22 +525,27 @@ class SheetWriter {
     const auto& row_infos = sheet_.RowInfos();
     auto cells = cell_rows.begin();
     auto infos = row_infos.begin();
+    char row_buffer[16];
     while (cells != cell_rows.end() || infos != row_infos.end()) {
       int row;
       if (infos == row_infos.end() || (cells != cell_rows.end() && cells->first <= infos->first))
         row = cells->first;
       else
         row = infos->first;
-      RowStart(out, row);
+      std::string_view row_text(row_buffer,
+                                static_cast<size_t>(std::to_chars(row_buffer, row_buffer + sizeof row_buffer, row).ptr -
+                                                    row_buffer));
+      const bool has_info = infos != row_infos.end() && infos->first == row;
+      RowStart(out, row_text, has_info ? &infos->second : nullptr);
       if (cells != cell_rows.end() && cells->first == row && !cells->second.empty()) {
         out += '>';
-        for (const CellStore::Entry& entry : cells->second) CellXml(out, row, entry.column, entry.cell);
+        for (const CellStore::Entry& entry : cells->second) CellXml(out, row, row_text, entry.column, entry.cell);
         out += "</row>";
       } else {
         out += "/>";
       }
       if (cells != cell_rows.end() && cells->first == row) ++cells;
-      if (infos != row_infos.end() && infos->first == row) ++infos;
+      if (has_info) ++infos;
     }
     out += "</sheetData>";
   }
@@ -599,6 +645,8 @@ class SheetWriter {
   Worksheet& sheet_;
   SharedStrings& strings_;
   bool active_;
+  std::vector<std::string> letters_;
+  std::optional<FormulaContext> formula_context_;
 };
 
 // ---- Workbook part

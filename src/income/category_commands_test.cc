@@ -148,7 +148,7 @@ TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
   const std::vector<std::string> kEmpty = {"", "Unallocated"};
   const std::pair<bool, std::shared_ptr<platform::Worksheet>> kCases[] = {
-      {false, gwksIncStat}, {false, gwksBudgets}, {true, gwksBudgets}};
+      {false, gwksIncStat}, {false, gwksBudgets}, {true, gwksIncStat}, {true, gwksBudgets}};
   for (const auto& [bConfirm, ws] : kCases) {
     SCOPED_TRACE(std::string(bConfirm ? "confirmed on " : "cancelled on ") + ws->Name());
     SelectRows(ws, 0);

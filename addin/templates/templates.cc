@@ -307,7 +307,7 @@ void BuildIncomeSettings(const SheetPtr& ws) {
 }
 
 // The Income Statement of a book without categories or periods. Every marker stands in
-// the categories column, so nothing occupies the period columns: the three header rows
+// the categories column, so no marker occupies the period columns: the three header rows
 // (account, duration, period name) above the category table, one blank category row,
 // Unallocated, then the Net surplus and the two balance rows. Period columns are added
 // right of column A by the period writer.
@@ -318,6 +318,15 @@ void BuildIncomeStatement(const SheetPtr& ws) {
   Header(ws, "A6", "Category", "ptrColumnCategories");
   ws->GetRange("A5:A6").SetStyle("Header_Left");
   ws->GetRange("A7").SetStyle("TableCell");
+  // Column B is the one empty period column a sheet without periods still shows, drawn as
+  // the period formatter draws it: the header band reads as one box per column, without a
+  // line between the duration and period rows. A rewrite of the period block (an Undo
+  // back to no periods) then gives back the sheet exactly.
+  ws->GetRange("B5:B6").SetStyle("Header_Right");
+  ws->GetRange("A5:B6").SetBorder(platform::BorderEdge::InsideHorizontal, platform::Border{});
+  ws->GetRange("B7").SetStyle("TableCell");
+  ws->GetRange("B8:B11").SetStyle("TableCell_Grey");
+  ws->GetRange("B9").SetStyle("TableCell_TotalGrey");
   struct Row {
     const char* cell;
     const char* text;
@@ -514,7 +523,11 @@ void BuildBudgetsSheet(const SheetPtr& ws) {
   for (const auto& c : kCaptions) ws->GetRange(c.cell).SetConstant(Variant(c.caption));
   ws->GetRange("A6:D7").SetBorderColorIndex(platform::BorderEdge::Top, kEdgeGrey);
 
-  ws->GetRange("B6:D10").SetNumberFormat("#,##0;(#,##0);-");
+  // The header rows read as one box per column, and the Net surplus row keeps its
+  // style's number format, as the budget formatter leaves the placeholder.
+  ws->GetRange("A4:D5").SetBorder(platform::BorderEdge::InsideHorizontal, platform::Border{});
+  ws->GetRange("B6:D7").SetNumberFormat("#,##0;(#,##0);-");
+  ws->GetRange("B9:D10").SetNumberFormat("#,##0;(#,##0);-");
   ws->GetRange("C6:D9").SetInteriorColorIndex(kBudgetGrey);
   platform::Border edge;
   edge.line_style = platform::kXlContinuous;

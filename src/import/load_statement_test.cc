@@ -150,14 +150,12 @@ class LoadStatementTest : public AccountsTest {
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
   // What the Undo leaves different, beside the technical sheet's ID counter and what the
-  // host does with deleted rows (a name reaching to the sheet's last row ends higher up,
-  // validations may come back split into areas).
+  // host does with deleted rows (validations may come back split into areas).
   std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
     auto diffs = platform::Differences(before, Snapshot());
     const std::string tech = gwksTech->Name();
     std::erase_if(diffs, [&](const std::string& d) {
-      return d.find(tech) != std::string::npos || d.rfind("name Cash!forLastTransaction:", 0) == 0 ||
-             d.rfind("sheet 'Cash' validation:", 0) == 0;
+      return d.find(tech) != std::string::npos || d.rfind("sheet 'Cash' validation:", 0) == 0;
     });
     return diffs;
   }
@@ -422,7 +420,7 @@ TEST_F(LoadStatementTest, TwoStatementsOfOneFileGoToTheirSheetsAndOneUndoTakesBo
   User().Undo();
   auto diffs = UndoDifferences(before);
   std::erase_if(diffs, [](const std::string& d) {
-    return d.rfind("name Save!forLastTransaction:", 0) == 0 || d.rfind("sheet 'Save' validation:", 0) == 0;
+    return d.rfind("sheet 'Save' validation:", 0) == 0;
   });
   EXPECT_EQ(diffs, std::vector<std::string>{});
 }

@@ -148,7 +148,7 @@ TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
   const std::vector<std::string> kEmpty = {"", "Unallocated"};
   const std::pair<bool, std::shared_ptr<platform::Worksheet>> kCases[] = {
-      {false, gwksIncStat}, {false, gwksBudgets}, {true, gwksBudgets}};
+      {false, gwksIncStat}, {false, gwksBudgets}, {true, gwksIncStat}, {true, gwksBudgets}};
   for (const auto& [bConfirm, ws] : kCases) {
     SCOPED_TRACE(std::string(bConfirm ? "confirmed on " : "cancelled on ") + ws->Name());
     SelectRows(ws, 0);
@@ -164,9 +164,30 @@ TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
     EXPECT_EQ(read->Item(1)->enType, bConfirm ? rtItem : rtNone);
     if (!bConfirm) EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
     if (bConfirm) {
-      User().Undo();
+      EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
       EXPECT_EQ(Captions(gwksBudgets), kEmpty);
     }
+  }
+}
+
+// On a book as the template makes it (one blank category row, the Budgets sheet's
+// placeholder columns), the first new row and its Undo give back the book exactly, from
+// either sheet.
+class EditCategoriesFreshBookTest : public BudgetsTest {};
+
+TEST_F(EditCategoriesFreshBookTest, TheFirstNewRowIsUndoneExactly) {
+  for (const auto& ws : {gwksIncStat, gwksBudgets}) {
+    SCOPED_TRACE(ws->Name());
+    ActivateSheet(*gxlApp, ws);
+    glSheetType = ws == gwksIncStat ? shtIncomeStatement : shtBudgets;
+    ws->Cells(ws->GetRange("ptrColumnCategories").Row() + 1, 1).Select();
+    const auto before = platform::WorkbookSnapshot::Take(*book_);
+    Ui().ExpectDialog("Add New Row").SetText("txtCaption", "Travel").Click("cmdOK");
+    EP_ISEditCategories(true);
+    Ui().Finish();
+    EXPECT_EQ(Text(ws, ws->GetRange("ptrColumnCategories").Row() + 1, 1), "Travel");
+    User().Undo();
+    EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
   }
 }
 

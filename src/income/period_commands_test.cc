@@ -617,6 +617,34 @@ TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {
   }
 }
 
+// On a book as the template makes it, the first change of the period columns and its
+// Undo: the template's period block and the Budgets sheet's placeholder columns look as
+// the period and budget writers would draw them, so the rewrite the Undo runs gives back
+// the book exactly.
+TEST_F(PeriodCommandsTest, OnAFreshBookTheFirstCommandIsUndoneExactly) {
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* dialog;
+  } const kCases[] = {
+      {"Edit Period", [] { EP_ISEditPeriod(true); }, "Add New Period"},
+      {"Sort Columns", [] { EP_ISPeriodsSortOptions(); }, "Sort Columns"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Select(1, 1);
+    const auto before = Snapshot();
+    const std::string caption = App().UndoCaption();
+    auto& dialog = Ui().ExpectDialog(c.dialog);
+    if (c.dialog == std::string("Sort Columns")) dialog.Click("optDescending");
+    dialog.Click("cmdOK");
+    c.command();
+    Ui().Finish();
+    EXPECT_NE(App().UndoCaption(), caption);
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  }
+}
+
 // Without a time range the period commands offer to set one first: declined, they end
 // without a word; accepted, one Undo takes back the time range and the command's change.
 TEST_F(PeriodCommandsTest, ABookWithoutTimeRangeIsOfferedOne) {
@@ -630,8 +658,6 @@ TEST_F(PeriodCommandsTest, ABookWithoutTimeRangeIsOfferedOne) {
       {"Edit Period", [] { EP_ISEditPeriod(true); }, "Add New Period", {"2026 Jan/"}},
       {"Sort Columns", [] { EP_ISPeriodsSortOptions(); }, "Sort Columns", {}},
   };
-  Block({});
-  WriteBudgets();
   auto lists = gwksLists;
   lists->Unprotect("");
   lists->Cells(2, 1).Resize(2, 1).ClearContents();

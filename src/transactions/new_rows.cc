@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "foundation/application_host.h"
 #include "foundation/code_tables.h"
@@ -14,7 +16,10 @@
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "platform/sheets/names.h"
 #include "platform/sheets/range.h"
+#include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
 #include "transactions/delete_collected.h"
 #include "transactions/row_insertion.h"
@@ -152,12 +157,26 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
   return bResult;
 }
 
+// The names of the book whose definition reaches the sheet's last row, as they read now.
+// The host keeps such a name at the last row when rows are inserted but shortens it when
+// rows are deleted, so taking back inserted rows would leave it shorter than it was.
+std::vector<std::pair<std::shared_ptr<platform::Name>, std::string>> NamesToLastRow(platform::Worksheet& ws) {
+  std::vector<std::pair<std::shared_ptr<platform::Name>, std::string>> out;
+  const std::string sLastRow = "R" + std::to_string(ws.Limits().max_rows) + "C";
+  for (const auto& name : ws.Parent()->WorkbookNames().All()) {
+    std::string sDefinition = name->RefersToR1C1();
+    if (sDefinition.find(sLastRow) != std::string::npos) out.emplace_back(name, std::move(sDefinition));
+  }
+  return out;
+}
+
 void RegisterInsertedRowsRollback() {
   RegisterRollback(uaInsertedRows, [](CAction& action, TRollbackState&) {
     const auto* colAdded = std::get_if<CollectionPtr<CTransaction>>(&action.colCollection);
     if (colAdded == nullptr || !*colAdded || !action.wksSheet) Raise(kErrObjectNotSet);
     if (gxlApp != nullptr) ActivateSheet(*gxlApp, action.wksSheet);
     const bool bAdjustments = action.wksSheet == gwksAdjustments;
+    const auto names = NamesToLastRow(*action.wksSheet);
     bool bDone = false;
     if (bAdjustments) {
       bDone = bAdjDeleteCollected(*colAdded, false, true);
@@ -167,6 +186,8 @@ void RegisterInsertedRowsRollback() {
       bDone = bASDeleteCollected(clsAccount, *colAdded, false, true);
     }
     if (!bDone) Raise(glHANDLED_ERROR);
+    for (const auto& [name, sDefinition] : names)
+      if (!name->IsDeleted() && name->RefersToR1C1() != sDefinition) name->SetRefersToR1C1(sDefinition);
     // Rows added to an empty table took its input row under the header; once they are
     // gone the row below moved up, so the empty table gets its input row's format back
     // (styles, locks, number formats and lists), as the user had it before the command.

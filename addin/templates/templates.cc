@@ -336,6 +336,10 @@ void BuildIncomeStatement(const SheetPtr& ws) {
     Mark(ws, r.marker, r.cell);
   }
   ws->GetRange("A1").SetColumnWidth(28);
+  // The table styles carry no number format, so the amounts of the period columns show
+  // as their cells say: from the category rows to Balance c/f. Columns the period writer
+  // inserts and rows of new categories take it from their neighbours.
+  ws->GetRange("B7:B11").SetNumberFormat(kAmountFormat);
 }
 
 // The template data sheet, copied for every new account: the account's header with its

@@ -59,6 +59,7 @@ std::optional<UserAction> DialogAction(const std::vector<std::string>& words) {
   if (verb == "uncheck") return UserAction::Check(control(), false);
   if (verb == "click") return UserAction::Click(control());
   if (verb == "dblclick") return UserAction::DblClick(control());
+  if (verb == "label") return UserAction::EditLabel(control(), RestOfLine(words, 2));
   if (verb == "close") return UserAction::Close();
   if (verb == "press" && words.size() == 2) {
     const std::string key = Lower(words[1]);

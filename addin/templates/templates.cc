@@ -43,6 +43,7 @@ constexpr int kDarkGreyIndex = 48;  // the palette's middle grey
 // The table styles. "TableCell" carries neither a number format nor a Locked flag, so a
 // column's date or amount format and an input cell's unlocking survive restyling a row;
 // the number styles carry both, since they mark cells the program fills with formulas.
+// The totals row keeps its cells' format: the Budgets sheet shows whole amounts there.
 struct TableStyle {
   const char* name;
   bool include_number;
@@ -59,7 +60,7 @@ constexpr TableStyle kStyles[] = {
     {"TableCell_Disabled", true, kAmountFormat, true, true, kGreyIndex, false, 0x808080},
     {"TableCell_GreyNumber", true, kAmountFormat, true, true, kGreyIndex, false, platform::kColorBlack},
     {"TableCell_Grey", false, "General", true, true, kGreyIndex, false, platform::kColorBlack},
-    {"TableCell_TotalGrey", true, kAmountFormat, true, true, kDarkGreyIndex, true, platform::kColorBlack},
+    {"TableCell_TotalGrey", false, "General", true, true, kDarkGreyIndex, true, platform::kColorBlack},
 };
 
 void AddTableStyles(Workbook& book) {
@@ -245,6 +246,7 @@ void BuildBalanceSheet(const SheetPtr& ws) {
   ws->GetRange("A7").SetValue(Variant("Total"));
   ws->GetRange("A7:J7").SetStyle("TableCell_TotalGrey");
   ws->GetRange("K7").SetStyle("TableCell_TotalGrey");
+  ws->GetRange("B7:J7").SetNumberFormat(kAmountFormat);
   ws->GetRange("K7").SetNumberFormat(kDateFormat);
   const std::string s = "R[-2]C:R[-1]C";
   ws->GetRange("B7:J7").SetFormulaR1C1(Variant("=SUM(" + s + ")"));
@@ -345,6 +347,10 @@ void BuildIncomeStatement(const SheetPtr& ws) {
     Mark(ws, r.marker, r.cell);
   }
   ws->GetRange("A1").SetColumnWidth(28);
+  // The table styles carry no number format, so the amounts of the period columns show
+  // as their cells say: from the category rows to Balance c/f. Columns the period writer
+  // inserts and rows of new categories take it from their neighbours.
+  ws->GetRange("B7:B11").SetNumberFormat(kAmountFormat);
 }
 
 // The template data sheet, copied for every new account: the account's header with its

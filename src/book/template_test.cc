@@ -168,6 +168,9 @@ TEST_F(TemplateTest, InputRowsCarryTheirStylesLocksAndLists) {
   EXPECT_FALSE(table_cell.include_number);
   EXPECT_FALSE(table_cell.include_protection);
   EXPECT_EQ(SheetByCodeName(book, "wksDataTemplate")->GetRange("B11").NumberFormat(), "dd/mm/yyyy");
+  // The totals style keeps its cells' format too: the Balance Sheet's totals show as money.
+  EXPECT_FALSE(book->Styles().Item("TableCell_TotalGrey").include_number);
+  EXPECT_EQ(SheetByCodeName(book, "wksBalanceSheet")->GetRange("B7").NumberFormat(), "#,##0.00;[Red]-#,##0.00");
   EXPECT_EQ(book->Styles().Item("TableCell_Disabled").format.locked, true);
 }
 

@@ -164,6 +164,8 @@ TEST_F(BudgetColumnsTest, BudgetsAreLaidOutWithTheirFormulasAndFormatsAndReadBac
   EXPECT_EQ(gwksBudgets->Cells(4, 5).InteriorColorIndex(), 28);
   EXPECT_TRUE(gwksBudgets->Cells(5, 4).FontItalic());
   EXPECT_EQ(gwksBudgets->Cells(7, 4).NumberFormat(), "#,##0;[Red](#,##0);-");
+  // The Net surplus row's style keeps the whole amounts of the rows above it.
+  EXPECT_EQ(gwksBudgets->Cells(12, 2).NumberFormat(), gwksBudgets->Cells(7, 2).NumberFormat());
   EXPECT_TRUE(gwksBudgets->ProtectContents());
   EXPECT_EQ(gwksBudgets->SheetNames().Find("rngSelectableBudgets")->RefersToR1C1(), "=Budgets!R4C2:R14C10");
 

@@ -436,6 +436,11 @@ TEST_F(PeriodColumnsTest, FormatsOfPlainColumnsAccountSubColumnsAndTotals) {
   };
   for (const StyleCase& c : kStyles) EXPECT_EQ(is_->GetRange(c.cell).Style(), c.style) << c.cell;
 
+  // The styles carry no number format: every column, inserted ones too, shows its amounts
+  // as money, as the Net surplus row does.
+  for (const char* cell : {"B7", "C7", "D8", "D10", "C11"})
+    EXPECT_EQ(is_->GetRange(cell).NumberFormat(), is_->GetRange("D9").NumberFormat()) << cell;
+
   // The account sub-column: wrapped name, its three header cells right-aligned and not
   // bold, its duration and period cells tinted; the data below keep their alignment.
   EXPECT_TRUE(is_->GetRange("C4").WrapText());

@@ -4,6 +4,7 @@
 // book is checked, and the host's Undo must bring back the workbook as it was.
 #include "income/period_commands.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,7 +121,10 @@ class PeriodCommandsTest : public IncomeTest {
                                             : std::to_string(platform::CLng(duration)));
       const std::string account = is_->Cells(kAccountRow, c).Text();
       if (!account.empty()) s += " " + account;
-      const std::string value = is_->Cells(kDataRow, c).Text();
+      // The figure itself, whatever number format the column shows it in.
+      const Variant figure = is_->Cells(kDataRow, c).Value();
+      const std::string value =
+          figure.IsDouble() ? fmt::format("{:g}", figure.Number()) : is_->Cells(kDataRow, c).Text();
       if (!value.empty()) s += "=" + value;
       out.push_back(s);
     }

@@ -529,11 +529,10 @@ void BuildBudgetsSheet(const SheetPtr& ws) {
   for (const auto& c : kCaptions) ws->GetRange(c.cell).SetConstant(Variant(c.caption));
   ws->GetRange("A6:D7").SetBorderColorIndex(platform::BorderEdge::Top, kEdgeGrey);
 
-  // The header rows read as one box per column, and the Net surplus row keeps its
-  // style's number format, as the budget formatter leaves the placeholder.
+  // The header rows read as one box per column, as the budget formatter leaves the
+  // placeholder; every row shows whole amounts, the totals style bringing no format of its own.
   ws->GetRange("A4:D5").SetBorder(platform::BorderEdge::InsideHorizontal, platform::Border{});
-  ws->GetRange("B6:D7").SetNumberFormat("#,##0;(#,##0);-");
-  ws->GetRange("B9:D10").SetNumberFormat("#,##0;(#,##0);-");
+  ws->GetRange("B6:D10").SetNumberFormat("#,##0;(#,##0);-");
   ws->GetRange("C6:D9").SetInteriorColorIndex(kBudgetGrey);
   platform::Border edge;
   edge.line_style = platform::kXlContinuous;

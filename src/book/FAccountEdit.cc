@@ -56,12 +56,8 @@ FAccountEdit::FAccountEdit() : platform::Form("FAccountEdit", "Edit/Move Account
   cmdUp->SetCaption("Move &Up");
   cmdDown = &AddControl<platform::CommandButton>("cmdDown");
   cmdDown->SetCaption("Move &Down");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this);
 
   const auto onChange = [this](platform::TextBox* box, long lFlag) {
     box->OnChange = [this, lFlag] {
@@ -87,12 +83,7 @@ FAccountEdit::FAccountEdit() : platform::Form("FAccountEdit", "Edit/Move Account
     ctl->SetFocus();
   };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FAccountEdit::SetParams(const std::vector<long>& vRows, const CollectionPtr<CAccount>& colAccounts,

@@ -70,13 +70,9 @@ FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised A
   chkChangeSign = &AddControl<platform::CheckBox>("chkChangeSign");
   chkChangeSign->SetCaption("Change the sign of all transactions being loaded");
   chkChangeSign->Move(240, 2640, 4920, 255);
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
+  cmdOK = &AddOKButton(*this);
   cmdOK->Move(2760, 3060, 1140, 375);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdCancel = &AddCancelButton(*this);
   cmdCancel->Move(4020, 3060, 1140, 375);
 
   optNew->OnClick = [this] { optNew_Click(); };
@@ -86,12 +82,7 @@ FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised A
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FAccountMatch::SetParams(const std::shared_ptr<CBankStatement>& clsBankStat,

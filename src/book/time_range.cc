@@ -103,6 +103,12 @@ bool bGEReadPeriods(long& lFirst, long& lLast, bool& bUseCurrentMonth) {
   });
 }
 
+bool bReadAndCheckPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName) {
+  bSet = false;
+  bool bUseCurrentMonth = false;
+  return bGEReadPeriods(lFirst, lLast, bUseCurrentMonth) && bCheckAndSetPeriods(lFirst, lLast, bSet, sCallerName);
+}
+
 bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName) {
   if (gBookServices.bCheckAndSetPeriods) return gBookServices.bCheckAndSetPeriods(lFirst, lLast, bSet, sCallerName);
   bSet = false;

@@ -4,6 +4,7 @@
 
 #include "book/accounts_sheet.h"
 #include "book/balance_sheet.h"
+#include "foundation/application_host.h"
 #include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -329,6 +330,31 @@ void FAccountEdit::cmdOK_Click() {
 void FAccountEdit::cmdCancel_Click() {
   mbOK = false;
   Hide();
+}
+
+bool bShowAccountEdit(FAccountEdit& frm, bool bCreate, const CollectionPtr<CAccount>& colAccounts,
+                      std::vector<long>& vRows, std::shared_ptr<CAccount>& clsResult, long& lFlags,
+                      std::string& sMessage) {
+  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
+  ApplicationHost& host = *gxlApp;
+  bool bOK = false;
+  bool bRetry = false;
+  do {
+    if (bRetry) frm.FocusOnRelSheet();
+    bRetry = false;
+    host.SetScreenUpdating(true);
+    frm.Show();
+    frm.ReadResult(vRows, clsResult, lFlags);
+    bOK = frm.bOK();
+    if (bOK && (lFlags & acfRelSheet) && vRows.size() == 1) {
+      host.SetScreenUpdating(false);
+      const ResultCode rc =
+          enACCreateRenameAccountSheet(bCreate, colAccounts, vRows.front(), clsResult, sMessage, bRetry);
+      if (rc == rcError) Raise(glHANDLED_ERROR);
+      if (rc == rcCancelled) bOK = false;
+    }
+  } while (bRetry && bOK);
+  return bOK;
 }
 
 }  // namespace velmora

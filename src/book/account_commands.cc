@@ -209,23 +209,7 @@ void EP_ACEditAccounts(bool bNew) {
 
     std::shared_ptr<CAccount> clsChanges;
     long lFlags = 0;
-    bool bOK = false;
-    bool bRetry = false;
-    do {
-      if (bRetry) frm->FocusOnRelSheet();
-      bRetry = false;
-      Host().SetScreenUpdating(true);
-      frm->Show();
-      frm->ReadResult(vRows, clsChanges, lFlags);
-      bOK = frm->bOK();
-      if (bOK && (lFlags & acfRelSheet) && vRows.size() == 1) {
-        Host().SetScreenUpdating(false);
-        const ResultCode rc =
-            enACCreateRenameAccountSheet(bNew, colAccounts, vRows.front(), clsChanges, sMessage, bRetry);
-        if (rc == rcError) Raise(glHANDLED_ERROR);
-        if (rc == rcCancelled) bOK = false;
-      }
-    } while (bRetry && bOK);
+    const bool bOK = bShowAccountEdit(*frm, bNew, colAccounts, vRows, clsChanges, lFlags, sMessage);
     bMoved = (lFlags & acfMoved) != 0;
 
     if (!bOK) {

@@ -229,23 +229,8 @@ ResultCode FAccountMatch::enCreateNewAccount(std::string& sMessage) {
     std::vector<long> vRows;
     std::shared_ptr<CAccount> clsEdited;
     long lFlags = 0;
-    bool bConfirmed = false;
-    bool bRetry = false;
-    do {
-      if (bRetry) frm->FocusOnRelSheet();
-      bRetry = false;
-      Host().SetScreenUpdating(true);
-      frm->Show();
-      frm->ReadResult(vRows, clsEdited, lFlags);
-      bConfirmed = frm->bOK();
-      if ((lFlags & acfRelSheet) && bConfirmed) {
-        Host().SetScreenUpdating(false);
-        const ResultCode rcSheet =
-            enACCreateRenameAccountSheet(true, mcolAccounts, lIndex, clsEdited, sMessage, bRetry);
-        if (rcSheet == rcError) Raise(glHANDLED_ERROR);
-        if (rcSheet == rcCancelled) bConfirmed = false;
-      }
-    } while (bRetry && bConfirmed);
+    // The move buttons are hidden: the rows stay {lIndex}.
+    const bool bConfirmed = bShowAccountEdit(*frm, true, mcolAccounts, vRows, clsEdited, lFlags, sMessage);
 
     if (!bConfirmed) {
       mlAccIndex = 0;

@@ -71,10 +71,7 @@ FAddCategory::FAddCategory() : platform::Form("FAddCategory", "Add/Edit Categori
     mbOK = false;
     Hide();
   };
-  CloseBoxCancels(*this, [this] {
-    mbOK = false;
-    Hide();
-  });
+  CloseBoxCancels(*this, [this] { cmdCancel->OnClick(); });
   lsvCats->OnKeyDown = [this](int& iKeyCode, int) {
     switch (iKeyCode) {
       case kKeyF2: EditItem(); break;

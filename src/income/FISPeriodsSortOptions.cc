@@ -46,10 +46,7 @@ FISPeriodsSortOptions::FISPeriodsSortOptions() : platform::Form("FISPeriodsSortO
     mbOK = false;
     Hide();
   };
-  CloseBoxCancels(*this, [this] {
-    mbOK = false;
-    Hide();
-  });
+  CloseBoxCancels(*this, [this] { cmdCancel->OnClick(); });
 }
 
 void FISPeriodsSortOptions::SetParams(long lOptions) {

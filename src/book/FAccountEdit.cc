@@ -335,8 +335,7 @@ void FAccountEdit::cmdCancel_Click() {
 bool bShowAccountEdit(FAccountEdit& frm, bool bCreate, const CollectionPtr<CAccount>& colAccounts,
                       std::vector<long>& vRows, std::shared_ptr<CAccount>& clsResult, long& lFlags,
                       std::string& sMessage) {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  ApplicationHost& host = *gxlApp;
+  ApplicationHost& host = BoundHost();
   bool bOK = false;
   bool bRetry = false;
   do {

@@ -28,11 +28,6 @@ void Check(bool bResult) {
   if (!bResult) Raise(glHANDLED_ERROR);
 }
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 }  // namespace
 
 FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised Account") {
@@ -179,7 +174,7 @@ void FAccountMatch::cmdOK_Click() {
     if (rc == rcDone) {
       mbOK = true;
       Hide();
-      if (!sMessage.empty()) IgnoreErrors([&] { Host().lMsgBox(sMessage, platform::kVbInformation); });
+      if (!sMessage.empty()) IgnoreErrors([&] { BoundHost().lMsgBox(sMessage, platform::kVbInformation); });
       return;
     }
   } else if (!optExisting->Value()) {
@@ -210,7 +205,7 @@ void FAccountMatch::cmdOK_Click() {
 ResultCode FAccountMatch::enCreateNewAccount(std::string& sMessage) {
   std::unique_ptr<FAccountEdit> frm;
   bool bScreen = true;
-  IgnoreErrors([&] { bScreen = Host().bScreenUpdating(); });
+  IgnoreErrors([&] { bScreen = BoundHost().bScreenUpdating(); });
   ResultCode rc = rcCancelled;
   std::shared_ptr<CAccount> clsNew;
   const bool bDone = RunInErrorFrame(kModule, "enCreateNewAccount", false, [&] {
@@ -268,7 +263,7 @@ ResultCode FAccountMatch::enUpdateAccount() {
     const auto& clsAccount = mcolAccounts->Item(mlAccIndex);
     if (bGEIsSameAccount(*mclsStatement, *clsAccount)) return;
     const long lAnswer =
-        Host().lMsgBox("Update the details of account '" + clsAccount->sName + "'?", platform::kVbYesNoCancel + platform::kVbQuestion);
+        BoundHost().lMsgBox("Update the details of account '" + clsAccount->sName + "'?", platform::kVbYesNoCancel + platform::kVbQuestion);
     if (lAnswer == platform::kVbCancel) {
       rc = rcCancelled;
     } else if (lAnswer == platform::kVbYes) {

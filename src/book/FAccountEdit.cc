@@ -4,6 +4,7 @@
 
 #include "book/accounts_sheet.h"
 #include "book/balance_sheet.h"
+#include "foundation/application_host.h"
 #include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -56,12 +57,8 @@ FAccountEdit::FAccountEdit() : platform::Form("FAccountEdit", "Edit/Move Account
   cmdUp->SetCaption("Move &Up");
   cmdDown = &AddControl<platform::CommandButton>("cmdDown");
   cmdDown->SetCaption("Move &Down");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this);
 
   const auto onChange = [this](platform::TextBox* box, long lFlag) {
     box->OnChange = [this, lFlag] {
@@ -87,12 +84,7 @@ FAccountEdit::FAccountEdit() : platform::Form("FAccountEdit", "Edit/Move Account
     ctl->SetFocus();
   };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FAccountEdit::SetParams(const std::vector<long>& vRows, const CollectionPtr<CAccount>& colAccounts,
@@ -338,6 +330,30 @@ void FAccountEdit::cmdOK_Click() {
 void FAccountEdit::cmdCancel_Click() {
   mbOK = false;
   Hide();
+}
+
+bool bShowAccountEdit(FAccountEdit& frm, bool bCreate, const CollectionPtr<CAccount>& colAccounts,
+                      std::vector<long>& vRows, std::shared_ptr<CAccount>& clsResult, long& lFlags,
+                      std::string& sMessage) {
+  ApplicationHost& host = BoundHost();
+  bool bOK = false;
+  bool bRetry = false;
+  do {
+    if (bRetry) frm.FocusOnRelSheet();
+    bRetry = false;
+    host.SetScreenUpdating(true);
+    frm.Show();
+    frm.ReadResult(vRows, clsResult, lFlags);
+    bOK = frm.bOK();
+    if (bOK && (lFlags & acfRelSheet) && vRows.size() == 1) {
+      host.SetScreenUpdating(false);
+      const ResultCode rc =
+          enACCreateRenameAccountSheet(bCreate, colAccounts, vRows.front(), clsResult, sMessage, bRetry);
+      if (rc == rcError) Raise(glHANDLED_ERROR);
+      if (rc == rcCancelled) bOK = false;
+    }
+  } while (bRetry && bOK);
+  return bOK;
 }
 
 }  // namespace velmora

@@ -85,4 +85,13 @@ class FAccountEdit : public platform::Form {
   platform::Control* mctlFocus = nullptr;
 };
 
+// Shows frm (loaded, its parameters set) until the user cancels or the data sheet name is
+// settled: when a single account's sheet name changed, enACCreateRenameAccountSheet (with
+// bCreate) gives the account its sheet; a refused name shows the dialog again on the sheet
+// box, a sheet the user declines counts as Cancel, a failure raises glHANDLED_ERROR.
+// vRows, clsResult and lFlags are the dialog's result; answers whether it was confirmed.
+bool bShowAccountEdit(FAccountEdit& frm, bool bCreate, const CollectionPtr<CAccount>& colAccounts,
+                      std::vector<long>& vRows, std::shared_ptr<CAccount>& clsResult, long& lFlags,
+                      std::string& sMessage);
+
 }  // namespace velmora

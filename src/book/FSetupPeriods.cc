@@ -45,12 +45,8 @@ FSetupPeriods::FSetupPeriods() : platform::Form("FSetupPeriods", "Set Time Range
   cmbLastPeriod->SetStyle(platform::ComboStyle::kDropdownList);
   cheAllowCutting = &AddControl<platform::CheckBox>("cheAllowCutting");
   cheAllowCutting->SetCaption("&Delete redundant data");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this);
 
   for (long k = 0; k < static_cast<long>(msNames.size()); ++k) msNames[k] = sPeriodName(kFirstKnownPeriod + k);
 
@@ -60,12 +56,7 @@ FSetupPeriods::FSetupPeriods() : platform::Form("FSetupPeriods", "Set Time Range
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FSetupPeriods::SetParams(long lFirstPeriod, long lLastPeriod, long lMinPeriod, long lMaxPeriod) {

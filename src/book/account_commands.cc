@@ -37,11 +37,6 @@ namespace {
 
 constexpr const char* kModule = "AC_Accounts";
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 void Check(bool bResult) {
   if (!bResult) Raise(glHANDLED_ERROR);
 }
@@ -179,10 +174,10 @@ void EP_ACEditAccounts(bool bNew) {
 
     long p = 0;
     if (bNew) {
-      auto rngActive = Host().Selection();
+      auto rngActive = BoundHost().Selection();
       p = rngActive ? wksTable->ActiveCell().Row() - udtExtent.lFirstRow : 0;
       if (p < 1 || p > colAccounts->Count() + 1) p = colAccounts->Count() + 1;
-      Host().SetScreenUpdating(false);
+      BoundHost().SetScreenUpdating(false);
       const bool bHasRows = udtExtent.lNumRows > 0;
       const int r = static_cast<int>(udtExtent.lFirstRow + p);
       if (bHasRows) wksTable->Cells(r, 1).EntireRow().Insert();
@@ -209,23 +204,7 @@ void EP_ACEditAccounts(bool bNew) {
 
     std::shared_ptr<CAccount> clsChanges;
     long lFlags = 0;
-    bool bOK = false;
-    bool bRetry = false;
-    do {
-      if (bRetry) frm->FocusOnRelSheet();
-      bRetry = false;
-      Host().SetScreenUpdating(true);
-      frm->Show();
-      frm->ReadResult(vRows, clsChanges, lFlags);
-      bOK = frm->bOK();
-      if (bOK && (lFlags & acfRelSheet) && vRows.size() == 1) {
-        Host().SetScreenUpdating(false);
-        const ResultCode rc =
-            enACCreateRenameAccountSheet(bNew, colAccounts, vRows.front(), clsChanges, sMessage, bRetry);
-        if (rc == rcError) Raise(glHANDLED_ERROR);
-        if (rc == rcCancelled) bOK = false;
-      }
-    } while (bRetry && bOK);
+    const bool bOK = bShowAccountEdit(*frm, bNew, colAccounts, vRows, clsChanges, lFlags, sMessage);
     bMoved = (lFlags & acfMoved) != 0;
 
     if (!bOK) {
@@ -247,7 +226,7 @@ void EP_ACEditAccounts(bool bNew) {
       return;
     }
 
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
     if (lFlags != acfMoved) {
       for (long lPos : vRows) {
         auto clsAccount = colAccounts->Item(lPos);
@@ -290,7 +269,7 @@ void EP_ACEditAccounts(bool bNew) {
       ISRefreshPeriods(colAccounts);
     }
   });
-  IgnoreErrors([&] { Host().SetScreenUpdating(true); });
+  IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
   if (bDone && wksTable) {
     IgnoreErrors([&] {
       if (!bCancelled && (bNew || bMoved)) {
@@ -303,7 +282,7 @@ void EP_ACEditAccounts(bool bNew) {
     });
     IgnoreErrors([&] { ProtectSheetByType(wksTable, wksTable == gwksBalSheet ? shtBalanceSheet : shtAccounts); });
     if (!sMessage.empty() && !bCancelled) {
-      IgnoreErrors([&] { Host().lMsgBox(sMessage, platform::kVbInformation); });
+      IgnoreErrors([&] { BoundHost().lMsgBox(sMessage, platform::kVbInformation); });
     }
   }
   IgnoreErrors([&] { UnloadForm(frm); });
@@ -342,7 +321,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
                                 "' together with its data sheet?"
                           : "Are you sure you want to delete these " + std::to_string(vRows.size()) +
                                 " accounts\r\ntogether with their data sheets?";
-    if (Host().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2) !=
+    if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2) !=
         platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
@@ -357,7 +336,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
       }
     }
     UNRecordAccounts(*colAccounts, wksTable);
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
     for (auto it = vRows.rbegin(); it != vRows.rend(); ++it) {
       long lAction = 2;
       Check(bACActionAccount(colAccounts->Item(*it), lAction, nullptr));
@@ -365,7 +344,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     }
     WriteBothSheets(colAccounts);
     RecalculateAfterRemoval();
-    Host().SetScreenUpdating(true);
+    BoundHost().SetScreenUpdating(true);
     wksTable->Activate();
     wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + vRows.front()), static_cast<int>(udtExtent.lFirstCol))
         .Select();
@@ -391,7 +370,7 @@ void EP_ACDeleteAccountsWithoutSheets() {
     if (lFirst == 0) return;
     BeginLongOperation(false);
     bBegun = true;
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
     for (long i = colAccounts->Count(); i >= lFirst; --i) {
       if (!colAccounts->Item(i)->sRelSheet.empty()) continue;
       long lAction = 2;

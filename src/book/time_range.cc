@@ -49,11 +49,6 @@ long lCurrentMonth() {
   return iYear * 12L + iMonth - 1;
 }
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 void Check(bool bResult) {
   if (!bResult) Raise(glHANDLED_ERROR);
 }
@@ -103,12 +98,18 @@ bool bGEReadPeriods(long& lFirst, long& lLast, bool& bUseCurrentMonth) {
   });
 }
 
+bool bReadAndCheckPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName) {
+  bSet = false;
+  bool bUseCurrentMonth = false;
+  return bGEReadPeriods(lFirst, lLast, bUseCurrentMonth) && bCheckAndSetPeriods(lFirst, lLast, bSet, sCallerName);
+}
+
 bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName) {
   if (gBookServices.bCheckAndSetPeriods) return gBookServices.bCheckAndSetPeriods(lFirst, lLast, bSet, sCallerName);
   bSet = false;
   return RunInErrorFrame(kModule, "bCheckAndSetPeriods", false, [&] {
     if (lFirst != -1 && lLast != -1) return;
-    if (Host().lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
+    if (BoundHost().lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
                               platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       Raise(glUSER_INTERRUPT);
     }
@@ -131,7 +132,7 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
   bool bStarted = false;
   const bool bResult = RunInErrorFrame(kModule, "EP_GESetupPeriods", bAsCommand, [&] {
     if (bAsCommand) BeginLongOperation(false);
-    bScreenUpdating = Host().bScreenUpdating();
+    bScreenUpdating = BoundHost().bScreenUpdating();
 
     CollectionPtr<CAccount> colAccounts;
     Check(bACReadAccounts(colAccounts));
@@ -176,7 +177,7 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
     bStarted = bAsCommand;
     bool bAllowCutting = false;
     frm->ReadParams(lFirst, lLast, bAllowCutting);
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
 
     // Everything is checked before the first change, so a refused range leaves the book,
     // its budgets and its Income Statement as they were.
@@ -227,9 +228,9 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
     // Only this run's recording gets an Undo entry: a cancelled run must not register
     // again the entry of an earlier one.
     if (bStarted) IgnoreErrors([&] { UNFinishRecordingOnAccountsSheet("EP_GESetupPeriods", sUndoCaption(8)); });
-    IgnoreErrors([&] { Host().SetScreenUpdating(true); });
+    IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
   } else if (bConfirmed) {
-    IgnoreErrors([&] { Host().SetScreenUpdating(bScreenUpdating); });
+    IgnoreErrors([&] { BoundHost().SetScreenUpdating(bScreenUpdating); });
   }
   return bResult;
 }

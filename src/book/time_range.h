@@ -17,5 +17,8 @@ bool bGEReadPeriods(long& lFirst, long& lLast, bool& bUseCurrentMonth);
 // (which continues that caller's undo recording), sets bSet and reads the new bounds;
 // No raises glUSER_INTERRUPT.
 bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName);
+// What a command that needs the time range does first: reads it (without the current
+// month standing in for a missing end), then bCheckAndSetPeriods on behalf of sCallerName.
+bool bReadAndCheckPeriods(long& lFirst, long& lLast, bool& bSet, const std::string& sCallerName);
 
 }  // namespace velmora

@@ -72,13 +72,7 @@ class BudgetColumnsTest : public BudgetsTest {
  protected:
   void SetUp() override {
     BudgetsTest::SetUp();
-    ASSERT_TRUE(bBUWriteISCategories(Categories({{rtHeader, "Income"},
-                                                 {rtItem, "Salary"},
-                                                 {rtItem, "Bonus"},
-                                                 {rtTotal1, "Total income"},
-                                                 {rtItem, "Food"},
-                                                 {rtUnallocated, "Unallocated"}}),
-                                     0));
+    ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
     R_ = Layout().lLastRow - Layout().lLowerHeaderRow;
   }
   // A 12-month budget and a 3-month budget split by months, both ending 2026 Mar, with

@@ -128,10 +128,8 @@ void RunEditBudgetCommand(bool bNew) {
   const bool bDone = RunInErrorFrame(kModule, kProcedure, true, [&] {
     BeginLongOperation(false);
     long lFirst = -1, lLast = -1;
-    bool bUseCurrentMonth = false;
-    Check(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
     bool bSet = false;
-    Check(bCheckAndSetPeriods(lFirst, lLast, bSet, kProcedure));
+    Check(bReadAndCheckPeriods(lFirst, lLast, bSet, kProcedure));
     // The time range just set belongs to this command's recording, whatever follows.
     bRecording = bSet;
     TBUSheetParams p;

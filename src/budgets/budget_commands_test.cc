@@ -51,13 +51,7 @@ class BudgetCommandsTest : public BudgetsTest {
   void SetUp() override {
     BudgetsTest::SetUp();
     SetBookTimeRange(book_, kJan2026, kDec2026);
-    ASSERT_TRUE(bBUWriteISCategories(Categories({{rtHeader, "Income"},
-                                                 {rtItem, "Salary"},
-                                                 {rtItem, "Bonus"},
-                                                 {rtTotal1, "Total income"},
-                                                 {rtItem, "Food"},
-                                                 {rtUnallocated, "Unallocated"}}),
-                                     0));
+    ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
     gIncomeEntryPoints.EP_CACalculate = [this](bool bAsCommand) {
       EXPECT_FALSE(bAsCommand);
       ++calculations_;

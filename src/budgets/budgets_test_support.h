@@ -23,6 +23,16 @@ namespace velmora {
 
 class BudgetsTest : public IncomeTest {
  protected:
+  // The category list most budget tests start from: Income (Salary, Bonus), its total,
+  // Food and Unallocated.
+  static CollectionPtr<CISCategory> SampleCategories() {
+    return Categories({{rtHeader, "Income"},
+                       {rtItem, "Salary"},
+                       {rtItem, "Bonus"},
+                       {rtTotal1, "Total income"},
+                       {rtItem, "Food"},
+                       {rtUnallocated, "Unallocated"}});
+  }
   static TBUSheetParams Layout() {
     TBUSheetParams p;
     EXPECT_TRUE(bBUReadSheetParams(p)) << PendingError().sDescription;

@@ -15,14 +15,6 @@ using platform::Variant;
 
 class CategoryTableTest : public BudgetsTest {
  protected:
-  static CollectionPtr<CISCategory> Sample() {
-    return Categories({{rtHeader, "Income"},
-                       {rtItem, "Salary"},
-                       {rtItem, "Bonus"},
-                       {rtTotal1, "Total income"},
-                       {rtItem, "Food"},
-                       {rtUnallocated, "Unallocated"}});
-  }
   static CollectionPtr<CISCategory> Read(bool bMatch = false) {
     CollectionPtr<CISCategory> cats;
     EXPECT_TRUE(bBUReadISCategories(cats, CollectionPtr<CPeriod>(), bMatch)) << PendingError().sDescription;
@@ -42,7 +34,7 @@ class CategoryTableTest : public BudgetsTest {
 };
 
 TEST_F(CategoryTableTest, AWrittenListStandsOnBothSheetsAndReadsBack) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0)) << PendingError().sDescription;
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0)) << PendingError().sDescription;
   const std::vector<std::string> expected = {"Income", "Salary", "Bonus", "Total income", "Food", "Unallocated"};
   const TISSheetParams is = IncomeLayout();
   const TBUSheetParams bu = Layout();
@@ -97,7 +89,7 @@ TEST_F(CategoryTableTest, AnInvalidListReadsAsTheEmptyTable) {
 }
 
 TEST_F(CategoryTableTest, ShrinkingToTheEmptyTableLeavesOneBlankRow) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Food"}}), 0));  // too short: the empty table
   const TBUSheetParams bu = Layout();
   EXPECT_EQ(bu.lUnallocatedRow, bu.lLowerHeaderRow + 2);
@@ -112,14 +104,14 @@ TEST_F(CategoryTableTest, ShrinkingToTheEmptyTableLeavesOneBlankRow) {
 // The sheets are checked against the list: a sheet that differs is rewritten from it,
 // each row's amounts going with the entry of its caption.
 TEST_F(CategoryTableTest, ASheetThatDiffersIsRepairedKeepingTheAmounts) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   const TISSheetParams is = IncomeLayout();
   auto income = gwksIncStat;
   // One period column with amounts on the category rows.
   income->Unprotect("");
   income->Cells(is.lRowHeader, 2).SetConstant(Variant("2026 Jan"));
   for (long i = 1; i <= 6; ++i) income->Cells(is.lRowHeader + i, 2).SetValue(Variant(100.0 * i));
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), shtIncomeStatement));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), shtIncomeStatement));
 
   struct Case {
     const char* what;
@@ -134,7 +126,7 @@ TEST_F(CategoryTableTest, ASheetThatDiffersIsRepairedKeepingTheAmounts) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+    ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
     income->Unprotect("");
     for (long i = 1; i <= 6; ++i) income->Cells(is.lRowHeader + i, 2).SetValue(Variant(100.0 * i));
     income->Cells(is.lRowHeader + 3, 2).ClearContents();  // the Total row holds a formula
@@ -149,7 +141,7 @@ TEST_F(CategoryTableTest, ASheetThatDiffersIsRepairedKeepingTheAmounts) {
 }
 
 TEST_F(CategoryTableTest, OnlyTheBudgetsSheetIsRewrittenWhenOnlyItDiffers) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   const TISSheetParams is = IncomeLayout();
   gwksIncStat->Unprotect("");
   gwksIncStat->Cells(is.lRowHeader + 2, 1).SetFontItalic(true);  // a mark a rewrite would remove
@@ -161,7 +153,7 @@ TEST_F(CategoryTableTest, OnlyTheBudgetsSheetIsRewrittenWhenOnlyItDiffers) {
 }
 
 TEST_F(CategoryTableTest, ACaptionThatStillDiffersAfterTheRewriteIsACorruptBook) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   // A list entry the sheet can never show: the rewrite cannot mend the difference.
   gBudgetServices.FormatCategoryRow = [](const platform::Range& rng, long) {
     if (rng.Row() == IncomeLayout().lRowHeader + 2) rng.Cells(1, 1).SetConstant(Variant("Wages"));
@@ -204,7 +196,7 @@ TEST_F(CategoryTableTest, RowLookByType) {
 }
 
 TEST_F(CategoryTableTest, UndoWritesTheRecordedListBack) {
-  ASSERT_TRUE(bBUWriteISCategories(Sample(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   const auto before = platform::WorkbookSnapshot::Take(*book_);
   UNStartRecording("Test", "Nothing");
   UNRecordISCategories(*Read(true), gwksBudgets);

@@ -1,5 +1,6 @@
 #include "foundation/globals.h"
 
+#include "foundation/errors.h"
 #include "foundation/undo.h"
 #include "platform/values/conversions.h"
 
@@ -54,6 +55,11 @@ void InitGlobals() {
   gbReady = true;
   gsHelpFile = gsAddinPath + "Velmora Accounts.chm";
   SetTemplateNames();
+}
+
+ApplicationHost& BoundHost() {
+  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
+  return *gxlApp;
 }
 
 void ClearGlobals() {

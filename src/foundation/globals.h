@@ -82,6 +82,8 @@ extern std::vector<TCommandInfo> gaCommands;
 // ---- Host objects
 // The application; none before start and after ClearGlobals.
 extern ApplicationHost* gxlApp;
+// gxlApp itself; raises "Object variable or With block variable not set" when there is none.
+ApplicationHost& BoundHost();
 extern std::shared_ptr<platform::Workbook> gwkbAddin;
 extern std::shared_ptr<platform::Worksheet> gwksCommandBars;  // the menu definition table
 extern std::shared_ptr<platform::Worksheet> gwksData;         // the sheet-type and command tables

@@ -39,6 +39,33 @@ void LabelEditEnded() {
 
 }  // namespace
 
+platform::CommandButton& AddOKButton(platform::Form& frm) {
+  auto& cmd = frm.AddControl<platform::CommandButton>("cmdOK");
+  cmd.SetCaption("OK");
+  cmd.SetDefault(true);
+  return cmd;
+}
+
+platform::CommandButton& AddCancelButton(platform::Form& frm, const std::string& sCaption) {
+  auto& cmd = frm.AddControl<platform::CommandButton>("cmdCancel");
+  cmd.SetCaption(sCaption);
+  cmd.SetCancel(true);
+  return cmd;
+}
+
+void CloseBoxCancels(platform::Form& frm, std::function<void()> fnCancel) {
+  frm.OnQueryUnload = [fnCancel = std::move(fnCancel)](bool& bCancel, platform::UnloadMode mode) {
+    if (mode == platform::UnloadMode::kFormControlMenu) {
+      bCancel = true;
+      fnCancel();
+    }
+  };
+}
+
+void UseDialogFont(platform::Form& frm) {
+  for (platform::Control* ctl : frm.Controls()) ctl->MutableFont().name = "Tahoma";
+}
+
 void LoadFormOverExcel(platform::Form& frm) {
   frm.Load();
   frm.SetOwnerHwnd(static_cast<std::intptr_t>(glExcelHwnd));

@@ -1,5 +1,6 @@
 // Small services the dialogs and the book tracking share: showing a dialog owned by the
-// host's main window, selecting a list row without raising the control's Click, enabling
+// host's main window, the standard OK and Cancel buttons, the close box as Cancel and the
+// dialogs' font, selecting a list row without raising the control's Click, enabling
 // and colouring input fields, a drop-down list validation on sheet cells, a hook that tells
 // a dialog when a list view's label edit has ended, and the check that an Accounts Book
 // answers its own macro "IsConnected".
@@ -8,6 +9,7 @@
 // the label-edit hook included, runs on the one UI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,16 @@ void UnloadForm(std::unique_ptr<F>& frm) {
   frm->Unload();
   frm.reset();
 }
+
+// Adds the dialog's OK button, "cmdOK" captioned "OK": the default button (Enter).
+platform::CommandButton& AddOKButton(platform::Form& frm);
+// Adds the dialog's Cancel button, "cmdCancel" captioned sCaption: the cancel button (Esc).
+platform::CommandButton& AddCancelButton(platform::Form& frm, const std::string& sCaption = "Cancel");
+// Makes the close box act as fnCancel: the unload is refused, so the form stays loaded
+// for the caller to read. Other unloads go through.
+void CloseBoxCancels(platform::Form& frm, std::function<void()> fnCancel);
+// Gives every control the form has so far the dialogs' font, Tahoma.
+void UseDialogFont(platform::Form& frm);
 
 // Makes row lIndex current the way a window message to the control does: the control's
 // Click is not raised.

@@ -106,6 +106,27 @@ TEST(DialogSupportTest, FormsLoadOverTheHostWindowAndUnloadOnce) {
   EXPECT_EQ(frm, nullptr);
 }
 
+TEST(DialogSupportTest, StandardButtonsAndTheCloseBoxActAsOKAndCancel) {
+  FFields frm;
+  platform::CommandButton& cmdOK = AddOKButton(frm);
+  platform::CommandButton& cmdCancel = AddCancelButton(frm, "&Cancel");
+  UseDialogFont(frm);
+  EXPECT_EQ(frm.DefaultButton(), &cmdOK);
+  EXPECT_EQ(frm.CancelButton(), &cmdCancel);
+  EXPECT_EQ(cmdOK.Name(), "cmdOK");
+  EXPECT_EQ(cmdCancel.Caption(), "&Cancel");
+  for (platform::Control* ctl : frm.Controls()) EXPECT_EQ(ctl->Font().name, "Tahoma") << ctl->Name();
+
+  int cancels = 0;
+  CloseBoxCancels(frm, [&cancels] { ++cancels; });
+  frm.Load();
+  EXPECT_FALSE(frm.Unload(platform::UnloadMode::kFormControlMenu));  // refused: the form stays loaded
+  EXPECT_TRUE(frm.Loaded());
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(frm.Unload());  // the program's own unload goes through
+  EXPECT_EQ(cancels, 1);
+}
+
 TEST(DialogSupportTest, SetListIndexSilentlyRaisesNoClick) {
   FFields frm;
   SetListIndexSilently(frm.cboType, 1);

@@ -28,11 +28,6 @@ void Check(bool bResult) {
   if (!bResult) Raise(glHANDLED_ERROR);
 }
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 }  // namespace
 
 FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised Account") {
@@ -70,13 +65,9 @@ FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised A
   chkChangeSign = &AddControl<platform::CheckBox>("chkChangeSign");
   chkChangeSign->SetCaption("Change the sign of all transactions being loaded");
   chkChangeSign->Move(240, 2640, 4920, 255);
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
+  cmdOK = &AddOKButton(*this);
   cmdOK->Move(2760, 3060, 1140, 375);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdCancel = &AddCancelButton(*this);
   cmdCancel->Move(4020, 3060, 1140, 375);
 
   optNew->OnClick = [this] { optNew_Click(); };
@@ -86,12 +77,7 @@ FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised A
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FAccountMatch::SetParams(const std::shared_ptr<CBankStatement>& clsBankStat,
@@ -188,7 +174,7 @@ void FAccountMatch::cmdOK_Click() {
     if (rc == rcDone) {
       mbOK = true;
       Hide();
-      if (!sMessage.empty()) IgnoreErrors([&] { Host().lMsgBox(sMessage, platform::kVbInformation); });
+      if (!sMessage.empty()) IgnoreErrors([&] { BoundHost().lMsgBox(sMessage, platform::kVbInformation); });
       return;
     }
   } else if (!optExisting->Value()) {
@@ -219,7 +205,7 @@ void FAccountMatch::cmdOK_Click() {
 ResultCode FAccountMatch::enCreateNewAccount(std::string& sMessage) {
   std::unique_ptr<FAccountEdit> frm;
   bool bScreen = true;
-  IgnoreErrors([&] { bScreen = Host().bScreenUpdating(); });
+  IgnoreErrors([&] { bScreen = BoundHost().bScreenUpdating(); });
   ResultCode rc = rcCancelled;
   std::shared_ptr<CAccount> clsNew;
   const bool bDone = RunInErrorFrame(kModule, "enCreateNewAccount", false, [&] {
@@ -238,23 +224,8 @@ ResultCode FAccountMatch::enCreateNewAccount(std::string& sMessage) {
     std::vector<long> vRows;
     std::shared_ptr<CAccount> clsEdited;
     long lFlags = 0;
-    bool bConfirmed = false;
-    bool bRetry = false;
-    do {
-      if (bRetry) frm->FocusOnRelSheet();
-      bRetry = false;
-      Host().SetScreenUpdating(true);
-      frm->Show();
-      frm->ReadResult(vRows, clsEdited, lFlags);
-      bConfirmed = frm->bOK();
-      if ((lFlags & acfRelSheet) && bConfirmed) {
-        Host().SetScreenUpdating(false);
-        const ResultCode rcSheet =
-            enACCreateRenameAccountSheet(true, mcolAccounts, lIndex, clsEdited, sMessage, bRetry);
-        if (rcSheet == rcError) Raise(glHANDLED_ERROR);
-        if (rcSheet == rcCancelled) bConfirmed = false;
-      }
-    } while (bRetry && bConfirmed);
+    // The move buttons are hidden: the rows stay {lIndex}.
+    const bool bConfirmed = bShowAccountEdit(*frm, true, mcolAccounts, vRows, clsEdited, lFlags, sMessage);
 
     if (!bConfirmed) {
       mlAccIndex = 0;
@@ -292,7 +263,7 @@ ResultCode FAccountMatch::enUpdateAccount() {
     const auto& clsAccount = mcolAccounts->Item(mlAccIndex);
     if (bGEIsSameAccount(*mclsStatement, *clsAccount)) return;
     const long lAnswer =
-        Host().lMsgBox("Update the details of account '" + clsAccount->sName + "'?", platform::kVbYesNoCancel + platform::kVbQuestion);
+        BoundHost().lMsgBox("Update the details of account '" + clsAccount->sName + "'?", platform::kVbYesNoCancel + platform::kVbQuestion);
     if (lAnswer == platform::kVbCancel) {
       rc = rcCancelled;
     } else if (lAnswer == platform::kVbYes) {

@@ -56,13 +56,9 @@ FFormatConfirmation::FFormatConfirmation() : platform::Form("FFormatConfirmation
   optAmerican = &AddControl<platform::OptionButton>("optAmerican");
   optAmerican->SetCaption("December 11, 2008");
   optAmerican->Move(2280, 1520, 1935, 195);
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
+  cmdOK = &AddOKButton(*this);
   cmdOK->Move(2280, 1960, 1080, 360);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdCancel = &AddCancelButton(*this);
   cmdCancel->Move(3480, 1960, 1080, 360);
 
   optEuropean->OnClick = [this] { UpdateOKButton(); };
@@ -71,12 +67,7 @@ FFormatConfirmation::FFormatConfirmation() : platform::Form("FFormatConfirmation
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
   OnActivate = [this] { UpdateOKButton(); };
   // The close box counts as Cancel; the form stays loaded for the caller to read.
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FFormatConfirmation::SetDateQuestion(const ImportedTransaction& clsTransaction) {

@@ -10,6 +10,7 @@
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "foundation/utilities.h"
+#include "foundation/window_support.h"
 #include "platform/values/conversions.h"
 #include "platform/values/variant.h"
 #include "transactions/account_totals.h"
@@ -60,12 +61,8 @@ FLoadAnalysis::FLoadAnalysis() : platform::Form("FLoadAnalysis", "Loading Bank S
       "OK.");
   cheProceed = &AddControl<platform::CheckBox>("cheProceed");
   cheProceed->SetCaption("&Proceed with loading this bank statement");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("&Cancel");
-  cmdCancel->SetCancel(true);
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this, "&Cancel");
   picHidden = &AddControl<platform::PictureBox>("picHidden");
   picHidden->SetVisible(false);
 
@@ -75,12 +72,7 @@ FLoadAnalysis::FLoadAnalysis() : platform::Form("FLoadAnalysis", "Loading Bank S
   cheProceed->OnClick = [this] { cheProceed_Click(); };
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FLoadAnalysis::Form_Load() {

@@ -72,6 +72,19 @@ class AccountMatchTest : public AccountsTest {
     return out;
   }
 
+  // The user takes a new account for the unrecognised one and confirms it as "Holiday",
+  // with the data sheet name the dialog offers.
+  platform::ScriptedDriver& ExpectNewHolidayAccount() {
+    return Ui()
+        .ExpectDialog("Unrecognised Account")
+        .Click("optNew")
+        .Click("cmdOK")
+        .ExpectDialog("Add New Account")
+        .SetText("txtName", "Holiday")
+        .Focus("txtRelSheet")
+        .Click("cmdOK");
+  }
+
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
   // The snapshot differences, leaving out the link name of a position beyond the list,
@@ -227,14 +240,7 @@ TEST_F(AccountMatchTest, CancellingRollsBackTheAccountsOfEarlierStatements) {
   for (const Case& c : {Case{"Cancel", false}, Case{"the close box", true}}) {
     SCOPED_TRACE(c.label);
     const auto before = Snapshot();
-    Ui().ExpectDialog("Unrecognised Account")
-        .Click("optNew")
-        .Click("cmdOK")
-        .ExpectDialog("Add New Account")
-        .SetText("txtName", "Holiday")
-        .Focus("txtRelSheet")
-        .Click("cmdOK")
-        .ExpectDialog("Unrecognised Account");
+    ExpectNewHolidayAccount().ExpectDialog("Unrecognised Account");
     if (c.close_box) {
       Ui().Close();
     } else {
@@ -255,13 +261,7 @@ TEST_F(AccountMatchTest, AFailedNewAccountRollsBackAndReportsTheFailure) {
     Raise(kErrInvalidProcedureCall, "Invalid procedure call or argument");
   };
   const auto before = Snapshot();
-  Ui().ExpectDialog("Unrecognised Account")
-      .Click("optNew")
-      .Click("cmdOK")
-      .ExpectDialog("Add New Account")
-      .SetText("txtName", "Holiday")
-      .Focus("txtRelSheet")
-      .Click("cmdOK");
+  ExpectNewHolidayAccount();
   EXPECT_FALSE(Match({Statement(atBanking, "1", "")}));
   EXPECT_EQ(PendingError().lNumber, kErrInvalidProcedureCall);
   EXPECT_NE(PendingError().sDescription.find("Invalid procedure call or argument"), std::string::npos);
@@ -388,13 +388,7 @@ TEST_F(AccountMatchTest, StatementsOfOneAccountAreMergedBeforeTheAnalysis) {
 
 TEST_F(AccountMatchTest, AnAccountCreatedForOneStatementTakesTheNextOfTheSameAccount) {
   const auto before = Snapshot();
-  Ui().ExpectDialog("Unrecognised Account")
-      .Click("optNew")
-      .Click("cmdOK")
-      .ExpectDialog("Add New Account")
-      .SetText("txtName", "Holiday")
-      .Focus("txtRelSheet")
-      .Click("cmdOK");
+  ExpectNewHolidayAccount();
   auto first = Statement(atBanking, "777", "55");
   first->colTransactions->Add(std::make_shared<CTransaction>());
   auto second = Statement(atBanking, "55-777", "");

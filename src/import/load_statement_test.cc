@@ -149,15 +149,9 @@ class LoadStatementTest : public AccountsTest {
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
-  // What the Undo leaves different, beside the technical sheet's ID counter and what the
-  // host does with deleted rows (validations may come back split into areas).
+  // What the Undo leaves different on the Cash sheet's book.
   std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
-    auto diffs = platform::Differences(before, Snapshot());
-    const std::string tech = gwksTech->Name();
-    std::erase_if(diffs, [&](const std::string& d) {
-      return d.find(tech) != std::string::npos || d.rfind("sheet 'Cash' validation:", 0) == 0;
-    });
-    return diffs;
+    return RowUndoDifferences(before, *book_, "Cash");
   }
 
   platform::TestFolder folder_;

@@ -5,6 +5,7 @@
 #include "foundation/application_host.h"
 #include "foundation/globals.h"
 #include "foundation/types.h"
+#include "foundation/window_support.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/values/case_fold.h"
 
@@ -37,9 +38,7 @@ FAddCategory::FAddCategory() : platform::Form("FAddCategory", "Add/Edit Categori
   cmdUndo->SetCaption("&Undo");
   cmdOK = &AddControl<platform::CommandButton>("cmdOK");
   cmdOK->SetCaption("OK");
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);  // Esc anywhere in the dialog
+  cmdCancel = &AddCancelButton(*this);  // Esc anywhere in the dialog
   tmrTimer = &AddControl<platform::Timer>("tmrTimer");
   SetKeyPreview(true);
 
@@ -72,13 +71,7 @@ FAddCategory::FAddCategory() : platform::Form("FAddCategory", "Add/Edit Categori
     mbOK = false;
     Hide();
   };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      mbOK = false;
-      Hide();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel->OnClick(); });
   lsvCats->OnKeyDown = [this](int& iKeyCode, int) {
     switch (iKeyCode) {
       case kKeyF2: EditItem(); break;

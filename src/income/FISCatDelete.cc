@@ -30,20 +30,13 @@ FISCatDelete::FISCatDelete() : platform::Form("FISCatDelete", "Confirm Deletetin
   cmdConfirm->SetDefault(true);
   cmdAll = &AddControl<platform::CommandButton>("cmdAll");
   cmdAll->SetCaption("Confirm &All");
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
-  for (platform::Control* ctl : Controls()) ctl->MutableFont().name = "Tahoma";
+  cmdCancel = &AddCancelButton(*this);
+  UseDialogFont(*this);
 
   cmdConfirm->OnClick = [this] { Answer(kConfirm); };
   cmdAll->OnClick = [this] { Answer(kConfirmAll); };
   cmdCancel->OnClick = [this] { Answer(kCancel); };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      Answer(kCancel);
-    }
-  };
+  CloseBoxCancels(*this, [this] { Answer(kCancel); });
 }
 
 void FISCatDelete::SetReplaceCats(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows) {

@@ -28,18 +28,14 @@ FISCatEdit::FISCatEdit() : platform::Form("FISCatEdit", "Edit/Move Rows") {
   cmdUp->SetCaption("Move &Up");
   cmdDown = &AddControl<platform::CommandButton>("cmdDown");
   cmdDown->SetCaption("Move &Down");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this);
   // The caption box first, so it has the focus unless the rows are mixed.
   int iTab = 0;
   for (platform::Control* ctl : std::initializer_list<platform::Control*>{txtCaption, cboType, cmdUp, cmdDown, cmdOK,
                                                                           cmdCancel, Label1, Label2})
     ctl->SetTabIndex(iTab++);
-  for (platform::Control* ctl : Controls()) ctl->MutableFont().name = "Tahoma";
+  UseDialogFont(*this);
 
   OnActivate = [this] { Form_Activate(); };
   txtCaption->OnChange = [this] { txtCaption_Change(); };
@@ -48,12 +44,7 @@ FISCatEdit::FISCatEdit() : platform::Form("FISCatEdit", "Edit/Move Rows") {
   cmdDown->OnClick = [this] { MoveRows(false); };
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FISCatEdit::SetParams(const std::vector<long>& vRows, const CollectionPtr<CISCategory>& colCategories,

@@ -66,15 +66,11 @@ FISPeriodEdit::FISPeriodEdit() : platform::Form("FISPeriodEdit", "Edit Period") 
   cheAddAll->SetCaption("&Add all available monthly periods");
   Place(*cheAddAll, 120, 1440, 2685, 315);
   cheAddAll->SetHelpContextId(330);
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
+  cmdOK = &AddOKButton(*this);
   Place(*cmdOK, 480, 1920, 1080, 360);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdCancel = &AddCancelButton(*this);
   Place(*cmdCancel, 1680, 1920, 1080, 360);
-  for (platform::Control* ctl : Controls()) ctl->MutableFont().name = "Tahoma";
+  UseDialogFont(*this);
 
   cheAddAll->OnClick = [this] { cheAddAll_Click(); };
   cheBreakdown->OnClick = [this] { cheBreakdown_Click(); };
@@ -82,12 +78,7 @@ FISPeriodEdit::FISPeriodEdit() : platform::Form("FISPeriodEdit", "Edit Period") 
   cmbPeriod->OnClick = [this] { cmbPeriod_Click(); };
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FISPeriodEdit::SetParams(const CollectionPtr<CPeriod>& colPeriods, long lPos, long lFirstPeriod,

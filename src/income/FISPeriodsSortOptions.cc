@@ -1,6 +1,7 @@
 #include "income/FISPeriodsSortOptions.h"
 
 #include "foundation/types.h"
+#include "foundation/window_support.h"
 
 namespace velmora {
 namespace {
@@ -28,18 +29,14 @@ FISPeriodsSortOptions::FISPeriodsSortOptions() : platform::Form("FISPeriodsSortO
   cheGroupDurations->SetCaption("&Group together periods of the same duration");
   cheGroupDurations->SetControlTipText("Periods of the same length (duration) will be near each other.");
   Place(*cheGroupDurations, 120, 960, 3720, 315);
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
+  cmdOK = &AddOKButton(*this);
   Place(*cmdOK, 1425, 1440, 1080, 360);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
+  cmdCancel = &AddCancelButton(*this);
   Place(*cmdCancel, 2610, 1440, 1080, 360);
   Label4 = &AddControl<platform::Label>("Label4");
   Label4->SetCaption("Sort time periods ascending:");
   Place(*Label4, 120, 120, 2040, 195);
-  for (platform::Control* ctl : Controls()) ctl->MutableFont().name = "Tahoma";
+  UseDialogFont(*this);
 
   cmdOK->OnClick = [this] {
     mbOK = true;
@@ -49,13 +46,7 @@ FISPeriodsSortOptions::FISPeriodsSortOptions() : platform::Form("FISPeriodsSortO
     mbOK = false;
     Hide();
   };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      mbOK = false;
-      Hide();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel->OnClick(); });
 }
 
 void FISPeriodsSortOptions::SetParams(long lOptions) {

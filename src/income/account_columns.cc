@@ -22,16 +22,6 @@ void Check(bool bOk) {
   if (!bOk) Raise(glHANDLED_ERROR);
 }
 
-// Records the period block as it stands before the first change of the running command.
-void RecordPeriods(const CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAccount>& colAccounts) {
-  TISSheetParams p;
-  Check(bISReadSheetParams(p));
-  auto& is = Deref(gwksIncStat);
-  const platform::Range values = is.GetRange(is.Cells(p.lRowHeader + 1, p.lColBeforePeriods + 1),
-                                             is.Cells(p.lRowPeriodsLast, p.lColLastPeriod));
-  UNRecordPeriods(*colPeriods, colAccounts, values);
-}
-
 // Sorts by the book's stored options and writes the block; rcError raises.
 ResultCode SortAndWrite(const CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAccount>& colAccounts) {
   long lOptions = 0;
@@ -62,7 +52,8 @@ bool bISAddNewAccount(const CollectionPtr<CAccount>& colAccounts, long lPosition
     bool bBrokendown = false;
     for (const auto& period : *colPeriods) bBrokendown = bBrokendown || period->bBrokendown;
     if (!bBrokendown) return;
-    RecordPeriods(colPeriods, list);
+    // The period block as it stands before the first change of the running command.
+    ISRecordPeriods(*colPeriods, list);
     const long lCount = colPeriods->Count();
     long lAdded = 0;
     for (long i = 1; i <= lCount; ++i) {
@@ -102,7 +93,7 @@ bool bISUpdateAccount(const std::string& sOldName, const std::string& sNewName) 
     long lLast = colPeriods->Count();
     while (lLast > 0 && !platform::EqualsFoldingCase(colPeriods->Item(lLast)->sAccName, sOldName)) --lLast;
     if (lLast == 0) return;
-    RecordPeriods(colPeriods, none);
+    ISRecordPeriods(*colPeriods, none);
     for (long i = lLast; i >= 1; --i) {
       if (!platform::EqualsFoldingCase(colPeriods->Item(i)->sAccName, sOldName)) continue;
       if (sNewName.empty()) {
@@ -124,7 +115,7 @@ void ISRefreshPeriods(const CollectionPtr<CAccount>& colAccounts) {
   Check(bISReadPeriods(colPeriods, list, -1, -1));
   // Without period columns there is nothing to reorder, and nothing to record.
   if (colPeriods->Count() == 0) return;
-  RecordPeriods(colPeriods, list);
+  ISRecordPeriods(*colPeriods, list);
   SortAndWrite(colPeriods, list);
 }
 

@@ -33,11 +33,6 @@ namespace {
 constexpr long kWaitCursor = 2;
 constexpr long kDeleteCategoriesCommand = 14;
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 // The uses of one category: every account (the Adjustments pseudo-account last) that
 // carries its caption, with the rows concerned; returns the number of uses.
 long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
@@ -68,7 +63,7 @@ long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
 
 ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows) {
   bool bCancelled = false;
-  const bool bScreenWas = Host().bScreenUpdating();
+  const bool bScreenWas = BoundHost().bScreenUpdating();
   auto frm = std::make_unique<FISCatDelete>();
   const bool bDone = RunInErrorFrame("IS_IncStat", "enISAskReplacements", false, [&] {
     LoadFormOverExcel(*frm);
@@ -89,7 +84,7 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
         cat.lReplaceTo = lRemembered;
       } else {
         frm->SetInfo(cat.sCaption, lUses, lAccountsUsing, i + 1 < vRows.size());
-        if (!bScreenWas) Host().SetScreenUpdating(true);
+        if (!bScreenWas) BoundHost().SetScreenUpdating(true);
         frm->Show();
         cat.lReplaceTo = frm->lReplaceTo();
         lRemembered = cat.lReplaceTo;
@@ -108,12 +103,12 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
 }
 
 bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows) {
-  const bool bScreenWas = Host().bScreenUpdating();
+  const bool bScreenWas = BoundHost().bScreenUpdating();
   std::optional<long> lCursorWas;
   const bool bDone = RunInErrorFrame("IS_IncStat", "bISApplyReplacements", false, [&] {
-    lCursorWas = Host().lCursor();
-    Host().SetCursor(kWaitCursor);
-    Host().SetScreenUpdating(false);
+    lCursorWas = BoundHost().lCursor();
+    BoundHost().SetCursor(kWaitCursor);
+    BoundHost().SetScreenUpdating(false);
     for (long lRow : vRows) {
       CISCategory& cat = *colCategories->Item(lRow);
       if (cat.lReplaceTo <= 0 || cat.enType != rtItem) continue;
@@ -129,7 +124,7 @@ bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const
       if (!bBDReplaceCategoryOnBreakdowns(cat.sCaption, sNewCaption)) Raise(glHANDLED_ERROR);
     }
   });
-  if (lCursorWas) IgnoreErrors([&] { Host().SetCursor(*lCursorWas); });
+  if (lCursorWas) IgnoreErrors([&] { BoundHost().SetCursor(*lCursorWas); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreenWas); });
   return bDone;
 }
@@ -202,7 +197,7 @@ void RunDeleteCategoriesCommand() {
 
     long n = 0, m = 0;
     for (long lRow : vRows) (colCategories->Item(lRow)->enType == rtItem ? n : m) += 1;
-    if (Host().lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (BoundHost().lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }
@@ -223,13 +218,13 @@ void RunDeleteCategoriesCommand() {
       placeholder->enType = rtNone;
       colCategories->AddBefore(1, placeholder);
     }
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
     if (!bBUWriteISCategories(colCategories, 0)) Raise(glHANDLED_ERROR);
     IgnoreErrors([&] {
       wsActive->Cells(static_cast<int>(udtExtent.lFirstRow + vRows.front()), static_cast<int>(udtExtent.lFirstCol))
           .Select();
     });
-    Host().SetScreenUpdating(true);
+    BoundHost().SetScreenUpdating(true);
   });
   IgnoreErrors([&] { ProtectSheetByType(gwksIncStat, shtIncomeStatement); });
   IgnoreErrors([&] { ProtectSheetByType(gwksBudgets, shtBudgets); });

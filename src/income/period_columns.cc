@@ -5,6 +5,7 @@
 
 #include "book/time_range.h"
 #include "budgets/category_table.h"
+#include "budgets/sheet_blocks.h"
 #include "foundation/application_host.h"
 #include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
@@ -43,14 +44,6 @@ Range PeriodDataRange(const TISSheetParams& p) {
   return IncomeStatement()
       .Cells(p.lRowHeader + 1, p.lColBeforePeriods + 1)
       .Resize(p.lRowPeriodsLast - p.lRowHeader, p.lColLastPeriod - p.lColBeforePeriods);
-}
-
-// A block read from cells as an array, a single cell's value as a block of one.
-VariantArray AsBlock(const Variant& v) {
-  if (v.IsArray()) return v.Array();
-  VariantArray block(1, 1);
-  block(1, 1) = v;
-  return block;
 }
 
 // The first three characters are "All" in any letter case: the duration of all months.

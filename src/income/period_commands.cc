@@ -105,10 +105,8 @@ void RunEditPeriodCommand(bool bNew) {
   const bool bDone = RunInErrorFrame(kModule, kProcedure, true, [&] {
     BeginLongOperation(false);
     long lFirst = -1, lLast = -1;
-    bool bUseCurrentMonth = false;
-    Check(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
     bool bSet = false;
-    Check(bCheckAndSetPeriods(lFirst, lLast, bSet, kProcedure));
+    Check(bReadAndCheckPeriods(lFirst, lLast, bSet, kProcedure));
     // The time range just set belongs to this command's recording, whatever follows.
     bRecording = bSet;
     long lOptions = 0;
@@ -351,10 +349,8 @@ void RunPeriodsSortOptionsCommand() {
     ISReadSortOptions(lOptions);
     const CollectionPtr<CAccount> colAccounts = ReadAccountsWithAdj();
     long lFirst = -1, lLast = -1;
-    bool bUseCurrentMonth = false;
-    Check(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
     bool bSet = false;
-    Check(bCheckAndSetPeriods(lFirst, lLast, bSet, kProcedure));
+    Check(bReadAndCheckPeriods(lFirst, lLast, bSet, kProcedure));
     // One Undo reverses the time range just set together with the sort.
     bRecording = bSet;
     CollectionPtr<CPeriod> colPeriods;

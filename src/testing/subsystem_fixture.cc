@@ -99,4 +99,15 @@ std::shared_ptr<platform::Worksheet> SubsystemTest::SheetByCodeName(const std::s
   return ws;
 }
 
+std::vector<std::string> SubsystemTest::RowUndoDifferences(const platform::WorkbookSnapshot& before,
+                                                          const platform::Workbook& book, const std::string& sSheet) {
+  auto diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(book));
+  const std::string tech = gwksTech->Name();
+  const std::string sValidation = "sheet '" + sSheet + "' validation:";
+  std::erase_if(diffs, [&](const std::string& d) {
+    return d.find(tech) != std::string::npos || d.rfind(sValidation, 0) == 0;
+  });
+  return diffs;
+}
+
 }  // namespace velmora

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "addin_shim.h"
 #include "addin_workbook.h"
@@ -26,6 +27,7 @@
 #include "platform/app/workbook_store.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
 
@@ -51,6 +53,13 @@ class SubsystemTest : public ::testing::Test {
   platform::ScriptedDriver& Ui() { return driver_; }
   platform::UserGestures& User() { return *user_; }
   platform::FakeSystem& System() { return system_; }
+
+  // What an Undo of rows added to data sheet sSheet leaves different from the snapshot,
+  // beside the technical sheet's ID counter and what the host does when rows added are
+  // deleted again: a validation's cells may come back split into several areas (compare
+  // those cell by cell).
+  static std::vector<std::string> RowUndoDifferences(const platform::WorkbookSnapshot& before,
+                                                     const platform::Workbook& book, const std::string& sSheet);
 
   // The fixed clock's moment, as a date serial: 2026-01-15 00:00.
   static constexpr double kToday = 46037;

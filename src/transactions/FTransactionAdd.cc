@@ -35,13 +35,9 @@ FTransactionAdd::FTransactionAdd() : platform::Form("FTransactionAdd", "Add Tran
   optBeforeSelected->SetCaption("Before the &selected row");
   optBottom = &AddControl<platform::OptionButton>("optBottom");
   optBottom->SetCaption("At the &bottom");
-  cmdOK = &AddControl<platform::CommandButton>("cmdOK");
-  cmdOK->SetCaption("OK");
-  cmdOK->SetDefault(true);
-  cmdCancel = &AddControl<platform::CommandButton>("cmdCancel");
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetCancel(true);
-  for (platform::Control* ctl : Controls()) ctl->MutableFont().name = "Tahoma";
+  cmdOK = &AddOKButton(*this);
+  cmdCancel = &AddCancelButton(*this);
+  UseDialogFont(*this);
 
   OnActivate = [this] { Form_Activate(); };
   txtQuantity->OnKeyPress = [this](int& iKeyAscii) { txtQuantity_KeyPress(iKeyAscii); };
@@ -52,12 +48,7 @@ FTransactionAdd::FTransactionAdd() : platform::Form("FTransactionAdd", "Add Tran
   optBottom->OnClick = [this] { optBottom_Click(); };
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
-  OnQueryUnload = [this](bool& bCancel, platform::UnloadMode mode) {
-    if (mode == platform::UnloadMode::kFormControlMenu) {
-      bCancel = true;
-      cmdCancel_Click();
-    }
-  };
+  CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
 void FTransactionAdd::SetTrnTypeList(const std::vector<std::string>& vTrnTypeList, long lIndex) {

@@ -25,11 +25,6 @@ namespace {
 constexpr const char* kOperation = "EP_ASAddCategory";
 constexpr long kAddCategoryCommand = 34;
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 }  // namespace
 
 void RunAddCategoryCommand() {
@@ -49,7 +44,7 @@ void RunAddCategoryCommand() {
     if (!frm->bOK()) return;
 
     UNStartRecording(kOperation, "Nothing");
-    UNRecordISCategories(*colCategories, ActiveSheetOf(Host()));
+    UNRecordISCategories(*colCategories, ActiveSheetOf(BoundHost()));
     const CollectionPtr<CISCategory> colNew = frm->GetNewCategories();
 
     // Existing categories that no item refers to any more. The editor keeps the survivors
@@ -90,7 +85,7 @@ void RunAddCategoryCommand() {
     }
 
     if (bChanged) {
-      Host().SetScreenUpdating(false);
+      BoundHost().SetScreenUpdating(false);
       wsRemembered = gwkbAccountsBook ? gwkbAccountsBook->ActiveSheet() : nullptr;
       if (!vDeleted.empty()) {
         // Every question is asked, and the uses of the deleted categories collected,
@@ -126,10 +121,10 @@ void RunAddCategoryCommand() {
   });
   IgnoreErrors([&] {
     if (!wsRemembered || !gwkbAccountsBook) return;
-    const std::shared_ptr<platform::Workbook> wkbActive = Host().ActiveWorkbook();
+    const std::shared_ptr<platform::Workbook> wkbActive = BoundHost().ActiveWorkbook();
     if (wkbActive == gwkbAccountsBook) return;
-    ActivateSheet(Host(), wsRemembered);
-    if (wkbActive) Host().ActivateWorkbook(wkbActive);
+    ActivateSheet(BoundHost(), wsRemembered);
+    if (wkbActive) BoundHost().ActivateWorkbook(wkbActive);
   });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([&] { EndLongOperation(false, false); });

@@ -80,17 +80,10 @@ class AddCommandsTest : public AccountsTest {
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
-  // What the Undo leaves different: only the technical ID counter may have moved on.
-  // One thing the host does when rows added are deleted again is left out: a
-  // validation's cells may come back split into several areas; those cells are compared
-  // one by one instead (Validations).
+  // What the Undo leaves different on the Cash sheet's book; the validations it leaves
+  // out are compared cell by cell instead (Validations).
   std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
-    auto diffs = platform::Differences(before, Snapshot());
-    const std::string tech = gwksTech->Name();
-    std::erase_if(diffs, [&](const std::string& d) {
-      return d.find(tech) != std::string::npos || d.rfind("sheet 'Cash' validation:", 0) == 0;
-    });
-    return diffs;
+    return RowUndoDifferences(before, *book_, "Cash");
   }
 
   // The list of each cell of the data sheet's first rows, row by row.

@@ -36,11 +36,6 @@ using WorksheetPtr = std::shared_ptr<platform::Worksheet>;
 // The bullet that marks a highlighted row.
 constexpr const char* kHighlightMark = "\xE2\x80\xA2";
 
-ApplicationHost& Host() {
-  if (gxlApp == nullptr) Raise(kErrObjectNotSet);
-  return *gxlApp;
-}
-
 // What the account and the Adjustments twin of a command differ in.
 struct TTableKind {
   bool bAdjustments;
@@ -127,7 +122,7 @@ void UpdateNames(const TTableKind& kind, const WorksheetPtr& ws) {
 
 // The current selection, when it is a cell range of `ws`.
 std::optional<platform::Range> SelectionOn(const WorksheetPtr& ws) {
-  std::optional<platform::Range> selection = Host().Selection();
+  std::optional<platform::Range> selection = BoundHost().Selection();
   if (!ws || !selection || selection->Parent() != ws) return std::nullopt;
   return selection;
 }
@@ -178,18 +173,18 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     // the user that the book is corrupt.
     std::optional<platform::Range> selection = SelectionOn(ws);
     if (ws && !selection) {
-      Host().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
     const TTable t = ReadTable(kind, ws);
     if (t.lLastRow < t.lFirstRow + 1) {
-      Host().lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
+      BoundHost().lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
       return;
     }
     bool bFragmented = false;
     const std::vector<long> vRows = SelectedRows(t, bFragmented);
     if (vRows.empty()) {
-      Host().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
 
@@ -201,7 +196,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     const platform::Range rngRows = EntireRows(ws, t, vRows);
     rngRows.Select();
     const char* sPrompt = vRows.size() == 1 ? kind.sAskOne : kind.sAskMany;
-    if (Host().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }
@@ -209,7 +204,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     UNStartRecording(sEntryPoint, udtSelection.sAddress);
     bStarted = true;
     UNRecordDeletedRowBlocks(vRows, t.lFirstRow, t.lFirstCol, t.lLastCol, ws);
-    Host().SetScreenUpdating(false);
+    BoundHost().SetScreenUpdating(false);
     wsChanged = ws;
     ws->Unprotect("");
     // The totals computed from these rows are stale from the first deleted row on.
@@ -235,7 +230,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     UpdateNames(kind, ws);
     ProtectSheetByType(ws, kind.lSheetType);
     if (!kind.bAdjustments) ws->Calculate();
-    Host().SetScreenUpdating(true);
+    BoundHost().SetScreenUpdating(true);
   });
   // Stopped part-way (Esc in a mass deletion, a host refusal): the rows deleted so far
   // stay deleted, so the names must follow the shorter table and the sheet be protected

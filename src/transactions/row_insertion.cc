@@ -35,6 +35,14 @@ struct TRowFormat {
   std::vector<TListColumn> vLists;
 };
 
+// The row format of either table: the columns both layout records name, and the table's
+// own list columns.
+template <typename Params>
+TRowFormat RowFormatOf(const Params& p, std::vector<TListColumn> vLists) {
+  return {p.lTableStartRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColDate, p.lColAmount,
+          p.lColComments, std::move(vLists)};
+}
+
 platform::Range Block(platform::Worksheet& ws, long lRow, long lCol, long lRows, long lCols) {
   return ws.Cells(static_cast<int>(lRow), static_cast<int>(lCol)).Resize(static_cast<int>(lRows), static_cast<int>(lCols));
 }
@@ -97,16 +105,9 @@ bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, lo
     return gTransactionServices.bASInsertTransactionRows(ws, lBeforeRow, lCount, udtParams);
   return RunInErrorFrame("AS_AccSheets", "bASInsertTransactionRows", false, [&] {
     auto& p = udtParams;
-    const TRowFormat f{p.lTableStartRow,
-                       p.lFirstCol,
-                       p.lNumCols,
-                       p.lColID,
-                       p.lColDate,
-                       p.lColAmount,
-                       p.lColComments,
-                       {{p.lColType, "forTrnTypeList", kTypeMessage},
-                        {p.lColPeriod, "lstPeriods", kPeriodMessage},
-                        {p.lColISCategory, "lstISCategories", kCategoryMessage}}};
+    const TRowFormat f = RowFormatOf(p, {{p.lColType, "forTrnTypeList", kTypeMessage},
+                                         {p.lColPeriod, "lstPeriods", kPeriodMessage},
+                                         {p.lColISCategory, "lstISCategories", kCategoryMessage}});
     InsertAndFormat(Deref(ws), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f, bInsertSheetRows);
   });
 }
@@ -116,16 +117,9 @@ bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& ud
     return gTransactionServices.bAdjInsertAdjustmentRows(lBeforeRow, lCount, udtParams);
   return RunInErrorFrame("AD_AdjSheet", "bAdjInsertAdjustmentRows", false, [&] {
     auto& p = udtParams;
-    const TRowFormat f{p.lTableStartRow,
-                       p.lFirstCol,
-                       p.lNumCols,
-                       p.lColID,
-                       p.lColDate,
-                       p.lColAmount,
-                       p.lColComments,
-                       {{p.lColPeriod, "lstPeriods", kPeriodMessage},
-                        {p.lColCategoryMinus, "lstISCategories", kCategoryMessage},
-                        {p.lColCategoryPlus, "lstISCategories", kCategoryMessage}}};
+    const TRowFormat f = RowFormatOf(p, {{p.lColPeriod, "lstPeriods", kPeriodMessage},
+                                         {p.lColCategoryMinus, "lstISCategories", kCategoryMessage},
+                                         {p.lColCategoryPlus, "lstISCategories", kCategoryMessage}});
     InsertAndFormat(Deref(gwksAdjustments), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f, bInsertSheetRows);
   });
 }

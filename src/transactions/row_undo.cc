@@ -69,31 +69,33 @@ void BlankFormerInputRow(const WorksheetPtr& ws, const Params& p, bool bWasEmpty
 }
 
 // Deleted rows go back as sheet rows where they were, so what lay below the table and
-// the names reaching over it move down again as the deletion had moved them up.
-long lInsertAccountRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
-  TASSheetParams& p = LastLayout().udtAccount;
-  if (LastLayout().wksSheet.lock() != ws && !bReadAccountLayout(ws, extent)) return 0;
+// the names reaching over it move down again as the deletion had moved them up. p is the
+// last layout's record of the table's kind, read afresh unless it is ws's; fnInsert
+// inserts the rows before lBefore (which it may move) and answers whether it did.
+template <typename Params, typename Insert>
+long lInsertTableRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount, Params& p,
+                      bool (*fnReadLayout)(const WorksheetPtr&, TTableExtent&), Insert fnInsert) {
+  if (LastLayout().wksSheet.lock() != ws && !fnReadLayout(ws, extent)) return 0;
   p.lLastRow = extent.lLastRow;
   p.lNumRows = extent.lNumRows;
   const bool bWasEmpty = p.lNumRows == 0;
   long lBefore = lRow;
-  if (!bASInsertTransactionRows(ws, lBefore, lCount, p, true)) return 0;
+  if (!fnInsert(lBefore)) return 0;
   BlankFormerInputRow(ws, p, bWasEmpty, lBefore, lCount);
   ToExtent(p, extent);
   return lBefore;
 }
 
+long lInsertAccountRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
+  TASSheetParams& p = LastLayout().udtAccount;
+  return lInsertTableRows(ws, extent, lRow, lCount, p, bReadAccountLayout,
+                          [&](long& lBefore) { return bASInsertTransactionRows(ws, lBefore, lCount, p, true); });
+}
+
 long lInsertAdjustmentRows(const WorksheetPtr& ws, TTableExtent& extent, long lRow, long lCount) {
   TADJSheetParams& p = LastLayout().udtAdjustments;
-  if (LastLayout().wksSheet.lock() != ws && !bReadAdjustmentLayout(ws, extent)) return 0;
-  p.lLastRow = extent.lLastRow;
-  p.lNumRows = extent.lNumRows;
-  const bool bWasEmpty = p.lNumRows == 0;
-  long lBefore = lRow;
-  if (!bAdjInsertAdjustmentRows(lBefore, lCount, p, true)) return 0;
-  BlankFormerInputRow(ws, p, bWasEmpty, lBefore, lCount);
-  ToExtent(p, extent);
-  return lBefore;
+  return lInsertTableRows(ws, extent, lRow, lCount, p, bReadAdjustmentLayout,
+                          [&](long& lBefore) { return bAdjInsertAdjustmentRows(lBefore, lCount, p, true); });
 }
 
 const CollectionPtr<CTransaction>& Transactions(const CAction& action) {

@@ -3,7 +3,8 @@
 # against its Undo) for longer than the bounded run of the test suite:
 #   scripts/property.sh [FIRST_SEED] [COUNT] [STEPS]
 # defaults: seed 1, 1000 sequences, 25 commands each. A failing sequence is printed with
-# its seed and steps; rerun it alone with scripts/property.sh SEED 1 STEPS.
+# its seed, shrunk to the steps it needs, and as a velmora script; rerun it alone with
+# scripts/property.sh SEED 1 STEPS.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}

@@ -385,6 +385,11 @@ class BookPropertyTest : public SubsystemTest {
       script.insert(script.end(), gesture.begin(), gesture.end());
       script.insert(script.end(), user.Answers().begin(), user.Answers().end());
     }
+    // Closed without saving, so that the books of a long run do not pile up in the host.
+    try {
+      App().CloseWorkbook(*book, false);
+    } catch (const std::exception&) {
+    }
     if (!failures.empty()) {
       failures.insert(failures.begin(), log.begin(), log.end());
       failures.push_back("the sequence as a velmora script (velmora --script FILE):");

@@ -100,7 +100,9 @@ void FISCatEdit::UpdateButtons() {
 }
 
 void FISCatEdit::Form_Activate() {
-  if (mbMixed) cmdOK->SetFocus();
+  // The blank row of an empty table is "mixed" too, but with OK disabled (no caption yet):
+  // a disabled button cannot take the focus, which stays on the caption.
+  if (mbMixed && cmdOK->Enabled()) cmdOK->SetFocus();
 }
 
 void FISCatEdit::txtCaption_Change() {

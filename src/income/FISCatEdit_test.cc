@@ -69,6 +69,22 @@ class FISCatEditTest : public IncomeTest {
   long header_ = 0;
 };
 
+// The blank row of an empty table has neither caption nor type: OK stays disabled, and
+// the dialog opens on the caption instead of failing to focus the disabled OK.
+TEST_F(FISCatEditTest, TheBlankRowOfAnEmptyTableOpensWithOKDisabled) {
+  categories_ = Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}});
+  ASSERT_TRUE(bBUWriteISCategories(categories_, 0));
+  gwksIncStat->Unprotect("");
+  Ui().ExpectDialog("Edit/Move Rows")
+      .Inspect([](platform::Form& f) {
+        EXPECT_FALSE(Enabled(f, "cmdOK"));
+        EXPECT_EQ(f.ActiveControl()->Name(), "txtCaption");
+      })
+      .Click("cmdCancel");
+  EXPECT_FALSE(Run({1}).bOK);
+  Ui().Finish();
+}
+
 TEST_F(FISCatEditTest, OneRowOpensWithItsCaptionAndTypeAndNeedsACaptionUnlessItIsAGroupHeader) {
   Ui().ExpectDialog("Edit/Move Rows")
       .Inspect([](platform::Form& f) {

@@ -47,6 +47,9 @@ void SetScreenUpdating(bool bOn) {
 void RunEditCategoriesCommand(bool bNew) {
   std::unique_ptr<FISCatEdit> frm;
   TSavedSelection udtSelection;
+  // Only a run that started its own recording registers it: a refusal before that would
+  // otherwise offer the Undo of an earlier run of this command.
+  bool bRecording = false;
   RunInErrorFrame(kModule, kProcedure, true, [&] {
     BeginLongOperation(false);
     TTableExtent e;
@@ -71,12 +74,23 @@ void RunEditCategoriesCommand(bool bNew) {
     CollectionPtr<CISCategory> colCategories;
     Check(bBUReadISCategories(colCategories, colBudgets, true));
 
+    std::vector<long> vRows;
+    std::optional<platform::Range> rngRows;
+    // A selection off the rows is refused before anything is recorded: the refusal changes
+    // nothing and must leave no Undo entry.
+    if (!bNew) {
+      long lCount = 0;
+      bool bFragmented = false;
+      Check(bGetSelectedRows(lCount, vRows, rngRows, bFragmented, e.lFirstRow + 1, e.lLastRow - 1));
+      if (lCount == 0)
+        Raise(glUSER_ERROR, "Please select a row between the table header and \"Unallocated\", that you wish to edit");
+    }
+
     UNStartRecording(kProcedure, "");
+    bRecording = true;
     UNRecordISCategories(*colCategories, ws);
     ws->Unprotect("");
 
-    std::vector<long> vRows;
-    std::optional<platform::Range> rngRows;
     if (bNew) {
       long k = Deref(ws).ActiveCell().Row() - e.lFirstRow;
       if (k < 1 || k > colCategories->Count() - 1) k = colCategories->Count();
@@ -95,12 +109,6 @@ void RunEditCategoriesCommand(bool bNew) {
       cells.SetStyle("TableCell");
       rngRows = cells;
       vRows = {k};
-    } else {
-      long lCount = 0;
-      bool bFragmented = false;
-      Check(bGetSelectedRows(lCount, vRows, rngRows, bFragmented, e.lFirstRow + 1, e.lLastRow - 1));
-      if (lCount == 0)
-        Raise(glUSER_ERROR, "Please select a row between the table header and \"Unallocated\", that you wish to edit");
     }
     rngRows->EntireRow().Select();
 
@@ -222,7 +230,9 @@ void RunEditCategoriesCommand(bool bNew) {
   });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([] { EndLongOperation(false, false); });
-  IgnoreErrors([&] { UNFinishRecording(kProcedure, sUndoCaption(bNew ? kCommandNewRow : kCommandEditRows)); });
+  if (bRecording) {
+    IgnoreErrors([&] { UNFinishRecording(kProcedure, sUndoCaption(bNew ? kCommandNewRow : kCommandEditRows)); });
+  }
 }
 
 }  // namespace velmora

@@ -311,14 +311,17 @@ TEST_F(EditCategoriesTest, TheDialogRefusesCaptionsThatBreakTheList) {
   }
 }
 
+// A refusal changes nothing, so it leaves no Undo entry: its Undo would rewrite the tables.
 TEST_F(EditCategoriesTest, ASelectionOutsideTheRowsIsRefused) {
   for (const long lRow : {0L, 5L}) {
     SelectRows(gwksIncStat, lRow);
+    App().OnUndo("", "");
     Ui().ExpectMsgBox(platform::MsgBoxExpectation{
         "Please select a row between the table header and \"Unallocated\", that you wish to edit", false, 0,
         platform::kVbCritical, std::string("Velmora Accounts")});
     EP_ISEditCategories(false);
     Ui().Finish();
+    EXPECT_EQ(App().UndoCaption(), "Can't Undo");
   }
 }
 

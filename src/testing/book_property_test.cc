@@ -421,18 +421,16 @@ class BookPropertyTest : public SubsystemTest {
 };
 
 TEST_F(BookPropertyTest, EveryUndoBringsBackTheBookAsItWas) {
-  // Sequences of 15 commands whose seeds the book passes. Most others of 1..300 stop at
-  // a first period or budget column added to an empty table, or a new category row
-  // cancelled there: the Undo, or the cancel, leaves the empty table's look as the writers
-  // make it, not as the template has it.
-  std::vector<unsigned> seeds = {9, 10, 26, 28, 37, 42, 55, 59, 64, 70, 78, 81, 83, 84, 86, 92, 93, 100, 109, 115};
+  // Seeds 1 to 50, a second or two; scripts/property.sh runs thousands more.
+  std::vector<unsigned> seeds;
+  for (unsigned seed = 1; seed <= 50; ++seed) seeds.push_back(seed);
   const long first = EnvLong("VELMORA_PROPERTY_SEED", -1);
   if (first >= 0) {
     seeds.clear();
     const long count = EnvLong("VELMORA_PROPERTY_COUNT", 1);
     for (long i = 0; i < count; ++i) seeds.push_back(static_cast<unsigned>(first + i));
   }
-  const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 15));
+  const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
   for (unsigned seed : seeds) {
     const auto failures = RunSequence(seed, steps);
     std::ostringstream out;

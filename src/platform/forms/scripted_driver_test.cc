@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/forms/form.h"
 
 namespace platform {
@@ -67,6 +69,50 @@ TEST(ScriptedDriverTest, PlaysADialogWithAMessageInTheMiddle) {
   EXPECT_EQ(ui.TranscriptText(),
             "dialog 'Edit Period' (FPeriodEdit)\n"
             "message 'Invalid period value' [vbOKOnly + vbExclamation] 'Velmora Accounts' -> vbOK\n");
+}
+
+// Checking a box is the click a user makes when it does not show what they want. A box the program unticks again in its Click handler (refusing
+// the tick) ends the clicking: the user has seen the refusal once, as on screen.
+TEST(ScriptedDriverTest, ACheckIsTheClicksAUserMakesEvenWhenTheProgramRefusesTheTick) {
+  struct Case {
+    int start;
+    bool check;
+    bool refuse;
+    int want_clicks;
+    int want_value;
+  };
+  const Case kCases[] = {
+      {kUnchecked, true, true, 1, kUnchecked},
+      {kGrayed, true, true, 1, kUnchecked},
+      {kUnchecked, true, false, 1, kChecked},
+      {kGrayed, true, false, 1, kChecked},
+      {kChecked, true, true, 0, kChecked},
+  };
+  for (const Case& c : kCases) {
+    const std::string label = fmt::format("from {} check {} refuse {}", c.start, c.check, c.refuse);
+    PeriodDialog dialog;
+    dialog.cheBreakdown.SetValue(c.start);
+    int clicks = 0;
+    bool refusing = false;
+    dialog.cheBreakdown.OnClick = [&] {
+      if (refusing) return;  // the handler's own change is not a user's click
+      // A runaway loop would click for ever: stop it so the test fails instead of hanging.
+      if (++clicks > 10) throw std::runtime_error("clicked for ever");
+      if (c.refuse && dialog.cheBreakdown.Value() == kChecked) {
+        MsgBox("Too long", 64, "Velmora Accounts");
+        refusing = true;
+        dialog.cheBreakdown.SetValue(kUnchecked);
+        refusing = false;
+      }
+    };
+    ScriptedDriver ui;
+    ui.ExpectDialog("Edit Period").Check("cheBreakdown", c.check);
+    if (c.refuse && c.want_clicks > 0) ui.ExpectMsgBox("Too long");
+    ui.PressEsc();
+    EXPECT_EQ(FailureOf(ui, [&] { dialog.Show(); }), "") << label;
+    EXPECT_EQ(clicks, c.want_clicks) << label;
+    EXPECT_EQ(dialog.cheBreakdown.Value(), c.want_value) << label;
+  }
 }
 
 TEST(ScriptedDriverTest, FailuresNameTheDialogOrMessageAndWhatTheScriptExpected) {

@@ -279,10 +279,10 @@ void PerformUserAction(Form& form, const UserAction& action) {
     case Kind::kCheck: {
       auto& box = Require<CheckBox>(form, action, "CheckBox");
       FocusAsUser(box);
-      // A click toggles between ticked and not; a grey box becomes unticked first.
-      while ((box.Value() == kChecked) != action.flag) {
-        box.SetValue(box.Value() == kChecked ? kUnchecked : kChecked);
-      }
+      // A click ticks a clear or grey box and clears a ticked one. The user clicks once: a
+      // click the program takes back in its Click handler (refusing the tick, with a
+      // message) is what they see, and clicking on would show the refusal for ever.
+      if ((box.Value() == kChecked) != action.flag) box.SetValue(box.Value() == kChecked ? kUnchecked : kChecked);
       return;
     }
     case Kind::kCheckItem: {

@@ -161,6 +161,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
       cross(bs.lColLastTransaction, "forLastTransaction");
     }
 
+    RemoveAccountLinksFrom(lCount + 1);
     if (!bBSUpdateFormula()) Raise(glHANDLED_ERROR);
     BSUpdateNames();
   });

@@ -98,11 +98,7 @@ TEST_F(AccountCommandsTest, AddingPlacesTheAccountByTheActiveCellAndUndoRemovesI
     EXPECT_EQ(accounts_->Cells(5, 2).Style(), "TableCell") << "a first row takes no header formats";
     EXPECT_EQ(App().UndoCaption(), "&Undo Add Account");
     User().Undo();
-    // The link name of a position beyond the list is left as it is (a later write of the
-    // list redefines it); everything else is as before.
-    auto diffs = platform::Differences(before, Snapshot());
-    std::erase_if(diffs, [](const std::string& d) { return d.rfind("name lnkA4:", 0) == 0; });
-    EXPECT_EQ(diffs, std::vector<std::string>{});
+    EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
   }
   RegisterRollback(uaAccountHeader, {});
 }
@@ -125,9 +121,7 @@ TEST_F(AccountCommandsTest, AnAddThatFailsPartWayIsCoveredByItsUndoEntry) {
   EXPECT_EQ(List().size(), 4u);
   EXPECT_EQ(App().UndoCaption(), "&Undo Add Account");
   User().Undo();
-  auto diffs = platform::Differences(before, Snapshot());
-  std::erase_if(diffs, [](const std::string& d) { return d.rfind("name lnkA4:", 0) == 0; });
-  EXPECT_EQ(diffs, std::vector<std::string>{});
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
   RegisterRollback(uaAccountHeader, {});
 }
 

@@ -193,6 +193,7 @@ bool bACWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
       rows.SetConstant(platform::Variant(block));
       sheet_column.SetFormula(platform::Variant(sheets));
     }
+    RemoveAccountLinksFrom(lCount + 1);
     ACUpdateNames();
   });
   IgnoreErrors([&] { ProtectSheetByType(gwksAccounts, shtAccounts); });

@@ -160,6 +160,27 @@ TEST_F(AccountsSheetTest, TablesShrinkAndGrowAndKeepOneRow) {
   }
 }
 
+// A shorter list leaves no link name beyond its end, whichever sheet it is written to: the
+// Undo of an added account writes back the list from before, and the book's names must be
+// as they were then.
+TEST_F(AccountsSheetTest, AShorterListTakesTheLinkNamesBeyondItsEndAway) {
+  for (const bool balance : {false, true}) {
+    SCOPED_TRACE(balance ? "Balance Sheet" : "Accounts sheet");
+    const std::string prefix = balance ? "B" : "A";
+    auto list = NewCollection<CAccount>();
+    for (const char* name : {"1", "2", "3"}) AddWithSheet(list, Account(prefix + name, prefix + name));
+    ASSERT_TRUE(bACWriteAccounts(list));
+    ASSERT_TRUE(bBSWriteAccounts(list));
+    ASSERT_TRUE(book_->WorkbookNames().Find("lnkA3"));
+    auto part = NewCollection<CAccount>();
+    part->Add(list->Item(1));
+    ASSERT_TRUE(balance ? bBSWriteAccounts(part) : bACWriteAccounts(part));
+    EXPECT_TRUE(book_->WorkbookNames().Find("lnkA1"));
+    EXPECT_FALSE(book_->WorkbookNames().Find("lnkA2"));
+    EXPECT_FALSE(book_->WorkbookNames().Find("lnkA3"));
+  }
+}
+
 // After rows moved on either sheet every row links to its own position, and a row whose
 // data sheet is gone links nowhere.
 TEST_F(AccountsSheetTest, LinksFollowPositionsAfterMoves) {

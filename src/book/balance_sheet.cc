@@ -111,6 +111,10 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
       if (lCount == 0) {
         ws.Rows(bs.lFirstRow + 1, bs.lFirstRow + 1).ClearContents();
         ws.Cells(bs.lFirstRow + 1, bs.lColAccount).DeleteHyperlinks();
+        // A Manual account greyed its balance cells; the empty row is the template's again.
+        for (long lCol : {bs.lColBankStatement, bs.lColUncleared, bs.lColBank}) {
+          ws.Cells(bs.lFirstRow + 1, lCol).SetStyle("TableCell_Number");
+        }
       }
     }
 
@@ -161,6 +165,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
       cross(bs.lColLastTransaction, "forLastTransaction");
     }
 
+    RemoveAccountLinksFrom(lCount + 1);
     if (!bBSUpdateFormula()) Raise(glHANDLED_ERROR);
     BSUpdateNames();
   });

@@ -106,6 +106,24 @@ TEST_F(BalanceSheetTest, AccountRowsAndTotalsHaveTheirFormulas) {
   EXPECT_EQ(read->Item(3)->vBalanceManual, Variant("ask"));
 }
 
+// The row an empty list keeps is the template's own again, whatever account stood in it:
+// the Undo of the first account added writes back the empty list.
+TEST_F(BalanceSheetTest, AnEmptyListLeavesItsRowAsTheTemplateHasIt) {
+  auto bs = Sheet("wksBalanceSheet");
+  std::vector<std::string> before;
+  for (char col = 'A'; col <= 'K'; ++col) before.push_back(bs->GetRange(std::string(1, col) + "5").Style());
+  for (const long type : {atManual, atBanking}) {
+    SCOPED_TRACE(type);
+    auto list = NewCollection<CAccount>();
+    AddWithSheet(list, Account("Cash", "Cash" + std::to_string(type), type));
+    ASSERT_TRUE(bBSWriteAccounts(list));
+    ASSERT_TRUE(bBSWriteAccounts(NewCollection<CAccount>()));
+    std::vector<std::string> after;
+    for (char col = 'A'; col <= 'K'; ++col) after.push_back(bs->GetRange(std::string(1, col) + "5").Style());
+    EXPECT_EQ(after, before);
+  }
+}
+
 TEST_F(BalanceSheetTest, ClearingHandEnteredBalancesIsUndoneInOneStep) {
   auto list = NewCollection<CAccount>();
   AddWithSheet(list, Account("Bank", "Bank"));

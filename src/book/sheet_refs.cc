@@ -45,6 +45,15 @@ bool bSetAccountLink(long lPosition, const std::string& sSheet) {
   return bExists;
 }
 
+void RemoveAccountLinksFrom(long lPosition) {
+  auto names = NamesOf(Deref(gwkbAccountsBook));
+  for (long n = lPosition;; ++n) {
+    auto name = names.Find(sAccountLinkName(n));
+    if (!name || name->IsSheetLevel()) return;
+    name->Delete();
+  }
+}
+
 void SetAccountHyperlink(const platform::Range& rngCell, long lPosition, bool bLink, const std::string& sText) {
   rngCell.DeleteHyperlinks();
   if (bLink) rngCell.AddHyperlink("", sAccountLinkName(lPosition), kAccountLinkTip, sText);

@@ -30,6 +30,10 @@ std::string sAccountLinkName(long lPosition);
 // has that sheet, and removes the name when it has none, so no link leads to the data
 // sheet of the account that stood at that position before.
 bool bSetAccountLink(long lPosition, const std::string& sSheet);
+// Removes the workbook-level names lnkA<lPosition>, lnkA<lPosition + 1>, ... up to the
+// first position that has none: a list written with lPosition - 1 accounts links to no
+// position beyond them, and a name left there would outlive the Undo of an added account.
+void RemoveAccountLinksFrom(long lPosition);
 // Gives the cell the hyperlink to lnkA<lPosition> (sText shown when not empty) when
 // bLink, else leaves it without one.
 void SetAccountHyperlink(const platform::Range& rngCell, long lPosition, bool bLink, const std::string& sText);

@@ -221,16 +221,23 @@ void UNRecordAccountHeader(const std::shared_ptr<Worksheet>& ws, const std::shar
   Append(action);
 }
 
-void UNRecordAccounts(const Collection<CAccount>& colAccounts, const std::shared_ptr<Worksheet>& ws) {
-  if (!bMayRecord()) return;
+namespace {
+// The accounts as they stand, each a copy the command's later changes do not reach.
+CollectionPtr<CAccount> CopyOfAccounts(const Collection<CAccount>& colAccounts) {
   auto copies = NewCollection<CAccount>();
   for (const auto& account : colAccounts) {
     auto copy = std::make_shared<CAccount>();
     copy->Copy(*account);
     copies->Add(copy);
   }
+  return copies;
+}
+}  // namespace
+
+void UNRecordAccounts(const Collection<CAccount>& colAccounts, const std::shared_ptr<Worksheet>& ws) {
+  if (!bMayRecord()) return;
   auto action = NewAction(uaAccounts, ws, false);
-  action->colCollection = copies;
+  action->colCollection = CopyOfAccounts(colAccounts);
   Append(action);
 }
 
@@ -267,7 +274,7 @@ void UNRecordPeriods(const Collection<CPeriod>& colPeriods, const CollectionPtr<
   if (actions.Count() > 0 && actions.Item(actions.Count())->enType == uaPeriods) return;
   auto action = NewAction(uaPeriods, nullptr, false);
   action->colCollection = DeepCopy(colPeriods);
-  action->objObject = colAccounts;
+  action->objObject = colAccounts ? CopyOfAccounts(*colAccounts) : colAccounts;
   action->vVariant = rngValues.Value();
   Append(action);
 }

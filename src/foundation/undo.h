@@ -107,8 +107,9 @@ void UNRecordAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const
 void UNRecordAccounts(const Collection<CAccount>& colAccounts, const std::shared_ptr<platform::Worksheet>& ws);
 // Before the category list changes: a copy of every category (without related accounts).
 void UNRecordISCategories(const Collection<CISCategory>& colCategories, const std::shared_ptr<platform::Worksheet>& ws);
-// Before the Income Statement periods change: a deep copy of the periods, the account
-// list by reference and the values of `rngValues`, the Income Statement block from the
+// Before the Income Statement periods change: a deep copy of the periods, a copy of the
+// account list as it stands (the sub-columns' account numbers are positions in it, and the
+// command may still grow or reorder its list) and the values of `rngValues`, the Income Statement block from the
 // row below the header and the column right of the categories to the Balance c/f row and
 // the last period column, as the caller's layout gives it. Several period changes in a
 // row keep the state before the first.

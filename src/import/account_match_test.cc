@@ -87,12 +87,8 @@ class AccountMatchTest : public AccountsTest {
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
-  // The snapshot differences, leaving out the link name of a position beyond the list,
-  // which a later write of the list redefines.
   std::vector<std::string> Differences(const platform::WorkbookSnapshot& before) {
-    auto diffs = platform::Differences(before, Snapshot());
-    std::erase_if(diffs, [](const std::string& d) { return d.rfind("name lnkA5:", 0) == 0; });
-    return diffs;
+    return platform::Differences(before, Snapshot());
   }
 
   CollectionPtr<CAccount> accounts_;

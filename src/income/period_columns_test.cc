@@ -579,6 +579,29 @@ TEST_F(PeriodColumnsTest, AccountSubColumnsFollowTheAccountsOnTheSheet) {
   EXPECT_EQ(platform::Differences(before_rename, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
+// A command that adds two accounts one after the other (a statement file of two new
+// accounts) grows its list between the two; the Undo must still bring back the block as it
+// was before the first, the Adjustments sub-column under its own name.
+TEST_F(PeriodColumnsTest, TwoAccountsAddedInOneCommandAreUndoneTogether) {
+  ASSERT_EQ(bISWritePeriods(Periods({Period(kMar2011, 3, 1), Period(kMar2011, 3, 2), Period(kMar2011, 3, 3),
+                                     Period(kMar2011, 3)}),
+                            Accounts(), Variant()),
+            rcDone);
+  SheetByCodeName(book_, "wksAccounts")->Activate();
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  UNStartRecording("EP_Test", "Nothing");
+  auto list = NewCollection<CAccount>();
+  for (const char* name : {"Bank", "Cash", "New 1", "New 2"}) {
+    auto account = std::make_shared<CAccount>();
+    account->sName = name;
+    list->Add(account);
+    if (list->Count() >= 3) ASSERT_TRUE(bISAddNewAccount(list, list->Count()));
+  }
+  UNFinishRecording("EP_Test", "Test");
+  EP_UNUndo(true);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+}
+
 TEST(PeriodColumnsFindTest, FindPeriodMatchesPeriodDurationAndAccount) {
   auto periods = Periods({Period(24300, 1, 0), Period(24300, 3, 0), Period(24300, 3, 2), Period(24300, 3, 2)});
   struct Case {

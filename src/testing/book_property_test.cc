@@ -13,6 +13,7 @@
 // to the steps it needs and printed with what differs and as a velmora script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "platform/forms/ui_driver.h"
 #include "platform/forms/user_action.h"
 #include "platform/sheets/snapshot.h"
+#include "testing/random_statements.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -60,10 +62,13 @@ class RandomUser : public platform::UiDriver {
     shown_.clear();
     answers_.clear();
     actions_ = 0;
+    if (statements_ != nullptr) statements_->BeginStep();
+    loaded_.clear();
   }
   // Starts a command whose answers are given (a recorded step run again).
   void BeginWith(const std::vector<int>& choices) {
     choices_ = choices;
+    if (statements_ != nullptr) statements_->BeginStep();
     Replay();
   }
   const std::vector<int>& Choices() const { return choices_; }
@@ -74,8 +79,14 @@ class RandomUser : public platform::UiDriver {
     shown_.clear();
     answers_.clear();
     actions_ = 0;
+    loaded_.clear();
   }
   const std::vector<std::string>& Shown() const { return shown_; }
+  // Open-file requests are answered with statement files from `statements` (none: every
+  // request is cancelled).
+  void LoadFrom(RandomStatements* statements) { statements_ = statements; }
+  // The statement file the command was given ("" when none).
+  const std::string& Loaded() const { return loaded_; }
   // The answers as a velmora script gives them ("> click cmdOK").
   const std::vector<std::string>& Answers() const { return answers_; }
 
@@ -115,6 +126,12 @@ class RandomUser : public platform::UiDriver {
   }
 
   std::optional<std::vector<std::string>> GetOpenFilename(const platform::OpenFileRequest&) override {
+    if (statements_ != nullptr && Pick(6) != 0) {
+      loaded_ = statements_->Choose([this](int n) { return Pick(n); });
+      shown_.push_back("open file -> " + loaded_ + (statements_->Malformed(loaded_) ? " (malformed)" : ""));
+      answers_.push_back("> " + Word(loaded_));
+      return std::vector<std::string>{statements_->Path(loaded_)};
+    }
     shown_.push_back("open file -> cancelled");
     answers_.push_back("> cancel");
     return std::nullopt;
@@ -152,6 +169,7 @@ class RandomUser : public platform::UiDriver {
 
   // A few changes to the form's controls, then OK (mostly) or Cancel.
   void Fill(platform::Form& form, std::vector<platform::UserAction>& actions) {
+    if (!loaded_.empty() && FillImportDialog(form, actions, [this](int n) { return Pick(n); })) return;
     std::vector<platform::Control*> usable;
     for (platform::Control* c : form.Controls()) {
       if (c->EffectivelyEnabled() && c->EffectivelyVisible()) usable.push_back(c);
@@ -205,6 +223,8 @@ class RandomUser : public platform::UiDriver {
   int actions_ = 0;
   std::vector<std::string> shown_;
   std::vector<std::string> answers_;
+  RandomStatements* statements_ = nullptr;
+  std::string loaded_;
 };
 
 // A command of the subset and the sheets (by code name; "" an account data sheet) it is run on.
@@ -237,6 +257,7 @@ const std::vector<CommandChoice>& Commands() {
       {19, "Edit Budget", {"wksBudgets"}},
       {21, "Remove Budgets", {"wksBudgets"}},
       {9, "Calculate", {"wksBalanceSheet", "wksIncomeStatement", "wksBudgets"}, false},
+      {7, "Load Bank Statement", {"wksAccounts", ""}},
   };
   return kCommands;
 }
@@ -246,6 +267,24 @@ const std::vector<CommandChoice>& Commands() {
 bool IsTechCounter(const std::string& difference) {
   return difference.rfind("sheet 'Tech' B1:", 0) == 0 || difference.rfind("sheet 'Tech' B2:", 0) == 0;
 }
+
+// A malformed statement file must be refused with a message and no Undo entry (that the
+// book is as it was is checked for every command without one). "" when it was, or when
+// the file was a sound one.
+std::string MalformedFileRefusal(const RandomStatements& statements, const RandomUser& user, const std::string& undo) {
+  if (!statements.Malformed(user.Loaded())) return "";
+  const bool told = std::any_of(user.Shown().begin(), user.Shown().end(),
+                                [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
+  if (told && undo == "Can't Undo") return "";
+  return fmt::format("took the malformed file {} ({})", user.Loaded(), told ? "with an Undo entry" : "without a message");
+}
+
+// The closing balance the last calculation left on the technical sheet (ptrISBalance,
+// 'Tech' B4) is a cache of the transactions, not something a command undoes: an Undo on
+// the Income Statement or the Budgets sheet calculates afresh, so after a statement was
+// loaded (and not yet calculated) it holds the current figure where the snapshot before
+// held the stale one. Only an Undo's comparison leaves it out.
+bool IsCalculatedBalance(const std::string& difference) { return difference.rfind("sheet 'Tech' B4:", 0) == 0; }
 
 long EnvLong(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -271,7 +310,7 @@ class BookPropertyTest : public SubsystemTest {
   // ran).
   std::string Click(const std::string& ribbon) {
     try {
-      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate") App().GetRibbon()->OpenMenu("rxMenuSheet");
+      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate" && ribbon != "rxLoadBankStatement") App().GetRibbon()->OpenMenu("rxMenuSheet");
       const platform::GestureResult result = User().ClickRibbonButton(ribbon);
       return result.error;
     } catch (const platform::HostError& error) {
@@ -293,6 +332,9 @@ class BookPropertyTest : public SubsystemTest {
   std::vector<std::string> Run(unsigned seed, std::mt19937* rng, int count, std::vector<Step>& steps) {
     auto book = NewAccountsBook();
     RandomUser user;
+    RandomStatements statements(System().addin_folder);
+    user.LoadFrom(&statements);
+    std::vector<std::string> files;  // the statement files the script loads
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> log;
     std::vector<std::string> failures;
@@ -328,7 +370,7 @@ class BookPropertyTest : public SubsystemTest {
       // The Book menu's buttons are static; a sheet's commands are in its generated menu,
       // which must be opened before its buttons can be clicked.
       std::vector<std::string> gesture = {"sheet " + Word(sheet), "select " + address};
-      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate") gesture.push_back("menu rxMenuSheet");
+      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate" && ribbon != "rxLoadBankStatement") gesture.push_back("menu rxMenuSheet");
       gesture.push_back("ribbon " + ribbon);
       User().ActivateSheet(sheet);
       User().SelectRange(address);
@@ -348,6 +390,11 @@ class BookPropertyTest : public SubsystemTest {
       for (const auto& s : user.Shown()) log.push_back("   " + s);
       script.insert(script.end(), gesture.begin(), gesture.end());
       script.insert(script.end(), user.Answers().begin(), user.Answers().end());
+      if (!user.Loaded().empty()) {
+        files.push_back(user.Loaded());
+        const std::string refusal = MalformedFileRefusal(statements, user, App().UndoCaption());
+        if (!refusal.empty()) failures.push_back(fmt::format("seed {}: step {} {}", seed, step, refusal));
+      }
       if (App().UndoCaption() == "Can't Undo") {
         // Without an Undo entry the command must have left the book as it was, unless it
         // is one whose effect is not undone (Calculate).
@@ -367,6 +414,7 @@ class BookPropertyTest : public SubsystemTest {
       User().Undo();
       auto diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(*book));
       std::erase_if(diffs, IsTechCounter);
+      std::erase_if(diffs, IsCalculatedBalance);
       if (!diffs.empty()) {
         failures.push_back(fmt::format("seed {}: after Undo of step {} the book differs:", seed, step));
         for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
@@ -394,6 +442,11 @@ class BookPropertyTest : public SubsystemTest {
       failures.insert(failures.begin(), log.begin(), log.end());
       failures.push_back("the sequence as a velmora script (velmora --script FILE):");
       failures.insert(failures.end(), script.begin(), script.end());
+      if (!files.empty()) {
+        failures.push_back("the statement files it loads, to be put into the folder it runs in:");
+        const auto listing = statements.Listing(files);
+        failures.insert(failures.end(), listing.begin(), listing.end());
+      }
     }
     return failures;
   }

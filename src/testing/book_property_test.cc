@@ -39,6 +39,7 @@
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
 #include "testing/subsystem_fixture.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 namespace {
@@ -269,6 +270,12 @@ class SaveAsUser : public platform::UiDriver {
  public:
   explicit SaveAsUser(std::string path) : path_(std::move(path)) {}
   void ShowModal(platform::Form& form) override {
+    platform::CommandButton* ok = form.DefaultButton();
+    if (ok_forms && ok != nullptr) {
+      platform::PerformUserAction(form, platform::UserAction::Click(ok->Name()));
+      if (form.Visible() && form.Loaded()) platform::PerformUserAction(form, platform::UserAction::Close());
+      return;
+    }
     unexpected.push_back("dialog '" + form.Caption() + "'");
     platform::PerformUserAction(form, platform::UserAction::Close());
   }
@@ -289,6 +296,7 @@ class SaveAsUser : public platform::UiDriver {
   }
 
   std::vector<std::string> unexpected;
+  bool ok_forms = false;  // a dialog gets its OK as it comes up
 
  private:
   std::string path_;
@@ -551,7 +559,69 @@ class BookPropertyTest : public SubsystemTest {
     if (libreoffice_) CompareWithLibreOffice(seed, book, script, failures);
   }
 
-  // Our Calculate, then a Save; LibreOffice opens the file, recomputes every formula and
+  // Figures for LibreOffice to compute: the user types an amount, a period and a category
+  // into every row of the account sheets and of the Adjustments sheet (what a list refuses
+  // stays as it was).
+  void TypeFigures(unsigned seed, const std::shared_ptr<platform::Workbook>& book) {
+    std::mt19937 rng(seed ^ 0xf16u);
+    auto entry = [&](const char* list) -> std::string {
+      std::vector<std::string> entries;
+      try {
+        const platform::Range range = book->WorkbookNames().Item(list)->RefersToRange();
+        for (int row = 1; row <= range.RowsCount(); ++row) {
+          const platform::Variant value = range.Cells(row, 1).Value();
+          if (value.IsString() && !value.String().empty()) entries.push_back(value.String());
+        }
+      } catch (const std::exception&) {
+      }
+      if (entries.empty()) return "";
+      return entries[std::uniform_int_distribution<size_t>(0, entries.size() - 1)(rng)];
+    };
+    auto type = [&](const std::shared_ptr<platform::Worksheet>& ws, long row, long column, const std::string& text) {
+      if (column > 0 && !text.empty()) {
+        User().TypeInto(ws->Cells(static_cast<int>(row), static_cast<int>(column)).Address(false, false), text);
+      }
+    };
+    auto amount = [&] { return fmt::format("{:.2f}", std::uniform_int_distribution<int>(-50000, 50000)(rng) / 100.0); };
+    SaveAsUser user("");  // a value a list refuses: its message gets the default answer
+    platform::ScopedUiDriver installed(user);
+    // A book the sequence left without adjustments gets a few (Add Adjustments, OK).
+    TADJSheetParams adjustments;
+    if (bADJReadSheetParams(adjustments) && adjustments.lLastRow == adjustments.lFirstRow) {
+      user.ok_forms = true;
+      User().ActivateSheet(SheetByCodeName(book, "wksAdjustments")->Name());
+      User().SelectRange(App().ActiveSheet()
+                             ->Cells(static_cast<int>(adjustments.lFirstRow + 1), static_cast<int>(adjustments.lColID))
+                             .Address(false, false));
+      for (int i = 0; i < 3; ++i) Click(gaCommands.at(26).sRibbonID);
+      user.ok_forms = false;
+    }
+    for (const auto& ws : book->Worksheets()) {
+      if (ws->Visible() != platform::SheetVisibility::Visible) continue;
+      if (ws->CodeName() == "wksAdjustments") {
+        TADJSheetParams p;
+        if (!bADJReadSheetParams(p)) continue;
+        User().ActivateSheet(ws->Name());
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          type(ws, row, p.lColAmount, amount());
+          type(ws, row, p.lColPeriod, entry("lstPeriods"));
+          type(ws, row, p.lColCategoryMinus, entry("lstISCategories"));
+          type(ws, row, p.lColCategoryPlus, entry("lstISCategories"));
+        }
+      } else if (ws->CodeName().rfind("wks", 0) != 0) {
+        TASSheetParams p;
+        if (!bASReadSheetParams(ws, p)) continue;
+        User().ActivateSheet(ws->Name());
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          type(ws, row, p.lColAmount, amount());
+          type(ws, row, p.lColPeriod, entry("lstPeriods"));
+          type(ws, row, p.lColISCategory, entry("lstISCategories"));
+        }
+      }
+    }
+  }
+
+  // The user's figures, our Calculate, then a Save; LibreOffice opens the file, recomputes every formula and
   // saves it again as .xlsx, whose Income Statement, Balance Sheet and Budgets must show
   // the figures we show.
   void CompareWithLibreOffice(unsigned seed, std::shared_ptr<platform::Workbook>& book,
@@ -560,6 +630,7 @@ class BookPropertyTest : public SubsystemTest {
     SaveAsUser user(Folder() + "/" + stem + ".xlsm");
     platform::ScopedUiDriver installed(user);
     App().Activate(*book);
+    TypeFigures(seed, book);
     User().ActivateSheet(SheetByCodeName(book, "wksIncomeStatement")->Name());
     const std::string calculated = Click("rxCalculate");
     const platform::GestureResult saved = User().Save();
@@ -719,24 +790,26 @@ TEST_F(BookPropertyTest, EveryUndoBringsBackTheBookAsItWas) {
   PrintFigures(seeds.size());
 }
 
-// The seeds of a run: 1 to 50, or those of VELMORA_PROPERTY_SEED and _COUNT.
-std::vector<unsigned> PropertySeeds() {
+// The seeds of a run: 1 to `bounded`, or those of VELMORA_PROPERTY_SEED and _COUNT.
+std::vector<unsigned> PropertySeeds(long bounded) {
   std::vector<unsigned> seeds;
   const long first = EnvLong("VELMORA_PROPERTY_SEED", -1);
-  const long count = first >= 0 ? EnvLong("VELMORA_PROPERTY_COUNT", 1) : 50;
+  const long count = first >= 0 ? EnvLong("VELMORA_PROPERTY_COUNT", 1) : bounded;
   for (long i = 0; i < count; ++i) seeds.push_back(static_cast<unsigned>((first >= 0 ? first : 1) + i));
   return seeds;
 }
 
+// Seeds 1 to 25 in the bounded run: each runs twice, and every save and open takes a file.
 TEST_F(BookPropertyTest, SavedAndReopenedBookEndsAsTheUnsavedOne) {
   const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
-  for (unsigned seed : PropertySeeds()) {
+  const std::vector<unsigned> seeds = PropertySeeds(25);
+  for (unsigned seed : seeds) {
     const auto failures = RunSavedSequence(seed, steps, false);
     std::ostringstream out;
     for (const auto& line : failures) out << line << "\n";
     EXPECT_TRUE(failures.empty()) << out.str();
   }
-  PrintFigures(PropertySeeds().size());
+  PrintFigures(seeds.size());
 }
 
 // LibreOffice takes seconds per book: VELMORA_PROPERTY_LIBREOFFICE seeds of the run (1 by
@@ -744,7 +817,7 @@ TEST_F(BookPropertyTest, SavedAndReopenedBookEndsAsTheUnsavedOne) {
 TEST_F(BookPropertyTest, LibreOfficeComputesTheFiguresWeShow) {
   if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
-  const std::vector<unsigned> seeds = PropertySeeds();
+  const std::vector<unsigned> seeds = PropertySeeds(25);
   const long wanted = std::min<long>(EnvLong("VELMORA_PROPERTY_LIBREOFFICE", 1), static_cast<long>(seeds.size()));
   for (long i = 0; i < wanted; ++i) {
     const unsigned seed = seeds[static_cast<size_t>(i * static_cast<long>(seeds.size()) / wanted)];

@@ -7,6 +7,11 @@
 // on with its effect. A command that leaves no Undo entry (refused, cancelled) must leave
 // the book as it was.
 //
+// The same sequences run again with the book saved as an .xlsm, closed and opened again at
+// random points must end as the unsaved run did, and each reopened book must be the book
+// saved. For a few of them LibreOffice opens the saved file, recomputes it and must show
+// the Income Statement, Balance Sheet and Budgets figures we show.
+//
 // The bounded run takes a fixed list of seeds. VELMORA_PROPERTY_SEED (first seed),
 // VELMORA_PROPERTY_COUNT (how many seeds from it) and VELMORA_PROPERTY_STEPS (commands per
 // sequence) replace it for longer runs (scripts/property.sh). A failing sequence is shrunk
@@ -533,9 +538,11 @@ class BookPropertyTest : public SubsystemTest {
       if (!book) book = NewAccountsBook();  // something for the caller to close
       return false;
     }
-    const auto diffs = platform::Differences(AsTheFileHoldsIt(saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    const auto diffs =
+        platform::Differences(AsTheFileHoldsIt(saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
     if (diffs.empty()) return true;
-    failures.push_back(fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));
+    failures.push_back(
+        fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));
     for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
     return false;
   }
@@ -717,7 +724,7 @@ class BookPropertyTest : public SubsystemTest {
     compare_ = false;
     libreoffice_ = false;
     auto plain = Run(seed, nullptr, 0, steps);
-    if (!plain.empty()) return {"the unsaved run fails"};
+    if (!plain.empty()) return {fmt::format("seed {}: the unsaved run of the shorter sequence fails", seed)};
     reopen_before_ = points;
     compare_ = true;
     libreoffice_ = libreoffice;

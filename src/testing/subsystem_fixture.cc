@@ -24,14 +24,12 @@ namespace velmora {
 void SubsystemTest::SetUp() {
   system_.clock.Set(kToday);
   system_.addin_folder = folder_.path() + "/";
-  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplate,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); });
-  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplateClassic,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); });
-  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplate,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); });
-  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplateClassic,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); });
+  auto accounts = [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); };
+  auto breakdown = [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); };
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplate, accounts);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplateClassic, accounts);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplate, breakdown);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplateClassic, breakdown);
 
   platform::ApplicationOptions options;
   options.version = version_;

@@ -7,6 +7,11 @@
 // on with its effect. A command that leaves no Undo entry (refused, cancelled) must leave
 // the book as it was.
 //
+// The same sequences run again with the book saved as an .xlsm, closed and opened again at
+// random points must end as the unsaved run did, and each reopened book must be the book
+// saved. For a few of them LibreOffice opens the saved file, recomputes it and must show
+// the Income Statement, Balance Sheet and Budgets figures we show.
+//
 // The bounded run takes a fixed list of seeds. VELMORA_PROPERTY_SEED (first seed),
 // VELMORA_PROPERTY_COUNT (how many seeds from it) and VELMORA_PROPERTY_STEPS (commands per
 // sequence) replace it for longer runs (scripts/property.sh). A failing sequence is shrunk
@@ -14,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,8 +40,12 @@
 #include "platform/forms/ui_driver.h"
 #include "platform/forms/user_action.h"
 #include "platform/sheets/snapshot.h"
+#include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
 #include "testing/random_statements.h"
 #include "testing/subsystem_fixture.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 namespace {
@@ -291,6 +304,62 @@ long EnvLong(const char* name, long fallback) {
   return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
 }
 
+// ---- Saving and reopening
+
+// The user of a Save As, a Close and an Open: names the file in the Save As dialog; the
+// host and the add-in are expected to show nothing else, and whatever they do show is
+// kept to be reported (a message box gets its default answer, a form is closed).
+class SaveAsUser : public platform::UiDriver {
+ public:
+  explicit SaveAsUser(std::string path) : path_(std::move(path)) {}
+  void ShowModal(platform::Form& form) override {
+    platform::CommandButton* ok = form.DefaultButton();
+    if (ok_forms && ok != nullptr) {
+      platform::PerformUserAction(form, platform::UserAction::Click(ok->Name()));
+      if (form.Visible() && form.Loaded()) platform::PerformUserAction(form, platform::UserAction::Close());
+      return;
+    }
+    unexpected.push_back("dialog '" + form.Caption() + "'");
+    platform::PerformUserAction(form, platform::UserAction::Close());
+  }
+  int MsgBox(const platform::MessageBoxRequest& request) override {
+    unexpected.push_back(fmt::format("MsgBox \"{}\"", request.prompt));
+    return request.DefaultAnswer();
+  }
+  std::optional<std::vector<std::string>> GetOpenFilename(const platform::OpenFileRequest& request) override {
+    if (request.title != "Save As") {
+      unexpected.push_back("file dialog '" + request.title + "'");
+      return std::nullopt;
+    }
+    return std::vector<std::string>{path_};
+  }
+  std::optional<int> ChoosePopupItem(const platform::PopupRequest& request) override {
+    unexpected.push_back("popup '" + request.bar_name + "'");
+    return std::nullopt;
+  }
+
+  std::vector<std::string> unexpected;
+  bool ok_forms = false;  // a dialog gets its OK as it comes up
+
+ private:
+  std::string path_;
+};
+
+// A file holds a date as a number under a date format, and the host reads every number
+// under a date format as a Date: a number the book holds under such a format and a Date
+// are one and the same once saved. The saved run compares books in that light; a Date
+// under a format that is no date's still counts as a difference.
+platform::WorkbookSnapshot AsTheFileHoldsIt(platform::WorkbookSnapshot snapshot) {
+  for (auto& sheet : snapshot.sheets) {
+    for (auto& [at, cell] : sheet.cells) {
+      if (cell.value.IsDouble() && platform::xlsx::IsDateTimeFormat(cell.format.number_format)) {
+        cell.value = platform::Variant::Date(cell.value.Number());
+      }
+    }
+  }
+  return snapshot;
+}
+
 class BookPropertyTest : public SubsystemTest {
  protected:
   // The sheet to run on: by code name, or a random account data sheet (none: "").
@@ -341,6 +410,7 @@ class BookPropertyTest : public SubsystemTest {
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     const int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
+      if (reopen_before_.count(step) != 0 && !SaveAndReopen(seed, step, book, log, script, failures)) break;
       Step current;
       if (rng != nullptr) {
         current.command = std::uniform_int_distribution<size_t>(0, Commands().size() - 1)(*rng);
@@ -433,6 +503,7 @@ class BookPropertyTest : public SubsystemTest {
       script.insert(script.end(), gesture.begin(), gesture.end());
       script.insert(script.end(), user.Answers().begin(), user.Answers().end());
     }
+    if (failures.empty()) AtEnd(seed, total, book, log, script, failures);
     // Closed without saving, so that the books of a long run do not pile up in the host.
     try {
       App().CloseWorkbook(*book, false);
@@ -457,6 +528,7 @@ class BookPropertyTest : public SubsystemTest {
     std::mt19937 rng(seed);
     std::vector<Step> steps;
     std::vector<std::string> failures = Run(seed, &rng, count, steps);
+    commands_ += std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.sheet.empty(); });
     if (failures.empty()) return failures;
     const size_t original = steps.size();
     for (size_t i = steps.size(); i-- > 0;) {
@@ -469,6 +541,290 @@ class BookPropertyTest : public SubsystemTest {
       }
     }
     failures.insert(failures.begin(), fmt::format("seed {}: {} steps, shrunk to {}:", seed, original, steps.size()));
+    return failures;
+  }
+
+  // The commands of the random sequences run (their replays and shrinking aside), for
+  // the figures of a long run: each test ends by printing "property run: N sequences, M
+  // commands" (scripts/property.sh adds them up).
+  long commands_ = 0;
+  void PrintFigures(size_t sequences) const {
+    std::printf("property run: %zu sequences, %ld commands\n", sequences, commands_);
+  }
+
+  // ---- Saving and reopening: the same steps, with the book saved as an .xlsm, closed and
+  // opened again before the steps in reopen_before_ (total + 1: after the last one).
+  std::set<int> reopen_before_;
+  // The unsaved run's book at its end, for the saved run to compare with (compare_).
+  platform::WorkbookSnapshot unsaved_;
+  bool compare_ = false;
+  // The saved run ends with Calculate, a Save, and LibreOffice recomputing the file.
+  bool libreoffice_ = false;
+
+  // Save As (into the fixture's folder), Close and Open, as the user does them; the add-in
+  // binds the book again as it opens. The book must come back as it was saved. False (with
+  // the failures) when it did not.
+  bool SaveAndReopen(unsigned seed, int step, std::shared_ptr<platform::Workbook>& book, std::vector<std::string>& log,
+                     std::vector<std::string>& script, std::vector<std::string>& failures) {
+    const std::string stem = std::filesystem::path(book->Name()).stem().string();
+    const std::string path = Folder() + "/" + stem + ".xlsm";
+    log.push_back(fmt::format("{}. save as {}, close, open again", step, stem + ".xlsm"));
+    script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close", "open " + Word(stem + ".xlsm")});
+    const auto saved = platform::WorkbookSnapshot::Take(*book);
+    SaveAsUser user(path);
+    platform::ScopedUiDriver installed(user);
+    std::vector<std::string> errors;
+    App().Activate(*book);
+    for (auto gesture : {&platform::UserGestures::SaveAs, &platform::UserGestures::Close}) {
+      const platform::GestureResult result = (User().*gesture)();
+      if (!result.done || !result.error.empty()) errors.push_back(result.Text() + result.error);
+    }
+    const platform::GestureResult opened = User().Open(path);
+    if (!opened.error.empty()) errors.push_back(opened.Text() + opened.error);
+    book = App().FindWorkbook(stem + ".xlsm");
+    if (!book) errors.push_back("the book did not open again");
+    errors.insert(errors.end(), user.unexpected.begin(), user.unexpected.end());
+    if (!errors.empty()) {
+      failures.push_back(fmt::format("seed {}: saving and reopening before step {} failed:", seed, step));
+      for (const auto& e : errors) failures.push_back("  " + e);
+      if (!book) book = NewAccountsBook();  // something for the caller to close
+      return false;
+    }
+    const auto diffs =
+        platform::Differences(AsTheFileHoldsIt(saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    if (diffs.empty()) return true;
+    failures.push_back(
+        fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));
+    for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
+    return false;
+  }
+
+  // The end of a run: kept for the saved run (unsaved), or compared with the unsaved run's
+  // end, then computed again by LibreOffice.
+  void AtEnd(unsigned seed, int total, std::shared_ptr<platform::Workbook>& book, std::vector<std::string>& log,
+             std::vector<std::string>& script, std::vector<std::string>& failures) {
+    if (reopen_before_.count(total + 1) != 0 && !SaveAndReopen(seed, total + 1, book, log, script, failures)) return;
+    if (!compare_) {
+      unsaved_ = platform::WorkbookSnapshot::Take(*book);
+      return;
+    }
+    const auto diffs =
+        platform::Differences(AsTheFileHoldsIt(unsaved_), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    if (!diffs.empty()) {
+      failures.push_back(fmt::format("seed {}: the book saved and reopened ends unlike the unsaved one:", seed));
+      for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
+      return;
+    }
+    if (libreoffice_) CompareWithLibreOffice(seed, book, script, failures);
+  }
+
+  // Figures for LibreOffice to compute: the user types an amount, a period and a category
+  // into every row of the account sheets and of the Adjustments sheet (what a list refuses
+  // stays as it was).
+  void TypeFigures(unsigned seed, const std::shared_ptr<platform::Workbook>& book) {
+    std::mt19937 rng(seed ^ 0xf16u);
+    auto entry = [&](const char* list) -> std::string {
+      std::vector<std::string> entries;
+      try {
+        const platform::Range range = book->WorkbookNames().Item(list)->RefersToRange();
+        for (int row = 1; row <= range.RowsCount(); ++row) {
+          const platform::Variant value = range.Cells(row, 1).Value();
+          if (value.IsString() && !value.String().empty()) entries.push_back(value.String());
+        }
+      } catch (const std::exception&) {
+      }
+      if (entries.empty()) return "";
+      return entries[std::uniform_int_distribution<size_t>(0, entries.size() - 1)(rng)];
+    };
+    auto type = [&](const std::shared_ptr<platform::Worksheet>& ws, long row, long column, const std::string& text) {
+      if (column > 0 && !text.empty()) {
+        User().TypeInto(ws->Cells(static_cast<int>(row), static_cast<int>(column)).Address(false, false), text);
+      }
+    };
+    auto amount = [&] { return fmt::format("{:.2f}", std::uniform_int_distribution<int>(-50000, 50000)(rng) / 100.0); };
+    SaveAsUser user("");  // a value a list refuses: its message gets the default answer
+    platform::ScopedUiDriver installed(user);
+    // A book the sequence left without adjustments gets a few (Add Adjustments, OK).
+    TADJSheetParams adjustments;
+    if (bADJReadSheetParams(adjustments) && adjustments.lLastRow == adjustments.lFirstRow) {
+      user.ok_forms = true;
+      User().ActivateSheet(SheetByCodeName(book, "wksAdjustments")->Name());
+      User().SelectRange(App().ActiveSheet()
+                             ->Cells(static_cast<int>(adjustments.lFirstRow + 1), static_cast<int>(adjustments.lColID))
+                             .Address(false, false));
+      for (int i = 0; i < 3; ++i) Click(gaCommands.at(26).sRibbonID);
+      user.ok_forms = false;
+    }
+    for (const auto& ws : book->Worksheets()) {
+      if (ws->Visible() != platform::SheetVisibility::Visible) continue;
+      if (ws->CodeName() == "wksAdjustments") {
+        TADJSheetParams p;
+        if (!bADJReadSheetParams(p)) continue;
+        User().ActivateSheet(ws->Name());
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          type(ws, row, p.lColAmount, amount());
+          type(ws, row, p.lColPeriod, entry("lstPeriods"));
+          type(ws, row, p.lColCategoryMinus, entry("lstISCategories"));
+          type(ws, row, p.lColCategoryPlus, entry("lstISCategories"));
+        }
+      } else if (ws->CodeName().rfind("wks", 0) != 0) {
+        TASSheetParams p;
+        if (!bASReadSheetParams(ws, p)) continue;
+        User().ActivateSheet(ws->Name());
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          type(ws, row, p.lColAmount, amount());
+          type(ws, row, p.lColPeriod, entry("lstPeriods"));
+          type(ws, row, p.lColISCategory, entry("lstISCategories"));
+        }
+      }
+    }
+  }
+
+  // The user's figures, our Calculate, then a Save; LibreOffice opens the file, recomputes every formula and
+  // saves it again as .xlsx, whose Income Statement, Balance Sheet and Budgets must show
+  // the figures we show.
+  void CompareWithLibreOffice(unsigned seed, std::shared_ptr<platform::Workbook>& book,
+                              std::vector<std::string>& script, std::vector<std::string>& failures) {
+    const std::string stem = std::filesystem::path(book->Name()).stem().string();
+    SaveAsUser user(Folder() + "/" + stem + ".xlsm");
+    platform::ScopedUiDriver installed(user);
+    App().Activate(*book);
+    TypeFigures(seed, book);
+    User().ActivateSheet(SheetByCodeName(book, "wksIncomeStatement")->Name());
+    const std::string calculated = Click("rxCalculate");
+    const platform::GestureResult saved = User().Save();
+    script.insert(script.end(), {"sheet " + Word(App().ActiveSheet()->Name()), "ribbon rxCalculate", "save",
+                                 "> " + Word(stem + ".xlsm")});
+    if (!calculated.empty() || !saved.done || !user.unexpected.empty()) {
+      failures.push_back(fmt::format("seed {}: Calculate and Save before LibreOffice failed: {} {}", seed, calculated,
+                                     saved.Text()));
+      for (const auto& e : user.unexpected) failures.push_back("  " + e);
+      return;
+    }
+    const std::string folder = Folder() + "/libreoffice";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (!platform::xlsx_test::RunSoffice(folder, fmt::format("--convert-to xlsx --outdir '{}' '{}'", folder,
+                                                             book->FullName()))) {
+      failures.push_back(fmt::format("seed {}: soffice failed on {} (log in {}/soffice.log)", seed, book->FullName(),
+                                     folder));
+      return;
+    }
+    platform::LoadedWorkbook theirs;
+    try {
+      theirs = platform::LoadWorkbook(folder + "/" + stem + ".xlsx");
+    } catch (const std::exception& error) {
+      failures.push_back(fmt::format("seed {}: LibreOffice's file does not open: {}", seed, error.what()));
+      return;
+    }
+    const auto ours_snapshot = platform::WorkbookSnapshot::Take(*book);
+    const auto theirs_snapshot = platform::WorkbookSnapshot::Take(*theirs.book);
+    std::vector<std::string> differences;
+    for (const char* code : {"wksIncomeStatement", "wksBalanceSheet", "wksBudgets"}) {
+      const std::string name = SheetByCodeName(book, code)->Name();
+      auto find = [&](const platform::WorkbookSnapshot& snapshot) -> const platform::SheetSnapshot* {
+        for (const auto& sheet : snapshot.sheets)
+          if (sheet.name == name) return &sheet;
+        return nullptr;
+      };
+      const platform::SheetSnapshot* ours = find(ours_snapshot);
+      const platform::SheetSnapshot* other = find(theirs_snapshot);
+      if (ours == nullptr || other == nullptr) {
+        differences.push_back("no sheet '" + name + "' in LibreOffice's file");
+        continue;
+      }
+      for (const auto& [at, cell] : ours->cells) {
+        if (cell.formula.empty()) continue;
+        const auto it = other->cells.find(at);
+        const platform::Variant theirs_value = it != other->cells.end() ? it->second.value : platform::Variant();
+        if (!SameFigure(cell.value, theirs_value)) {
+          differences.push_back(fmt::format("sheet '{}' R{}C{} {}: ours {}, LibreOffice {}", name, at.first,
+                                            at.second, cell.formula, cell.value.DebugString(),
+                                            theirs_value.DebugString()));
+        }
+      }
+    }
+    if (differences.empty()) return;
+    failures.push_back(fmt::format("seed {}: LibreOffice computes other figures:", seed));
+    for (size_t i = 0; i < differences.size() && i < 20; ++i) failures.push_back("  " + differences[i]);
+  }
+
+  // Equal values; numbers as far as a double computed in another order can tell.
+  static bool SameFigure(const platform::Variant& a, const platform::Variant& b) {
+    if (a.IsNumeric() && b.IsNumeric()) {
+      return std::fabs(a.Number() - b.Number()) <= 1e-9 * std::max(1.0, std::fabs(a.Number()));
+    }
+    return a == b;
+  }
+
+  // The reopen points of a seed's saved run: one to three, anywhere from before the first
+  // step to after the last.
+  static std::set<int> ReopenPoints(unsigned seed, int count) {
+    std::mt19937 rng(seed ^ 0x5eedu);
+    std::set<int> points;
+    const int n = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int i = 0; i < n; ++i) points.insert(std::uniform_int_distribution<int>(1, count + 1)(rng));
+    return points;
+  }
+
+  // The steps run unsaved, then saved and reopened at `points`; the saved run's failures.
+  // A replay whose unsaved run fails gives a failure of its own, so that shrinking keeps
+  // to the saved run's fault.
+  std::vector<std::string> SavedFailures(unsigned seed, std::vector<Step> steps, const std::set<int>& points,
+                                         bool libreoffice) {
+    reopen_before_.clear();
+    compare_ = false;
+    libreoffice_ = false;
+    auto plain = Run(seed, nullptr, 0, steps);
+    if (!plain.empty()) return {fmt::format("seed {}: the unsaved run of the shorter sequence fails", seed)};
+    reopen_before_ = points;
+    compare_ = true;
+    libreoffice_ = libreoffice;
+    auto failures = Run(seed, nullptr, 0, steps);
+    reopen_before_.clear();
+    compare_ = false;
+    libreoffice_ = false;
+    return failures;
+  }
+
+  // One random sequence run unsaved and then saved and reopened at random points; a
+  // failing one is shrunk (steps, then reopen points) unless LibreOffice is what differs,
+  // too slow to run for every attempt.
+  std::vector<std::string> RunSavedSequence(unsigned seed, int count, bool libreoffice) {
+    std::mt19937 rng(seed);
+    std::vector<Step> steps;
+    const bool plain = Run(seed, &rng, count, steps).empty();
+    commands_ += std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.sheet.empty(); });
+    if (!plain) {
+      return {fmt::format("seed {}: the unsaved run fails (EveryUndoBringsBackTheBookAsItWas shows why)", seed)};
+    }
+    std::set<int> points = ReopenPoints(seed, static_cast<int>(steps.size()));
+    std::vector<std::string> failures = SavedFailures(seed, steps, points, libreoffice);
+    if (failures.empty() || failures.size() == 1) return failures;
+    const size_t original = steps.size();
+    for (size_t i = steps.size(); i-- > 0;) {
+      std::vector<Step> shorter = steps;
+      shorter.erase(shorter.begin() + static_cast<long>(i));
+      std::set<int> moved;
+      for (int p : points) moved.insert(p > static_cast<int>(i) + 1 ? p - 1 : p);
+      auto again = SavedFailures(seed, shorter, moved, false);
+      if (again.size() > 1) {
+        steps = std::move(shorter);
+        points = std::move(moved);
+        failures = std::move(again);
+      }
+    }
+    for (int p : std::set<int>(points)) {
+      std::set<int> fewer = points;
+      fewer.erase(p);
+      auto again = SavedFailures(seed, steps, fewer, false);
+      if (again.size() > 1) {
+        points = std::move(fewer);
+        failures = std::move(again);
+      }
+    }
+    failures.insert(failures.begin(), fmt::format("seed {}: {} steps, shrunk to {} with {} reopens:", seed, original,
+                                                  steps.size(), points.size()));
     return failures;
   }
 };
@@ -490,6 +846,46 @@ TEST_F(BookPropertyTest, EveryUndoBringsBackTheBookAsItWas) {
     for (const auto& line : failures) out << line << "\n";
     EXPECT_TRUE(failures.empty()) << out.str();
   }
+  PrintFigures(seeds.size());
+}
+
+// The seeds of a run: 1 to `bounded`, or those of VELMORA_PROPERTY_SEED and _COUNT.
+std::vector<unsigned> PropertySeeds(long bounded) {
+  std::vector<unsigned> seeds;
+  const long first = EnvLong("VELMORA_PROPERTY_SEED", -1);
+  const long count = first >= 0 ? EnvLong("VELMORA_PROPERTY_COUNT", 1) : bounded;
+  for (long i = 0; i < count; ++i) seeds.push_back(static_cast<unsigned>((first >= 0 ? first : 1) + i));
+  return seeds;
+}
+
+// Seeds 1 to 25 in the bounded run: each runs twice, and every save and open takes a file.
+TEST_F(BookPropertyTest, SavedAndReopenedBookEndsAsTheUnsavedOne) {
+  const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
+  const std::vector<unsigned> seeds = PropertySeeds(25);
+  for (unsigned seed : seeds) {
+    const auto failures = RunSavedSequence(seed, steps, false);
+    std::ostringstream out;
+    for (const auto& line : failures) out << line << "\n";
+    EXPECT_TRUE(failures.empty()) << out.str();
+  }
+  PrintFigures(seeds.size());
+}
+
+// LibreOffice takes seconds per book: VELMORA_PROPERTY_LIBREOFFICE seeds of the run (1 by
+// default), spread over it, go through it.
+TEST_F(BookPropertyTest, LibreOfficeComputesTheFiguresWeShow) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
+  const std::vector<unsigned> seeds = PropertySeeds(25);
+  const long wanted = std::min<long>(EnvLong("VELMORA_PROPERTY_LIBREOFFICE", 1), static_cast<long>(seeds.size()));
+  for (long i = 0; i < wanted; ++i) {
+    const unsigned seed = seeds[static_cast<size_t>(i * static_cast<long>(seeds.size()) / wanted)];
+    const auto failures = RunSavedSequence(seed, steps, true);
+    std::ostringstream out;
+    for (const auto& line : failures) out << line << "\n";
+    EXPECT_TRUE(failures.empty()) << out.str();
+  }
+  PrintFigures(static_cast<size_t>(wanted));
 }
 
 }  // namespace

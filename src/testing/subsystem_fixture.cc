@@ -24,14 +24,12 @@ namespace velmora {
 void SubsystemTest::SetUp() {
   system_.clock.Set(kToday);
   system_.addin_folder = folder_.path() + "/";
-  store_.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplate,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); });
-  store_.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplateClassic,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); });
-  store_.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplate,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); });
-  store_.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplateClassic,
-                 [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); });
+  auto accounts = [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); };
+  auto breakdown = [](const platform::SheetLimits& limits) { return velmora_addin::MakeBreakdownTemplate(limits); };
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplate, accounts);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kAccountsBookTemplateClassic, accounts);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplate, breakdown);
+  store_.templates.AddFile(system_.addin_folder + velmora_addin::kBreakdownTemplateClassic, breakdown);
 
   platform::ApplicationOptions options;
   options.version = version_;
@@ -44,6 +42,8 @@ void SubsystemTest::SetUp() {
   // the add-in, Workbook_Open has it look at the new book.
   app_->SetOnWorkbookLoaded([this](platform::Workbook& book) {
     if (!book.WorkbookNames().Find("setIsVelmoraAccountsBook")) return;
+    // The template's code goes with every book made from it, into the .xlsm it is saved as.
+    store_.files.SetMacroNames(book, {"IsConnected", "Workbook_Open"});
     app_->RegisterMacro(book, "IsConnected", [](const auto&) { return platform::Variant(true); });
     const std::string name = book.Name();
     app_->RegisterMacro(book, "Workbook_Open", [this, name](const auto&) {
@@ -80,6 +80,17 @@ void SubsystemTest::TearDown() {
   gSystem = {};
   ClearPendingError();
   EXPECT_NO_THROW(driver_.Finish()) << driver_.TranscriptText();
+}
+
+std::shared_ptr<platform::Workbook> SubsystemTest::Store::Open(const std::string& path,
+                                                              const platform::SheetLimits& limits) {
+  if (templates.HasFile(path) || path.rfind(folder_, 0) != 0) return templates.Open(path, limits);
+  return files.Open(path, limits);
+}
+
+void SubsystemTest::Store::Save(platform::Workbook& workbook, const std::string& path) {
+  if (path.rfind(folder_, 0) != 0) return templates.Save(workbook, path);
+  files.Save(workbook, path);
 }
 
 std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook() {

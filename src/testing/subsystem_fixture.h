@@ -5,7 +5,9 @@
 // registers every subsystem's undo branches and services), the Accounts Book and Breakdown
 // templates made from their real definitions, and a scripted UI driver that must be
 // finished by the end of each test. A book made by NewAccountsBook is the book a user gets
-// from File > New, bound by the add-in.
+// from File > New, bound by the add-in. A book saved into the fixture's folder (Folder())
+// is written as a real file, so that a test can close it and open it again as a user
+// does; saves anywhere else are only recorded.
 //
 // TearDown shuts the add-in down and puts every stand-in (entry points, services, hooks)
 // back to the built procedures. The foundation's own tests keep their FakeApplicationHost.
@@ -30,6 +32,7 @@
 #include "platform/sheets/snapshot.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
+#include "platform/xlsx/xlsx_workbook_store.h"
 
 namespace velmora {
 
@@ -53,6 +56,8 @@ class SubsystemTest : public ::testing::Test {
   platform::ScriptedDriver& Ui() { return driver_; }
   platform::UserGestures& User() { return *user_; }
   platform::FakeSystem& System() { return system_; }
+  // A temporary folder of this test, without a trailing "/"; the templates live in it.
+  const std::string& Folder() const { return folder_.path(); }
 
   // What an Undo of rows added to data sheet sSheet leaves different from the snapshot,
   // beside the technical sheet's ID counter and what the host does when rows added are
@@ -65,10 +70,24 @@ class SubsystemTest : public ::testing::Test {
   static constexpr double kToday = 46037;
 
  private:
+  // The templates are built by code; files under the fixture's folder are real files.
+  class Store : public platform::WorkbookStore {
+   public:
+    explicit Store(const std::string& folder) : folder_(folder + "/") {}
+    std::shared_ptr<platform::Workbook> Open(const std::string& path, const platform::SheetLimits& limits) override;
+    void Save(platform::Workbook& workbook, const std::string& path) override;
+
+    platform::MemoryWorkbookStore templates;
+    platform::XlsxWorkbookStore files;
+
+   private:
+    std::string folder_;
+  };
+
   std::string version_;
   platform::TestFolder folder_;
   platform::FakeSystem system_;
-  platform::MemoryWorkbookStore store_;
+  Store store_{folder_.path()};
   platform::ScriptedDriver driver_;
   platform::ScopedUiDriver scoped_driver_{driver_};
   std::unique_ptr<platform::Application> app_;

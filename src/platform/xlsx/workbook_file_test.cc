@@ -267,6 +267,11 @@ TEST_F(WorkbookFileTest, EveryPartIsWellFormedWhateverTheTexts) {
     sheet->Cells(row, 1).SetConstant(Variant(text));
     sheet->Cells(row, 2).SetFormula(Variant("=\"" + text + "\""));
     sheet->SetCachedValue(row, 2, Variant(text));
+    // In an attribute, too: a validation's message, where a line break is common.
+    ValidationRule message;
+    message.formula1 = "Yes,No";
+    message.error_message = text;
+    sheet->Cells(row, 3).SetValidation(message);
     ++row;
   }
   ValidationRule rule;
@@ -287,6 +292,9 @@ TEST_F(WorkbookFileTest, EveryPartIsWellFormedWhateverTheTexts) {
   for (const std::string& text : kTexts) {
     EXPECT_EQ(again->Cells(row, 1).Value(), Variant(ValidUtf8(text))) << text;
     EXPECT_EQ(again->Cells(row, 2).Value(), Variant(ValidUtf8(text))) << text;
+    std::optional<ValidationRule> message = again->ValidationAt(row, 3);
+    ASSERT_TRUE(message.has_value()) << text;
+    EXPECT_EQ(message->error_message, ValidUtf8(text)) << text;
     ++row;
   }
   std::optional<ValidationRule> read = again->ValidationAt(40, 1);

@@ -40,7 +40,17 @@ std::string Attr(const char* name, std::string_view value) {
   std::string out = " ";
   out += name;
   out += "=\"";
-  AppendEscaped(out, value);
+  // A reader turns a line break or tab written as such in an attribute into a blank (the
+  // attribute value normalisation of XML): they go as character references.
+  for (char c : Escaped(value)) {
+    if (c == '\n') {
+      out += "&#10;";
+    } else if (c == '\t') {
+      out += "&#9;";
+    } else {
+      out += c;
+    }
+  }
   out += '"';
   return out;
 }

@@ -659,10 +659,7 @@ class BookPropertyTest : public SubsystemTest {
       script.insert(script.end(), user.Answers().begin(), user.Answers().end());
       // On a Breakdown the second run must do what the first did: its Undo must also
       // leave the Breakdown able to find and save back the same edits again.
-      // Left out for Save Back: after its Undo the Breakdown still measures its rows
-      // against what the undone run wrote, so the same edits are no longer found (a known
-      // fault of the save back's kept rows, reported on issue 20).
-      if (on_breakdown && choice.command != 11) {
+      if (on_breakdown) {
         auto twice = DifferencesOfAll(done, TakeAll(App()), book->Name());
         std::erase_if(twice, IsTechCounter);
         if (!twice.empty()) {

@@ -99,12 +99,14 @@ class RandomUser : public platform::UiDriver {
       for (const auto& action : actions) {
         if (!form.Visible() || !form.Loaded()) break;
         shown_.push_back("  " + platform::Describe(action));
+        const size_t answer = answers_.size();
         answers_.push_back(ScriptAnswer(form, action));
         try {
           platform::PerformUserAction(form, action);
         } catch (const platform::UserActionError&) {
           // The user could not do it (a control disabled meanwhile); the next attempt tries
-          // something else.
+          // something else. A script cannot give it either.
+          answers_.erase(answers_.begin() + static_cast<long>(answer));
         }
       }
     }
@@ -252,6 +254,7 @@ const std::vector<CommandChoice>& Commands() {
       // On a Breakdown workbook (kBreakdownCode); false: the Breakdown changes without an
       // Undo entry, by design, and nothing else may change.
       {10, "Breakdown", {"wksIncomeStatement", "wksBudgets"}},
+      {10, "Breakdown", {"wksIncomeStatement"}},
       {11, "Save Back", {"wksBreakdown"}},
       {33, "Highlight", {"wksBreakdown"}, false},
       {32, "Remove Highlight", {"wksBreakdown"}, false},
@@ -487,7 +490,7 @@ class BookPropertyTest : public SubsystemTest {
                                    const std::shared_ptr<platform::Workbook>& target, const CommandChoice& choice,
                                    const Step& step) {
     std::vector<std::string> gesture;
-    if (TakeAll(App()).size() > 1) gesture.push_back("book " + Word(target->Name()));
+    if (TakeAll(App()).size() > 1) gesture.push_back("book " + Word(ScriptName(target->Name())));
     gesture.push_back("sheet " + Word(step.sheet));
     if (choice.command != kTypeIntoCell) gesture.push_back("select " + step.address);
     User().ActivateWorkbook(target->Name());
@@ -499,6 +502,18 @@ class BookPropertyTest : public SubsystemTest {
     }
     return gesture;
   }
+
+  // The name a workbook has in a velmora session that plays the script from its start: the
+  // host here has made books and Breakdowns for earlier sequences, a new session has not.
+  std::string ScriptName(const std::string& name) {
+    auto it = script_names_.find(name);
+    if (it != script_names_.end()) return it->second;
+    const bool breakdown = !script_names_.empty();  // the first one is the Accounts Book
+    const std::string fresh = breakdown ? fmt::format("Breakdown{}", script_names_.size()) : "Accounts Book1";
+    script_names_.emplace(name, fresh);
+    return fresh;
+  }
+  std::map<std::string, std::string> script_names_;
 
   // The command itself, as the user gives it; the host's refusal ("" when it ran) and its
   // script lines.
@@ -522,6 +537,8 @@ class BookPropertyTest : public SubsystemTest {
   // when the book kept its promise), with the steps and a velmora script that shows them.
   std::vector<std::string> Run(unsigned seed, std::mt19937* rng, int count, std::vector<Step>& steps) {
     auto book = NewAccountsBook();
+    script_names_.clear();
+    ScriptName(book->Name());
     RandomUser user;
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> log;
@@ -554,8 +571,8 @@ class BookPropertyTest : public SubsystemTest {
         current.address = fmt::format("{}{}:{}{}", letter, row, letter, row + rows);
         // A Breakdown of a single cell, mostly in or beside the category table.
         if (Commands()[current.command].command == 10 && std::uniform_int_distribution<int>(0, 3)(*rng) != 0) {
-          current.address = fmt::format("{}{}", static_cast<char>('A' + std::uniform_int_distribution<int>(0, 4)(*rng)),
-                                        std::uniform_int_distribution<int>(5, 14)(*rng));
+          current.address = fmt::format("{}{}", static_cast<char>('A' + std::uniform_int_distribution<int>(0, 3)(*rng)),
+                                        std::uniform_int_distribution<int>(6, 11)(*rng));
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);

@@ -29,6 +29,7 @@
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "platform/office/ribbon.h"
+#include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -219,6 +220,8 @@ class RandomUser : public platform::UiDriver {
 // Close of the Breakdown workbook (no Ribbon button).
 constexpr long kTypeIntoCell = -1;
 constexpr long kCloseWorkbook = -2;
+constexpr long kSaveWorkbook = -3;     // the host's Save, which offers the edits first
+constexpr long kFilterCriterion = -4;  // a choice in an AutoFilter drop-down
 constexpr const char* kBreakdownCode = "wksBreakdown";
 
 // A command of the subset and the sheets (by code name; "" an account data sheet) it is run on.
@@ -262,6 +265,8 @@ const std::vector<CommandChoice>& Commands() {
       {kTypeIntoCell, "Type", {"wksBreakdown"}},
       {kTypeIntoCell, "Type", {"wksBreakdown"}},
       {kCloseWorkbook, "Close", {"wksBreakdown"}},
+      {kSaveWorkbook, "Save", {"wksBreakdown"}},
+      {kFilterCriterion, "Filter", {"wksBreakdown"}, false},
   };
   return kCommands;
 }
@@ -446,7 +451,9 @@ bool DeletesEveryCategory(const std::shared_ptr<platform::Workbook>& book, const
 // Undo entry, as the Calculate command does (which has none). Such steps run on a
 // calculated book, so that what they leave and what their Undo brings back is measured
 // against the book they work on; the Calculate is a gesture of the step.
-bool RecalculatesFirst(long command) { return command == 10 || command == 11 || command == kCloseWorkbook; }
+bool RecalculatesFirst(long command) {
+  return command == 10 || command == 11 || command == kCloseWorkbook || command == kSaveWorkbook;
+}
 
 class BookPropertyTest : public SubsystemTest {
  protected:
@@ -526,6 +533,18 @@ class BookPropertyTest : public SubsystemTest {
       gesture.push_back("close");
       return User().Close().error;
     }
+    if (choice.command == kSaveWorkbook) {
+      gesture.push_back("save");
+      return User().Save().error;
+    }
+    if (choice.command == kFilterCriterion) {
+      // "FIELD<tab>CRITERION"
+      const size_t tab = step.text.find('\t');
+      const int field = std::stoi(step.text.substr(0, tab));
+      const std::string criterion = step.text.substr(tab + 1);
+      gesture.push_back(fmt::format("filter {}{}", field, criterion.empty() ? "" : " " + Word(criterion)));
+      return User().SetAutoFilterCriterion(field, criterion).error;
+    }
     const std::string& ribbon = gaCommands.at(static_cast<size_t>(choice.command)).sRibbonID;
     if (ribbon != "rxTimeRange" && ribbon != "rxCalculate") gesture.push_back("menu rxMenuSheet");
     gesture.push_back("ribbon " + ribbon);
@@ -574,6 +593,11 @@ class BookPropertyTest : public SubsystemTest {
           current.address = fmt::format("{}{}", static_cast<char>('A' + std::uniform_int_distribution<int>(0, 3)(*rng)),
                                         std::uniform_int_distribution<int>(6, 11)(*rng));
         }
+        if (Commands()[current.command].command == kFilterCriterion) {
+          static const char* const kCriteria[] = {"", "Rent", "Food", "Current", ">0", "<0"};
+          current.text = fmt::format("{}\t{}", std::uniform_int_distribution<int>(1, 10)(*rng),
+                                     kCriteria[std::uniform_int_distribution<size_t>(0, std::size(kCriteria) - 1)(*rng)]);
+        }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
         }
@@ -594,7 +618,7 @@ class BookPropertyTest : public SubsystemTest {
         continue;
       }
       log.push_back(fmt::format("{}. on '{}' select {}: {} (command {}){}", step, sheet, address, choice.name,
-                                choice.command, current.text.empty() ? "" : " typing " + Word(current.text)));
+                                choice.command, current.text.empty() ? "" : " " + Word(current.text)));
       // Left out: deleting every category of a book with figures, whose Undo brings the
       // rows back without their number formats (a known fault, reported on issue 20).
       if (choice.command == 14 && DeletesEveryCategory(book, sheet, address)) {
@@ -603,6 +627,15 @@ class BookPropertyTest : public SubsystemTest {
       }
       const bool on_breakdown = choice.sheets.front() == std::string(kBreakdownCode);
       const auto target = on_breakdown ? BreakdownOf(App(), *book) : book;
+      // Left out: typing that gives a General cell a number format of its own (a date,
+      // "1e3"), whose Undo in the host puts the contents back but not that format (a known
+      // fault of the host's Undo of typing, reported on issue 20).
+      if (choice.command == kTypeIntoCell &&
+          !platform::ParseTypedEntry(current.text).implied_format.empty() &&
+          target->GetWorksheet(sheet)->GetRange(address).NumberFormat() == "General") {
+        log.push_back("   left out: the entry implies a number format");
+        continue;
+      }
       // The Book menu's buttons are static; a sheet's commands are in its generated menu,
       // which must be opened before its buttons can be clicked.
       std::vector<std::string> gesture = Prepare(book, target, choice, current);

@@ -96,6 +96,39 @@ std::vector<TKeptSheet>& KeptSheets() {
   return v;
 }
 
+// Values of the book's transaction remembered for a kept row: those the last comparison
+// found (pending until the row is written) and those the last write overwrote.
+struct TKeptValues {
+  std::weak_ptr<CTransaction> clsKept;
+  CTransaction clsValues;
+};
+
+std::vector<TKeptValues>& SeenSources() {
+  static std::vector<TKeptValues> v;
+  return v;
+}
+
+std::vector<TKeptValues>& OverwrittenSources() {
+  static std::vector<TKeptValues> v;
+  return v;
+}
+
+const CTransaction* FindValues(std::vector<TKeptValues>& v, const TransactionPtr& kept) {
+  std::erase_if(v, [](const TKeptValues& e) { return e.clsKept.expired(); });
+  for (const auto& e : v) {
+    if (e.clsKept.lock() == kept) return &e.clsValues;
+  }
+  return nullptr;
+}
+
+void SetValues(std::vector<TKeptValues>& v, const TransactionPtr& kept, const CTransaction& values) {
+  std::erase_if(v, [&](const TKeptValues& e) { return e.clsKept.expired() || e.clsKept.lock() == kept; });
+  TKeptValues e;
+  e.clsKept = kept;
+  e.clsValues.Copy(values);
+  v.push_back(std::move(e));
+}
+
 }  // namespace
 
 bool bBDSameValues(const CTransaction& a, const CTransaction& b) {
@@ -228,8 +261,14 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
       const auto& src = vSources[static_cast<size_t>(vSourceOf[k])];
       vSourceUsed[static_cast<size_t>(vSourceOf[k])] = true;
       CTransaction& row = *vRows[k];
-      const bool bEdited = !colKept || !bBDSameValues(row, *vKept[k]);
+      bool bEdited = !colKept || !bBDSameValues(row, *vKept[k]);
+      if (!bEdited) {
+        // Written by a save back whose Undo has put the book's values back since.
+        const CTransaction* pOverwritten = FindValues(OverwrittenSources(), vKept[k]);
+        bEdited = pOverwritten && bBDSameValues(*src, *pOverwritten);
+      }
       if (!bEdited || bBDSameValues(row, *src)) continue;
+      if (vKept[k]) SetValues(SeenSources(), vKept[k], *src);
       row.lAccNumber = src->lAccNumber;
       row.bAdjMinus = src->bAdjMinus;
       row.lRow = src->lRow;
@@ -274,6 +313,12 @@ bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws) {
     if (!bBDReadBreakdown(ws, col, p)) Raise(glHANDLED_ERROR);
     BDKeepBuiltRows(ws, col);
   });
+}
+
+void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept, const CTransaction& clsWritten) {
+  if (!clsKept) return;
+  if (const CTransaction* pSeen = FindValues(SeenSources(), clsKept)) SetValues(OverwrittenSources(), clsKept, *pSeen);
+  clsKept->Copy(clsWritten);
 }
 
 CollectionPtr<CTransaction> BDKeptRows(const std::shared_ptr<platform::Worksheet>& ws) {

@@ -61,6 +61,11 @@ bool bBDSameValues(const CTransaction& a, const CTransaction& b);
 // The rows a Breakdown sheet holds now become its built values: the Breakdown writer
 // calls it once the sheet is filled, the save back after writing a sheet's rows.
 void BDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws, const CollectionPtr<CTransaction>& colRows);
+// A row the save back has just written: its kept row becomes what was written, and the
+// values the write overwrote in the book are remembered with it. When the book's
+// transaction holds those values again (the save back was undone), the row counts as
+// edited once more, so that the edits still on the Breakdown can be saved back again.
+void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept, const CTransaction& clsWritten);
 // Reads the sheet and keeps what it holds. False after a logged failure.
 bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws);
 // The kept rows of the sheet; null when the sheet has none (it was not built here).

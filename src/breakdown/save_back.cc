@@ -243,7 +243,7 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
               const auto& t = colChanged->Item(static_cast<long>(k + 1));
               setWritten.insert({t->lAccNumber, t->lRow, t->bAdjMinus});
               // What was written is what the sheet is now measured against.
-              if (vKeptOfChanged[k]) vKeptOfChanged[k]->Copy(*t);
+              BDKeptRowWritten(vKeptOfChanged[k], *t);
             }
           } else {
             gxlApp->SetScreenUpdating(false);

@@ -153,7 +153,14 @@ TEST_F(SaveBackTest, EditsReachTheirTransactionsAndAdjustmentSidesAndUndoTakesTh
   User().Undo();
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 
-  // Saved back once, the same edits are no change any more.
+  // The Undo took the edits out of the book, not off the Breakdown: they are offered again.
+  Ui().ExpectMsgBoxContaining(kMany, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColISCategory), Variant("Travel"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(12.0));
+
+  // Saved back, the same edits are no change any more.
   Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
   Save(2);
 }

@@ -355,6 +355,7 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
   };
   std::vector<Formula> parsed;
   std::optional<Formula> anchored;
+  std::optional<std::pair<int, int>> previous;  // the cell of parsed.back() when read where it stands
   const Area& anchor = range.FirstArea();
   if (mode != WriteMode::Constant) {
     for (const Area& a : range.AreaList())
@@ -377,7 +378,14 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
           }
           FormulaContext where = s.ContextAt(row, column);
           parsed.push_back(r1c1 ? Formula::ParseR1C1(text, where) : Formula::ParseA1(text, where));
-          share_with_neighbour(row, column, &parsed.back());
+          // The cell read just before is above or to the left when this one follows it
+          // down a column or along a row: R1C1 text for a block says one thing throughout.
+          const bool follows = previous && ((previous->first == row - 1 && previous->second == column) ||
+                                            (previous->first == row && previous->second == column - 1));
+          if (!follows || !parsed.back().ShareTreeOf(parsed[parsed.size() - 2], row - previous->first,
+                                                     column - previous->second))
+            share_with_neighbour(row, column, &parsed.back());
+          previous = {row, column};
         }
   } else if (value.IsArray()) {
     const VariantArray& block = value.Array();

@@ -519,9 +519,11 @@ TEST_F(SheetsTest, AColumnOfFormulasSharesOneTree) {
     for (int r = 6; r >= 1; --r)
       sheet->Cells(r, 5).SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2"));
   };
+  auto write_r1c1_range = [&] { sheet->GetRange("E1:E6").SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2")); };
   auto shown = [&](int row) { return fmt::format("=C{0}+D$1+F{0}/2", row); };
   const std::pair<const char*, std::function<void()>> kWays[] = {
-      {"one range", write_range}, {"cell by cell, top down", write_down}, {"R1C1, bottom up", write_up}};
+      {"one range", write_range}, {"cell by cell, top down", write_down}, {"R1C1, bottom up", write_up},
+      {"R1C1, one range", write_r1c1_range}};
   for (const auto& [label, write] : kWays) {
     sheet->GetRange("A1:H20").EntireRow().Delete();
     write();

@@ -137,7 +137,7 @@ class CalculationEngine::Graph {
     node.circular = false;
     const Cell* cell = node.sheet->CellAt(node.row, node.column);
     if (cell == nullptr || !cell->HasFormula()) return;
-    Scope scope{node.book, node.sheet, false, 0};
+    Scope scope{node.book, node.sheet, false, 0, cell->formula.get()};
     bool unresolved = false;
     Collect(cell->formula->Root(), scope, id, &unresolved);
     if (unresolved) unresolved_.push_back({id, nodes_[id].generation});
@@ -283,6 +283,7 @@ class CalculationEngine::Graph {
     Worksheet* sheet;       // the sheet unqualified references mean
     bool relative_is_wide;  // inside a name: relative parts move with the user's cell
     int depth;
+    const Formula* formula;  // whose tree is walked: it places the tree's references
   };
 
   uint32_t Allocate() {
@@ -377,7 +378,7 @@ class CalculationEngine::Graph {
           *unresolved = true;
           return;
         }
-        Area area = ref.area;
+        Area area = scope.formula->AreaOf(ref);
         const bool relative = !ref.top_absolute || !ref.left_absolute || !ref.bottom_absolute || !ref.right_absolute;
         // A name's relative reference moves with the cell that uses the name: take the
         // whole sheet rather than guess.
@@ -416,7 +417,7 @@ class CalculationEngine::Graph {
           // references cannot be placed; follow only its qualified ones.
           owner = nullptr;
         }
-        pending->push_back({&name->Definition().Root(), Scope{book, owner, true, scope.depth + 1}});
+        pending->push_back({&name->Definition().Root(), Scope{book, owner, true, scope.depth + 1, &name->Definition()}});
         followed->push_back(std::move(name));
         return;
       }

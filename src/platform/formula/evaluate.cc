@@ -45,7 +45,8 @@ Operand Value(Variant v) {
 }
 
 // Where unqualified references and names of the node being evaluated belong, and how far
-// relative references move (a defined name used away from the cell it was defined at).
+// relative references move (a formula using a tree parsed at another cell, a defined name
+// used away from the cell it was defined at).
 struct Frame {
   std::string workbook;  // whose names and unqualified references: empty for the formula's own
   std::string sheet;
@@ -480,7 +481,7 @@ class Evaluator {
 
   Operand Reference(const ReferenceData& ref, const Frame& frame) {
     if (ref.is_ref_error) return Value(CellError::Ref);
-    RefArea out{ref.workbook.empty() ? frame.workbook : ref.workbook, ref.sheet.empty() ? frame.sheet : ref.sheet,
+    RefArea out{ref.workbook.empty() ? frame.workbook : ref.workbook.str(), ref.sheet.empty() ? frame.sheet : ref.sheet.str(),
                 ref.area};
     Area& a = out.area;
     const SheetLimits& limits = where_.limits;
@@ -506,9 +507,9 @@ class Evaluator {
       *failed = Value(CellError::Value);
       return nullptr;
     }
-    const std::string& sheet = node.name_sheet.empty() ? frame.sheet : node.name_sheet;
+    const std::string& sheet = node.name_sheet.empty() ? frame.sheet : node.name_sheet.str();
     std::optional<NameDefinition> definition =
-        context_.FindName(node.name_workbook.empty() ? frame.workbook : node.name_workbook, sheet, node.text);
+        context_.FindName(node.name_workbook.empty() ? frame.workbook : node.name_workbook.str(), sheet, node.text);
     if (!definition) {
       *failed = Value(CellError::Name);
       return nullptr;
@@ -519,8 +520,8 @@ class Evaluator {
     // A name of another book is evaluated in that book.
     inner.workbook = def.workbook.empty() ? frame.workbook : def.workbook;
     inner.sheet = def.defined_at.sheet.empty() ? sheet : def.defined_at.sheet;
-    inner.row_shift = where_.row - def.defined_at.row;
-    inner.column_shift = where_.column - def.defined_at.column;
+    inner.row_shift = where_.row - def.defined_at.row + def.formula.RowShift();
+    inner.column_shift = where_.column - def.defined_at.column + def.formula.ColumnShift();
     inner.depth = frame.depth + 1;
     return scope;
   }
@@ -940,6 +941,9 @@ Variant Evaluate(const Formula& formula, const FormulaContext& where, Evaluation
   Evaluator evaluator(where, context);
   Frame frame;
   frame.sheet = where.sheet;
+  // A formula sharing another cell's tree reads its relative references shifted.
+  frame.row_shift = formula.RowShift();
+  frame.column_shift = formula.ColumnShift();
   Variant result = evaluator.Scalar(evaluator.Run(formula.Root(), frame));
   if (result.IsEmpty()) return 0.0;  // a formula showing an empty cell shows 0
   if (result.IsNumeric() && !std::isfinite(result.Number())) return CellError::Num;  // never stored

@@ -35,6 +35,10 @@ class FakeBook : public EvaluationContext {
     names_.insert_or_assign({Lower(scope_sheet), Lower(name)},
                             NameDefinition{Formula::ParseA1(text, defined_at), defined_at, {}});
   }
+  void DefineName(const std::string& scope_sheet, const std::string& name, const Formula& formula,
+                  const FormulaContext& defined_at) {
+    names_.insert_or_assign({Lower(scope_sheet), Lower(name)}, NameDefinition{formula, defined_at, {}});
+  }
   void HideRow(const std::string& sheet, int row) { hidden_.insert({Lower(sheet), row}); }
   void FilterRow(const std::string& sheet, int row) { filtered_.insert({Lower(sheet), row}); }
   void RenameSheet(const std::string& from, const std::string& to) {
@@ -555,6 +559,23 @@ TEST_F(EvaluateTest, RelativeFormulasAndNames) {
   ExpectAll(bu, {{"=H10", 7}, {"=J10", 3}, {"=F12", 500}, {"=Twice", 2}, {"=Loop", CellError::Value}}, s, 1, 1);
   ExpectAll(bu, {{"=LeftCell", 4}}, s, 10, 8);
   ExpectAll(bu, {{"=Budgets!LeftCell", 10}}, "Cash", 10, 10);
+}
+
+// Formulas sharing one tree read the cells of their own position, and so does a name
+// whose formula shares another's tree.
+TEST_F(EvaluateTest, SharedTreesReadTheirOwnCells) {
+  const Formula top = Formula::ParseA1("=A1*C1", FakeBook::At("Cash", 1, 4));
+  const double kExpected[] = {10, 40, 90};
+  for (int row = 1; row <= 3; ++row) {
+    const Formula moved = top.Moved(row - 1, 0, SheetLimits());
+    ASSERT_TRUE(moved.SharesTreeWith(top));
+    EXPECT_EQ(Evaluate(moved, FakeBook::At("Cash", row, 4), book), Variant(kExpected[row - 1])) << row;
+  }
+  // "The cell to the left", defined at A2 with a tree parsed at A1.
+  const Formula left = Formula::ParseA1("=XFD1", FakeBook::At("Cash", 1, 1)).Moved(1, 0, SheetLimits());
+  book.DefineName("", "LeftCell", left, FakeBook::At("Cash", 2, 1));
+  EXPECT_EQ(Evaluate(Formula::ParseA1("=LeftCell", FakeBook::At("Cash", 3, 4)), FakeBook::At("Cash", 3, 4), book),
+            Variant(30));
 }
 
 TEST_F(EvaluateTest, OtherWorkbooks) {

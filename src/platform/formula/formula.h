@@ -8,12 +8,21 @@
 // formula's own cell moves, and renders relative to wherever the formula stands.
 // An unqualified reference belongs to the sheet that holds the formula.
 //
+// The parsed tree is immutable and shared: copies of a Formula, and formulas that differ
+// only by where they stand (a column of =C1+D1, =C2+D2, ...), use one tree, each Formula
+// keeping how far its relative references lie from the tree's. Moved shares the tree;
+// Adjust builds a new one only when the formula's meaning really changes. Parsing,
+// rendering and every const operation may run on several threads at once, also on
+// formulas that share a tree.
+//
 // The grammar is the desktop spreadsheet's in English: comma argument separators, the
 // host's operator precedence, quoted sheet names with doubled apostrophes, whole rows
 // and columns, external [Book]Sheet references, string, number, Boolean and error
 // literals. Numbers are read and written in the invariant locale.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -67,7 +76,8 @@ class FormulaSyntaxError : public HostError {
   std::string detail_;
 };
 
-struct FormulaNode;  // the tree; declared in formula_ast.h for the evaluator
+struct FormulaNode;    // the tree; declared in formula_ast.h for the evaluator
+struct ReferenceData;  // a reference node's data, in formula_ast.h
 
 class Formula {
  public:
@@ -99,11 +109,82 @@ class Formula {
   // names used as settings are.
   bool IsConstant() const;
 
-  const FormulaNode& Root() const { return *root_; }
-  explicit Formula(std::shared_ptr<const FormulaNode> root) : root_(std::move(root)) {}
+  // The tree as parsed. Its reference nodes hold cells as seen from the tree's own cell:
+  // AreaOf gives the cells one of them means in this formula.
+  const FormulaNode& Root() const { return *tree_->root; }
+  Area AreaOf(const ReferenceData& reference) const;
+  // How far this formula's relative references lie from its tree's.
+  int RowShift() const { return row_shift_; }
+  int ColumnShift() const { return column_shift_; }
+  explicit Formula(std::shared_ptr<const FormulaNode> root);
+
+  // True when both formulas use one tree.
+  bool SharesTreeWith(const Formula& other) const { return tree_.get() == other.tree_.get(); }
+  // Takes over `neighbour`'s tree when this formula says exactly what `neighbour` copied
+  // `rows` down and `columns` right says (the formula above, filled down one row):
+  // formulas written one by one down a column then share one tree. True when it did.
+  bool ShareTreeOf(const Formula& neighbour, int rows, int columns);
 
  private:
-  std::shared_ptr<const FormulaNode> root_;  // immutable, shared between copies
+  friend class CellFormula;
+  Formula() = default;  // no formula: for CellFormula only
+
+  // The shared tree, counted by hand so that a Formula is two words.
+  struct Tree {
+    explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}
+    std::atomic<uint32_t> owners{1};
+    std::shared_ptr<const FormulaNode> root;
+  };
+  class TreeRef {
+   public:
+    TreeRef() = default;
+    explicit TreeRef(Tree* tree) : tree_(tree) {}
+    TreeRef(const TreeRef& other) : tree_(other.tree_) {
+      if (tree_ != nullptr) tree_->owners.fetch_add(1, std::memory_order_relaxed);
+    }
+    TreeRef(TreeRef&& other) noexcept : tree_(other.tree_) { other.tree_ = nullptr; }
+    TreeRef& operator=(TreeRef other) noexcept {
+      std::swap(tree_, other.tree_);
+      return *this;
+    }
+    ~TreeRef() {
+      if (tree_ != nullptr && tree_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete tree_;
+    }
+    Tree* get() const { return tree_; }
+    Tree* operator->() const { return tree_; }
+
+   private:
+    Tree* tree_ = nullptr;
+  };
+
+  Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift);
+
+  TreeRef tree_;
+  int32_t row_shift_ = 0;
+  int32_t column_shift_ = 0;
+};
+
+// A cell's formula, or none: held in the cell itself (a Formula is two words), read like
+// a pointer to a Formula.
+class CellFormula {
+ public:
+  CellFormula() = default;
+  CellFormula(std::nullptr_t) {}  // NOLINT: as a null pointer
+  CellFormula(const Formula& formula) : formula_(formula) {}  // NOLINT: a cell takes a formula
+  CellFormula(Formula&& formula) : formula_(std::move(formula)) {}  // NOLINT
+  CellFormula(const std::shared_ptr<const Formula>& formula) {  // NOLINT: as the pointer it replaces
+    if (formula) formula_ = *formula;
+  }
+
+  explicit operator bool() const { return formula_.tree_.get() != nullptr; }
+  bool operator==(std::nullptr_t) const { return !*this; }
+  const Formula& operator*() const { return formula_; }
+  const Formula* operator->() const { return &formula_; }
+  const Formula* get() const { return *this ? &formula_ : nullptr; }
+  void reset() { formula_ = Formula(); }
+
+ private:
+  Formula formula_;
 };
 
 }  // namespace platform

@@ -637,5 +637,189 @@ TEST(FormulaTest, ReferencesNamesAndKinds) {
   }
 }
 
+
+// ---------------------------------------------------------------- shared trees
+
+// What a formula tells its users: both notations, and every reference and name it reads.
+std::string Meaning(const Formula& f, const FormulaContext& where) {
+  std::string out = f.ToA1(where) + " | " + f.ToR1C1(where);
+  // A #REF! shows in the text; read back without a sheet it is the error value, no
+  // reference, so only live references are listed.
+  f.ForEachReference([&](const FormulaReference& r) {
+    if (!r.is_ref_error)
+      out += fmt::format(" [{}|{}|{},{}:{},{}]", r.workbook, r.sheet, r.area.top, r.area.left, r.area.bottom,
+                         r.area.right);
+  });
+  f.ForEachNameUse([&](const FormulaNameUse& use) { out += " " + use.workbook + "|" + use.sheet + "!" + use.name; });
+  return out;
+}
+
+// A formula moved and adjusted again and again keeps sharing trees under a shift; the
+// same steps taken by a formula read afresh from its own text after each step must give
+// the same formula every time.
+TEST(FormulaSharingTest, ShiftedTreesMeanWhatFreshlyParsedOnesMean) {
+  using Kind = ReferenceAdjustment::Kind;
+  const std::vector<std::string> kOperands = {
+      "A1",    "$B$2",     "C$3",      "$D4",        "B2:C5", "$A1:B$9", "A$2:$C4", "A:C",  "$B:D",  "3:4",
+      "$2:5",  "Bank!A3",  "'My Bank'!$B2:C9", "Bank!#REF!", "rate", "Bank!rate", "1.5", "\"t\"", "{1,-0}",
+      "R1C1x", "[Other.xlsx]S!B7"};
+  const std::vector<std::string> kOperators = {"+", "-", "*", "&", ":", " "};
+  std::mt19937 random(23);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  std::function<std::string(int)> expression = [&](int depth) -> std::string {
+    switch (depth > 2 ? 0 : random() % 4) {
+      case 1: return expression(depth + 1) + pick(kOperators) + expression(depth + 1);
+      case 2: return "SUM(" + expression(depth + 1) + "," + expression(depth + 1) + ")";
+      default: return pick(kOperands);
+    }
+  };
+  int shared = 0, steps = 0;
+  for (int i = 0; i < 3000; ++i) {
+    int row = 8 + static_cast<int>(random() % 8), column = 8 + static_cast<int>(random() % 8);
+    std::optional<Formula> first;
+    try {
+      first = Formula::ParseA1("=" + expression(0), At(row, column));
+    } catch (const FormulaSyntaxError&) {
+      continue;
+    }
+    Formula kept = *first;   // shares and shifts
+    Formula fresh = *first;  // read afresh after every step
+    for (int step = 0; step < 6; ++step) {
+      const Formula before = kept;
+      std::string what;
+      switch (random() % 4) {
+        case 0:
+        case 1: {  // copied elsewhere, at times far enough to push references off the sheet
+          const int rows = static_cast<int>(random() % 13) - 6 - (step == 5 ? 10 : 0);
+          const int columns = static_cast<int>(random() % 13) - 6;
+          if (row + rows < 1 || column + columns < 1) continue;
+          what = fmt::format("moved {},{}", rows, columns);
+          kept = kept.Moved(rows, columns, SheetLimits());
+          fresh = fresh.Moved(rows, columns, SheetLimits());
+          row += rows;
+          column += columns;
+          break;
+        }
+        case 2: {  // rows or columns inserted or deleted, above, below or around the cell
+          const bool rows = random() % 2 == 0, insert = random() % 2 == 0;
+          const int at = 1 + static_cast<int>(random() % 20), count = 1 + static_cast<int>(random() % 3);
+          int& own = rows ? row : column;
+          if (!insert && own >= at && own < at + count) continue;  // the cell itself would go
+          const Kind kind = rows ? (insert ? Kind::InsertRows : Kind::DeleteRows)
+                                 : (insert ? Kind::InsertColumns : Kind::DeleteColumns);
+          what = fmt::format("{} {} {} at {}", insert ? "insert" : "delete", count, rows ? "rows" : "columns", at);
+          const ReferenceAdjustment c = Change(kind, random() % 4 == 0 ? "Bank" : "Cash", at, count);
+          if (c.sheet == "Cash" && own >= at) own += insert ? count : -count;
+          kept.Adjust(c, At(row, column));
+          fresh.Adjust(c, At(row, column));
+          break;
+        }
+        default: {
+          ReferenceAdjustment c = Change(random() % 2 ? Kind::RenameSheet : Kind::DeleteSheet, "Bank", 0, 0);
+          c.new_name = "Bank";
+          what = c.kind == Kind::RenameSheet ? "rename" : "delete sheet";
+          kept.Adjust(c, At(row, column));
+          fresh.Adjust(c, At(row, column));
+          break;
+        }
+      }
+      ++steps;
+      if (kept.SharesTreeWith(before) && (kept.RowShift() != 0 || kept.ColumnShift() != 0)) ++shared;
+      ASSERT_EQ(Meaning(kept, At(row, column)), Meaning(fresh, At(row, column)))
+          << first->ToA1(At(8, 8)) << " after " << what;
+      // Unqualified #REF! reads back as the error value, which no range operator takes:
+      // such a formula ends its walk here.
+      try {
+        fresh = Formula::ParseR1C1(fresh.ToR1C1(At(row, column)), At(row, column));
+      } catch (const FormulaSyntaxError&) {
+        break;
+      }
+    }
+  }
+  EXPECT_GT(steps, 10000);
+  EXPECT_GT(shared, steps / 4);  // the steps must exercise shared trees, not copies only
+}
+
+// A column of one formula filled down: each cell's formula is the first one moved, all
+// on one tree, and each reads back as its own row's formula in both notations.
+TEST(FormulaSharingTest, AColumnSharesOneTree) {
+  const Formula top = Formula::ParseA1("=C1+D$1+SUM($A$1:A1)", At(1, 5));
+  for (int row = 2; row <= 5; ++row) {
+    const Formula cell = top.Moved(row - 1, 0, SheetLimits());
+    EXPECT_TRUE(cell.SharesTreeWith(top)) << row;
+    EXPECT_EQ(cell.ToA1(At(row, 5)), fmt::format("=C{0}+D$1+SUM($A$1:A{0})", row));
+    EXPECT_EQ(cell.ToR1C1(At(row, 5)), "=RC[-2]+R1C[-1]+SUM(R1C1:RC[-4])");
+    // The same text typed in the cell finds the tree of the cell above.
+    Formula typed = Formula::ParseA1(fmt::format("=C{0}+D$1+SUM($A$1:A{0})", row), At(row, 5));
+    EXPECT_TRUE(typed.ShareTreeOf(top.Moved(row - 2, 0, SheetLimits()), 1, 0)) << row;
+    EXPECT_TRUE(typed.SharesTreeWith(top)) << row;
+  }
+}
+
+TEST(FormulaSharingTest, OnlyTheSameFormulaOneRowOnTakesTheTree) {
+  const Formula above = Formula::ParseA1("=C1+D1", At(1, 5));
+  struct Case {
+    const char* label;
+    const char* text;
+    int row, column;
+    bool shares;
+  } const kCases[] = {
+      {"filled down", "=C2+D2", 2, 5, true},
+      {"filled right", "=D1+E1", 1, 6, true},
+      {"another row", "=C1+D2", 2, 5, false},
+      {"absolute where the other is relative", "=C2+$D$2", 2, 5, false},
+      {"another operator", "=C2-D2", 2, 5, false},
+      {"another sheet", "=Bank!C2+D2", 2, 5, false},
+  };
+  for (const auto& c : kCases) {
+    Formula f = Formula::ParseA1(c.text, At(c.row, c.column));
+    const std::string shown = f.ToA1(At(c.row, c.column));
+    EXPECT_EQ(f.ShareTreeOf(above, c.row - 1, c.column - 5), c.shares) << c.label;
+    EXPECT_EQ(f.SharesTreeWith(above), c.shares) << c.label;
+    EXPECT_EQ(f.ToA1(At(c.row, c.column)), shown) << c.label;
+  }
+}
+
+// Rows inserted between two cells that share a tree: the cell below moves with the rows
+// and its references with it, so it keeps the tree; a formula reading across the
+// insertion changes meaning and gets its own.
+TEST(FormulaSharingTest, InsertingBetweenSharingCellsKeepsEachCellsMeaning) {
+  using Kind = ReferenceAdjustment::Kind;
+  const Formula first = Formula::ParseA1("=C2+D2", At(2, 5));  // E2
+  Formula same_row = first.Moved(2, 0, SheetLimits());         // E4: =C4+D4
+  Formula row_above = Formula::ParseA1("=C1", At(2, 5)).Moved(2, 0, SheetLimits());  // E4: =C3
+  const ReferenceAdjustment insert = Change(Kind::InsertRows, "Cash", 3, 2);
+  Formula unchanged = first;
+  EXPECT_FALSE(unchanged.Adjust(insert, At(2, 5)));
+  EXPECT_TRUE(same_row.Adjust(insert, At(6, 5)));
+  EXPECT_TRUE(row_above.Adjust(insert, At(6, 5)));
+  EXPECT_EQ(unchanged.ToA1(At(2, 5)), "=C2+D2");
+  EXPECT_EQ(same_row.ToA1(At(6, 5)), "=C6+D6");
+  EXPECT_TRUE(same_row.SharesTreeWith(first));
+  EXPECT_EQ(row_above.ToA1(At(6, 5)), "=C5");
+  EXPECT_EQ(row_above.ToR1C1(At(6, 5)), "=R[-1]C[-2]");
+  // Deleting the row a shared formula reads turns that cell's reference into #REF! only.
+  Formula deleted = same_row;
+  EXPECT_TRUE(deleted.Adjust(Change(Kind::DeleteRows, "Cash", 6, 1), At(7, 5)));
+  EXPECT_EQ(deleted.ToA1(At(7, 5)), "=#REF!+#REF!");
+  EXPECT_EQ(same_row.ToA1(At(6, 5)), "=C6+D6");
+  EXPECT_EQ(first.ToA1(At(2, 5)), "=C2+D2");
+}
+
+// A shared tree moved so that a reference leaves the sheet: that copy alone says #REF!.
+TEST(FormulaSharingTest, MovedOffTheSheetOnlyTheCopyBecomesRefError) {
+  const Formula top = Formula::ParseA1("=A1+$B$1+C2", At(2, 4));
+  const Formula below = top.Moved(3, 0, SheetLimits());
+  const Formula off = below.Moved(-4, 0, SheetLimits());  // A1 of row 2 moved to row 1: A0
+  EXPECT_EQ(off.ToA1(At(1, 4)), "=#REF!+$B$1+C1");
+  EXPECT_FALSE(off.SharesTreeWith(top));
+  EXPECT_EQ(below.ToA1(At(5, 4)), "=A4+$B$1+C5");
+  EXPECT_EQ(top.ToA1(At(2, 4)), "=A1+$B$1+C2");
+  // Corners that change places are written in order, each keeping its flag.
+  const Formula crossed = Formula::ParseA1("=A1:A$5", At(20, 20)).Moved(10, 0, SheetLimits());
+  EXPECT_EQ(crossed.ToA1(At(30, 20)), "=A$5:A11");
+  EXPECT_EQ(crossed.Moved(-8, 0, SheetLimits()).ToA1(At(22, 20)), "=A3:A$5");
+}
+
 }  // namespace
 }  // namespace platform

@@ -26,8 +26,8 @@ namespace platform {
 // What one cell holds: a constant, or a formula with its last computed value, and the
 // index of its format in the workbook's FormatTable.
 struct Cell {
-  Variant value;                           // the constant, or the formula's cached value
-  std::shared_ptr<const Formula> formula;  // null for a constant
+  Variant value;        // the constant, or the formula's cached value
+  CellFormula formula;  // null for a constant; often a tree shared down a column
   uint32_t format = 0;
 
   bool HasFormula() const { return formula != nullptr; }

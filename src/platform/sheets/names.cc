@@ -131,7 +131,8 @@ void Name::SetVisible(bool visible) {
 Range Name::RefersToRange() const {
   CheckAlive();
   const Name* current = this;
-  const FormulaNode* node = &definition_.Root();
+  const Formula* formula = &definition_;
+  const FormulaNode* node = &formula->Root();
   for (int depth = 0; depth < 32; ++depth) {
     while (node->kind == FormulaNodeKind::Paren && !node->children.empty()) node = node->children[0].get();
     if (node->kind == FormulaNodeKind::Name) {
@@ -139,7 +140,8 @@ Range Name::RefersToRange() const {
           current->workbook_->ResolveQualifiedName(node->name_workbook, node->name_sheet, node->text, current->sheet_);
       if (next == nullptr) Fail();
       current = next.get();
-      node = &next->definition_.Root();
+      formula = &next->definition_;
+      node = &formula->Root();
       continue;
     }
     break;
@@ -166,11 +168,11 @@ Range Name::RefersToRange() const {
     // A name of another open book refers to that book's cells.
     std::shared_ptr<Workbook> book = current->workbook_->FindBook(ref.workbook);
     if (!book) Fail();
-    std::string sheet_name = ref.sheet.empty() ? current->Context().sheet : ref.sheet;
+    std::string sheet_name = ref.sheet.empty() ? current->Context().sheet : ref.sheet.str();
     auto found = book->FindWorksheet(sheet_name);
     if (!found || (sheet && found != sheet)) Fail();
     sheet = found;
-    areas.push_back(ref.area);
+    areas.push_back(formula->AreaOf(ref));
   }
   if (!sheet) Fail();
   return Range(sheet, std::move(areas));

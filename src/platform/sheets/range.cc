@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/sheets/entry_rows.h"
@@ -341,8 +342,20 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
   // One A1 formula for many cells is read at the first cell and moved to each other
   // cell, so its relative references follow the cell as in a filled-down column; R1C1
   // text already says the same thing in every cell and is read where it stands.
-  std::vector<std::shared_ptr<const Formula>> parsed;
-  std::shared_ptr<const Formula> anchored;
+  // A formula that says what the one above (below, to the left) says, one cell on, takes
+  // that cell's tree: a column of formulas written cell by cell -- typed, read from a
+  // file -- then holds one tree, not one per cell.
+  const CellStore& stored_cells = s.cells_;  // read only: a mutable Find counts as a change
+  auto share_with_neighbour = [&](int row, int column, Formula* formula) {
+    auto share = [&](int r, int c) {
+      const Cell* cell = r >= 1 && c >= 1 ? stored_cells.Find(r, c) : nullptr;
+      return cell != nullptr && cell->formula && formula->ShareTreeOf(*cell->formula, row - r, column - c);
+    };
+    if (!share(row - 1, column) && !share(row + 1, column)) share(row, column - 1);
+  };
+  std::vector<Formula> parsed;
+  std::optional<Formula> anchored;
+  std::optional<std::pair<int, int>> previous;  // the cell of parsed.back() when read where it stands
   const Area& anchor = range.FirstArea();
   if (mode != WriteMode::Constant) {
     for (const Area& a : range.AreaList())
@@ -355,16 +368,24 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
           if (!entry.is_formula) continue;
           const std::string& text = entry.value.String();
           if (!r1c1 && !value.IsArray()) {
-            if (!anchored) anchored = std::make_shared<const Formula>(Formula::ParseA1(text, s.ContextAt(anchor.top, anchor.left)));
+            if (!anchored) {
+              anchored = Formula::ParseA1(text, s.ContextAt(anchor.top, anchor.left));
+              share_with_neighbour(anchor.top, anchor.left, &*anchored);
+            }
             const int rows = row - anchor.top, columns = column - anchor.left;
-            parsed.push_back(rows == 0 && columns == 0
-                                 ? anchored
-                                 : std::make_shared<const Formula>(anchored->Moved(rows, columns, s.Limits())));
+            parsed.push_back(rows == 0 && columns == 0 ? *anchored : anchored->Moved(rows, columns, s.Limits()));
             continue;
           }
           FormulaContext where = s.ContextAt(row, column);
-          parsed.push_back(std::make_shared<const Formula>(r1c1 ? Formula::ParseR1C1(text, where)
-                                                                : Formula::ParseA1(text, where)));
+          parsed.push_back(r1c1 ? Formula::ParseR1C1(text, where) : Formula::ParseA1(text, where));
+          // The cell read just before is above or to the left when this one follows it
+          // down a column or along a row: R1C1 text for a block says one thing throughout.
+          const bool follows = previous && ((previous->first == row - 1 && previous->second == column) ||
+                                            (previous->first == row && previous->second == column - 1));
+          if (!follows || !parsed.back().ShareTreeOf(parsed[parsed.size() - 2], row - previous->first,
+                                                     column - previous->second))
+            share_with_neighbour(row, column, &parsed.back());
+          previous = {row, column};
         }
   } else if (value.IsArray()) {
     const VariantArray& block = value.Array();
@@ -396,14 +417,14 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
     for (int row = a.top; row <= a.bottom; ++row) {
       for (int column = a.left; column <= a.right; ++column) {
         const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
-        std::shared_ptr<const Formula> formula;
+        CellFormula formula;
         Variant stored;
         std::string implied;
         if (element.IsString() && mode != WriteMode::Constant && !is_text_cell(row, column)) {
           if (!element.String().empty()) {
             TypedEntry entry = ParseTypedEntry(element.String(), settings);
             if (entry.is_formula && MayBeFormula(element.String())) {
-              formula = parsed[next_formula++];
+              formula = std::move(parsed[next_formula++]);
             } else {
               stored = std::move(entry.value);
               implied = std::move(entry.implied_format);
@@ -868,7 +889,7 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
       cell.formula.reset();
     } else {
       cell.value = item.cell.value;
-      cell.formula = std::make_shared<const platform::Formula>(item.cell.formula->Moved(dr, dc, limits));
+      cell.formula = item.cell.formula->Moved(dr, dc, limits);
     }
   }
   if (contents) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/sheets/entry_rows.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/workbook.h"
@@ -502,6 +504,55 @@ TEST_F(SheetsTest, OneFormulaIntoSeveralCellsMovesPerCell) {
     else range.SetFormula(Variant(c.text));
     EXPECT_EQ(sheet->GetRange(c.cell).Formula().String(), c.a1) << c.range << " " << c.text << " " << c.cell;
   }
+}
+
+// A column of one formula holds one tree however it was written, each cell reading back
+// its own row's formula; rows inserted or deleted between the cells keep every cell's
+// meaning.
+TEST_F(SheetsTest, AColumnOfFormulasSharesOneTree) {
+  auto write_range = [&] { sheet->GetRange("E1:E6").SetFormula(Variant("=C1+D$1+F1/2")); };
+  auto write_down = [&] {
+    for (int r = 1; r <= 6; ++r)
+      sheet->Cells(r, 5).SetFormula(Variant(fmt::format("=C{0}+D$1+F{0}/2", r)));
+  };
+  auto write_up = [&] {
+    for (int r = 6; r >= 1; --r)
+      sheet->Cells(r, 5).SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2"));
+  };
+  auto write_r1c1_range = [&] { sheet->GetRange("E1:E6").SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2")); };
+  auto shown = [&](int row) { return fmt::format("=C{0}+D$1+F{0}/2", row); };
+  const std::pair<const char*, std::function<void()>> kWays[] = {
+      {"one range", write_range}, {"cell by cell, top down", write_down}, {"R1C1, bottom up", write_up},
+      {"R1C1, one range", write_r1c1_range}};
+  for (const auto& [label, write] : kWays) {
+    sheet->GetRange("A1:H20").EntireRow().Delete();
+    write();
+    for (int r = 1; r <= 6; ++r) {
+      EXPECT_EQ(sheet->Cells(r, 5).Formula().String(), shown(r)) << label << " row " << r;
+      EXPECT_EQ(sheet->Cells(r, 5).FormulaR1C1().String(), "=RC[-2]+R1C[-1]+RC[1]/2") << label << " row " << r;
+      EXPECT_TRUE(sheet->CellAt(r, 5)->formula->SharesTreeWith(*sheet->CellAt(1, 5)->formula)) << label << " row " << r;
+    }
+    sheet->GetRange("3:4").Insert();  // between E2 and E3
+    for (int r : {1, 2, 5, 6, 7, 8})
+      EXPECT_EQ(sheet->Cells(r, 5).Formula().String(), shown(r)) << label << " after the insert, row " << r;
+    sheet->GetRange("1:1").EntireRow().Delete();  // the row every cell's D$1 reads
+    for (int r : {1, 4, 5, 6, 7})
+      EXPECT_EQ(sheet->Cells(r, 5).Formula().String(), fmt::format("=C{0}+#REF!+F{0}/2", r))
+          << label << " after the delete, row " << r;
+  }
+}
+
+// Copying a cell of a shared column where a reference would leave the sheet: that copy
+// alone says #REF!.
+TEST_F(SheetsTest, ACopyOfASharedFormulaOffTheSheetAloneIsRefError) {
+  sheet->GetRange("B2:B4").SetFormula(Variant("=A1+$A$1"));
+  sheet->GetRange("B2").Copy(sheet->GetRange("C1"));
+  EXPECT_EQ(sheet->GetRange("C1").Formula().String(), "=#REF!+$A$1");
+  EXPECT_EQ(sheet->GetRange("B2").Formula().String(), "=A1+$A$1");
+  EXPECT_EQ(sheet->GetRange("B4").Formula().String(), "=A3+$A$1");
+  sheet->GetRange("B3").Copy(sheet->GetRange("B5"));
+  EXPECT_EQ(sheet->GetRange("B5").Formula().String(), "=A4+$A$1");
+  EXPECT_TRUE(sheet->CellAt(5, 2)->formula->SharesTreeWith(*sheet->CellAt(2, 2)->formula));
 }
 
 // Infinity and NaN never reach a cell, whichever setter or block carries them.

@@ -428,7 +428,7 @@ void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change) {
       if (!cell.formula) return;
       platform::Formula adjusted = *cell.formula;
       if (adjusted.Adjust(change, sheet->ContextAt(row, column)))
-        cell.formula = std::make_shared<const platform::Formula>(std::move(adjusted));
+        cell.formula = std::move(adjusted);
     };
     if (moves_cells && SameSheetName(sheet->name_, change.sheet)) {
       // Its own unqualified references move with its cells: every formula of it.
@@ -461,7 +461,7 @@ void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change) {
         if (!entry.cell.formula) continue;
         platform::Formula adjusted = *entry.cell.formula;
         if (adjusted.Adjust(change, sheet->ContextAt(row, entry.column))) {
-          entry.cell.formula = std::make_shared<const platform::Formula>(std::move(adjusted));
+          entry.cell.formula = std::move(adjusted);
           any = true;
         }
       }

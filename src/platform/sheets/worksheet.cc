@@ -751,7 +751,8 @@ std::vector<Variant> Worksheet::ValidationList(int row, int column) const {
   // A reference or a name that is one: the values of its cells.
   // A name may be another open book's ('Accounts Book1'!lstPeriods); its references
   // then read that book's cells.
-  const FormulaNode* node = &found->formula1->Root();
+  const Formula* formula = &*found->formula1;
+  const FormulaNode* node = &formula->Root();
   std::shared_ptr<Workbook> book = book_->shared_from_this();
   std::string default_sheet = name_;
   for (int depth = 0; depth < 16; ++depth) {
@@ -762,7 +763,8 @@ std::vector<Variant> Worksheet::ValidationList(int row, int column) const {
       if (name == nullptr) return items;
       book = name->workbook_->shared_from_this();
       default_sheet = name->Context().sheet;
-      node = &name->Definition().Root();
+      formula = &name->Definition();
+      node = &formula->Root();
       continue;
     }
     break;
@@ -774,9 +776,9 @@ std::vector<Variant> Worksheet::ValidationList(int row, int column) const {
   if (node->kind != FormulaNodeKind::Reference || node->reference.is_ref_error) return items;
   book = book->FindBook(node->reference.workbook);
   if (!book) return items;
-  auto sheet = book->FindWorksheet(node->reference.sheet.empty() ? default_sheet : node->reference.sheet);
+  auto sheet = book->FindWorksheet(node->reference.sheet.empty() ? default_sheet : node->reference.sheet.str());
   if (!sheet) return items;
-  const Area& a = node->reference.area;
+  const Area a = formula->AreaOf(node->reference);
   for (int r = a.top; r <= a.bottom; ++r)
     for (int c = a.left; c <= a.right; ++c) {
       const Cell* cell = sheet->cells_.Find(r, c);
@@ -1012,7 +1014,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
     for (auto& entry : entries)
       if (entry.cell.formula) {
         Formula f = *entry.cell.formula;
-        if (f.Adjust(rename, copy->ContextAt(row, entry.column))) entry.cell.formula = std::make_shared<const Formula>(f);
+        if (f.Adjust(rename, copy->ContextAt(row, entry.column))) entry.cell.formula = std::move(f);
       }
   copy->AdjustOwnReferences(rename);
 

@@ -109,6 +109,9 @@ struct SaveOptions {
   // trusting the cached values.
   bool full_calc_on_load = false;
   std::optional<WorkbookFileFormat> format;  // default: FileFormatForPath(path)
+  // The most threads the save writes and compresses sheets on at once; 0: one per core,
+  // 1: all on the calling thread. The file is the same whatever the number.
+  unsigned threads = 0;
 };
 
 // Writes the book to `path` (replacing it atomically) without changing the book: the

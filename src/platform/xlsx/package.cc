@@ -133,10 +133,16 @@ FileOperations& Files() { return current_file_operations ? *current_file_operati
 // at once: libzip takes data whose stat names a compression method, a CRC and a size as
 // already compressed, and copies it into the archive as it is.
 struct Deflated {
-  std::string bytes;  // raw deflate data
+  // Raw deflate data in pieces of kChunk bytes (the last one shorter): a part's output
+  // grows without being copied, and nothing larger than a piece is ever allocated.
+  static constexpr size_t kChunk = size_t{64} << 10;
+  std::vector<std::string> chunks;
+  uint64_t packed = 0;  // the bytes in `chunks`
   uint32_t crc = 0;
   uint64_t size = 0;  // inflated
-  mutable uint64_t read = 0;  // how far libzip has read `bytes` (only the archive's thread)
+  // How far libzip has read (only the archive's thread).
+  mutable size_t read_chunk = 0;
+  mutable size_t read_offset = 0;
   bool ok = false;
 };
 
@@ -174,20 +180,23 @@ struct PartSink::Stream {
       z.next_in = const_cast<Bytef*>(data);
       z.avail_in = static_cast<uInt>(n);
       for (;;) {
-        const size_t used = z.total_out;
-        if (out.bytes.size() - used < (size_t{16} << 10))
-          out.bytes.resize(std::max(out.bytes.size() * 2, used + (size_t{64} << 10)));
-        z.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + used);
-        z.avail_out = static_cast<uInt>(std::min<size_t>(out.bytes.size() - used, size_t{1} << 30));
+        if (out.chunks.empty() || used_ == Deflated::kChunk) {
+          out.chunks.emplace_back(Deflated::kChunk, '\0');
+          used_ = 0;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.chunks.back().data() + used_);
+        z.avail_out = static_cast<uInt>(Deflated::kChunk - used_);
         const int result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        used_ = Deflated::kChunk - z.avail_out;
         if (result == Z_STREAM_END) break;
         if (result != Z_OK && result != Z_BUF_ERROR) return ok = false;
         if (!last && z.avail_in == 0 && z.avail_out > 0) break;
       }
     } while (!text.empty());
     if (finish) {
-      out.bytes.resize(z.total_out);
-      out.bytes.shrink_to_fit();  // keep only what is used
+      out.chunks.back().resize(used_);
+      out.chunks.back().shrink_to_fit();  // keep only what is used
+      out.packed = z.total_out;
       out.ok = true;
     }
     return true;
@@ -195,6 +204,7 @@ struct PartSink::Stream {
 
   z_stream z{};
   Deflated out;
+  size_t used_ = 0;  // of out.chunks.back()
   bool ok = false;
 };
 
@@ -209,11 +219,24 @@ Deflated Deflate(const std::string& content) {
 zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   const auto* part = static_cast<const Deflated*>(state);
   switch (command) {
-    case ZIP_SOURCE_OPEN: part->read = 0; return 0;
+    case ZIP_SOURCE_OPEN:
+      part->read_chunk = 0;
+      part->read_offset = 0;
+      return 0;
     case ZIP_SOURCE_READ: {
-      const uint64_t n = std::min<uint64_t>(length, part->bytes.size() - part->read);
-      std::memcpy(data, part->bytes.data() + part->read, n);
-      part->read += n;
+      auto* into = static_cast<char*>(data);
+      uint64_t n = 0;
+      while (n < length && part->read_chunk < part->chunks.size()) {
+        const std::string& chunk = part->chunks[part->read_chunk];
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(length - n, chunk.size() - part->read_offset));
+        std::memcpy(into + n, chunk.data() + part->read_offset, take);
+        n += take;
+        part->read_offset += take;
+        if (part->read_offset == chunk.size()) {
+          ++part->read_chunk;
+          part->read_offset = 0;
+        }
+      }
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE: return 0;
@@ -221,7 +244,7 @@ zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
       stat->size = part->size;
-      stat->comp_size = part->bytes.size();
+      stat->comp_size = part->packed;
       stat->comp_method = ZIP_CM_DEFLATE;
       stat->crc = part->crc;
       stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;

@@ -284,7 +284,9 @@ class SharedStrings {
  public:
   explicit SharedStrings(const std::vector<std::shared_ptr<Worksheet>>& sheets, unsigned threads)
       : sheets_(sheets.size()) {
-    ForEachInParallel(sheets.size(), threads, [&](size_t i) { Gather(sheets[i]->Store(), sheets_[i]); });
+    std::vector<const CellStore*> stores;  // taken here: the object model is for this thread
+    for (const auto& sheet : sheets) stores.push_back(&sheet->Store());
+    ForEachInParallel(stores.size(), threads, [&](size_t i) { Gather(*stores[i], sheets_[i]); });
     std::unordered_map<std::string_view, uint32_t> index;
     for (SheetStrings& sheet : sheets_) {
       sheet.book_index.resize(sheet.texts.size());

@@ -408,12 +408,12 @@ void PackageWriter::Commit(const std::string& path) const {
 }
 
 
-PartSink::PartSink() = default;
+PartSink::PartSink(std::string part) : part_(std::move(part)) {}
 PartSink::~PartSink() = default;
 
 void PartSink::DeflatePiece() {
   if (!stream_) stream_ = std::make_unique<Stream>();
-  if (!stream_->Feed(text_, false)) throw PackageError("a part cannot be compressed");
+  if (!stream_->Feed(text_, false)) throw PackageError(fmt::format("the part {} cannot be compressed", part_));
   text_.clear();  // its room is kept for the next piece
 }
 
@@ -477,11 +477,12 @@ void PackageWriter::AddWritten(const std::string& name, std::function<void(PartS
   std::string* content_of = &part->content;
   Part& launched = *part;
   parts_.push_back(std::move(part));
-  Launch(launched, [content_of, write = std::move(write)] {
-    PartSink sink;
+  Launch(launched, [content_of, name, write = std::move(write)] {
+    PartSink sink(name);
     write(sink);
     if (sink.stream_) {
-      if (!sink.stream_->Feed(sink.text_, true)) throw PackageError("a part cannot be compressed");
+      if (!sink.stream_->Feed(sink.text_, true))
+        throw PackageError(fmt::format("the part {} cannot be compressed", sink.part_));
       return std::move(sink.stream_->out);
     }
     // A part within one piece is deflated as Add would deflate it, or left to libzip.

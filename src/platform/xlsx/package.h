@@ -89,7 +89,7 @@ class ScopedFileOperations {
 // content is the same whether and wherever Flush is called.
 class PartSink {
  public:
-  PartSink();
+  explicit PartSink(std::string part);
   ~PartSink();
   PartSink(const PartSink&) = delete;
   PartSink& operator=(const PartSink&) = delete;
@@ -107,6 +107,7 @@ class PartSink {
 
   void DeflatePiece();
 
+  std::string part_;  // its name, for a failure's message
   std::string text_;
   std::unique_ptr<Stream> stream_;  // set once the part is past one piece
 };

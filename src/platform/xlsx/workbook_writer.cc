@@ -853,7 +853,11 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
     ++rel;
   }
   // The rest reads the object model freely: the sheets are done first.
-  package.Wait();
+  try {
+    package.Wait();
+  } catch (const PackageError& error) {
+    Fail(path, error.what());
+  }
   writers.clear();
   package.Add("xl/styles.xml", StylesWriter(book).Write());
   workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"styles.xml\"/>", rel++, kRelStyles);

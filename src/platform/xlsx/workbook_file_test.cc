@@ -249,6 +249,22 @@ std::string XmlFault(const std::string& content) {
   return "";
 }
 
+// Numbers are written in the shortest text that reads back as the same number; whole
+// numbers below 1E15 as integers, larger ones in the exponent form.
+TEST(OoxmlNumberTextTest, ShortestTextThatReadsBack) {
+  const std::pair<double, const char*> kCases[] = {
+      {0.0, "0"},          {-0.0, "0"},
+      {44123, "44123"},    {-7, "-7"},
+      {1.25, "1.25"},      {-0.5, "-0.5"},
+      {0.1, "0.1"},        {1e-7, "1e-07"},
+      {123456789012.5, "123456789012.5"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1000000000000000"},
+      {1e16, "1e+16"},     {-1e16, "-1e+16"},
+  };
+  for (const auto& [value, text] : kCases) EXPECT_EQ(xlsx::NumberText(value), text) << value;
+}
+
 // A package's part names in the order it holds them, and their contents.
 std::pair<std::vector<std::string>, xlsx_test::Parts> PartsInOrder(const std::string& path) {
   return {xlsx::PackageReader(path).PartNames(), xlsx_test::ReadParts(path)};

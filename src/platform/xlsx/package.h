@@ -121,10 +121,8 @@ class PackageWriter {
   PackageWriter(const PackageWriter&) = delete;
   PackageWriter& operator=(const PackageWriter&) = delete;
 
-  unsigned Threads() const { return threads_; }
-
-  // A large part starts deflating on a thread of its own at once (a few at a time), so
-  // that a book's sheets compress while the next ones are still being written.
+  // A large part starts deflating on a thread of its own at once (once one is free), so
+  // that a book's parts compress while the next ones are still being made.
   void Add(const std::string& part, std::string content);
   // A part made by `write` on a thread of its own (once one is free), deflated as it is
   // written; it takes its place in the package in the order of the calls to Add and
@@ -133,9 +131,10 @@ class PackageWriter {
   // Waits until every part is made and deflated; rethrows what the first part in order
   // whose making failed threw.
   void Wait() const;
-  // Zips every part in memory, writes it to a temporary file in the same folder, syncs it
-  // and renames it over `path`. When any step fails the temporary file is removed and
-  // `path` is left as it was.
+  // Waits for every part (a part that could not be made fails the commit as in Wait,
+  // before any file is touched), zips them in memory, writes the package to a temporary
+  // file in the same folder, syncs it and renames it over `path`. When any step fails the
+  // temporary file is removed and `path` is left as it was.
   void Commit(const std::string& path) const;
 
   struct Part;  // a part's name, content and deflated bytes; package.cc alone knows it

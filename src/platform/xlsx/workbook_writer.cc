@@ -836,8 +836,8 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   std::string overrides;
   int rel = 1;
   for (const auto& sheet : sheets) {
-    // Each sheet's cells are written and deflated on a thread of their own, a few sheets
-    // at a time; only the deflated bytes stay.
+    // Each sheet's cells are written and deflated on a thread of their own, as many sheets
+    // at a time as there are threads; only the deflated bytes stay.
     writers.push_back(std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active));
     SheetWriter* writer = writers.back().get();
     std::string part = fmt::format("worksheets/sheet{}.xml", rel);

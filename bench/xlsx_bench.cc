@@ -107,7 +107,8 @@ void BM_SaveLargeBook(benchmark::State& state) {
   state.counters["rss_MB"] = book_mb;
   state.counters["peak_MB"] = peak_mb;  // above the book itself
 }
-BENCHMARK(BM_SaveLargeBook)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+// CPU is the whole process's, so that work handed to other threads is counted.
+BENCHMARK(BM_SaveLargeBook)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 void BM_OpenLargeBook(benchmark::State& state) {
   const int sheets = static_cast<int>(state.range(0));

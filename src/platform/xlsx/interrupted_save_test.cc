@@ -124,6 +124,32 @@ TEST(InterruptedSaveTest, AFailureAtAnyStepLeavesTheOldFileAndTheBookUnsaved) {
   }
 }
 
+// A part made on another thread that fails to be made fails the commit before any file is
+// touched, with what the first failing part in the package's order threw.
+TEST(InterruptedSaveTest, APartThatCannotBeMadeFailsTheCommitAndTouchesNoFile) {
+  TempFolder folder;
+  const std::string path = folder / "kept.xlsx";
+  std::ofstream(path) << "old";
+  xlsx::PackageWriter package(4);
+  package.Add("first.xml", "<a/>");
+  for (int i = 1; i <= 6; ++i) {
+    package.AddWritten(fmt::format("part{}.xml", i), [i](xlsx::PartSink& sink) {
+      sink.Text() = std::string(size_t{300} << 10, 'x');
+      sink.Flush();
+      if (i == 3 || i == 5) throw std::runtime_error(fmt::format("part {} failed", i));
+      sink.Text() += "<end/>";
+    });
+  }
+  try {
+    package.Commit(path);
+    ADD_FAILURE() << "the commit succeeded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "part 3 failed");
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"kept.xlsx"});
+}
+
 // A child process saves a large book and is killed at points spread over its save: the
 // file on disk is always either the old one, byte for byte, or the complete new one.
 TEST(InterruptedSaveTest, ASaveKilledAtAnyPointLeavesTheOldFileOrTheNewOne) {

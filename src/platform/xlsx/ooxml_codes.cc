@@ -1,6 +1,7 @@
 #include "platform/xlsx/ooxml_codes.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -379,6 +380,12 @@ void AppendNumberText(std::string& out, double value) {
     return;
   }
   char buffer[40];
+  // Whole numbers (every date, many amounts) as integers: the same text as the shortest
+  // form below gives them up to 1E15, without its search for the shortest digits.
+  if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
+    return;
+  }
   char* end = fmt::format_to(buffer, FMT_COMPILE("{}"), value);
   out.append(buffer, end);
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -134,43 +133,110 @@ FileOperations& Files() { return current_file_operations ? *current_file_operati
 // at once: libzip takes data whose stat names a compression method, a CRC and a size as
 // already compressed, and copies it into the archive as it is.
 struct Deflated {
-  std::string bytes;  // raw deflate data
+  // Raw deflate data in pieces of kChunk bytes (the last one shorter): a part's output
+  // grows without being copied, and nothing larger than a piece is ever allocated.
+  static constexpr size_t kChunk = size_t{64} << 10;
+  std::vector<std::string> chunks;
+  uint64_t packed = 0;  // the bytes in `chunks`
   uint32_t crc = 0;
   uint64_t size = 0;  // inflated
-  mutable uint64_t read = 0;  // how far libzip has read `bytes` (only the archive's thread)
+  // How far libzip has read (only the archive's thread).
+  mutable size_t read_chunk = 0;
+  mutable size_t read_offset = 0;
   bool ok = false;
 };
 
-Deflated Deflate(const std::string& content) {
+// Parts this small are left to libzip, which deflates them as it zips: a thread is not
+// worth it. zlib takes a buffer of at most 4 GiB in one call; libzip streams anything
+// larger.
+bool DeflatedAhead(size_t size) { return size > (size_t{64} << 10) && size < (size_t{1} << 31); }
+
+}  // namespace
+
+// A deflate stream fed piece by piece; its output grows as needed, so no buffer the size
+// of the inflated part is ever made.
+struct PartSink::Stream {
+  Stream() {
+    // Level 1: sheet XML is repetitive, and the fastest level keeps most of the gain at a
+    // fraction of the time a large book would otherwise spend compressing.
+    ok = deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Stream() {
+    if (ok) deflateEnd(&z);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Deflates `text`; with `finish`, ends the stream. False when zlib fails.
+  bool Feed(std::string_view text, bool finish) {
+    if (!ok) return false;
+    do {
+      const size_t n = std::min<size_t>(text.size(), size_t{1} << 30);
+      const auto* data = reinterpret_cast<const Bytef*>(text.data());
+      out.crc = static_cast<uint32_t>(crc32(out.crc, data, static_cast<uInt>(n)));
+      out.size += n;
+      text.remove_prefix(n);
+      const bool last = finish && text.empty();
+      z.next_in = const_cast<Bytef*>(data);
+      z.avail_in = static_cast<uInt>(n);
+      for (;;) {
+        if (out.chunks.empty() || used_ == Deflated::kChunk) {
+          out.chunks.emplace_back(Deflated::kChunk, '\0');
+          used_ = 0;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.chunks.back().data() + used_);
+        z.avail_out = static_cast<uInt>(Deflated::kChunk - used_);
+        const int result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        used_ = Deflated::kChunk - z.avail_out;
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK && result != Z_BUF_ERROR) return ok = false;
+        if (!last && z.avail_in == 0 && z.avail_out > 0) break;
+      }
+    } while (!text.empty());
+    if (finish) {
+      out.chunks.back().resize(used_);
+      out.chunks.back().shrink_to_fit();  // keep only what is used
+      out.packed = z.total_out;
+      out.ok = true;
+    }
+    return true;
+  }
+
+  z_stream z{};
   Deflated out;
-  z_stream stream{};
-  // Level 1: sheet XML is repetitive, and the fastest level keeps most of the gain at a
-  // fraction of the time a large book would otherwise spend compressing.
-  if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-  out.bytes.resize(deflateBound(&stream, static_cast<uLong>(content.size())));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  stream.avail_in = static_cast<uInt>(content.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-  stream.avail_out = static_cast<uInt>(out.bytes.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.bytes.resize(stream.total_out);
-  out.bytes.shrink_to_fit();  // the bound is about the inflated size: keep only what is used
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) return out;
-  out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
-  out.size = content.size();
-  out.ok = true;
-  return out;
+  size_t used_ = 0;  // of out.chunks.back()
+  bool ok = false;
+};
+
+namespace {
+
+Deflated Deflate(const std::string& content) {
+  PartSink::Stream stream;
+  if (!stream.Feed(content, true)) return {};
+  return std::move(stream.out);
 }
 
 zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   const auto* part = static_cast<const Deflated*>(state);
   switch (command) {
-    case ZIP_SOURCE_OPEN: part->read = 0; return 0;
+    case ZIP_SOURCE_OPEN:
+      part->read_chunk = 0;
+      part->read_offset = 0;
+      return 0;
     case ZIP_SOURCE_READ: {
-      const uint64_t n = std::min<uint64_t>(length, part->bytes.size() - part->read);
-      std::memcpy(data, part->bytes.data() + part->read, n);
-      part->read += n;
+      auto* into = static_cast<char*>(data);
+      uint64_t n = 0;
+      while (n < length && part->read_chunk < part->chunks.size()) {
+        const std::string& chunk = part->chunks[part->read_chunk];
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(length - n, chunk.size() - part->read_offset));
+        std::memcpy(into + n, chunk.data() + part->read_offset, take);
+        n += take;
+        part->read_offset += take;
+        if (part->read_offset == chunk.size()) {
+          ++part->read_chunk;
+          part->read_offset = 0;
+        }
+      }
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE: return 0;
@@ -178,7 +244,7 @@ zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
       stat->size = part->size;
-      stat->comp_size = part->bytes.size();
+      stat->comp_size = part->packed;
       stat->comp_method = ZIP_CM_DEFLATE;
       stat->crc = part->crc;
       stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
@@ -198,7 +264,7 @@ zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
 struct PackageWriter::Part {
   std::string name;
   std::string content;
-  std::shared_future<Deflated> deflated;  // set for a large part
+  std::shared_future<Deflated> deflated;  // set for a large part and a written one
 };
 
 namespace {
@@ -302,6 +368,7 @@ ScopedFileOperations::ScopedFileOperations(FileOperations& files) : previous_(cu
 ScopedFileOperations::~ScopedFileOperations() { current_file_operations = previous_; }
 
 void PackageWriter::Commit(const std::string& path) const {
+  Wait();  // a part that could not be made fails the save before any file is touched
   namespace fs = std::filesystem;
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -341,43 +408,94 @@ void PackageWriter::Commit(const std::string& path) const {
 }
 
 
-PackageWriter::PackageWriter() = default;
+PartSink::PartSink(std::string part) : part_(std::move(part)) {}
+PartSink::~PartSink() = default;
 
-// Waits for any part still deflating: its thread reads the part's content.
+void PartSink::DeflatePiece() {
+  if (!stream_) stream_ = std::make_unique<Stream>();
+  if (!stream_->Feed(text_, false)) throw PackageError(fmt::format("the part {} cannot be compressed", part_));
+  text_.clear();  // its room is kept for the next piece
+}
+
+PackageWriter::PackageWriter(unsigned threads)
+    : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())),
+      free_threads_(static_cast<std::ptrdiff_t>(threads_)) {}
+
+// Waits for any part still being made or deflated: its thread reads the part's content
+// and what the part is made from.
 PackageWriter::~PackageWriter() {
   for (const auto& part : parts_)
     if (part->deflated.valid()) part->deflated.wait();
+}
+
+template <typename Job>
+void PackageWriter::Launch(Part& part, Job job) {
+  if (threads_ > 1) {
+    free_threads_.acquire();
+    // The thread's slot is given back when the job ends, whatever way it ends.
+    struct Release {
+      std::counting_semaphore<>* slots;
+      ~Release() { slots->release(); }
+    };
+    try {
+      // The job is copied, not moved, so that it is still here if no thread can be had.
+      part.deflated = std::async(std::launch::async, [job, slots = &free_threads_]() mutable {
+                        Release release{slots};
+                        return job();
+                      }).share();
+      return;
+    } catch (const std::system_error&) {
+      free_threads_.release();  // no thread to be had: made here instead
+    }
+  }
+  std::promise<Deflated> made;
+  made.set_value(job());
+  part.deflated = made.get_future().share();
 }
 
 void PackageWriter::Add(const std::string& name, std::string content) {
   auto part = std::make_unique<Part>();
   part->name = name;
   part->content = std::move(content);
-  // zlib takes a buffer of at most 4 GiB in one call; libzip streams anything larger.
-  if (part->content.size() > (size_t{64} << 10) && part->content.size() < (size_t{1} << 31)) {
-    // No more threads at once than the machine has cores: beyond that, wait for the oldest.
-    const size_t most = std::max(1u, std::thread::hardware_concurrency());
-    size_t running = 0;
-    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
-      if (!(*it)->deflated.valid()) continue;
-      if (running + 1 >= most) (*it)->deflated.wait();
-      else if ((*it)->deflated.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++running;
-    }
+  if (DeflatedAhead(part->content.size())) {
     // The Part is never moved, only its pointer; once deflated, its text is let go at once
     // (nothing else reads it until the future is ready), so that a large book holds the
-    // text of only the few sheets in flight.
+    // text of only the few parts in flight.
     std::string* content_of = &part->content;
-    try {
-      part->deflated = std::async(std::launch::async, [content_of] {
-                         Deflated deflated = Deflate(*content_of);
-                         if (deflated.ok) std::string().swap(*content_of);
-                         return deflated;
-                       }).share();
-    } catch (const std::system_error&) {
-      // No thread to be had: libzip deflates the part when the package is committed.
-    }
+    Launch(*part, [content_of] {
+      Deflated deflated = Deflate(*content_of);
+      if (deflated.ok) std::string().swap(*content_of);
+      return deflated;
+    });
   }
   parts_.push_back(std::move(part));
+}
+
+void PackageWriter::AddWritten(const std::string& name, std::function<void(PartSink&)> write) {
+  auto part = std::make_unique<Part>();
+  part->name = name;
+  std::string* content_of = &part->content;
+  Part& launched = *part;
+  parts_.push_back(std::move(part));
+  Launch(launched, [content_of, name, write = std::move(write)] {
+    PartSink sink(name);
+    write(sink);
+    if (sink.stream_) {
+      if (!sink.stream_->Feed(sink.text_, true))
+        throw PackageError(fmt::format("the part {} cannot be compressed", sink.part_));
+      return std::move(sink.stream_->out);
+    }
+    // A part within one piece is deflated as Add would deflate it, or left to libzip.
+    Deflated deflated;
+    if (DeflatedAhead(sink.text_.size())) deflated = Deflate(sink.text_);
+    if (!deflated.ok) *content_of = std::move(sink.text_);
+    return deflated;
+  });
+}
+
+void PackageWriter::Wait() const {
+  for (const auto& part : parts_)
+    if (part->deflated.valid()) part->deflated.get();
 }
 
 }  // namespace platform::xlsx

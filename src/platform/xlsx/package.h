@@ -10,11 +10,15 @@
 // inflates to more than PartLimits::max_expansion (100) times its packed size. Sheets
 // written by spreadsheet programs inflate some 5 to 30 times; a zip bomb about 1000.
 //
-// Not thread-safe: the host model runs on one thread.
+// Not thread-safe: the host model runs on one thread. A PackageWriter uses threads of its
+// own (never more at once than it was given) to make and deflate large parts; the code a
+// part is made by (AddWritten) runs on one of them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,24 +82,71 @@ class ScopedFileOperations {
   FileOperations* previous_;
 };
 
+// The text of a part that PackageWriter::AddWritten has written on a worker thread. The
+// writer appends to Text() and calls Flush() now and then (between rows of a sheet): once
+// a piece of a few hundred kilobytes has gathered it is deflated at once and its text let
+// go, so that a part of any size holds only a piece of its text at a time. The part's
+// content is the same whether and wherever Flush is called.
+class PartSink {
+ public:
+  explicit PartSink(std::string part);
+  ~PartSink();
+  PartSink(const PartSink&) = delete;
+  PartSink& operator=(const PartSink&) = delete;
+
+  std::string& Text() { return text_; }
+  void Flush() {
+    if (text_.size() >= kPiece) DeflatePiece();
+  }
+
+  struct Stream;  // zlib's state and the deflated bytes so far; package.cc alone knows it
+
+ private:
+  friend class PackageWriter;
+  static constexpr size_t kPiece = size_t{256} << 10;
+
+  void DeflatePiece();
+
+  std::string part_;  // its name, for a failure's message
+  std::string text_;
+  std::unique_ptr<Stream> stream_;  // set once the part is past one piece
+};
+
 class PackageWriter {
  public:
-  PackageWriter();
+  // `threads`: the most threads that make and deflate parts at once; 0 takes one per
+  // core, 1 does everything on the calling thread, in order.
+  explicit PackageWriter(unsigned threads = 0);
   ~PackageWriter();
   PackageWriter(const PackageWriter&) = delete;
   PackageWriter& operator=(const PackageWriter&) = delete;
 
-  // A large part starts deflating on a thread of its own at once (a few at a time), so
-  // that a book's sheets compress while the next ones are still being written.
+  // A large part starts deflating on a thread of its own at once (once one is free), so
+  // that a book's parts compress while the next ones are still being made.
   void Add(const std::string& part, std::string content);
-  // Zips every part in memory, writes it to a temporary file in the same folder, syncs it
-  // and renames it over `path`. When any step fails the temporary file is removed and
-  // `path` is left as it was.
+  // A part made by `write` on a thread of its own (once one is free), deflated as it is
+  // written; it takes its place in the package in the order of the calls to Add and
+  // AddWritten. What `write` reads must not change until Wait or Commit returns.
+  void AddWritten(const std::string& part, std::function<void(PartSink&)> write);
+  // Waits until every part is made and deflated; rethrows what the first part in order
+  // whose making failed threw.
+  void Wait() const;
+  // Waits for every part (a part that could not be made fails the commit as in Wait,
+  // before any file is touched), zips them in memory, writes the package to a temporary
+  // file in the same folder, syncs it and renames it over `path`. When any step fails the
+  // temporary file is removed and `path` is left as it was.
   void Commit(const std::string& path) const;
 
   struct Part;  // a part's name, content and deflated bytes; package.cc alone knows it
 
  private:
+  // Runs `job` on a thread once fewer than threads_ are busy, or here with one thread
+  // (or when no thread can be had).
+  template <typename Job>
+  void Launch(Part& part, Job job);
+
+  unsigned threads_;
+  std::counting_semaphore<> free_threads_;
   std::vector<std::unique_ptr<Part>> parts_;
 };
 

@@ -27,6 +27,10 @@
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, a part name the package holds twice (in any case) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.
+//   - Saving writes and compresses the sheets on several threads at once (at most one per
+//     core, SaveOptions::threads), each a piece at a time: besides the book it holds
+//     about twice the compressed file and a few hundred kilobytes per thread. The file
+//     is the same whatever the number of threads.
 //   - Every part written is well-formed XML in UTF-8: text XML cannot carry is escaped
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
 //   - Files from other programs may hold parts the model does not know (drawings, themes,
@@ -109,6 +113,9 @@ struct SaveOptions {
   // trusting the cached values.
   bool full_calc_on_load = false;
   std::optional<WorkbookFileFormat> format;  // default: FileFormatForPath(path)
+  // The most threads the save writes and compresses sheets on at once; 0: one per core,
+  // 1: all on the calling thread. The file is the same whatever the number.
+  unsigned threads = 0;
 };
 
 // Writes the book to `path` (replacing it atomically) without changing the book: the

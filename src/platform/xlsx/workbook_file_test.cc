@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <pugixml.hpp>
 
@@ -246,6 +247,85 @@ std::string XmlFault(const std::string& content) {
   pugi::xml_parse_result result = doc.load_buffer(content.data(), content.size(), pugi::parse_default);
   if (!result) return result.description();
   return "";
+}
+
+// Numbers are written in the shortest text that reads back as the same number; whole
+// numbers below 1E15 as integers, larger ones in the exponent form.
+TEST(OoxmlNumberTextTest, ShortestTextThatReadsBack) {
+  const std::pair<double, const char*> kCases[] = {
+      {0.0, "0"},          {-0.0, "0"},
+      {44123, "44123"},    {-7, "-7"},
+      {1.25, "1.25"},      {-0.5, "-0.5"},
+      {0.1, "0.1"},        {1e-7, "1e-07"},
+      {123456789012.5, "123456789012.5"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1000000000000000"},
+      {1e16, "1e+16"},     {-1e16, "-1e+16"},
+  };
+  for (const auto& [value, text] : kCases) EXPECT_EQ(xlsx::NumberText(value), text) << value;
+}
+
+// A package's part names in the order it holds them, and their contents.
+std::pair<std::vector<std::string>, xlsx_test::Parts> PartsInOrder(const std::string& path) {
+  return {xlsx::PackageReader(path).PartNames(), xlsx_test::ReadParts(path)};
+}
+
+// Sheets are written and deflated on several threads at once; the package holds the same
+// parts, in the same order and with the same content, as when one thread writes them all
+// in turn. The book's sheets share texts (numbered in the order the sheets first use
+// them), carry styles, formats and formulas; one sheet is large enough to be deflated
+// piece by piece while it is written.
+TEST_F(WorkbookFileTest, SheetsWrittenOnSeveralThreadsMakeTheSerialWritersParts) {
+  auto book = FeatureBook();
+  book->Unprotect();
+  for (int s = 1; s <= 5; ++s) {
+    auto sheet = book->AddWorksheet(nullptr, book->GetWorksheet(static_cast<int>(book->Worksheets().size())));
+    const int rows = s == 3 ? 6000 : 40 * s;
+    VariantArray block(rows, 3);
+    for (int r = 1; r <= rows; ++r) {
+      block(r, 1) = Variant("Payee " + std::to_string((r * 7 + s) % 60));  // shared with other sheets
+      block(r, 2) = Variant(fmt::format("memo {} of sheet {}", r % 9, s));  // this sheet's own
+      block(r, 3) = Variant(r * 1.25 - s);
+    }
+    sheet->RangeOf(Area{1, 1, rows, 3}).SetValue(Variant(block));
+    sheet->RangeOf(Area{1, 3, rows, 3}).SetNumberFormat("#,##0.00");
+    sheet->RangeOf(Area{1, 4, rows, 4}).SetFormula(Variant("=C1*2&\" \"&B1"));
+    sheet->RangeOf(Area{2, 5, 4, 5}).SetStyle("Amount");
+    sheet->RangeOf(Area{5, 1, 5, 1}).SetRowHeight(30);
+  }
+  book->Protect("", true);
+  SaveOptions serial;
+  serial.threads = 1;
+  WriteWorkbookFile(*book, folder_ / "serial.xlsx", serial);
+  const auto expected = PartsInOrder(folder_ / "serial.xlsx");
+  ASSERT_GT(expected.second.at("xl/worksheets/sheet7.xml").size(), size_t{1} << 20);
+
+  // The shared strings are numbered in the order that reading the sheets one after
+  // another, row by row, first meets them.
+  std::vector<std::string> first_use;
+  std::set<std::string> seen;
+  for (const auto& sheet : book->Worksheets())
+    for (const auto& [row, entries] : sheet->Store().Rows())
+      for (const CellStore::Entry& entry : entries)
+        if (!entry.cell.HasFormula() && entry.cell.value.IsString() && seen.insert(entry.cell.value.String()).second)
+          first_use.push_back(ValidUtf8(entry.cell.value.String()));
+  pugi::xml_document strings;
+  const std::string& sst = expected.second.at("xl/sharedStrings.xml");
+  ASSERT_TRUE(strings.load_buffer(sst.data(), sst.size()));
+  std::vector<std::string> numbered;
+  for (pugi::xml_node item : strings.child("sst").children("si"))
+    numbered.push_back(xlsx::UnescapeOoxml(item.child_value("t")));
+  EXPECT_EQ(numbered, first_use);
+
+  for (unsigned threads : {0u, 2u, 3u}) {
+    SaveOptions parallel;
+    parallel.threads = threads;
+    WriteWorkbookFile(*book, folder_ / "parallel.xlsx", parallel);
+    const auto written = PartsInOrder(folder_ / "parallel.xlsx");
+    EXPECT_EQ(written.first, expected.first) << threads << " threads";
+    for (const auto& [part, content] : expected.second)
+      EXPECT_TRUE(written.second.at(part) == content) << part << " differs with " << threads << " threads";
+  }
 }
 
 // Texts of every kind that XML cannot carry as they are still give well-formed parts, and

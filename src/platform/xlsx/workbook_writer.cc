@@ -2,11 +2,15 @@
 // strings) are written as text directly, which keeps saving a book of a million cells
 // well under the time a DOM would take; the format's element order is kept exactly,
 // since other programs reject parts whose children are out of sequence.
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <filesystem>
-#include <optional>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -237,25 +241,87 @@ class StylesWriter {
 
 // ---- Shared strings
 
+// Runs job(i) for every i below `count` on at most `threads` threads, this one among them;
+// rethrows what the job of the lowest i that failed threw.
+template <typename Job>
+void ForEachInParallel(size_t count, unsigned threads, const Job& job) {
+  const size_t workers = std::min<size_t>(threads, count);
+  if (workers <= 1) {
+    for (size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  size_t failed_at = count;
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failure_lock);
+        if (i < failed_at) {
+          failed_at = i;
+          failure = std::current_exception();
+        }
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those there are share the work.
+  }
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// One sheet's text constants, as its cells are written (row by row, left to right).
+struct SheetStrings {
+  std::vector<std::string_view> texts;  // the sheet's distinct texts, first use first
+  std::vector<uint32_t> cells;          // each text cell's place in `texts`
+  std::vector<uint32_t> book_index;     // each of `texts`' index in the book's table
+};
+
+// The book's shared-string table. A text's index is the order in which writing the sheets
+// one after another, each row by row, first meets it: each sheet's texts are gathered on
+// their own (on several threads), then numbered sheet by sheet, so that the sheets can be
+// written in any order and on any thread with the indexes a serial writer gives them. The
+// texts are the cells' own: the book must not change until the table is written.
 class SharedStrings {
  public:
-  int Index(const std::string& text) {
-    auto [it, added] = index_.emplace(text, static_cast<int>(order_.size()));
-    if (added) order_.push_back(&it->first);
-    ++uses_;
-    return it->second;
+  explicit SharedStrings(const std::vector<std::shared_ptr<Worksheet>>& sheets, unsigned threads)
+      : sheets_(sheets.size()) {
+    std::vector<const CellStore*> stores;  // taken here: the object model is for this thread
+    for (const auto& sheet : sheets) stores.push_back(&sheet->Store());
+    ForEachInParallel(stores.size(), threads, [&](size_t i) { Gather(*stores[i], sheets_[i]); });
+    std::unordered_map<std::string_view, uint32_t> index;
+    for (SheetStrings& sheet : sheets_) {
+      sheet.book_index.resize(sheet.texts.size());
+      for (size_t i = 0; i < sheet.texts.size(); ++i) {
+        auto [it, added] = index.emplace(sheet.texts[i], static_cast<uint32_t>(order_.size()));
+        if (added) order_.push_back(sheet.texts[i]);
+        sheet.book_index[i] = it->second;
+      }
+      uses_ += static_cast<long long>(sheet.cells.size());
+      std::vector<std::string_view>().swap(sheet.texts);
+    }
   }
+
+  const SheetStrings& Sheet(size_t i) const { return sheets_[i]; }
   bool Empty() const { return order_.empty(); }
   std::string Write() const {
     std::string out = kXmlHeader;
     out += fmt::format(
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" uniqueCount=\"{}\">",
         uses_, order_.size());
-    for (const std::string* text : order_) AppendText(out, *text);
+    for (std::string_view text : order_) AppendText(out, text);
     out += "</sst>";
     return out;
   }
-  static void AppendText(std::string& out, const std::string& text) {
+  static void AppendText(std::string& out, std::string_view text) {
     bool preserve = !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
                                       std::isspace(static_cast<unsigned char>(text.back())));
     out += preserve ? "<si><t xml:space=\"preserve\">" : "<si><t>";
@@ -264,8 +330,22 @@ class SharedStrings {
   }
 
  private:
-  std::unordered_map<std::string, int> index_;
-  std::vector<const std::string*> order_;
+  // The same cells, in the same order, as SheetWriter::CellXml gives a shared string.
+  static void Gather(const CellStore& store, SheetStrings& sheet) {
+    std::unordered_map<std::string_view, uint32_t> seen;
+    for (const auto& [row, entries] : store.Rows()) {
+      for (const CellStore::Entry& entry : entries) {
+        const Cell& cell = entry.cell;
+        if (cell.HasFormula() || !cell.value.IsString()) continue;
+        auto [it, added] = seen.emplace(cell.value.String(), static_cast<uint32_t>(sheet.texts.size()));
+        if (added) sheet.texts.push_back(it->first);
+        sheet.cells.push_back(it->second);
+      }
+    }
+  }
+
+  std::vector<SheetStrings> sheets_;
+  std::vector<std::string_view> order_;
   long long uses_ = 0;
 };
 
@@ -338,38 +418,47 @@ std::string ValidationFormula(const std::string& text, ValidationType type) {
   return text;
 }
 
-struct SheetParts {
-  std::string xml;
-  std::string rels;  // empty when the sheet has no external hyperlinks
-};
-
+// A sheet's part, in two steps. The writer is made on the saving thread, which writes
+// everything but the cells: that reads parts of the object model (the active cell, the
+// validation list) that are not for other threads. Write then runs on a worker thread and
+// reads only what does not change during the save: the cell store, the row settings,
+// the formulas (whose rendering keeps no state) and the shared-string table.
 class SheetWriter {
  public:
-  SheetWriter(const Workbook& book, Worksheet& sheet, SharedStrings& strings, bool active)
-      : book_(book), sheet_(sheet), strings_(strings), active_(active) {}
+  SheetWriter(Worksheet& sheet, const SheetStrings& strings, bool active)
+      : sheet_(sheet),
+        store_(sheet.Store()),
+        row_infos_(sheet.RowInfos()),
+        strings_(strings),
+        active_(active),
+        formula_context_(sheet.ContextAt(1, 1)) {
+    head_ = kXmlHeader;
+    head_ += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    SheetProperties(head_);
+    SheetViews(middle_);
+    middle_ += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"/>", NumberText(kDefaultRowHeight));
+    Columns(middle_);
+    Protection(tail_);
+    AutoFilter(tail_);
+    MergeCells(tail_);
+    DataValidations(tail_);
+    Hyperlinks(tail_, rels_);
+    tail_ += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+    tail_ += "</worksheet>";
+  }
 
-  SheetParts Write() {
-    SheetParts parts;
-    std::string& out = parts.xml;
-    out.reserve(static_cast<size_t>(sheet_.Store().CellCount()) * 40 + 4096);
-    out += kXmlHeader;
-    out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-    SheetProperties(out);
+  // The sheet's relationships (its external hyperlinks); empty when it has none.
+  const std::string& Rels() const { return rels_; }
+
+  void Write(PartSink& sink) {
+    std::string& out = sink.Text();
+    out += head_;
     Area extent;
-    out += "<dimension ref=\"" + (sheet_.Store().Extent(&extent) ? AreaName(extent) : std::string("A1")) + "\"/>";
-    SheetViews(out);
-    out += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"/>", NumberText(kDefaultRowHeight));
-    Columns(out);
-    SheetData(out);
-    Protection(out);
-    AutoFilter(out);
-    MergeCells(out);
-    DataValidations(out);
-    Hyperlinks(out, parts.rels);
-    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
-    out += "</worksheet>";
-    return parts;
+    out += "<dimension ref=\"" + (store_.Extent(&extent) ? AreaName(extent) : std::string("A1")) + "\"/>";
+    out += middle_;
+    SheetData(sink);
+    out += tail_;
   }
 
  private:
@@ -458,7 +547,6 @@ class SheetWriter {
     }
     const Variant& value = cell.value;
     if (cell.HasFormula()) {
-      std::string text = cell.formula->ToA1(FormulaAt(row, column));
       const char* type = value.IsString() ? "str" : value.IsBoolean() ? "b" : value.IsError() ? "e" : nullptr;
       if (type != nullptr) {
         out += " t=\"";
@@ -466,7 +554,7 @@ class SheetWriter {
         out += '"';
       }
       out += "><f>";
-      AppendEscaped(out, std::string_view(text).substr(text.empty() || text[0] != '=' ? 0 : 1));
+      AppendFormula(out, row, column, *cell.formula);
       out += "</f>";
       if (value.IsString()) {
         out += "<v>";
@@ -481,7 +569,7 @@ class SheetWriter {
     switch (value.Type()) {
       case VarType::String:
         out += " t=\"s\"><v>";
-        AppendInt(out, strings_.Index(value.String()));
+        AppendInt(out, strings_.book_index[strings_.cells[next_string_++]]);
         out += "</v></c>";
         return;
       case VarType::Boolean:
@@ -502,13 +590,14 @@ class SheetWriter {
     out += "</c>";
   }
 
-  // The context a formula renders in, made once per sheet and moved from cell to cell:
-  // building it anew copies the sheet's and the book's names for every formula.
-  const FormulaContext& FormulaAt(int row, int column) {
-    if (!formula_context_) formula_context_ = sheet_.ContextAt(row, column);
-    formula_context_->row = row;
-    formula_context_->column = column;
-    return *formula_context_;
+  // A formula cell's formula, without its "=", escaped. The one place a cell's formula
+  // is rendered; the context it renders in is made once per sheet and moved from cell to
+  // cell: building it anew copies the sheet's and the book's names for every formula.
+  void AppendFormula(std::string& out, int row, int column, const Formula& formula) {
+    formula_context_.row = row;
+    formula_context_.column = column;
+    const std::string text = formula.ToA1(formula_context_);
+    AppendEscaped(out, std::string_view(text).substr(text.empty() || text[0] != '=' ? 0 : 1));
   }
 
   static void AppendScalar(std::string& out, const Variant& value) {
@@ -529,10 +618,11 @@ class SheetWriter {
     }
   }
 
-  void SheetData(std::string& out) {
+  void SheetData(PartSink& sink) {
+    std::string& out = sink.Text();
     out += "<sheetData>";
-    const auto& cell_rows = sheet_.Store().Rows();
-    const auto& row_infos = sheet_.RowInfos();
+    const auto& cell_rows = store_.Rows();
+    const auto& row_infos = row_infos_;
     auto cells = cell_rows.begin();
     auto infos = row_infos.begin();
     char row_buffer[16];
@@ -556,6 +646,7 @@ class SheetWriter {
       }
       if (cells != cell_rows.end() && cells->first == row) ++cells;
       if (has_info) ++infos;
+      sink.Flush();
     }
     out += "</sheetData>";
   }
@@ -651,12 +742,16 @@ class SheetWriter {
     out += "</hyperlinks>";
   }
 
-  const Workbook& book_;
-  Worksheet& sheet_;
-  SharedStrings& strings_;
+  Worksheet& sheet_;  // on the saving thread only
+  const CellStore& store_;
+  const std::map<int, LineInfo>& row_infos_;
+  const SheetStrings& strings_;
+  size_t next_string_ = 0;  // the next text cell's place in strings_.cells
   bool active_;
+  FormulaContext formula_context_;
   std::vector<std::string> letters_;
-  std::optional<FormulaContext> formula_context_;
+  std::string head_, middle_, tail_;  // the part before, between and after the cells
+  std::string rels_;
 };
 
 // ---- Workbook part
@@ -739,26 +834,41 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   std::shared_ptr<Worksheet> active = book.ActiveSheet();
   bool has_macros = !options.macro_names.empty();
 
-  PackageWriter package;
-  SharedStrings strings;
+  // What the package's threads read is made before it and outlives it: a failure on
+  // this thread leaves the package's destructor to wait for them.
+  const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  SharedStrings strings(sheets, threads);
+  std::vector<std::unique_ptr<SheetWriter>> writers;
+  writers.reserve(sheets.size());
+  PackageWriter package(threads);
   std::string workbook_rels = kXmlHeader;
   workbook_rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::string overrides;
   int rel = 1;
   for (const auto& sheet : sheets) {
-    SheetParts parts = SheetWriter(book, *sheet, strings, sheet == active).Write();
+    // Each sheet's cells are written and deflated on a thread of their own, as many sheets
+    // at a time as there are threads; only the deflated bytes stay.
+    writers.push_back(std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active));
+    SheetWriter* writer = writers.back().get();
     std::string part = fmt::format("worksheets/sheet{}.xml", rel);
-    package.Add("xl/" + part, std::move(parts.xml));
-    if (!parts.rels.empty()) {
+    package.AddWritten("xl/" + part, [writer](PartSink& sink) { writer->Write(sink); });
+    if (!writer->Rels().empty()) {
       package.Add(fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", rel),
                   std::string(kXmlHeader) +
                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                      parts.rels + "</Relationships>");
+                      writer->Rels() + "</Relationships>");
     }
     workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"{}\"/>", rel, kRelWorksheet, part);
     overrides += fmt::format("<Override PartName=\"/xl/{}\" ContentType=\"{}\"/>", part, kContentTypeWorksheet);
     ++rel;
   }
+  // The rest reads the object model freely: the sheets are done first.
+  try {
+    package.Wait();
+  } catch (const PackageError& error) {
+    Fail(path, error.what());
+  }
+  writers.clear();
   package.Add("xl/styles.xml", StylesWriter(book).Write());
   workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"styles.xml\"/>", rel++, kRelStyles);
   overrides += fmt::format("<Override PartName=\"/xl/styles.xml\" ContentType=\"{}\"/>", kContentTypeStyles);

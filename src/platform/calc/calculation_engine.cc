@@ -52,6 +52,7 @@ class CalculationEngine::Graph {
     bool listed = false;  // in dirty_, so it is never listed twice
     bool uses_subtotal = false;
     bool circular = false;
+    uint8_t order_mark = 0;  // while OrderByDependencies runs: 1 to be ordered, 2 reached
   };
 
   struct Listener {
@@ -235,6 +236,48 @@ class CalculationEngine::Graph {
     for (const Node& n : nodes_)
       if (n.alive && n.state == NodeState::Dirty) ++count;
     return count;
+  }
+
+  // Reorders `stack` (evaluated from its back) so that every dirty formula on it comes
+  // after the dirty formulas it reads, as far as the index of what each reads tells:
+  // a chain is then evaluated once per formula, whichever way it runs down the sheet,
+  // instead of each formula meeting its precedent dirty, waiting and being evaluated
+  // again. Formulas that do not depend on one another keep the order they had. Nodes that
+  // are not dirty are dropped (there is nothing to evaluate). Reads the index only:
+  // what is found while evaluating (a cycle, a reference the index does not hold) is
+  // still ordered by the evaluation loop.
+  void OrderByDependencies(std::vector<uint32_t>* stack) {
+    constexpr uint8_t kToOrder = 1, kReached = 2;
+    for (uint32_t id : *stack)
+      if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
+    std::vector<uint32_t> finished;
+    finished.reserve(stack->size());
+    std::vector<std::pair<uint32_t, bool>> walk;  // (node, its readers all finished)
+    // A depth-first walk along "is read by" from each formula, the last to be evaluated
+    // first: a formula finishes after everything that reads it, so the finishing order,
+    // evaluated from its end, puts precedents first, and of two unrelated formulas the one
+    // that was due first still comes first.
+    for (uint32_t root : *stack) {
+      if (nodes_[root].order_mark != kToOrder) continue;
+      walk.push_back({root, false});
+      while (!walk.empty()) {
+        const auto [id, readers_done] = walk.back();
+        walk.pop_back();
+        if (readers_done) {
+          finished.push_back(id);
+          continue;
+        }
+        Node& node = nodes_[id];
+        if (node.order_mark != kToOrder) continue;
+        node.order_mark = kReached;
+        walk.push_back({id, true});
+        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+          if (nodes_[reader].order_mark == kToOrder) walk.push_back({reader, false});
+        });
+      }
+    }
+    for (uint32_t id : finished) nodes_[id].order_mark = 0;
+    stack->swap(finished);
   }
 
   template <typename F>
@@ -678,10 +721,14 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
     if (x.row != y.row) return x.row > y.row;
     return x.column > y.column;
   });
+  if (compute_precedents && stack.size() > 1) graph_->OrderByDependencies(&stack);
   std::vector<Worksheet*> calculated_sheets;
   std::unordered_set<Worksheet*> seen_sheets;
   std::vector<uint32_t> left_dirty;
-  std::unique_ptr<Context> context;
+  // One context for every run: what it caches (sheets found, used areas) is dropped
+  // here, as the books may have changed since the last run.
+  if (context_) context_->Reset();
+  Context* context = context_.get();
 
   while (!stack.empty()) {
     const uint32_t id = stack.back();
@@ -697,8 +744,9 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       stack.pop_back();
       continue;
     }
-    if (!context) {
-      context = std::make_unique<Context>(registry_, *node.book, *graph_);
+    if (context == nullptr) {
+      context_ = std::make_unique<Context>(registry_, *node.book, *graph_);
+      context = context_.get();
     } else {
       context->SetHome(*node.book);
     }

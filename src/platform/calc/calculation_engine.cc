@@ -147,14 +147,14 @@ class CalculationEngine::Graph {
 
   // Marks the node dirty and every formula that reads it, transitively.
   void MarkDirty(uint32_t id) {
-    std::vector<uint32_t> pending;
+    std::vector<uint32_t>& pending = ScratchPending();
     Push(id, &pending);
     Propagate(&pending);
   }
   // Marks dirty every formula reading `area` of `sheet`, transitively; `only_subtotal`
   // restricts the first step to SUBTOTAL users (hidden rows matter to no one else).
   void MarkAreaDirty(Worksheet* sheet, const Area& area, bool only_subtotal = false) {
-    std::vector<uint32_t> pending;
+    std::vector<uint32_t>& pending = ScratchPending();
     ForEachListener(sheet, area, [&](uint32_t id) {
       if (!only_subtotal || nodes_[id].uses_subtotal) Push(id, &pending);
     });
@@ -327,6 +327,17 @@ class CalculationEngine::Graph {
     bool relative_is_wide;  // inside a name: relative parts move with the user's cell
     int depth;
   };
+  struct PendingFormulaNode {
+    const FormulaNode* node;
+    Scope scope;
+  };
+
+  // The list of nodes still to mark, kept between calls: marking runs for every cell
+  // entered, and most calls mark a node or two.
+  std::vector<uint32_t>& ScratchPending() {
+    pending_.clear();
+    return pending_;
+  }
 
   uint32_t Allocate() {
     if (!free_.empty()) {
@@ -393,15 +404,13 @@ class CalculationEngine::Graph {
   // Records what the formula `root` reads. Walks with its own stack: a long chain of
   // operators makes a tree thousands of levels deep.
   void Collect(const FormulaNode& root, const Scope& root_scope, uint32_t id, bool* unresolved) {
-    struct Pending {
-      const FormulaNode* node;
-      Scope scope;
-    };
-    std::vector<Pending> pending{{&root, root_scope}};
+    std::vector<PendingFormulaNode>& pending = collect_pending_;  // reused: formulas are registered one by one
+    pending.clear();
+    pending.push_back({&root, root_scope});
     // The names followed, alive until their definitions are walked.
     std::vector<std::shared_ptr<Name>> followed;
     while (!pending.empty()) {
-      const Pending item = pending.back();
+      const PendingFormulaNode item = pending.back();
       pending.pop_back();
       CollectNode(*item.node, item.scope, id, unresolved, &pending, &followed);
     }
@@ -538,6 +547,8 @@ class CalculationEngine::Graph {
   std::unordered_map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> name_users_;
   std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
   std::vector<uint32_t> dirty_;
+  std::vector<uint32_t> pending_;
+  std::vector<PendingFormulaNode> collect_pending_;
   size_t compacted_size_ = 0;
   size_t live_listeners_ = 0;
   size_t stale_listeners_ = 0;
@@ -723,7 +734,22 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
   });
   if (compute_precedents && stack.size() > 1) graph_->OrderByDependencies(&stack);
   std::vector<Worksheet*> calculated_sheets;
-  std::unordered_set<Worksheet*> seen_sheets;
+  std::unordered_set<Worksheet*> seen_sheets;  // once there are more than a few
+  Worksheet* last_noted = nullptr;
+  // Most runs calculate on a sheet or two, and in a row on one sheet: the set of sheets
+  // is only asked when the sheet changes, and only made when there are many.
+  const auto note_sheet = [&](Worksheet* sheet) {
+    if (sheet == last_noted) return;
+    last_noted = sheet;
+    constexpr size_t kFewSheets = 8;
+    if (calculated_sheets.size() < kFewSheets) {
+      if (std::find(calculated_sheets.begin(), calculated_sheets.end(), sheet) == calculated_sheets.end())
+        calculated_sheets.push_back(sheet);
+      return;
+    }
+    if (seen_sheets.empty()) seen_sheets.insert(calculated_sheets.begin(), calculated_sheets.end());
+    if (seen_sheets.insert(sheet).second) calculated_sheets.push_back(sheet);
+  };
   std::vector<uint32_t> left_dirty;
   // One context for every run: what it caches (sheets found, used areas) is dropped
   // here, as the books may have changed since the last run.
@@ -764,7 +790,7 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
         member.sheet->SetCachedValue(member.row, member.column, CellError::Num);
         member.state = NodeState::Clean;
         member.circular = true;
-        if (seen_sheets.insert(member.sheet).second) calculated_sheets.push_back(member.sheet);
+        note_sheet(member.sheet);
         if (at == context->cycle_target) break;
         at = member.requested_by;
       }
@@ -787,7 +813,7 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
     // due for that Calculate.
     node.state = context->read_dirty ? NodeState::Dirty : NodeState::Clean;
     if (node.state == NodeState::Dirty) left_dirty.push_back(id);
-    if (seen_sheets.insert(node.sheet).second) calculated_sheets.push_back(node.sheet);
+    note_sheet(node.sheet);
     stack.pop_back();
   }
   graph_->KeepDirty(left_dirty);

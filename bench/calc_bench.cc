@@ -167,26 +167,31 @@ void BM_BuildBookOfSheets(benchmark::State& state) {
 BENCHMARK(BM_BuildBookOfSheets)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // 100,000 formulas, each reading the row below, entered one by one in manual mode: top
-// to bottom (argument 0) and bottom to top (argument 1).
-void BM_EnterFormulasManually(benchmark::State& state) {
+// to bottom (argument 0) and bottom to top (argument 1). Each is measured after a warm-up
+// run: the first run in the process pays for growing the heap (page faults cost more than
+// the work itself here), and without it whichever order runs first looks the slower.
+bool EnterChain(bool bottom_up) {
   constexpr int kFormulas = 100000;
-  const bool bottom_up = state.range(0) == 1;
-  for (auto _ : state) {
-    WorkbookRegistry registry;
-    CalculationEngine engine(registry);
-    auto book = Workbook::Create("Entry.xlsx");
-    registry.Add(book);
-    engine.SetMode(CalculationMode::Manual);
-    engine.Attach(*book);
-    auto sheet = book->GetWorksheet(1);
-    for (int i = 0; i < kFormulas; ++i) {
-      const int row = bottom_up ? kFormulas - i : i + 1;
-      sheet->Cells(row, 1).SetFormula("=A" + std::to_string(row + 1) + "+1");
-    }
-    engine.CalculateAll();
-    if (!(sheet->CellAt(1, 1)->value == Variant(static_cast<double>(kFormulas))))
-      state.SkipWithError("chain not computed");
+  WorkbookRegistry registry;
+  CalculationEngine engine(registry);
+  auto book = Workbook::Create("Entry.xlsx");
+  registry.Add(book);
+  engine.SetMode(CalculationMode::Manual);
+  engine.Attach(*book);
+  auto sheet = book->GetWorksheet(1);
+  for (int i = 0; i < kFormulas; ++i) {
+    const int row = bottom_up ? kFormulas - i : i + 1;
+    sheet->Cells(row, 1).SetFormula("=A" + std::to_string(row + 1) + "+1");
   }
+  engine.CalculateAll();
+  return sheet->CellAt(1, 1)->value == Variant(static_cast<double>(kFormulas));
+}
+
+void BM_EnterFormulasManually(benchmark::State& state) {
+  const bool bottom_up = state.range(0) == 1;
+  EnterChain(bottom_up);
+  for (auto _ : state)
+    if (!EnterChain(bottom_up)) state.SkipWithError("chain not computed");
 }
 BENCHMARK(BM_EnterFormulasManually)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

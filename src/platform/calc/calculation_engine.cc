@@ -52,6 +52,7 @@ class CalculationEngine::Graph {
     bool listed = false;  // in dirty_, so it is never listed twice
     bool uses_subtotal = false;
     bool circular = false;
+    uint8_t order_mark = 0;  // while OrderByDependencies runs: 1 to be ordered, 2 reached
   };
 
   struct Listener {
@@ -146,14 +147,14 @@ class CalculationEngine::Graph {
 
   // Marks the node dirty and every formula that reads it, transitively.
   void MarkDirty(uint32_t id) {
-    std::vector<uint32_t> pending;
+    std::vector<uint32_t>& pending = ScratchPending();
     Push(id, &pending);
     Propagate(&pending);
   }
   // Marks dirty every formula reading `area` of `sheet`, transitively; `only_subtotal`
   // restricts the first step to SUBTOTAL users (hidden rows matter to no one else).
   void MarkAreaDirty(Worksheet* sheet, const Area& area, bool only_subtotal = false) {
-    std::vector<uint32_t> pending;
+    std::vector<uint32_t>& pending = ScratchPending();
     ForEachListener(sheet, area, [&](uint32_t id) {
       if (!only_subtotal || nodes_[id].uses_subtotal) Push(id, &pending);
     });
@@ -237,6 +238,48 @@ class CalculationEngine::Graph {
     return count;
   }
 
+  // Reorders `stack` (evaluated from its back) so that every dirty formula on it comes
+  // after the dirty formulas it reads, as far as the index of what each reads tells:
+  // a chain is then evaluated once per formula, whichever way it runs down the sheet,
+  // instead of each formula meeting its precedent dirty, waiting and being evaluated
+  // again. Formulas that do not depend on one another keep the order they had. Nodes that
+  // are not dirty are dropped (there is nothing to evaluate). Reads the index only:
+  // what is found while evaluating (a cycle, a reference the index does not hold) is
+  // still ordered by the evaluation loop.
+  void OrderByDependencies(std::vector<uint32_t>* stack) {
+    constexpr uint8_t kToOrder = 1, kReached = 2;
+    for (uint32_t id : *stack)
+      if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
+    std::vector<uint32_t> finished;
+    finished.reserve(stack->size());
+    std::vector<std::pair<uint32_t, bool>> walk;  // (node, its readers all finished)
+    // A depth-first walk along "is read by" from each formula, the last to be evaluated
+    // first: a formula finishes after everything that reads it, so the finishing order,
+    // evaluated from its end, puts precedents first, and of two unrelated formulas the one
+    // that was due first still comes first.
+    for (uint32_t root : *stack) {
+      if (nodes_[root].order_mark != kToOrder) continue;
+      walk.push_back({root, false});
+      while (!walk.empty()) {
+        const auto [id, readers_done] = walk.back();
+        walk.pop_back();
+        if (readers_done) {
+          finished.push_back(id);
+          continue;
+        }
+        Node& node = nodes_[id];
+        if (node.order_mark != kToOrder) continue;
+        node.order_mark = kReached;
+        walk.push_back({id, true});
+        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+          if (nodes_[reader].order_mark == kToOrder) walk.push_back({reader, false});
+        });
+      }
+    }
+    for (uint32_t id : finished) nodes_[id].order_mark = 0;
+    stack->swap(finished);
+  }
+
   template <typename F>
   void ForEachListener(Worksheet* sheet, const Area& changed, F&& visit) {
     auto s = sheets_.find(sheet);
@@ -285,6 +328,17 @@ class CalculationEngine::Graph {
     int depth;
     const Formula* formula;  // whose tree is walked: it places the tree's references
   };
+  struct PendingFormulaNode {
+    const FormulaNode* node;
+    Scope scope;
+  };
+
+  // The list of nodes still to mark, kept between calls: marking runs for every cell
+  // entered, and most calls mark a node or two.
+  std::vector<uint32_t>& ScratchPending() {
+    pending_.clear();
+    return pending_;
+  }
 
   uint32_t Allocate() {
     if (!free_.empty()) {
@@ -351,15 +405,13 @@ class CalculationEngine::Graph {
   // Records what the formula `root` reads. Walks with its own stack: a long chain of
   // operators makes a tree thousands of levels deep.
   void Collect(const FormulaNode& root, const Scope& root_scope, uint32_t id, bool* unresolved) {
-    struct Pending {
-      const FormulaNode* node;
-      Scope scope;
-    };
-    std::vector<Pending> pending{{&root, root_scope}};
+    std::vector<PendingFormulaNode>& pending = collect_pending_;  // reused: formulas are registered one by one
+    pending.clear();
+    pending.push_back({&root, root_scope});
     // The names followed, alive until their definitions are walked.
     std::vector<std::shared_ptr<Name>> followed;
     while (!pending.empty()) {
-      const Pending item = pending.back();
+      const PendingFormulaNode item = pending.back();
       pending.pop_back();
       CollectNode(*item.node, item.scope, id, unresolved, &pending, &followed);
     }
@@ -496,6 +548,8 @@ class CalculationEngine::Graph {
   std::unordered_map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> name_users_;
   std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
   std::vector<uint32_t> dirty_;
+  std::vector<uint32_t> pending_;
+  std::vector<PendingFormulaNode> collect_pending_;
   size_t compacted_size_ = 0;
   size_t live_listeners_ = 0;
   size_t stale_listeners_ = 0;
@@ -679,10 +733,29 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
     if (x.row != y.row) return x.row > y.row;
     return x.column > y.column;
   });
+  if (compute_precedents && stack.size() > 1) graph_->OrderByDependencies(&stack);
   std::vector<Worksheet*> calculated_sheets;
-  std::unordered_set<Worksheet*> seen_sheets;
+  std::unordered_set<Worksheet*> seen_sheets;  // once there are more than a few
+  Worksheet* last_noted = nullptr;
+  // Most runs calculate on a sheet or two, and in a row on one sheet: the set of sheets
+  // is only asked when the sheet changes, and only made when there are many.
+  const auto note_sheet = [&](Worksheet* sheet) {
+    if (sheet == last_noted) return;
+    last_noted = sheet;
+    constexpr size_t kFewSheets = 8;
+    if (calculated_sheets.size() < kFewSheets) {
+      if (std::find(calculated_sheets.begin(), calculated_sheets.end(), sheet) == calculated_sheets.end())
+        calculated_sheets.push_back(sheet);
+      return;
+    }
+    if (seen_sheets.empty()) seen_sheets.insert(calculated_sheets.begin(), calculated_sheets.end());
+    if (seen_sheets.insert(sheet).second) calculated_sheets.push_back(sheet);
+  };
   std::vector<uint32_t> left_dirty;
-  std::unique_ptr<Context> context;
+  // One context for every run: what it caches (sheets found, used areas) is dropped
+  // here, as the books may have changed since the last run.
+  if (context_) context_->Reset();
+  Context* context = context_.get();
 
   while (!stack.empty()) {
     const uint32_t id = stack.back();
@@ -698,8 +771,9 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       stack.pop_back();
       continue;
     }
-    if (!context) {
-      context = std::make_unique<Context>(registry_, *node.book, *graph_);
+    if (context == nullptr) {
+      context_ = std::make_unique<Context>(registry_, *node.book, *graph_);
+      context = context_.get();
     } else {
       context->SetHome(*node.book);
     }
@@ -717,7 +791,7 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
         member.sheet->SetCachedValue(member.row, member.column, CellError::Num);
         member.state = NodeState::Clean;
         member.circular = true;
-        if (seen_sheets.insert(member.sheet).second) calculated_sheets.push_back(member.sheet);
+        note_sheet(member.sheet);
         if (at == context->cycle_target) break;
         at = member.requested_by;
       }
@@ -740,7 +814,7 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
     // due for that Calculate.
     node.state = context->read_dirty ? NodeState::Dirty : NodeState::Clean;
     if (node.state == NodeState::Dirty) left_dirty.push_back(id);
-    if (seen_sheets.insert(node.sheet).second) calculated_sheets.push_back(node.sheet);
+    note_sheet(node.sheet);
     stack.pop_back();
   }
   graph_->KeepDirty(left_dirty);

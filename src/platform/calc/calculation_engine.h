@@ -118,6 +118,7 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   const WorkbookRegistry& registry_;
   CalculationMode mode_ = CalculationMode::Automatic;
   std::unique_ptr<Graph> graph_;
+  std::unique_ptr<Context> context_;  // the evaluator's view, made at the first run
   std::vector<Workbook*> books_;
   SheetCalculatedHandler on_sheet_calculated_;
   bool calculating_ = false;

@@ -403,6 +403,50 @@ TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {
   EXPECT_EQ(Get("Sheet1", "A6"), "10");
 }
 
+// A calculation that reads a sheet's columns again and again walks its rows from an array
+// made for the pass; the first reads walk the row map. Every formula computed alone as it
+// is entered (the first read of its pass) must show what the same formula shows when a
+// full calculation computes them all in one pass, over a column of blanks and gaps,
+// errors, text numbers, Booleans and texts that differ in case.
+TEST_F(CalculationTest, RepeatedColumnReadsAgreeWithFirstReads) {
+  Worksheet& data = *book_->GetWorksheet("Sheet1");
+  const std::vector<std::pair<Variant, Variant>> kRows = {
+      {"Food", 10.0},   {"food", 20.0},    {Variant(), 40.0}, {"FOOD", 80.0},  {"Café", 160.0},
+      {"CAFÉ", 320.0},  {"10", 640.0},     {10.0, 1280.0},    {true, 2560.0},  {"Rent", "5"},
+      {"", 5120.0},     {"Food", Variant()}, {"F?od", 10240.0}, {"Fo*", 20480.0}, {"Foods", 40960.0},
+  };
+  int row = 2;
+  for (const auto& [criteria, amount] : kRows) {
+    data.Cells(row, 1).SetValue(criteria);
+    data.Cells(row, 2).SetValue(amount);
+    row += row % 4 == 0 ? 3 : 1;  // rows left out here and there
+  }
+  data.Cells(row, 1).SetValue("Error");
+  data.Cells(row, 3).SetValue(CellError::Div0);  // an error beside, in a column of its own
+  const std::vector<std::string> kFormulas = {
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)", "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"F*\",Sheet1!B:B)",   "=SUMIF(Sheet1!A:A,\"F?od\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"~F~?od\",Sheet1!B:B)", "=SUMIF(Sheet1!A:A,10,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\">=F\",Sheet1!B:B)",  "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"=\",Sheet1!B:B)",    "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,TRUE,Sheet1!B:B)",       "=SUMIF(Sheet1!B:B,\">100\")",
+      "=SUMIF(Sheet1!A:A,\"Error\",Sheet1!C:C)", "=SUM(Sheet1!B:B)",
+      "=SUM(Sheet1!A:C)",                         "=MAX(Sheet1!B:B)+MIN(Sheet1!B:B)",
+      "=SUM(Sheet1!B3:B9)",                       "=SUBTOTAL(9,Sheet1!B:B)",
+  };
+  engine_.SetMode(CalculationMode::Manual);
+  std::vector<std::string> alone;
+  for (size_t i = 0; i < kFormulas.size(); ++i) {
+    Set("Sheet2", "A" + std::to_string(i + 1), kFormulas[i]);
+    alone.push_back(Get("Sheet2", "A" + std::to_string(i + 1)));
+  }
+  engine_.CalculateFull();
+  for (size_t i = 0; i < kFormulas.size(); ++i)
+    EXPECT_EQ(Get("Sheet2", "A" + std::to_string(i + 1)), alone[i]) << kFormulas[i];
+  EXPECT_EQ(alone[0], "110") << "Food, food and FOOD; not the blank amount";
+  EXPECT_EQ(alone[1], "480");
+}
+
 TEST_F(CalculationTest, SheetCalculateEventPerRecalculatedSheet) {
   std::vector<std::string> events;
   engine_.SetSheetCalculatedHandler([&](Worksheet& sheet) { events.push_back(sheet.Name()); });

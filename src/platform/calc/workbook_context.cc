@@ -21,9 +21,34 @@ void WorkbookEvaluationContext::Reset() {
   last_found_ = nullptr;
   used_areas_.clear();
   cursor_sheet_ = nullptr;
+  sheet_rows_.clear();
+  flat_sheet_ = nullptr;
+  flat_ = nullptr;
+}
+
+const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
+  const std::vector<FlatRow>& rows = flat_->rows;
+  // Gallops forward from the last row found (or from the top when the row is above it).
+  size_t low = flat_at_ < rows.size() && rows[flat_at_].row <= row ? flat_at_ : 0;
+  size_t high = low, step = 1;
+  while (high < rows.size() && rows[high].row < row) {
+    low = high;
+    high = low + step;
+    step *= 2;
+  }
+  high = std::min(high + 1, rows.size());
+  auto it = std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(low), rows.begin() + static_cast<std::ptrdiff_t>(high),
+                             row, [](const FlatRow& f, int r) { return f.row < r; });
+  flat_at_ = static_cast<size_t>(it - rows.begin());
+  if (it == rows.end() || it->row != row) return nullptr;
+  const CellStore::Entry* end = it->cells + it->count;
+  const CellStore::Entry* entry =
+      std::lower_bound(it->cells, end, column, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  return entry != end && entry->column == column ? &entry->cell : nullptr;
 }
 
 const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, int column) {
+  if (&sheet == flat_sheet_) return FlatLookup(row, column);
   const auto& rows = sheet.Store().Rows();
   auto it = rows.end();
   if (cursor_sheet_ == &sheet && cursor_->first <= row) {
@@ -85,27 +110,70 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
     return;
   }
   const Variant empty;
-  const auto& rows = ws->Store().Rows();
-  auto next_row = rows.lower_bound(area.top);
-  for (int r = area.top; r <= area.bottom; ++r) {
-    const CellStore::Row* cells = nullptr;
-    if (next_row != rows.end() && next_row->first == r) cells = &(next_row++)->second;
-    auto entry = cells != nullptr ? std::lower_bound(cells->begin(), cells->end(), area.left,
-                                                     [](const CellStore::Entry& e, int c) { return e.column < c; })
-                                  : CellStore::Row::const_iterator();
+  // Visits row `r` of the area, whose stored cells are [cells, end) (none when null).
+  const auto visit_row = [&](int r, const CellStore::Entry* cells, const CellStore::Entry* end) {
+    const CellStore::Entry* entry =
+        cells != nullptr ? std::lower_bound(cells, end, area.left,
+                                            [](const CellStore::Entry& e, int c) { return e.column < c; })
+                         : nullptr;
     for (int c = area.left; c <= area.right; ++c) {
-      if (cells == nullptr || entry == cells->end() || entry->column != c) {
-        if (!visit(r, c, empty)) return;
+      if (cells == nullptr || entry == end || entry->column != c) {
+        if (!visit(r, c, empty)) return false;
         continue;
       }
       const Cell& cell = entry->cell;
       ++entry;
       if (cell.HasFormula()) {
-        if (!visit(r, c, FormulaCellValue(*ws, r, c, cell))) return;
+        if (!visit(r, c, FormulaCellValue(*ws, r, c, cell))) return false;
       } else if (!visit(r, c, cell.value)) {
-        return;
+        return false;
       }
     }
+    return true;
+  };
+  const auto& rows = ws->Store().Rows();
+  SheetRows& flat = sheet_rows_[ws];
+  if (flat.rows.empty()) {
+    if (flat.rows_read > static_cast<long long>(rows.size())) {
+      flat.rows.reserve(rows.size());
+      for (const auto& [r, cells] : rows) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
+    }
+    flat.rows_read += area.Rows();
+  }
+  if (!flat.rows.empty()) {
+    if (flat_sheet_ != ws) {
+      flat_sheet_ = ws;
+      flat_ = &flat;
+      flat_at_ = 0;
+    }
+    auto next = std::lower_bound(flat.rows.begin(), flat.rows.end(), area.top,
+                                 [](const FlatRow& f, int r) { return f.row < r; });
+    const auto last = flat.rows.end();
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (int r = area.top; r <= area.bottom; ++r) {
+      const CellStore::Entry* cells = nullptr;
+      const CellStore::Entry* end = nullptr;
+      if (next != last && next->row == r) {
+        cells = next->cells;
+        end = cells + next->count;
+        ++next;
+        if (last - next > kAhead) {
+          // Where the area's first column most likely stands in a row that starts at A.
+          const FlatRow& ahead = next[kAhead];
+          __builtin_prefetch(ahead.cells + std::min<long>(ahead.count - 1, area.left - 1));
+        }
+      }
+      if (!visit_row(r, cells, end)) return;
+    }
+    return;
+  }
+  auto next_row = rows.lower_bound(area.top);
+  for (int r = area.top; r <= area.bottom; ++r) {
+    const CellStore::Row* cells = nullptr;
+    if (next_row != rows.end() && next_row->first == r) cells = &(next_row++)->second;
+    const bool go_on = cells != nullptr ? visit_row(r, cells->data(), cells->data() + cells->size())
+                                        : visit_row(r, nullptr, nullptr);
+    if (!go_on) return;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/formula/evaluate.h"
 #include "platform/sheets/cell_store.h"
@@ -75,6 +76,28 @@ class WorkbookEvaluationContext : public EvaluationContext {
   const Cell* Lookup(const Worksheet& sheet, int row, int column);
   const Worksheet* cursor_sheet_ = nullptr;
   std::map<int, CellStore::Row>::const_iterator cursor_;
+
+  // The stored rows of a sheet laid out in one array, made once a calculation pass has
+  // read as many rows of the sheet as it stores (so making it at most doubles the work):
+  // a whole column read again and again (one SUMIF per category) then walks an array,
+  // fetching rows ahead, instead of chasing the row map's nodes. Cells are neither added
+  // nor removed while a pass runs, so the rows it points into stay put until Reset.
+  struct FlatRow {
+    int row;
+    uint32_t count;
+    const CellStore::Entry* cells;
+  };
+  struct SheetRows {
+    long long rows_read = 0;
+    std::vector<FlatRow> rows;
+  };
+  std::unordered_map<const Worksheet*, SheetRows> sheet_rows_;
+  // The sheet whose array was walked last, and where a lookup in it stood: SUMIF reads
+  // the sum cell beside each matching criteria cell, a little further down each time.
+  const Worksheet* flat_sheet_ = nullptr;
+  const SheetRows* flat_ = nullptr;
+  size_t flat_at_ = 0;
+  const Cell* FlatLookup(int row, int column);
 };
 
 }  // namespace platform

@@ -60,12 +60,17 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
     cells.reserve(cells.size() + std::max<size_t>(2, cells.size() / 4));
     it = cells.begin() + static_cast<std::ptrdiff_t>(at);
   }
+  if (extent_known_) {
+    extent_left_ = std::min(extent_left_, column);
+    extent_right_ = std::max(extent_right_, column);
+  }
   Entry entry{column, Cell()};
   entry.cell.format = format;
   return cells.insert(it, std::move(entry))->cell;
 }
 
 void CellStore::Erase(int row, int column) {
+  extent_known_ = false;
   auto r = rows_.find(row);
   if (r == rows_.end()) return;
   auto it = LowerBound(r->second, column);
@@ -74,6 +79,7 @@ void CellStore::Erase(int row, int column) {
 }
 
 void CellStore::EraseArea(const Area& area) {
+  extent_known_ = false;
   for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom;) {
     Row& cells = r->second;
     auto from = LowerBound(cells, area.left);
@@ -91,12 +97,17 @@ long long CellStore::CellCount() const {
 
 bool CellStore::Extent(Area* extent) const {
   if (rows_.empty()) return false;
-  int left = 1 << 30, right = 0;
-  for (const auto& [row, cells] : rows_) {
-    left = std::min(left, cells.front().column);
-    right = std::max(right, cells.back().column);
+  if (!extent_known_) {
+    int left = 1 << 30, right = 0;
+    for (const auto& [row, cells] : rows_) {
+      left = std::min(left, cells.front().column);
+      right = std::max(right, cells.back().column);
+    }
+    extent_left_ = left;
+    extent_right_ = right;
+    extent_known_ = true;
   }
-  *extent = Area{rows_.begin()->first, left, std::prev(rows_.end())->first, right};
+  *extent = Area{rows_.begin()->first, extent_left_, std::prev(rows_.end())->first, extent_right_};
   return true;
 }
 
@@ -285,6 +296,7 @@ void CellStore::Touch(int row, int column) {
 }
 
 void CellStore::TouchAll() {
+  extent_known_ = false;  // rows and columns may have moved or gone
   ++formula_version_;
   touched_.clear();
   touched_from_ = formula_version_;

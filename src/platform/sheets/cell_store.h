@@ -115,6 +115,13 @@ class CellStore {
   void TouchAll();
 
   std::map<int, Row> rows_;
+  // The first and last columns holding a cell, kept while cells are only added; any
+  // removal or move forgets them until the next Extent. Evaluation asks for the extent of
+  // every sheet it reads once per calculation, and a walk of all rows each time would
+  // cost as much as the sums it serves.
+  mutable int extent_left_ = 0;
+  mutable int extent_right_ = 0;
+  mutable bool extent_known_ = false;
   uint64_t formula_version_ = 0;
   // The cells of the versions after touched_from_, in order; a bounded record.
   static constexpr size_t kMaxTouched = 1024;

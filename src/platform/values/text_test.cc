@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/values/host_error.h"
+#include "platform/values/wildcard.h"
 
 namespace platform {
 namespace {
@@ -66,6 +67,35 @@ TEST(LikeMatchTest, TextCompareIgnoresCase) {
   EXPECT_FALSE(LikeMatch("ÉTÉ", "été"));
   EXPECT_TRUE(LikeMatch("q", "[A-Z]", true));
   EXPECT_FALSE(LikeMatch("q", "[A-Z]"));
+}
+
+// Plain ASCII text is matched in place, other text decoded and folded first. A literal
+// "é" after both pattern and text sends the same question down the decoding path, so the
+// two paths must agree on every pair.
+TEST(WildcardPatternTest, AsciiTextMatchesAsDecodedTextDoes) {
+  const char* const patterns[] = {"",     "*",    "?",      "a",     "A?c",  "*bc",   "a*b*c", "~*",  "~?x", "a~~",
+                                  "*?*?", "B*K", "*a*a*b", "FOOD", "f?od", "*-*",  "??",    "* *", "1*"};
+  const char* const texts[] = {"",     "a",    "abc",  "ABC",  "abcbc", "a-b-c", "*",   "?x",  "a~",  "bank",
+                               "BOOK", "food", "Food", "fOOd", "1,000", "aab",   "a b", "  ",  "ab"};
+  for (const char* pattern : patterns) {
+    const WildcardPattern criteria = WildcardPattern::Criteria(pattern);
+    const WildcardPattern decoded = WildcardPattern::Criteria(std::string(pattern) + "é");
+    const WildcardPattern like = WildcardPattern::Like(pattern, false);
+    const WildcardPattern like_decoded = WildcardPattern::Like(std::string(pattern) + "é", false);
+    const WildcardPattern like_folded = WildcardPattern::Like(pattern, true);
+    const WildcardPattern like_folded_decoded = WildcardPattern::Like(std::string(pattern) + "é", true);
+    for (const char* text : texts) {
+      const std::string with_accent = std::string(text) + "é";
+      EXPECT_EQ(criteria.Matches(text), decoded.Matches(with_accent)) << pattern << " / " << text;
+      EXPECT_EQ(like.Matches(text), like_decoded.Matches(with_accent)) << pattern << " / " << text;
+      EXPECT_EQ(like_folded.Matches(text), like_folded_decoded.Matches(with_accent)) << pattern << " / " << text;
+    }
+  }
+  // Case folds both ways, also when the pattern's letter is not ASCII: the Kelvin sign
+  // folds to "k".
+  EXPECT_TRUE(WildcardPattern::Criteria("food").Matches("FOOD"));
+  EXPECT_TRUE(WildcardPattern::Criteria("\u212Aey").Matches("key"));
+  EXPECT_FALSE(WildcardPattern::Like("food", false).Matches("FOOD"));
 }
 
 TEST(LikeMatchTest, UnclosedBracketIsAnInvalidPattern) {

@@ -1,5 +1,7 @@
 #include "platform/values/wildcard.h"
 
+#include <algorithm>
+
 #include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 
@@ -103,17 +105,19 @@ bool WildcardPattern::TokenMatches(const Token& token, char32_t c) const {
   return false;
 }
 
-bool WildcardPattern::Matches(std::string_view text) const {
-  const std::u32string t = DecodeCodePoints(ignore_case_ ? FoldForMatching(text) : std::string(text));
+// The greedy walk over the text's code points, however they are read: a star is tried
+// taking nothing and, on a mismatch, the most recent star takes one more character.
+template <typename CodePoints>
+bool WildcardPattern::Walk(size_t size, CodePoints&& at) const {
   const size_t npos = std::u32string::npos;
   size_t p = 0, i = 0;
   size_t star = npos;  // the most recent star, and where the text stood after it
   size_t resume = 0;
-  while (i < t.size()) {
+  while (i < size) {
     if (p < tokens_.size() && tokens_[p].kind == Kind::Star) {
       star = p++;
       resume = i;
-    } else if (p < tokens_.size() && TokenMatches(tokens_[p], t[i])) {
+    } else if (p < tokens_.size() && TokenMatches(tokens_[p], at(i))) {
       ++p;
       ++i;
     } else if (star != npos) {
@@ -125,6 +129,22 @@ bool WildcardPattern::Matches(std::string_view text) const {
   }
   while (p < tokens_.size() && tokens_[p].kind == Kind::Star) ++p;
   return p == tokens_.size();
+}
+
+bool WildcardPattern::Matches(std::string_view text) const {
+  // Plain ASCII text (most cells a criterion meets) is read in place: its bytes are its
+  // code points and folding it is lower-casing A-Z, so nothing is copied per cell.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    if (ignore_case_)
+      return Walk(text.size(), [&](size_t i) {
+        const auto c = static_cast<char32_t>(text[i]);
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+      });
+    return Walk(text.size(), [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); });
+  }
+  const std::u32string t = DecodeCodePoints(ignore_case_ ? FoldForMatching(text) : std::string(text));
+  return Walk(t.size(), [&](size_t i) { return t[i]; });
 }
 
 }  // namespace platform

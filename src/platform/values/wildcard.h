@@ -46,6 +46,9 @@ class WildcardPattern {
   };
 
   bool TokenMatches(const Token& token, char32_t c) const;
+  // Matches the text whose i-th code point `at(i)` gives (of `size`).
+  template <typename CodePoints>
+  bool Walk(size_t size, CodePoints&& at) const;
 
   std::vector<Token> tokens_;
   std::vector<Range> ranges_;

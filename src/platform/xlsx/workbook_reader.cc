@@ -902,6 +902,8 @@ class SheetPipeline {
   std::vector<std::thread> threads_;
 };
 
+constexpr size_t kMaxSheetThreads = 8;
+
 class BookReader {
  public:
   BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
@@ -963,8 +965,12 @@ class BookReader {
     // need all of them at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    size_t threads = reading_.threads > 0 ? static_cast<size_t>(reading_.threads)
-                                          : std::max<size_t>(1, std::thread::hardware_concurrency());
+    // Each thread holds a sheet's XML tree while it reads it, and those trees add to the
+    // book's own memory while it is opened; beyond eight threads that memory grows faster
+    // than the reading does.
+    size_t threads = reading_.threads > 0
+                         ? static_cast<size_t>(reading_.threads)
+                         : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
     if (threads == 1 || sheets_.size() == 1) threads = 0;  // the book's thread alone
     std::vector<size_t> without_code_name;
     {

@@ -204,16 +204,29 @@ class Package {
   // Safe from several threads at once: the zip reader is used by one at a time, the XML
   // is parsed by each on its own.
   pugi::xml_document Xml(const std::string& part) const {
-    std::string content;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      content = reader_.Read(part);
-    }
+    std::string content = Text(part);
     pugi::xml_document doc;
+    Parse(part, content, /*in_place=*/false, doc);
+    return doc;
+  }
+
+  // As Xml, parsed within `text` (the part's content), which `doc` then refers to and
+  // which must outlive it: a large part is not copied once more.
+  void XmlInPlace(const std::string& part, std::string& text, pugi::xml_document& doc) const {
+    text = Text(part);
+    Parse(part, text, /*in_place=*/true, doc);
+  }
+
+  std::string Text(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_.Read(part);
+  }
+
+  static void Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc) {
     // The declaration is kept as a node only so that it can be refused below.
-    pugi::xml_parse_result result = doc.load_buffer(content.data(), content.size(),
-                                                    pugi::parse_default | pugi::parse_ws_pcdata_single |
-                                                        pugi::parse_doctype);
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+    pugi::xml_parse_result result = in_place ? doc.load_buffer_inplace(content.data(), content.size(), options)
+                                             : doc.load_buffer(content.data(), content.size(), options);
     if (!result)
       throw CorruptFile(fmt::format("the part {} is not well-formed XML ({} at offset {})", part,
                                     result.description(), result.offset));
@@ -226,7 +239,6 @@ class Package {
     if (!doc.document_element()) throw CorruptFile(fmt::format("the part {} is empty", part));
     if (Depth(doc) > kMaxXmlDepth)
       throw CorruptFile(fmt::format("the part {} nests elements more than {} deep", part, kMaxXmlDepth));
-    return doc;
   }
 
   // Relationship id -> (type, target part or external address) of `part`.
@@ -652,6 +664,7 @@ struct SheetEntry {
 // do.
 struct PreparedSheet {
   std::exception_ptr read_error;  // the part could not be read or is no well-formed XML
+  std::string text;               // the part's content, which doc is parsed within
   pugi::xml_document doc;         // without its sheetData once the cells are decoded
   bool cells_decoded = false;     // else the cells are read from doc through the object model
   CellStore cells;                // each cell's format is its xf in the file until attached
@@ -1037,7 +1050,7 @@ class BookReader {
   void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
     try {
-      out.doc = package_.Xml(entry.part);
+      package_.XmlInPlace(entry.part, out.text, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
       return;

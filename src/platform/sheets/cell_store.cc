@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace platform {
 
@@ -36,6 +37,22 @@ Cell* CellStore::FindForValue(int row, int column) {
 void CellStore::TightenRow(int row) {
   auto r = rows_.find(row);
   if (r != rows_.end() && r->second.capacity() > r->second.size()) r->second.shrink_to_fit();
+}
+
+void CellStore::AppendRow(int row, Row cells) {
+  if (cells.empty()) return;
+  if (!rows_.empty() && std::prev(rows_.end())->first >= row)
+    throw std::logic_error("CellStore::AppendRow: the row is not below the last one");
+  rows_.emplace_hint(rows_.end(), row, std::move(cells));
+  TouchAll();
+}
+
+void CellStore::ReplaceWith(CellStore&& other) {
+  const uint64_t version = std::max(formula_version_, other.formula_version_);
+  rows_ = std::move(other.rows_);
+  other.rows_.clear();
+  formula_version_ = version;
+  TouchAll();
 }
 
 Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) {

@@ -59,6 +59,13 @@ class CellStore {
   // Gives back the spare capacity of `row` once a block has been written into it: cells
   // arrive one by one, and a doubled vector would hold up to twice what it needs.
   void TightenRow(int row);
+  // Adds `cells` (sorted by column, at least one) as `row`, below every row the store
+  // holds: a store built a row at a time, as a sheet read from a file is, takes no lookup
+  // per cell and no spare room.
+  void AppendRow(int row, Row cells);
+  // Every cell becomes `other`'s; the version moves past both stores' own, so that no
+  // index built on either passes for current.
+  void ReplaceWith(CellStore&& other);
 
   // Changes whenever a formula may have been written or a cell moved: every access
   // that hands out a mutable cell, and every structural move. Removing cells does not

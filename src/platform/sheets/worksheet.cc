@@ -1,6 +1,7 @@
 #include "platform/sheets/worksheet.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/formula/formula_ast.h"
@@ -247,6 +248,12 @@ void Worksheet::ForEachFormulaCell(const std::function<void(int, int, const Cell
   cells_.ForEachCell([&](int row, int column, const Cell& cell) {
     if (cell.HasFormula()) visit(row, column, cell);
   });
+}
+
+void Worksheet::AdoptCells(CellStore&& cells) {
+  CheckAlive();
+  if (!cells_.Empty()) throw std::logic_error("Worksheet::AdoptCells: the sheet already has cells");
+  cells_.ReplaceWith(std::move(cells));
 }
 
 void Worksheet::SetCachedValue(int row, int column, const Variant& value) {

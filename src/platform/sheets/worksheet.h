@@ -102,6 +102,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   const CellStore& Store() const;
   void ForEachCell(const Area& area, const std::function<void(int row, int column, const Cell&)>& visit) const;
   void ForEachFormulaCell(const std::function<void(int row, int column, const Cell&)>& visit) const;
+  // For reading a file: the cells become those of `cells`, built apart from the sheet
+  // (on another thread); the sheet must have none yet. Nobody is told, as the book being
+  // read has no observers.
+  void AdoptCells(CellStore&& cells);
   // Stores a formula's computed value without notifying anyone or touching Saved.
   void SetCachedValue(int row, int column, const Variant& value);
   // The format a cell shows (its own, else its row's, else its column's, else default).

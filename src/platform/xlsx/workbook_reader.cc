@@ -4,19 +4,29 @@
 // hyperlinks, the AutoFilter, hidden rows and, last, protection (a protected sheet would
 // refuse the writes before it).
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
@@ -83,11 +93,14 @@ std::string AttributeText(pugi::xml_node node, std::string_view name) {
   return UnescapeOoxml(Attribute(node, name).value());
 }
 
-bool AttributeBool(pugi::xml_node node, std::string_view name, bool fallback) {
-  pugi::xml_attribute a = Attribute(node, name);
+bool BoolOf(pugi::xml_attribute a, bool fallback) {
   if (!a) return fallback;
   std::string_view v = a.value();
   return v == "1" || v == "true" || v == "on";
+}
+
+bool AttributeBool(pugi::xml_node node, std::string_view name, bool fallback) {
+  return BoolOf(Attribute(node, name), fallback);
 }
 
 // XML number texts may carry surrounding white space and a leading "+".
@@ -119,8 +132,8 @@ std::optional<int> StrictInt(std::string_view text) {
 
 // A whole-number attribute; a damaged file when it is present but holds anything else
 // (text, a fraction, a number beyond the range of an index).
-int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
-  pugi::xml_attribute a = Attribute(node, name);
+// `a` is the node's attribute `name`, found already.
+int IntOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, int fallback) {
   if (!a) return fallback;
   std::optional<int> value = StrictInt(a.value());
   if (!value)
@@ -129,12 +142,20 @@ int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
   return *value;
 }
 
+int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
+  return IntOf(node, Attribute(node, name), name, fallback);
+}
+
 // An index attribute into a list of `size` entries read before it.
-size_t AttributeIndex(pugi::xml_node node, std::string_view name, size_t size, const char* what) {
-  int index = AttributeInt(node, name, 0);
+size_t IndexOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, size_t size, const char* what) {
+  int index = IntOf(node, a, name, 0);
   if (index < 0 || static_cast<size_t>(index) >= size)
     throw BadNumber(fmt::format("<{}> refers to {} {} that does not exist", LocalName(node.name()), what, index));
   return static_cast<size_t>(index);
+}
+
+size_t AttributeIndex(pugi::xml_node node, std::string_view name, size_t size, const char* what) {
+  return IndexOf(node, Attribute(node, name), name, size, what);
 }
 
 // Text of an element, with the format's escapes undone.
@@ -175,15 +196,37 @@ class Package {
  public:
   explicit Package(const std::string& path) : reader_(path) {}
 
-  bool Has(const std::string& part) const { return reader_.Has(part); }
+  bool Has(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_.Has(part);
+  }
 
+  // Safe from several threads at once: the zip reader is used by one at a time, the XML
+  // is parsed by each on its own.
   pugi::xml_document Xml(const std::string& part) const {
-    std::string content = reader_.Read(part);
+    std::string content = Text(part);
     pugi::xml_document doc;
+    Parse(part, content, /*in_place=*/false, doc);
+    return doc;
+  }
+
+  // As Xml, parsed within `text` (the part's content), which `doc` then refers to and
+  // which must outlive it: a large part is not copied once more.
+  void XmlInPlace(const std::string& part, std::string& text, pugi::xml_document& doc) const {
+    text = Text(part);
+    Parse(part, text, /*in_place=*/true, doc);
+  }
+
+  std::string Text(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_.Read(part);
+  }
+
+  static void Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc) {
     // The declaration is kept as a node only so that it can be refused below.
-    pugi::xml_parse_result result = doc.load_buffer(content.data(), content.size(),
-                                                    pugi::parse_default | pugi::parse_ws_pcdata_single |
-                                                        pugi::parse_doctype);
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+    pugi::xml_parse_result result = in_place ? doc.load_buffer_inplace(content.data(), content.size(), options)
+                                             : doc.load_buffer(content.data(), content.size(), options);
     if (!result)
       throw CorruptFile(fmt::format("the part {} is not well-formed XML ({} at offset {})", part,
                                     result.description(), result.offset));
@@ -196,7 +239,6 @@ class Package {
     if (!doc.document_element()) throw CorruptFile(fmt::format("the part {} is empty", part));
     if (Depth(doc) > kMaxXmlDepth)
       throw CorruptFile(fmt::format("the part {} nests elements more than {} deep", part, kMaxXmlDepth));
-    return doc;
   }
 
   // Relationship id -> (type, target part or external address) of `part`.
@@ -233,6 +275,7 @@ class Package {
 
  private:
   PackageReader reader_;
+  mutable std::mutex mutex_;  // libzip reads one entry at a time
 };
 
 bool TypeEndsWith(const std::string& type, std::string_view suffix) {
@@ -494,6 +537,118 @@ class RunGatherer {
   std::map<std::pair<std::pair<int, int>, Key>, Block> open_;
 };
 
+// What every sheet's cells are read against, settled before the first sheet is read and
+// never changed while sheets are read, so that threads reading sheets at once can share it.
+struct CellReadContext {
+  const std::vector<std::string>* strings = nullptr;  // the shared strings
+  std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
+  std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
+  bool date1904 = false;
+  bool default_is_text = false;     // the default format is "@", under which a formula is text
+  SheetLimits limits;
+};
+
+// "2024-03-05", "2024-03-05T14:30:00", "2024-03-05T14:30:00.250Z" as a date serial.
+std::optional<double> IsoDateTime(std::string_view text) {
+  text = TrimNumber(text);
+  auto field = [&](size_t at, size_t width) -> std::optional<int> {
+    if (at + width > text.size()) return std::nullopt;
+    int value = 0;
+    for (size_t i = at; i < at + width; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  if (!year || !month || !day || text[4] != '-' || text[7] != '-') return std::nullopt;
+  if (*year < 1900 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  double serial = DateSerial(*year, *month, *day);
+  int y = 0, m = 0, d = 0;
+  SplitDateSerial(serial, &y, &m, &d);
+  if (m != *month) return std::nullopt;  // 2023-02-30
+  if (text.size() == 10) return serial;
+  if (text[10] != 'T') return std::nullopt;
+  auto hour = field(11, 2), minute = field(14, 2);
+  if (!hour || !minute || text[13] != ':' || *hour > 23 || *minute > 59) return std::nullopt;
+  double second = 0;
+  std::string_view rest = text.substr(16);
+  if (!rest.empty() && rest.back() == 'Z') rest.remove_suffix(1);
+  if (!rest.empty()) {
+    if (rest.front() != ':') return std::nullopt;
+    std::optional<double> s = StrictDouble(rest.substr(1));
+    if (!s || *s < 0 || *s >= 61 || !std::isdigit(static_cast<unsigned char>(rest[1]))) return std::nullopt;
+    second = *s;
+  }
+  return serial + TimeSerial(*hour, *minute, second);
+}
+
+// A cell's value as the file stores it, without its formula. A value that does not
+// read as its type says is kept as the text it is, with a warning.
+Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
+                  std::string_view type, size_t xf, int row, int column, const std::string& sheet,
+                  std::vector<std::string>& warnings) {
+  if (type == "inlineStr") return StringItemText(is);
+  if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
+  std::string_view text = v.child_value();
+  auto mistyped = [&](const char* expected) {
+    warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet, CellName(row, column),
+                     UnescapeOoxml(text), expected));
+    return Variant(UnescapeOoxml(text));
+  };
+  if (type == "s") {
+    std::optional<int> index = StrictInt(text);
+    if (!index || *index < 0 || static_cast<size_t>(*index) >= book.strings->size())
+      throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
+                                    CellName(row, column), text));
+    return (*book.strings)[static_cast<size_t>(*index)];
+  }
+  if (type == "str") return UnescapeOoxml(text);
+  if (type == "b") {
+    std::string_view flag = TrimNumber(text);
+    if (flag == "1" || flag == "true") return true;
+    if (flag == "0" || flag == "false") return false;
+    return mistyped("a Boolean");
+  }
+  if (type == "e") {
+    CellError error;
+    if (ParseErrorText(text, &error)) return error;
+    return mistyped("an error value");
+  }
+  if (type == "d") {
+    if (std::optional<double> serial = IsoDateTime(text)) return Variant::Date(*serial);
+    return mistyped("a date");
+  }
+  if (!type.empty() && type != "n") return mistyped(fmt::format("of a known type (t=\"{}\")", type).c_str());
+  if (TrimNumber(text).empty()) return Variant();
+  std::optional<double> number = StrictDouble(text);
+  if (!number) return mistyped("a number");
+  if (book.xf_is_date[xf]) return Variant::Date(book.date1904 ? *number + 1462 : *number);
+  return *number;
+}
+
+// Newer functions carry a prefix in files ("_xlfn.IFERROR"); the model knows them by name.
+std::string StripPrefixes(std::string text) {
+  for (const char* prefix : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+      text.erase(at, std::strlen(prefix));
+  }
+  return text;
+}
+
+// The formula of a cell whose file text (without "=") is `text`, parsed where the cell
+// stands: what entering "=" and the text in the cell would store. The one place a cell's
+// formula is parsed on the way into a cell store.
+std::shared_ptr<const Formula> CellFormula(const std::string& text, const FormulaContext& where) {
+  return std::make_shared<const Formula>(Formula::ParseA1("=" + StripPrefixes(text), where));
+}
+
+// The first formula of a group the file shares down (or across) cells, with where it stands.
+struct SharedFormula {
+  Formula formula;
+  int row;
+  int column;
+};
 
 struct SheetEntry {
   std::string name;
@@ -502,9 +657,270 @@ struct SheetEntry {
   std::shared_ptr<Worksheet> sheet;
 };
 
+// One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
+// decoded directly (DecodeCells), its cells in a store of their own and its rows'
+// settings, with the warnings and the first error met in them; the book's thread attaches
+// it where the sheet is read, so that warnings and errors come in the order they always
+// do.
+struct PreparedSheet {
+  std::exception_ptr read_error;  // the part could not be read or is no well-formed XML
+  std::string text;               // the part's content, which doc is parsed within
+  pugi::xml_document doc;         // without its sheetData once the cells are decoded
+  bool cells_decoded = false;     // else the cells are read from doc through the object model
+  CellStore cells;                // each cell's format is its xf in the file until attached
+  struct RowSettings {
+    int row;
+    bool custom_height;
+    double height;
+    bool hidden;
+  };
+  std::vector<RowSettings> rows;  // every row read, in the file's order
+  std::vector<std::string> warnings;
+  std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
+};
+
+// The attributes and children of a <c> a cell is read from, found in one pass over each
+// (the first of a name, as Attribute and Child find it).
+struct CellParts {
+  pugi::xml_attribute r, s, t;
+  pugi::xml_node v, f, is;
+};
+
+CellParts PartsOf(pugi::xml_node c) {
+  CellParts parts;
+  for (pugi::xml_attribute a : c.attributes()) {
+    std::string_view name = LocalName(a.name());
+    if (name.size() != 1) continue;
+    if (name[0] == 'r' && !parts.r) parts.r = a;
+    else if (name[0] == 's' && !parts.s) parts.s = a;
+    else if (name[0] == 't' && !parts.t) parts.t = a;
+  }
+  for (pugi::xml_node child : c.children()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view name = LocalName(child.name());
+    if (name == "v" && !parts.v) parts.v = child;
+    else if (name == "f" && !parts.f) parts.f = child;
+    else if (name == "is" && !parts.is) parts.is = child;
+  }
+  return parts;
+}
+
+// `value` as writing it to a cell as a constant stores it: "" leaves the cell empty, and
+// text enters as valid UTF-8. False when the cell holds no value.
+bool StoreConstant(Cell& cell, Variant value) {
+  if (value.IsEmpty() || (value.IsString() && value.String().empty())) return false;
+  if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+  cell.value = std::move(value);
+  return true;
+}
+
+// The cells of one sheet's <sheetData>, decoded into `out` without the book, so that
+// sheets can be decoded on several threads at once: the store ends as writing each cell
+// through the object model (the serial reader) would leave it, each cell carrying its xf
+// for the format, which the book's thread resolves. Only sheets where the two ways
+// plainly agree are decoded so: rows and cells in ascending order, no formats of whole
+// rows or columns, a default format that is not text. False for any other sheet (what
+// was decoded is then dropped). An error is kept in `out` with what came before it.
+// `cell_sheet` names the sheet in warnings about values, `where` in those about formulas
+// (the file's spelling and the sheet's name), as the serial reader does.
+bool DecodeCells(const CellReadContext& book, pugi::xml_node root, const std::string& cell_sheet, FormulaContext where,
+                 const std::atomic<bool>& stop, PreparedSheet& out) {
+  if (book.default_is_text) return false;
+  for (pugi::xml_node col : Child(root, "cols").children()) {
+    if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
+    pugi::xml_attribute style = Attribute(col, "style");
+    if (style && StrictInt(style.value()) != 0) return false;
+  }
+  const SheetLimits& limits = book.limits;
+  const size_t xf_count = book.xf_is_date.size();
+  std::vector<CellStore::Entry> row_cells;
+  std::unordered_map<int, SharedFormula> shared;
+  int row_number = 0, last_row = 0;
+  try {
+    for (pugi::xml_node row : Child(root, "sheetData").children()) {
+      if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
+      if (stop.load(std::memory_order_relaxed)) return false;
+      pugi::xml_attribute r, custom_height, height, hidden, custom_format;
+      for (pugi::xml_attribute a : row.attributes()) {
+        std::string_view name = LocalName(a.name());
+        if (name == "r" && !r) r = a;
+        else if (name == "customHeight" && !custom_height) custom_height = a;
+        else if (name == "ht" && !height) height = a;
+        else if (name == "hidden" && !hidden) hidden = a;
+        else if (name == "customFormat" && !custom_format) custom_format = a;
+      }
+      row_number = IntOf(row, r, "r", row_number + 1);
+      if (row_number < 1 || row_number > limits.max_rows)
+        throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet, row_number));
+      if (row_number <= last_row) return false;
+      const bool custom = BoolOf(custom_height, false);
+      out.rows.push_back({row_number, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
+                          BoolOf(hidden, false)});
+      if (BoolOf(custom_format, false)) return false;
+      last_row = row_number;
+      int column = 0, last_column = 0;
+      for (pugi::xml_node c : row.children()) {
+        if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+        const CellParts parts = PartsOf(c);
+        int cell_row = row_number;
+        if (parts.r) {
+          if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number ||
+              column > limits.max_columns)
+            throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet,
+                                          parts.r.value(), row_number));
+        } else {
+          ++column;
+        }
+        if (column <= last_column || column > limits.max_columns) return false;
+        last_column = column;
+        const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
+        Variant value = CellValue(book, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
+                                  column, cell_sheet, out.warnings);
+        Cell cell;
+        bool stored = false;
+        if (!parts.f) {
+          stored = StoreConstant(cell, std::move(value));
+        } else {
+          // As the serial reader's ReadFormula, for a cell that is still empty.
+          std::string text = ElementText(parts.f);
+          where.row = row_number;
+          where.column = column;
+          try {
+            if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
+              int si = AttributeInt(parts.f, "si", -1);
+              if (!text.empty()) {
+                shared.insert_or_assign(
+                    si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where), row_number, column});
+              } else {
+                auto master = shared.find(si);
+                if (master == shared.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
+                text = master->second.formula
+                           .Moved(row_number - master->second.row, column - master->second.column, limits)
+                           .ToA1(where)
+                           .substr(1);
+              }
+            }
+            if (text == "TRUE()" || text == "FALSE()") {
+              stored = StoreConstant(cell, Variant(text == "TRUE()"));
+            } else if (text.empty()) {
+              stored = StoreConstant(cell, std::move(value));
+            } else {
+              cell.formula = CellFormula(text, where);
+              cell.value = std::move(value);
+              stored = true;
+            }
+          } catch (const HostError& error) {
+            out.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
+                                               where.sheet, CellName(row_number, column), text, error.what()));
+            stored = StoreConstant(cell, std::move(value));
+          }
+        }
+        // A cell without a value exists only for a format other than the default, as
+        // formatting an empty cell leaves it.
+        if (!stored && book.xf_is_default[xf]) continue;
+        cell.format = static_cast<uint32_t>(xf);
+        row_cells.push_back(CellStore::Entry{column, std::move(cell)});
+      }
+      if (!row_cells.empty()) {
+        out.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells.begin()),
+                                                       std::make_move_iterator(row_cells.end())));
+        row_cells.clear();
+      }
+    }
+  } catch (...) {
+    out.cells_error = std::current_exception();
+  }
+  return true;
+}
+
+// Prepares sheets 0..count-1 on up to `threads` threads of its own, a few sheets ahead of
+// the one the book's thread takes, and hands them out in order. At most `threads` + 1
+// sheets are prepared or waiting at once, so that a large book never holds every
+// sheet's XML. With no threads, Take prepares the sheet itself.
+class SheetPipeline {
+ public:
+  using Prepare = std::function<void(size_t, const std::atomic<bool>& stop, PreparedSheet&)>;
+
+  SheetPipeline(size_t count, size_t threads, Prepare prepare)
+      : prepare_(std::move(prepare)), done_(count), window_(threads + 1) {
+    for (size_t i = 0; i < threads && i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads, or none: Take prepares what is left
+      }
+    }
+  }
+
+  ~SheetPipeline() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    stop_ = true;
+    room_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  SheetPipeline(const SheetPipeline&) = delete;
+  SheetPipeline& operator=(const SheetPipeline&) = delete;
+
+  // Sheet `i`, once prepared; sheets are taken in order, each once.
+  std::unique_ptr<PreparedSheet> Take(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taken_ = i + 1;
+    room_.notify_all();
+    if (threads_.empty() || (next_ <= i && !done_[i])) {
+      // No thread has it yet (or there is none): prepare it here rather than wait.
+      if (next_ <= i) next_ = i + 1;
+      lock.unlock();
+      auto sheet = std::make_unique<PreparedSheet>();
+      prepare_(i, stop_, *sheet);
+      return sheet;
+    }
+    ready_.wait(lock, [&] { return done_[i] != nullptr; });
+    return std::move(done_[i]);
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return stopping_ || next_ >= done_.size() || next_ < taken_ + window_; });
+        if (stopping_ || next_ >= done_.size()) return;
+        i = next_++;
+      }
+      auto sheet = std::make_unique<PreparedSheet>();
+      prepare_(i, stop_, *sheet);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_[i] = std::move(sheet);
+      }
+      ready_.notify_all();
+    }
+  }
+
+  Prepare prepare_;
+  std::mutex mutex_;
+  std::condition_variable room_;   // a thread may start another sheet
+  std::condition_variable ready_;  // a sheet is prepared
+  std::vector<std::unique_ptr<PreparedSheet>> done_;
+  size_t window_;
+  size_t next_ = 0;   // the next sheet to prepare
+  size_t taken_ = 0;  // sheets the book's thread has taken
+  bool stopping_ = false;
+  std::atomic<bool> stop_{false};  // tells sheets being decoded to give up
+  std::vector<std::thread> threads_;
+};
+
+constexpr size_t kMaxSheetThreads = 8;
+
 class BookReader {
  public:
-  BookReader(const std::string& path, const LoadOptions& options) : path_(path), options_(options), package_(path) {}
+  BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
+      : path_(path), options_(options), reading_(reading), package_(path) {}
 
   LoadedWorkbook Read(const std::string& book_name) {
     if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
@@ -555,14 +971,39 @@ class BookReader {
     NameSheets();
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
-    // One sheet's XML at a time: a part's tree takes several times the memory of the
-    // cells it holds, so a large book would otherwise need all of them at once.
+    SettleCellContext();
+    // Sheets are read and decoded a few at a time on threads of their own and attached to
+    // the book here, in order. Only a few sheets' XML at a time: a part's tree takes
+    // several times the memory of the cells it holds, so a large book would otherwise
+    // need all of them at once.
+    std::vector<FormulaContext> contexts;
+    for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
+    // Each thread holds a sheet's XML tree while it reads it, and those trees add to the
+    // book's own memory while it is opened; beyond eight threads that memory grows faster
+    // than the reading does.
+    size_t threads = reading_.threads > 0
+                         ? static_cast<size_t>(reading_.threads)
+                         : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
+    if (threads == 1 || sheets_.size() == 1) threads = 0;  // the book's thread alone
     std::vector<size_t> without_code_name;
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      pugi::xml_document doc = package_.Xml(sheets_[i].part);
-      if (!SetCodeName(sheets_[i], doc.document_element())) without_code_name.push_back(i);
-      InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], doc.document_element()); });
+    {
+      SheetPipeline pipeline(sheets_.size(), threads,
+                             [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
+                               PrepareSheet(sheets_[i], contexts[i], stop, out);
+                             });
+      for (size_t i = 0; i < sheets_.size(); ++i) {
+        std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
+        if (prepared->read_error) std::rethrow_exception(prepared->read_error);
+        pugi::xml_node root = prepared->doc.document_element();
+        if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
+        InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
+      }
     }
+#ifdef __GLIBC__
+    // Each reading thread parsed its sheets' XML in an allocation arena of its own; what
+    // that memory held is gone, but the arenas keep it unless told to give it back.
+    if (threads > 0) malloc_trim(0);
+#endif
     int next = 1;
     for (size_t i : without_code_name) {
       while (book_->FindWorksheetByCodeName(fmt::format("Sheet{}", next))) ++next;
@@ -587,6 +1028,45 @@ class BookReader {
 
  private:
   void Warn(std::string text) { result_.warnings.push_back(std::move(text)); }
+
+  // What the sheets' cells are read against; from here on the shared strings, the cell
+  // formats and the sheets' names stay as they are until every sheet is read.
+  void SettleCellContext() {
+    cell_context_.strings = &strings_;
+    cell_context_.date1904 = date1904_;
+    cell_context_.limits = options_.limits;
+    // Which formats are the default one, found on a copy of the book's table: the
+    // order formats enter the book's own is the order cells first use them.
+    FormatTable scratch = book_->Formats();
+    for (const CellFormat& format : styles_.cell_xfs) {
+      cell_context_.xf_is_date.push_back(IsDateTimeFormat(format.number_format));
+      cell_context_.xf_is_default.push_back(scratch.Intern(format) == FormatTable::kDefault);
+    }
+    cell_context_.default_is_text = book_->Formats().Get(FormatTable::kDefault).number_format == "@";
+  }
+
+  // On any thread: reads the sheet's part and, where the sheet allows, decodes its cells.
+  // Touches nothing of the book but what SettleCellContext settled.
+  void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
+                    PreparedSheet& out) const {
+    try {
+      package_.XmlInPlace(entry.part, out.text, out.doc);
+    } catch (...) {
+      out.read_error = std::current_exception();
+      return;
+    }
+    if (reading_.through_ranges) return;
+    pugi::xml_node root = out.doc.document_element();
+    out.cells_decoded = DecodeCells(cell_context_, root, entry.name, where, stop, out);
+    if (!out.cells_decoded) {
+      out.cells = CellStore();
+      out.rows.clear();
+      out.warnings.clear();
+      out.cells_error = nullptr;
+    } else {
+      root.remove_child(Child(root, "sheetData"));  // its tree is by far the largest part
+    }
+  }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {
     pugi::xml_document types = package_.Xml("[Content_Types].xml");
@@ -705,91 +1185,7 @@ class BookReader {
     });
   }
 
-  // A cell's value as the file stores it, without its formula. A value that does not
-  // read as its type says is kept as the text it is, with a warning.
-  Variant CellValue(pugi::xml_node c, std::string_view type, size_t xf, int row, int column, const std::string& sheet) {
-    pugi::xml_node v = Child(c, "v");
-    if (type == "inlineStr") return StringItemText(Child(c, "is"));
-    if (!v) return type == "str" && Child(c, "f") ? Variant(std::string()) : Variant();
-    std::string_view text = v.child_value();
-    auto mistyped = [&](const char* expected) {
-      Warn(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet, CellName(row, column),
-                       UnescapeOoxml(text), expected));
-      return Variant(UnescapeOoxml(text));
-    };
-    if (type == "s") {
-      std::optional<int> index = StrictInt(text);
-      if (!index || *index < 0 || static_cast<size_t>(*index) >= strings_.size())
-        throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
-                                      CellName(row, column), text));
-      return strings_[static_cast<size_t>(*index)];
-    }
-    if (type == "str") return UnescapeOoxml(text);
-    if (type == "b") {
-      std::string_view flag = TrimNumber(text);
-      if (flag == "1" || flag == "true") return true;
-      if (flag == "0" || flag == "false") return false;
-      return mistyped("a Boolean");
-    }
-    if (type == "e") {
-      CellError error;
-      if (ParseErrorText(text, &error)) return error;
-      return mistyped("an error value");
-    }
-    if (type == "d") {
-      if (std::optional<double> serial = IsoDateTime(text)) return Variant::Date(*serial);
-      return mistyped("a date");
-    }
-    if (!type.empty() && type != "n") return mistyped(fmt::format("of a known type (t=\"{}\")", type).c_str());
-    if (TrimNumber(text).empty()) return Variant();
-    std::optional<double> number = StrictDouble(text);
-    if (!number) return mistyped("a number");
-    if (IsDateTimeFormat(XfFormat(xf).number_format)) return Variant::Date(date1904_ ? *number + 1462 : *number);
-    return *number;
-  }
-
-  // "2024-03-05", "2024-03-05T14:30:00", "2024-03-05T14:30:00.250Z" as a date serial.
-  static std::optional<double> IsoDateTime(std::string_view text) {
-    text = TrimNumber(text);
-    auto field = [&](size_t at, size_t width) -> std::optional<int> {
-      if (at + width > text.size()) return std::nullopt;
-      int value = 0;
-      for (size_t i = at; i < at + width; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-      }
-      return value;
-    };
-    auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
-    if (!year || !month || !day || text[4] != '-' || text[7] != '-') return std::nullopt;
-    if (*year < 1900 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
-    double serial = DateSerial(*year, *month, *day);
-    int y = 0, m = 0, d = 0;
-    SplitDateSerial(serial, &y, &m, &d);
-    if (m != *month) return std::nullopt;  // 2023-02-30
-    if (text.size() == 10) return serial;
-    if (text[10] != 'T') return std::nullopt;
-    auto hour = field(11, 2), minute = field(14, 2);
-    if (!hour || !minute || text[13] != ':' || *hour > 23 || *minute > 59) return std::nullopt;
-    double second = 0;
-    std::string_view rest = text.substr(16);
-    if (!rest.empty() && rest.back() == 'Z') rest.remove_suffix(1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return std::nullopt;
-      std::optional<double> s = StrictDouble(rest.substr(1));
-      if (!s || *s < 0 || *s >= 61 || !std::isdigit(static_cast<unsigned char>(rest[1]))) return std::nullopt;
-      second = *s;
-    }
-    return serial + TimeSerial(*hour, *minute, second);
-  }
-
-  struct SharedFormula {
-    Formula formula;
-    int row;
-    int column;
-  };
-
-  void ReadSheet(SheetEntry& entry, pugi::xml_node root) {
+  void ReadSheet(SheetEntry& entry, pugi::xml_node root, PreparedSheet& prepared) {
     Worksheet& sheet = *entry.sheet;
     const SheetLimits& limits = options_.limits;
 
@@ -821,6 +1217,19 @@ class BookReader {
       bool has_value;
     };
     std::vector<PendingFormat> formats;
+    if (prepared.cells_decoded) {
+      for (const PreparedSheet::RowSettings& settings : prepared.rows) {
+        if (settings.custom_height) sheet.SetRowHeight(settings.row, settings.row, settings.height);
+        hidden_rows.emplace_back(settings.row, settings.hidden);
+      }
+      if (prepared.cells_error) std::rethrow_exception(prepared.cells_error);
+      std::move(prepared.warnings.begin(), prepared.warnings.end(), std::back_inserter(result_.warnings));
+      // Formats enter the book's table in the order the cells first use them, as when
+      // each is set through the object model.
+      for (auto& [row, cells] : prepared.cells.MutableRows())
+        for (CellStore::Entry& cell : cells) cell.cell.format = FormatIndex(cell.cell.format);
+      sheet.AdoptCells(std::move(prepared.cells));
+    }
     std::unordered_map<int, SharedFormula> shared;
     RunGatherer<int, Variant> constants([&](int, RunGatherer<int, Variant>::Block& block) {
       if (block.cells.size() == 1) {
@@ -834,7 +1243,8 @@ class BookReader {
       sheet.RangeOf(block.area).SetConstant(Variant(std::move(values)));
     });
     int row_number = 0;
-    ForChildren(Child(root, "sheetData"), "row", [&](pugi::xml_node row) {
+    pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
+    ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
       if (row_number < 1 || row_number > limits.max_rows)
         throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
@@ -856,7 +1266,8 @@ class BookReader {
         }
         uint32_t xf = static_cast<uint32_t>(AttributeIndex(c, "s", styles_.cell_xfs.size(), "cell format"));
         std::string_view type = Attribute(c, "t").value();
-        Variant value = CellValue(c, type, xf, row_number, column, entry.name);
+        Variant value = CellValue(cell_context_, Child(c, "v"), Child(c, "is"), static_cast<bool>(Child(c, "f")), type,
+                                  xf, row_number, column, entry.name, result_.warnings);
         bool has_value = ReadFormula(sheet, c, row_number, column, value, shared) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
         formats.push_back({row_number, column, xf, has_value});
@@ -946,15 +1357,6 @@ class BookReader {
       if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
     }
     return true;
-  }
-
-  // Newer functions carry a prefix in files ("_xlfn.IFERROR"); the model knows them by name.
-  static std::string StripPrefixes(std::string text) {
-    for (const char* prefix : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-      for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
-        text.erase(at, std::strlen(prefix));
-    }
-    return text;
   }
 
   void SetFormat(const Range& range, uint32_t xf) {
@@ -1138,12 +1540,14 @@ class BookReader {
 
   std::string path_;
   LoadOptions options_;
+  SheetReading reading_;
   Package package_;
   LoadedWorkbook result_;
   StylesData styles_;
   std::vector<std::string> strings_;
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
+  CellReadContext cell_context_;
   std::shared_ptr<Workbook> book_;
   bool date1904_ = false;
 };
@@ -1152,7 +1556,8 @@ class BookReader {
   throw HostError(kErrObjectModel, fmt::format("The file '{}' cannot be opened: {}.", path, reason));
 }
 
-LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const std::string& book_name) {
+LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const std::string& book_name,
+                    const SheetReading& reading = {}) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
     throw HostError(kErrObjectModel,
@@ -1160,7 +1565,7 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
                                 "location is correct.",
                                 path));
   try {
-    BookReader reader(path, options);
+    BookReader reader(path, options, reading);
     return reader.Read(book_name);
   } catch (const PackageError& error) {
     FailOpen(path, error.what());
@@ -1190,8 +1595,12 @@ bool IsTemplateFormat(WorkbookFileFormat format) {
 }
 
 LoadedWorkbook LoadWorkbook(const std::string& path, const LoadOptions& options) {
+  return xlsx::LoadWorkbookWith(path, options, {});
+}
+
+LoadedWorkbook xlsx::LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading) {
   std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
-  LoadedWorkbook loaded = Load(path, options, file.filename().string());
+  LoadedWorkbook loaded = Load(path, options, file.filename().string(), reading);
   loaded.book->SetFileName(file.parent_path().string(), file.filename().string());
   loaded.book->SetSaved(true);
   return loaded;

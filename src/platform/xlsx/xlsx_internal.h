@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/xlsx/workbook_file.h"
+
 namespace platform::xlsx {
 
 inline constexpr const char* kContentTypeWorkbook =
@@ -47,5 +49,16 @@ inline constexpr const char* kFilterDatabaseName = "_xlnm._FilterDatabase";
 inline constexpr const char* kHashedPasswordMarker = "\x1bhash:";
 // The hash to write for a sheet's password text (the marker's hash, or a fresh one).
 std::string StoredPasswordHash(const std::string& password);
+
+// How the reader goes through a book's sheets, so that tests can compare the ways; every
+// way reads the same book. `threads`: how many read sheets at once (0: one per core, 1:
+// the calling thread alone). `through_ranges`: cells are written through the object
+// model one by one, as a sheet the direct way does not cover is, instead of being
+// decoded straight into each sheet's cell store.
+struct SheetReading {
+  int threads = 0;
+  bool through_ranges = false;
+};
+LoadedWorkbook LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading);
 
 }  // namespace platform::xlsx

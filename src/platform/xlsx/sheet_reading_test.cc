@@ -1,0 +1,163 @@
+// A book read with its sheets decoded on several threads is the book read one sheet
+// after another through the object model: the same cells, formats (in the same order in
+// the format table), warnings in the same order, and the same first error.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/sheets/snapshot.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_internal.h"
+
+namespace platform {
+namespace {
+
+using xlsx::SheetReading;
+using xlsx_test::Parts;
+using xlsx_test::TempFolder;
+
+// The ways compared with the reference: every sheet's cells through the object model on
+// the calling thread.
+const SheetReading kReference{.threads = 1, .through_ranges = true};
+const SheetReading kWays[] = {{.threads = 1}, {.threads = 3}, {.threads = 8}};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "fixture text not found: " << from;
+  else text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string Sheet(int n) { return "xl/worksheets/sheet" + std::to_string(n) + ".xml"; }
+
+// Six sheets of dates, texts, amounts and a formula column, with cells formatted but
+// empty, saved; then parts changed by hand for what only other programs write.
+Parts SixSheets(const TempFolder& folder) {
+  auto book = Workbook::Create("Six.xlsx", SheetLimits::Modern(), 6);
+  for (int s = 1; s <= 6; ++s) {
+    auto sheet = book->GetWorksheet(s);
+    const int rows = 30 + s;
+    VariantArray block(rows, 4);
+    for (int r = 1; r <= rows; ++r) {
+      block(r, 1) = Variant::Date(45000 + r);
+      block(r, 2) = Variant(r % 7 == 0 ? std::string("Long payee text beyond the short size ") + std::to_string(r)
+                                       : "Payee " + std::to_string(r % 5));
+      block(r, 3) = Variant(r * 1.5);
+      block(r, 4) = Variant(r % 3 == 0 ? Variant(true) : Variant(-r * 0.25));
+    }
+    sheet->RangeOf(Area{1, 1, rows, 4}).SetValue(Variant(block));
+    sheet->RangeOf(Area{1, 1, rows, 1}).SetNumberFormat("dd/mm/yyyy");
+    sheet->RangeOf(Area{1, 3, rows, 3}).SetNumberFormat("#,##0.00");
+    sheet->RangeOf(Area{1, 5, rows, 5}).SetFormula(Variant("=C1*2"));
+    sheet->RangeOf(Area{2, 7, 4, 8}).SetNumberFormat(s % 2 ? "0.0%" : "@");  // formatted, empty
+    sheet->Cells(rows + 2, 2).SetValue(Variant("=Sheet1!C1+1"));
+  }
+  const std::string path = folder / "six.xlsx";
+  SaveWorkbook(*book, path);
+  Parts parts = xlsx_test::ReadParts(path);
+  // Shared formulas, a formula the model cannot read, Boolean constants as formulas, a
+  // value that is not its type, an empty text with a format, a prefixed function.
+  std::string& two = parts[Sheet(2)];
+  two = Replaced(two, "<f>C1*2</f>", "<f t=\"shared\" si=\"0\" ref=\"E1:E3\">C1*2</f>");
+  two = Replaced(two, "<f>C2*2</f>", "<f t=\"shared\" si=\"0\"/>");
+  two = Replaced(two, "<f>C3*2</f>", "<f t=\"shared\" si=\"0\"/>");
+  two = Replaced(two, "<f>C4*2</f>", "<f>C4*(</f>");
+  two = Replaced(two, "<f>C5*2</f>", "<f>TRUE()</f>");
+  two = Replaced(two, "<f>C6*2</f>", "<f>_xlfn.IFERROR(C6,0)</f>");
+  std::string& four = parts[Sheet(4)];
+  four = Replaced(four, "<c r=\"C2\" s=", "<c r=\"C2\" t=\"b\" s=");
+  four = Replaced(four, "<f>C3*2</f>", "<f>C3*</f><v>7</v>");
+  four = Replaced(four, "<c r=\"G2\"", "<c r=\"F2\" s=\"1\" t=\"inlineStr\"><is><t></t></is></c><c r=\"G2\"");
+  four = Replaced(four, "<c r=\"E5\"", "<c r=\"B5\" s=\"1\"/><c r=\"E5\"");  // out of order
+  return parts;
+}
+
+// Snapshots, warnings and the format table of `path` read `way`.
+struct Read {
+  WorkbookSnapshot snapshot;
+  std::vector<std::string> warnings;
+  std::vector<CellFormat> formats;
+  std::string error;
+};
+
+Read ReadWay(const std::string& path, const SheetReading& way) {
+  Read read;
+  try {
+    LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
+    read.snapshot = WorkbookSnapshot::Take(*loaded.book);
+    read.warnings = loaded.warnings;
+    for (uint32_t i = 0; i < loaded.book->Formats().Size(); ++i) read.formats.push_back(loaded.book->Formats().Get(i));
+  } catch (const HostError& error) {
+    read.error = error.what();
+  }
+  return read;
+}
+
+void ExpectSameAsReference(const std::string& path, const std::string& label) {
+  const Read reference = ReadWay(path, kReference);
+  for (const SheetReading& way : kWays) {
+    SCOPED_TRACE(label + ", threads " + std::to_string(way.threads));
+    const Read read = ReadWay(path, way);
+    EXPECT_EQ(read.error, reference.error);
+    EXPECT_EQ(Differences(reference.snapshot, read.snapshot), std::vector<std::string>{});
+    EXPECT_EQ(read.warnings, reference.warnings);
+    EXPECT_TRUE(read.formats == reference.formats);
+  }
+}
+
+TEST(SheetReadingTest, EveryWayReadsTheSameBook) {
+  TempFolder folder;
+  const Parts six = SixSheets(folder);
+  xlsx_test::WriteParts(six, folder / "six.xlsx");
+  ExpectSameAsReference(folder / "six.xlsx", "six sheets");
+  const Read read = ReadWay(folder / "six.xlsx", {});
+  EXPECT_EQ(read.error, "");
+  // The warnings come sheet by sheet, in the cells' order.
+  EXPECT_THAT(read.warnings,
+              ::testing::ElementsAre(::testing::HasSubstr("sheet 'Sheet2' E4: formula =C4*( not understood"),
+                                     ::testing::HasSubstr("sheet 'Sheet4' C2: the value \"3\" is not a Boolean"),
+                                     ::testing::HasSubstr("sheet 'Sheet4' E3: formula =C3* not understood")));
+
+  SaveWorkbook(*xlsx_test::FeatureBook(), folder / "feature.xlsx");
+  ExpectSameAsReference(folder / "feature.xlsx", "feature book");
+}
+
+TEST(SheetReadingTest, TheFirstErrorInSheetOrderWins) {
+  TempFolder folder;
+  const Parts six = SixSheets(folder);
+  struct Case {
+    const char* label;
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> damage;  // sheet, replace from -> to
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"a cell in a middle sheet", {{3, {"<v>0</v>", "<v>999</v>"}}}, "sheet 'Sheet3' B1 refers to shared string 999"},
+      {"a cell in a middle sheet and a later one",
+       {{3, {"r=\"B9\"", "r=\"B10\""}}, {5, {"<v>0</v>", "<v>999</v>"}}},
+       "sheet 'Sheet3' has a cell 'B10' out of place in row 9"},
+      {"malformed XML after a damaged cell",
+       {{2, {"<v>0</v>", "<v>-4</v>"}}, {4, {"</sheetData>", ""}}},
+       "sheet 'Sheet2' B1 refers to shared string -4"},
+      {"a damaged cell after malformed XML",
+       {{2, {"</sheetData>", ""}}, {4, {"<v>0</v>", "<v>-4</v>"}}},
+       "the part xl/worksheets/sheet2.xml is not well-formed XML"},
+      {"a row after a damaged cell in the same sheet",
+       {{3, {"<v>0</v>", "<v>999</v>"}}, {3, {"<row r=\"20\"", "<row r=\"0\""}}},
+       "sheet 'Sheet3' B1 refers to shared string 999"},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = six;
+    for (const auto& [sheet, change] : c.damage)
+      parts[Sheet(sheet)] = Replaced(parts[Sheet(sheet)], change.first, change.second);
+    const std::string path = folder / (std::string(c.label) + ".xlsx");
+    xlsx_test::WriteParts(parts, path);
+    ExpectSameAsReference(path, c.label);
+    EXPECT_THAT(ReadWay(path, {}).error, ::testing::HasSubstr(c.reason)) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace platform

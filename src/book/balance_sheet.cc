@@ -111,6 +111,10 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
       if (lCount == 0) {
         ws.Rows(bs.lFirstRow + 1, bs.lFirstRow + 1).ClearContents();
         ws.Cells(bs.lFirstRow + 1, bs.lColAccount).DeleteHyperlinks();
+        // Without an account the row is drawn as in a new book: a manual account's cells
+        // were drawn disabled.
+        for (long lCol : {bs.lColBankStatement, bs.lColUncleared, bs.lColBank})
+          ws.Cells(bs.lFirstRow + 1, lCol).SetStyle("TableCell_Number");
       }
     }
 

@@ -106,6 +106,25 @@ TEST_F(BalanceSheetTest, AccountRowsAndTotalsHaveTheirFormulas) {
   EXPECT_EQ(read->Item(3)->vBalanceManual, Variant("ask"));
 }
 
+// The account row a Balance Sheet keeps when its last account goes looks as in a new
+// book, whatever the type of the account that stood there (a manual account's cells are
+// drawn disabled).
+TEST_F(BalanceSheetTest, TheRowLeftWithoutAccountsLooksAsInANewBook) {
+  auto bs = Sheet("wksBalanceSheet");
+  std::vector<std::string> fresh;
+  for (const char* cell : {"C5", "D5", "E5"}) fresh.push_back(bs->GetRange(cell).Style());
+  for (AccountType type : {atManual, atCreditCard, atBanking}) {
+    SCOPED_TRACE(type);
+    auto list = NewCollection<CAccount>();
+    AddWithSheet(list, Account("Cash", "Cash", type));
+    ASSERT_TRUE(bBSWriteAccounts(list));
+    ASSERT_TRUE(bBSWriteAccounts(NewCollection<CAccount>()));
+    std::vector<std::string> styles;
+    for (const char* cell : {"C5", "D5", "E5"}) styles.push_back(bs->GetRange(cell).Style());
+    EXPECT_EQ(styles, fresh);
+  }
+}
+
 TEST_F(BalanceSheetTest, ClearingHandEnteredBalancesIsUndoneInOneStep) {
   auto list = NewCollection<CAccount>();
   AddWithSheet(list, Account("Bank", "Bank"));

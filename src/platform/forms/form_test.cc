@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/scripted_driver.h"
+#include "platform/forms/user_action.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -271,6 +272,50 @@ TEST_F(FormTest, ControlsAreFoundByNameIgnoringCase) {
       number = error.Number();
     }
     EXPECT_EQ(number, c.number) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Ticking a check box is one click (a grey box becomes ticked), not a loop until
+// the box shows the tick: a form may untick the box again in its click handler, refusing
+// the tick, and the user's action then ends with the box as the form left it.
+TEST(UserActionCheckTest, TickingIsOneClickEvenWhenTheFormRefusesIt) {
+  struct Case {
+    const char* what;
+    int start;
+    bool refuse;
+    int value;
+  } const kCases[] = {
+      {"unticked, accepted", kUnchecked, false, kChecked},
+      {"grey, accepted", kGrayed, false, kChecked},
+      {"unticked, refused", kUnchecked, true, kUnchecked},
+      {"grey, refused", kGrayed, true, kUnchecked},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Form form("FCheck", "Check");
+    CheckBox& box = form.AddControl<CheckBox>("cheBox");
+    box.SetValue(c.start);
+    int clicks = 0;
+    box.OnClick = [&] {
+      ++clicks;
+      if (c.refuse && box.Value() == kChecked) box.SetValue(kUnchecked);
+    };
+    CommandButton& done = form.AddControl<CommandButton>("cmdDone");
+    done.OnClick = [&] { form.Hide(); };
+    ScriptedDriver ui;
+    ScopedUiDriver installed(ui);
+    ui.ExpectDialog("Check").Check("cheBox", true).Click("cmdDone");
+    form.Show();
+    ui.Finish();
+    EXPECT_EQ(box.Value(), c.value);
+    EXPECT_GE(clicks, 1);
+    EXPECT_LE(clicks, 2);  // the handler's own untick raises a second click
   }
 }
 

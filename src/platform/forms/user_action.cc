@@ -279,10 +279,9 @@ void PerformUserAction(Form& form, const UserAction& action) {
     case Kind::kCheck: {
       auto& box = Require<CheckBox>(form, action, "CheckBox");
       FocusAsUser(box);
-      // A click toggles between ticked and not; a grey box becomes unticked first.
-      while ((box.Value() == kChecked) != action.flag) {
-        box.SetValue(box.Value() == kChecked ? kUnchecked : kChecked);
-      }
+      // One click toggles between ticked and not (a grey box becomes ticked). One click
+      // only: a form that unticks the box again in its handler has refused the tick.
+      if ((box.Value() == kChecked) != action.flag) box.SetValue(box.Value() == kChecked ? kUnchecked : kChecked);
       return;
     }
     case Kind::kCheckItem: {

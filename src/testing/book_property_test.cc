@@ -469,6 +469,30 @@ std::vector<std::string> SheetsFilteredShortOfTheirTable(platform::Workbook& boo
   return sheets;
 }
 
+// The data sheets of deleted accounts stay hidden while the deletion can be undone and go
+// for good when its Undo is discarded, which the next command that records an Undo of its
+// own does: by design, so their going is no change of that command. True for what differs
+// about such a sheet (its place in the sheet list, its cells, its names).
+bool IsDiscardedSheet(const std::vector<std::string>& hidden, const platform::Workbook& book, const std::string& d) {
+  for (const auto& name : hidden) {
+    if (book.FindWorksheet(name)) continue;
+    if (d.rfind("sheet '" + name + "' ", 0) == 0 || d.rfind("name '" + name + "'!", 0) == 0 ||
+        d.rfind("name " + name + "!", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The sheet list without the hidden sheets of deleted accounts, to compare what is left.
+std::vector<std::string> VisibleOrKept(platform::Workbook& book, const std::vector<std::string>& hidden) {
+  std::vector<std::string> names;
+  for (const auto& ws : book.Worksheets()) {
+    if (std::find(hidden.begin(), hidden.end(), ws->Name()) == hidden.end()) names.push_back(ws->Name());
+  }
+  return names;
+}
+
 class BookPropertyTest : public SubsystemTest {
  protected:
   // The sheet to run on: by code name, or a random account data sheet (none: "").
@@ -611,6 +635,14 @@ class BookPropertyTest : public SubsystemTest {
       App().OnUndo("", "");
       const auto before = platform::WorkbookSnapshot::Take(*book);
       const std::vector<std::string> filtered_short = SheetsFilteredShortOfTheirTable(*book);
+      std::vector<std::string> hidden_sheets;
+      for (const auto& ws : book->Worksheets()) {
+        if (ws->Visible() != platform::SheetVisibility::Visible &&
+            (ws->CodeName().empty() || ws->CodeName().rfind("wks", 0) != 0)) {
+          hidden_sheets.push_back(ws->Name());
+        }
+      }
+      const std::vector<std::string> kept_before = VisibleOrKept(*book, hidden_sheets);
       user.SetCaptions(BookCaptions(*book));
       if (rng != nullptr) {
         user.Begin(*rng);
@@ -647,6 +679,8 @@ class BookPropertyTest : public SubsystemTest {
       std::erase_if(diffs, IsTechCounter);
       std::erase_if(diffs, [&](const std::string& d) {
         if (IsLinkBeyondList(*book, d)) return true;
+        if (IsDiscardedSheet(hidden_sheets, *book, d)) return true;
+        if (d.rfind("sheets: ", 0) == 0 && VisibleOrKept(*book, hidden_sheets) == kept_before) return true;
         for (const auto& name : filtered_short) {
           if (d.rfind("sheet '" + name + "' AutoFilter:", 0) == 0) return true;
           if (d.rfind("sheet '" + name + "' row ", 0) == 0 && d.find("hidden=true") != std::string::npos) return true;

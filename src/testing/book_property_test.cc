@@ -637,8 +637,10 @@ class BookPropertyTest : public SubsystemTest {
       const std::vector<std::string> filtered_short = SheetsFilteredShortOfTheirTable(*book);
       std::vector<std::string> hidden_sheets;
       for (const auto& ws : book->Worksheets()) {
-        if (ws->Visible() != platform::SheetVisibility::Visible &&
-            (ws->CodeName().empty() || ws->CodeName().rfind("wks", 0) != 0)) {
+        // The book's own hidden sheets (lists, technical, data sheet template) stay.
+        const std::string& code = ws->CodeName();
+        if (ws->Visible() != platform::SheetVisibility::Visible && code != "wksLists" && code != "wksTech" &&
+            code != "wksDataTemplate") {
           hidden_sheets.push_back(ws->Name());
         }
       }

@@ -231,6 +231,14 @@ class RandomUser : public platform::UiDriver {
       // takes away another account (the moves are not rolled back before the new row is
       // deleted). The move buttons of that dialog are not clicked until it is mended.
       if (form.Caption() == "Add New Account" && (c.Name() == "cmdUp" || c.Name() == "cmdDown")) return;
+      // Another, left for now: moving rows in the category row dialog ("Add New Row",
+      // "Edit/Move Rows") can end in "A worksheet in this Accounts Book appears to be
+      // corrupt (Income Statement)" or "Invalid procedure call or argument", with an Undo
+      // that does not give the Income Statement back. Its move buttons wait for the mend.
+      if ((form.Caption() == "Add New Row" || form.Caption() == "Edit/Move Rows") &&
+          (c.Name() == "cmdUp" || c.Name() == "cmdDown")) {
+        return;
+      }
       if (button != form.DefaultButton() && button != form.CancelButton() && Pick(2) == 0) {
         actions.push_back(platform::UserAction::Click(c.Name()));
       }

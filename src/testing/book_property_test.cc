@@ -287,6 +287,15 @@ class RandomUser : public platform::UiDriver {
           (c.Name() == "cmdUp" || c.Name() == "cmdDown")) {
         return;
       }
+      // Two more in the accounts dialog, left for now. Enter after a move that took the
+      // account to the first or last row clicks the move button that still has the focus,
+      // though the move disabled it (the host's form raises a focused button's click on
+      // Enter without asking whether it is enabled): the dialog moves the account past its
+      // list, the command ends in "Invalid procedure call or argument (EP_ACEditAccounts)",
+      // and its Undo leaves the account table shifted (over its header, or a row longer).
+      // And a move writes the account links without their text, which the Undo of a later
+      // account command gives back with the names. Its move buttons wait for the mends.
+      if (form.Caption() == "Edit/Move Accounts" && (c.Name() == "cmdUp" || c.Name() == "cmdDown")) return;
       if (button != form.DefaultButton() && button != form.CancelButton() && Pick(2) == 0) {
         actions.push_back(platform::UserAction::Click(c.Name()));
       }

@@ -178,7 +178,9 @@ void WriteRows(platform::Worksheet& ws, const TTableExtent& e, const Collection<
       ScrollRowIntoView(sheet, lFirst);
     }
     if (cats.Item(1)->enType == rtNone) {
-      ws.Rows(e.lFirstRow + 1, e.lFirstRow + 1).Clear();
+      // Contents only: the row keeps the number formats of its cells (the Income
+      // Statement's period cells), which nothing else gives back; its look is set below.
+      ws.Rows(e.lFirstRow + 1, e.lFirstRow + 1).ClearContents();
       FormatCategoryRow(ws.Cells(e.lFirstRow + 1, e.lFirstCol).Resize(1, e.lNumCols), rtNone);
     }
   }

@@ -101,6 +101,21 @@ TEST_F(CategoryTableTest, ShrinkingToTheEmptyTableLeavesOneBlankRow) {
   EXPECT_EQ(gwksBudgets->SheetNames().Find("rngSelectableCategories")->RefersToR1C1(), "=FALSE");
 }
 
+// The blank row of an emptied table keeps the number format of the Income Statement's
+// period cells, so that the categories written into it later show their amounts as the
+// other rows do.
+TEST_F(CategoryTableTest, TheBlankRowOfAnEmptiedTableKeepsThePeriodNumberFormat) {
+  const long first = IncomeLayout().lRowHeader + 1;
+  const std::string format = gwksIncStat->Cells(first, 2).NumberFormat();
+  ASSERT_NE(format, "General");
+  ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
+  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
+  EXPECT_EQ(gwksIncStat->Cells(first, 2).NumberFormat(), format);
+  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0));
+  EXPECT_EQ(gwksIncStat->Cells(first, 2).NumberFormat(), format);
+  EXPECT_EQ(gwksIncStat->Cells(first + 1, 2).NumberFormat(), format);
+}
+
 // The sheets are checked against the list: a sheet that differs is rewritten from it,
 // each row's amounts going with the entry of its caption.
 TEST_F(CategoryTableTest, ASheetThatDiffersIsRepairedKeepingTheAmounts) {

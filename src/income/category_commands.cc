@@ -96,6 +96,12 @@ void RunEditCategoriesCommand(bool bNew) {
       if (k < 1 || k > colCategories->Count() - 1) k = colCategories->Count();
       if (colCategories->Item(1)->enType != rtNone) {
         ws->InsertRows(static_cast<int>(e.lFirstRow + k), 1);
+        // A row inserted right under the header takes the header's formats (the period
+        // names' number format and alignment); it takes those of the category row below.
+        if (k == 1) {
+          const int lNew = static_cast<int>(e.lFirstRow + 1);
+          ws->Rows(lNew + 1, lNew + 1).CopyTo(ws->Rows(lNew, lNew), platform::PasteType::Formats);
+        }
         colCategories->AddBefore(k, std::make_shared<CISCategory>());
       } else {
         k = 1;

@@ -144,6 +144,30 @@ TEST_F(EditCategoriesTest, ANewRowGoesAboveTheActiveRowOrAboveUnallocated) {
   }
 }
 
+// A row inserted right under the header would take the header's formats (the period
+// names' "m to" number format, their alignment): it takes those of the category rows, and
+// the Undo gives back the rows as they were.
+TEST_F(EditCategoriesTest, ANewFirstRowLooksLikeTheCategoryRowsNotLikeTheHeader) {
+  for (const auto& ws : {gwksIncStat, gwksBudgets}) {
+    SCOPED_TRACE(ws->Name());
+    const long first = HeaderRow(ws) + 1;
+    std::vector<std::string> formats;
+    for (int col = 1; col <= 4; ++col) formats.push_back(ws->Cells(first, col).NumberFormat());
+    SelectRows(ws, 1);
+    const auto before = Snapshot();
+    Ui().ExpectDialog("Add New Row").SetText("txtCaption", "Travel").Click("cmdOK");
+    EP_ISEditCategories(true);
+    Ui().Finish();
+    ASSERT_EQ(Text(ws, first, 1), "Travel");
+    for (int col = 1; col <= 4; ++col) {
+      EXPECT_EQ(ws->Cells(first, col).NumberFormat(), formats[col - 1]) << "column " << col;
+      EXPECT_EQ(ws->Cells(first, col).GetHorizontalAlignment(), ws->Cells(first + 1, col).GetHorizontalAlignment())
+          << "column " << col;
+    }
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  }
+}
+
 TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
   const std::vector<std::string> kEmpty = {"", "Unallocated"};

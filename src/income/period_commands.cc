@@ -11,6 +11,7 @@
 #include "book/time_range.h"
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
+#include "budgets/category_table.h"
 #include "foundation/application_host.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -327,7 +328,11 @@ void RunRemovePeriodsCommand() {
       if (n > 1) ws.Columns(p.lColBeforePeriods + 2, p.lColBeforePeriods + n).Delete();
       ws.Cells(1, p.lColBeforePeriods + 1).EntireColumn().ClearContents();
     }
-    Check(bISFormatPeriodColumns(nullptr));
+    // With the categories, so that the columns left keep the look of their rows (a total
+    // row bold across), as the period writer and the category writer draw them.
+    CollectionPtr<CISCategory> colCategories;
+    Check(bBUReadISCategories(colCategories, nullptr, false));
+    Check(bISFormatPeriodColumns(colCategories));
     SelectPeriodCell(p, vColumns.front());
     ISUpdateNames();
     RestoreScreenUpdating(bScreenUpdating);

@@ -457,6 +457,33 @@ TEST_F(PeriodCommandsTest, RemovingSelectedPeriods) {
   }
 }
 
+// The columns left after a removal, and the one empty column left when every period goes,
+// keep the look of the category rows: a total row stays bold across, as the category
+// writer draws it, so that a later rewrite of the categories (a deletion's Undo) finds
+// the rows as it would draw them.
+TEST_F(PeriodCommandsTest, RemovingPeriodsKeepsTheLookOfTheCategoryRows) {
+  struct Case {
+    const char* what;
+    int cols;  // selected from column B
+    int left;  // period columns left (the empty one when none)
+  } const kCases[] = {{"one of two", 1, 1}, {"both", 2, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtTotal1, "Total"}, {rtUnallocated, "Unallocated"}}), 0));
+    Block({{"2026 Jan", 1, "", 1}, {"2026 Feb", 1, "", 2}});
+    const int total = kDataRow + 1;
+    ASSERT_TRUE(is_->Cells(total, 3).FontBold());
+    Select(kDataRow, 2, 1, c.cols);
+    Ui().ExpectMsgBoxContaining("Remove the selected", platform::kVbYes);
+    EP_ISRemovePeriods();
+    Ui().Finish();
+    for (int col = 1; col <= 1 + c.left; ++col) {
+      EXPECT_TRUE(is_->Cells(total, col).FontBold()) << "column " << col;
+      EXPECT_FALSE(is_->Cells(kDataRow, col).FontBold()) << "column " << col;
+    }
+  }
+}
+
 TEST_F(PeriodCommandsTest, NothingToRemove) {
   struct Case {
     const char* what;

@@ -831,6 +831,13 @@ const std::vector<Hyperlink>& Worksheet::Hyperlinks() const {
   return hyperlinks_;
 }
 
+void Worksheet::RestoreHyperlink(const Hyperlink& link) {
+  CheckAlive();
+  std::erase_if(hyperlinks_, [&](const Hyperlink& h) { return h.anchor.Intersects(link.anchor); });
+  hyperlinks_.push_back(link);
+  NotifySettings();
+}
+
 // ---------------------------------------------------------------- AutoFilter
 
 bool Worksheet::AutoFilterMode() const {

@@ -164,6 +164,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
 
   // ---- Hyperlinks
   const std::vector<Hyperlink>& Hyperlinks() const;
+  // Puts back a hyperlink as a file holds it, replacing any whose anchor it meets. Unlike
+  // Range::AddHyperlink it leaves the anchor cell alone: the file holds the cell's own
+  // content (a formula, say) beside the link's display text, and the cell must keep it.
+  void RestoreHyperlink(const Hyperlink& link);
 
   // ---- AutoFilter
   bool AutoFilterMode() const;

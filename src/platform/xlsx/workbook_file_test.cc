@@ -55,6 +55,41 @@ TEST_F(WorkbookFileTest, SavedBookReopensEqual) {
   EXPECT_EQ(again.GetWorksheet("Cash")->AutoFilter()->filters[2].op, FilterOperator::And);
 }
 
+// A hyperlink's display text is what the link showed when it was made; the cell under it
+// may have been given a formula or another value since, and the file holds both. Opening
+// must give the cell what the file holds for it, not the display text.
+TEST_F(WorkbookFileTest, ACellUnderAHyperlinkKeepsItsContent) {
+  struct Case {
+    const char* name;
+    Variant content;  // written after the link; a text starting with "=" is a formula
+  };
+  const Case kCases[] = {
+      {"formula", Variant("=UPPER(\"low\")")},
+      {"formula naming a sheet", Variant("=MID(CELL(\"address\",'_+Bonus'!$A$1),1,3)")},
+      {"other text", Variant("changed")},
+      {"number", Variant(42.0)},
+      {"nothing", Variant()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto book = Workbook::Create("Links.xlsx", SheetLimits::Modern(), 2);
+    book->GetWorksheet(2)->SetName("_+Bonus");
+    auto sheet = book->GetWorksheet(1);
+    Range cell = sheet->Cells(2, 2);
+    cell.AddHyperlink("", "'_+Bonus'!A1", "Go there", "Shown text");
+    if (c.content.IsString() && c.content.String().rfind("=", 0) == 0) {
+      cell.SetFormula(c.content);
+    } else {
+      cell.SetConstant(c.content);
+    }
+    WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    SaveWorkbook(*book, folder_ / "Links.xlsx");
+    LoadedWorkbook loaded = LoadWorkbook(folder_ / "Links.xlsx");
+    EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*loaded.book)), std::vector<std::string>{});
+  }
+}
+
 TEST_F(WorkbookFileTest, ViewSettingsThatTheFileCarries) {
   auto book = Workbook::Create("Book1");
   auto sheet = book->GetWorksheet(1);

@@ -1421,12 +1421,9 @@ class BookReader {
         auto rel = rels.find(id.value());
         if (rel != rels.end()) address = rel->second.target;
       }
-      try {
-        entry.sheet->RangeOf(area).AddHyperlink(address, AttributeText(h, "location"), AttributeText(h, "tooltip"),
-                                                 AttributeText(h, "display"));
-      } catch (const HostError& error) {
-        Warn(fmt::format("sheet '{}' {}: hyperlink left out ({})", entry.name, AreaName(area), error.what()));
-      }
+      // The cells were read before: the link must not write its display text over them.
+      entry.sheet->RestoreHyperlink(
+          Hyperlink{area, address, AttributeText(h, "location"), AttributeText(h, "tooltip"), AttributeText(h, "display")});
     });
   }
 

@@ -185,7 +185,10 @@ void EP_ACEditAccounts(bool bNew) {
           wksTable->Cells(r, static_cast<int>(udtExtent.lFirstCol)).Resize(1, static_cast<int>(udtExtent.lNumCols));
       // A row inserted above the first account would take the header's formats.
       if (p == 1 && bHasRows) rngNew.Offset(1, 0).CopyTo(rngNew, platform::PasteType::Formats);
-      rngNew.SetStyle("TableCell");
+      // An inserted Balance Sheet row keeps an account row's formats: writing the list
+      // restyles only some of its columns, so a row styled as a whole would hand its
+      // formats to an existing account when an Undo takes the surplus row off the end.
+      if (wksTable != gwksBalSheet || !bHasRows) rngNew.SetStyle("TableCell");
       auto clsNew = std::make_shared<CAccount>();
       clsNew->enType = atBanking;
       if (p > colAccounts->Count()) {
@@ -210,14 +213,20 @@ void EP_ACEditAccounts(bool bNew) {
     if (!bOK) {
       bCancelled = true;
       if (bNew) {
+        // The dialog's moves took the new row along: it is removed where it now stands,
+        // which leaves the other accounts' rows in their first order.
+        const long q = vRows.empty() ? p : vRows.front();
         if (colAccounts->Count() > 1) {
-          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + p), 1).EntireRow().Delete();
+          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + q), 1).EntireRow().Delete();
         } else {
-          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + p), static_cast<int>(udtExtent.lFirstCol))
+          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + q), static_cast<int>(udtExtent.lFirstCol))
               .Resize(1, static_cast<int>(udtExtent.lNumCols))
               .SetStyle("TableCell");
         }
-        colAccounts->Remove(p);
+        colAccounts->Remove(q);
+        // The moves also shifted the table's names and rebuilt its rows by copying; the
+        // recorded list puts the other accounts' rows back as they were.
+        if (bMoved) EP_UNUndo(false);
         UNResetRecording();
       } else {
         if (bMoved) EP_UNUndo(false);
@@ -248,7 +257,8 @@ void EP_ACEditAccounts(bool bNew) {
       WriteBothSheets(colAccounts);
     }
     if (bNew) {
-      Check(bISAddNewAccount(colAccounts, p));
+      // Where the dialog's moves left the new account, not where it was inserted.
+      Check(bISAddNewAccount(colAccounts, vRows.front()));
       gsCalculatedBook.clear();
       if (wksTable == gwksBalSheet) {
         BSUpdateNames();

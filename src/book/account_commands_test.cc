@@ -61,8 +61,9 @@ class AccountCommandsTest : public AccountsTest {
     return out;
   }
 
+  // Activates the sheet as the user does, so that the add-in knows which table is in front.
   void Select(const std::shared_ptr<platform::Worksheet>& ws, const std::string& address) {
-    ws->Activate();
+    App().Activate(*ws);
     ws->GetRange(address).Select();
   }
 
@@ -245,6 +246,116 @@ TEST_F(AccountCommandsTest, MovesThenCancelAreRolledBack) {
   Ui().ExpectDialog("Edit/Move Accounts").Click("cmdDown").Click("cmdCancel");
   EP_ACEditAccounts(false);
   EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// The new row moved about in the dialog, then Cancel: the row that goes is the new one,
+// wherever it now stands, and every existing account keeps its row, its data sheet and its
+// names. Confirmed instead, the account stands where it was moved to, and the host's Undo
+// gives back the book as it was.
+TEST_F(AccountCommandsTest, MovingANewAccountThenCancellingOrUndoingLeavesTheBook) {
+  RegisterRollback(uaAccountHeader, [](CAction&, TRollbackState&) {});
+  // The Income Statement's account columns are told the new account's position after
+  // the moves (the fixture's periods are not broken down, so the columns themselves stay).
+  std::string told;
+  gIncomeServices.bISAddNewAccount = [&](const CollectionPtr<CAccount>& list, long lPosition) {
+    told = list->Item(lPosition)->sName;
+    return true;
+  };
+  struct Case {
+    const char* sheet;
+    const char* cell;  // where the new row is inserted
+    std::vector<const char*> moves;
+    size_t at;  // the new account's position after the moves, from 0
+  };
+  const Case kCases[] = {
+      {"Accounts", "B90", {"cmdUp"}, 2},
+      {"Accounts", "B90", {"cmdUp", "cmdUp", "cmdDown"}, 2},
+      {"Accounts", "B90", {"cmdUp", "cmdUp", "cmdUp"}, 0},
+      {"Accounts", "B5", {"cmdDown"}, 1},
+      {"Accounts", "B6", {"cmdDown", "cmdDown"}, 3},
+      {"Accounts", "B6", {"cmdUp"}, 0},
+      {"Balance Sheet", "B90", {"cmdUp"}, 2},
+      {"Balance Sheet", "B90", {"cmdUp", "cmdUp", "cmdDown"}, 2},
+      {"Balance Sheet", "B5", {"cmdDown"}, 1},
+      {"Balance Sheet", "B6", {"cmdUp"}, 0},
+      {"Balance Sheet", "B6", {}, 1},
+  };
+  const std::vector<std::string> kList = {"Savings|_Savings|Banking", "Visa|_Visa|Credit card", "Cash|_Cash|Manual"};
+  const std::vector<std::string> kNames = {"Savings", "Visa", "Cash"};
+  for (const char* close : {"cmdCancel", "cmdOK"}) {
+    for (const Case& c : kCases) {
+      std::string moves;
+      for (const char* m : c.moves) moves += std::string(" ") + m;
+      SCOPED_TRACE(std::string(c.sheet) + " " + c.cell + moves + " " + close);
+      Select(std::string(c.sheet) == "Accounts" ? accounts_ : balance_, c.cell);
+      const auto before = Snapshot();
+      const std::string caption = App().UndoCaption();
+      told.clear();
+      auto& dialog = Ui().ExpectDialog("Add New Account").SetText("txtName", "Holiday").Focus("txtRelSheet");
+      for (const char* m : c.moves) dialog.Click(m);
+      dialog.Click(close);
+      EP_ACEditAccounts(true);
+      Ui().Finish();
+      if (std::string(close) == "cmdCancel") {
+        EXPECT_EQ(List(), kList);
+        EXPECT_EQ(BalanceNames(), kNames);
+        EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+        EXPECT_EQ(App().UndoCaption(), caption);
+        continue;
+      }
+      auto list = kList;
+      auto names = kNames;
+      list.insert(list.begin() + static_cast<long>(c.at), "Holiday|_Holiday|Banking");
+      names.insert(names.begin() + static_cast<long>(c.at), "Holiday");
+      EXPECT_EQ(List(), list);
+      EXPECT_EQ(BalanceNames(), names);
+      EXPECT_EQ(told, "Holiday");
+      EXPECT_EQ(App().UndoCaption(), "&Undo Add Account");
+      User().Undo();
+      // The link name of a position beyond the list is left as it is (a later write of
+      // the list redefines it).
+      auto diffs = platform::Differences(before, Snapshot());
+      std::erase_if(diffs, [](const std::string& d) { return d.rfind("name lnkA4:", 0) == 0; });
+      EXPECT_EQ(diffs, std::vector<std::string>{});
+    }
+  }
+  RegisterRollback(uaAccountHeader, {});
+}
+
+// Moves in the edit dialog followed by Cancel, and moves confirmed then undone by the
+// host, give back the book as it was.
+TEST_F(AccountCommandsTest, MovesOfSeveralAccountsAreRolledBackOrUndoneExactly) {
+  struct Case {
+    const char* sheet;
+    const char* range;
+    std::vector<const char*> moves;
+  };
+  const Case kCases[] = {
+      {"Accounts", "B5", {"cmdDown", "cmdDown", "cmdUp"}},
+      {"Accounts", "B7", {"cmdUp", "cmdUp", "cmdDown"}},
+      {"Accounts", "B5:B6", {"cmdDown"}},
+      {"Balance Sheet", "B6:B7", {"cmdUp"}},
+      {"Balance Sheet", "B5", {"cmdDown", "cmdDown"}},
+  };
+  for (const char* close : {"cmdCancel", "cmdOK"}) {
+    for (const Case& c : kCases) {
+      std::string moves;
+      for (const char* m : c.moves) moves += std::string(" ") + m;
+      SCOPED_TRACE(std::string(c.sheet) + " " + c.range + moves + " " + close);
+      Select(std::string(c.sheet) == "Accounts" ? accounts_ : balance_, c.range);
+      const auto before = Snapshot();
+      auto& dialog = Ui().ExpectDialog("Edit/Move Accounts");
+      for (const char* m : c.moves) dialog.Click(m);
+      dialog.Click(close);
+      EP_ACEditAccounts(false);
+      Ui().Finish();
+      if (std::string(close) == "cmdOK") {
+        EXPECT_EQ(App().UndoCaption(), "&Undo Edit Accounts");
+        User().Undo();
+      }
+      EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(AccountCommandsTest, DeletingAsksHidesTheSheetsAndIsUndone) {

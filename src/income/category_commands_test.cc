@@ -282,6 +282,95 @@ TEST_F(EditCategoriesTest, MovedRowsTakeTheirAmountsAlongOnBothSheets) {
   }
 }
 
+// Moves to either end of the table, through the row under the header and the row above
+// "Unallocated", on either sheet, for one row, a block and a new row: confirmed, the rows
+// stand in their new order on both sheets with their amounts, the sheets' names still mark
+// the table, and the host's Undo gives the book back; cancelled, the book is as it was.
+TEST_F(EditCategoriesTest, MovesToTheEndsOfTheTableConfirmOrCancelCleanly) {
+  using Clicks = std::vector<const char*>;
+  const std::vector<std::string> kBack = kCaptions;
+  struct Case {
+    const char* what;
+    bool budgets;
+    bool bNew;
+    long first, count;  // the rows selected; a new row goes in above the first
+    Clicks clicks;
+    const char* closed;  // the move button disabled at the end, if any
+    bool confirm;
+    std::vector<std::string> captions;  // after a confirmed command
+  } const kCases[] = {
+      {"first row to the bottom", false, false, 1, 1, {"cmdDown", "cmdDown", "cmdDown"}, "cmdDown", true,
+       {"Food", "Rent", "Total", "Salary", "Unallocated"}},
+      {"last row to the top", false, false, 4, 1, {"cmdUp", "cmdUp", "cmdUp"}, "cmdUp", true,
+       {"Total", "Salary", "Food", "Rent", "Unallocated"}},
+      {"first row down and back", false, false, 1, 1, {"cmdDown", "cmdUp"}, "cmdUp", true, kBack},
+      {"block to the top, Budgets", true, false, 2, 2, {"cmdUp"}, "cmdUp", true,
+       {"Food", "Rent", "Salary", "Total", "Unallocated"}},
+      {"block to the bottom and up", false, false, 1, 2, {"cmdDown", "cmdDown", "cmdUp"}, nullptr, true,
+       {"Rent", "Salary", "Food", "Total", "Unallocated"}},
+      {"first row down, cancelled", false, false, 1, 1, {"cmdDown"}, nullptr, false, kBack},
+      {"last row to the top, cancelled, Budgets", true, false, 4, 1, {"cmdUp", "cmdUp", "cmdUp"}, "cmdUp", false,
+       kBack},
+      {"new row to the bottom", false, true, 2, 1, {"cmdDown", "cmdDown", "cmdDown"}, "cmdDown", true,
+       {"Salary", "Food", "Rent", "Total", "Travel", "Unallocated"}},
+      // Enter on the move button the last move closed confirms, and moves nothing.
+      {"first row to the bottom, then Enter", false, false, 1, 1, {"cmdDown", "cmdDown", "cmdDown", "Enter"},
+       nullptr, true, {"Food", "Rent", "Total", "Salary", "Unallocated"}},
+      {"block to the top, then Enter, Budgets", true, false, 2, 2, {"cmdUp", "Enter"}, nullptr, true,
+       {"Food", "Rent", "Salary", "Total", "Unallocated"}},
+      {"new row to the top, then Enter", false, true, 2, 1, {"cmdUp", "Enter"}, nullptr, true,
+       {"Travel", "Salary", "Food", "Rent", "Total", "Unallocated"}},
+      {"new row to the top, Budgets", true, true, 3, 1, {"cmdUp", "cmdUp"}, "cmdUp", true,
+       {"Travel", "Salary", "Food", "Rent", "Total", "Unallocated"}},
+      {"new top row down and up, cancelled", false, true, 1, 1, {"cmdDown", "cmdUp"}, "cmdUp", false, kBack},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto ws = c.budgets ? gwksBudgets : gwksIncStat;
+    SelectRows(ws, c.first, c.count);
+    const auto before = Snapshot();
+    const std::string caption = App().UndoCaption();
+    auto& ui = Ui().ExpectDialog(c.bNew ? "Add New Row" : "Edit/Move Rows");
+    if (c.bNew) ui.SetText("txtCaption", "Travel");
+    bool bEnter = false;
+    for (const char* click : c.clicks) {
+      bEnter = std::string(click) == "Enter";
+      if (bEnter) {
+        ui.PressEnter();
+      } else {
+        ui.Click(click);
+      }
+    }
+    if (c.closed != nullptr) {
+      ui.Inspect([&](platform::Form& f) { EXPECT_FALSE(f.ControlAs<platform::CommandButton>(c.closed).Enabled()); });
+    }
+    if (!bEnter) ui.Click(c.confirm ? "cmdOK" : "cmdCancel");
+    EP_ISEditCategories(c.bNew);
+    Ui().Finish();
+    EXPECT_EQ(Captions(gwksIncStat), c.captions);
+    EXPECT_EQ(Captions(gwksBudgets), c.captions);
+    EXPECT_EQ(Amounts("Salary"), (std::vector<std::string>{"1000", "", "", ""}));
+    EXPECT_EQ(Amounts("Food"), (std::vector<std::string>{"200", "10", "20", "30"}));
+    EXPECT_EQ(Amounts("Rent"), (std::vector<std::string>{"300", "11", "21", "31"}));
+    // The names that mark the table still do.
+    for (const auto& sheet : {gwksIncStat, gwksBudgets}) {
+      const long h = HeaderRow(sheet);
+      const long u = sheet->GetRange("ptrRowUnallocated").Row();
+      EXPECT_EQ(Text(sheet, u, 1), "Unallocated") << sheet->Name();
+      const platform::Range selectable = sheet->GetRange("rngSelectableCategories");
+      EXPECT_EQ(selectable.Row(), h + 1) << sheet->Name();
+      EXPECT_EQ(selectable.RowsCount(), u - h - 1) << sheet->Name();
+    }
+    if (!c.confirm) {
+      EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+      EXPECT_EQ(App().UndoCaption(), caption);
+      continue;
+    }
+    EXPECT_EQ(App().UndoCaption(), sUndoCaption(c.bNew ? 12 : 13));
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  }
+}
+
 TEST_F(EditCategoriesTest, ACategoryRetypedHandsItsUsesBudgetAmountsAndActualsToItsReplacement) {
   // Actuals as the last calculation left them: Food's and Rent's in both budgets.
   const long h = HeaderRow(gwksBudgets);

@@ -387,7 +387,8 @@ void CommandButton::SetCancel(bool value) {
 }
 
 void CommandButton::DefaultCharAction(int char_code) {
-  if (char_code == kKeySpace) RaiseClick();
+  // Disabled while it had the focus, the button takes no keys.
+  if (char_code == kKeySpace && EffectivelyEnabled()) RaiseClick();
 }
 
 // --- Frame ---

@@ -227,8 +227,10 @@ void Form::PressKey(int key_code, int shift) {
   Control* target = active_;
   // The dialog's buttons take Enter and Esc before any control sees them.
   if (key_code == kKeyReturn && (shift & (kCtrlMask | kAltMask)) == 0) {
+    // A button disabled while it had the focus (a Move Up at the top of its list) takes
+    // no keys: Enter goes to the default button as from any other control.
     auto* focused_button = dynamic_cast<CommandButton*>(target);
-    if (focused_button != nullptr) {
+    if (focused_button != nullptr && focused_button->EffectivelyEnabled() && focused_button->EffectivelyVisible()) {
       focused_button->RaiseClick();
       return;
     }

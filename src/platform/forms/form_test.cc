@@ -85,6 +85,21 @@ TEST_F(FormTest, EnterClicksTheDefaultButtonOrTheFocusedOneAndEscTheCancelButton
       {"Enter in the text box", [](ScriptedDriver& s) { s.PressEnter(); }, true},
       {"Esc", [](ScriptedDriver& s) { s.PressEsc(); }, false},
       {"Enter on the focused Cancel button", [](ScriptedDriver& s) { s.Focus("cmdCancel").PressEnter(); }, false},
+      {"Enter on the focused Cancel button disabled since",
+       [](ScriptedDriver& s) {
+         s.Focus("cmdCancel")
+             .Inspect([](Form& form) { form.ControlAs<CommandButton>("cmdCancel").SetEnabled(false); })
+             .PressEnter();
+       },
+       true},
+      {"Space on the focused OK button disabled since",
+       [](ScriptedDriver& s) {
+         s.Focus("cmdOK")
+             .Inspect([](Form& form) { form.ControlAs<CommandButton>("cmdOK").SetEnabled(false); })
+             .PressKey("", kKeySpace)
+             .PressEsc();
+       },
+       false},
   };
   for (const auto& c : kCases) {
     OptionsDialog dialog;

@@ -275,26 +275,9 @@ class RandomUser : public platform::UiDriver {
   // delete, ...; OK and Cancel come last) and the items of a list edited in place.
   void FillMore(platform::Form& form, platform::Control& c, std::vector<platform::UserAction>& actions) {
     if (auto* button = dynamic_cast<platform::CommandButton*>(&c)) {
-      // A known fault, left for now: moving the new row of Add Account and then cancelling
-      // takes away another account (the moves are not rolled back before the new row is
-      // deleted). The move buttons of that dialog are not clicked until it is mended.
-      if (form.Caption() == "Add New Account" && (c.Name() == "cmdUp" || c.Name() == "cmdDown")) return;
-      // Another, left for now: moving rows in the category row dialog ("Add New Row",
-      // "Edit/Move Rows") can end in "A worksheet in this Accounts Book appears to be
-      // corrupt (Income Statement)" or "Invalid procedure call or argument", with an Undo
-      // that does not give the Income Statement back. Its move buttons wait for the mend.
-      if ((form.Caption() == "Add New Row" || form.Caption() == "Edit/Move Rows") &&
-          (c.Name() == "cmdUp" || c.Name() == "cmdDown")) {
-        return;
-      }
-      // Two more in the accounts dialog, left for now. Enter after a move that took the
-      // account to the first or last row clicks the move button that still has the focus,
-      // though the move disabled it (the host's form raises a focused button's click on
-      // Enter without asking whether it is enabled): the dialog moves the account past its
-      // list, the command ends in "Invalid procedure call or argument (EP_ACEditAccounts)",
-      // and its Undo leaves the account table shifted (over its header, or a row longer).
-      // And a move writes the account links without their text, which the Undo of a later
-      // account command gives back with the names. Its move buttons wait for the mends.
+      // A known fault, left for now, in the accounts dialog: a move writes the account
+      // links without their text, which the Undo of a later account command gives back
+      // with the names. Its move buttons wait for the mend.
       if (form.Caption() == "Edit/Move Accounts" && (c.Name() == "cmdUp" || c.Name() == "cmdDown")) return;
       if (button != form.DefaultButton() && button != form.CancelButton() && Pick(2) == 0) {
         actions.push_back(platform::UserAction::Click(c.Name()));
@@ -778,7 +761,9 @@ std::vector<std::string> DifferencesOfAll(const BookSnapshots& before, const Boo
       diffs.push_back("workbook '" + name + "' was closed");
       continue;
     }
-    for (auto& line : platform::Differences(snapshot, it->second)) {
+    // A book reopened reads its dates back as Dates, where a command may write numbers
+    // under a date format: the same cell to the host and to the user.
+    for (auto& line : platform::Differences(AsTheFileHoldsIt(snapshot), AsTheFileHoldsIt(it->second))) {
       diffs.push_back(name == book ? std::move(line) : "workbook '" + name + "' " + line);
     }
   }
@@ -1255,8 +1240,12 @@ class BookPropertyTest : public SubsystemTest {
       if (!book) book = NewAccountsBook();  // something for the caller to close
       return false;
     }
-    const auto diffs =
+    auto diffs =
         platform::Differences(AsTheFileHoldsIt(saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    // A reopened book is not the one this session last calculated, so it is calculated
+    // again quietly as its report sheets show, which writes the closing balance afresh (a
+    // cache, see IsCalculatedBalance): a book saved with a stale one comes back current.
+    std::erase_if(diffs, IsCalculatedBalance);
     if (diffs.empty()) return true;
     failures.push_back(
         fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));

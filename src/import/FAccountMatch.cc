@@ -276,6 +276,9 @@ ResultCode FAccountMatch::enUpdateAccount() {
       long lAction = 1;
       Check(bACActionAccount(clsAccount, lAction, clsOld));
       Check(bACWriteAccounts(mcolAccounts));
+      // The Balance Sheet draws an account's row by its type (a Manual account's balance
+      // cells are greyed and hold no total), so a changed type redraws it as well.
+      if (clsAccount->enType != clsOld->enType) Check(bBSWriteAccounts(mcolAccounts));
     }
   });
   if (!bDone) {

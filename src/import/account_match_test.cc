@@ -302,6 +302,37 @@ TEST_F(AccountMatchTest, AnExistingAccountOfAnotherIdentityIsUpdatedOnlyWhenTheU
   }
 }
 
+TEST_F(AccountMatchTest, AManualAccountUpdatedToABankAccountIsRedrawnOnTheBalanceSheet) {
+  // Wallet (the fourth account, Balance Sheet row 8) kept by hand.
+  accounts_->Item(4)->enType = atManual;
+  ASSERT_TRUE(bACWriteAccounts(accounts_));
+  ASSERT_TRUE(bBSWriteAccounts(accounts_));
+  ASWriteAccountHeader(book_->GetWorksheet("_Wallet"), "Wallet", accounts_->Item(4)->sType());
+  Sheet("wksAccounts")->Activate();
+  ASSERT_TRUE(bACReadAccounts(accounts_));
+  auto bs = Sheet("wksBalanceSheet");
+  ASSERT_EQ(bs->GetRange("A8").Value(), platform::Variant("Wallet"));
+  ASSERT_EQ(bs->GetRange("E8").Style(), "TableCell_Disabled");
+
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Unrecognised Account").Click("optExisting").Select("cmbAccName", "Wallet").Click("cmdOK");
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{"Update the details of account 'Wallet'?", false, platform::kVbYes,
+                                                platform::kVbYesNoCancel + platform::kVbQuestion, std::nullopt});
+  ASSERT_TRUE(Match({Statement(atBanking, "555", "66")}));
+  EXPECT_EQ(List().back(), "Wallet|555|66|Banking");
+  for (const char* cell : {"C8", "D8", "E8"}) EXPECT_EQ(bs->GetRange(cell).Style(), "TableCell_Number") << cell;
+  EXPECT_EQ(bs->GetRange("E8").FormulaR1C1(), platform::Variant("=SUM(RC[-3],RC[-2],RC[-1])"));
+  // Drawn exactly as the Balance Sheet draws the updated list.
+  const auto loaded = Snapshot();
+  ASSERT_TRUE(bBSWriteAccounts(accounts_));
+  EXPECT_EQ(Differences(loaded), std::vector<std::string>{});
+
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+  EXPECT_EQ(bs->GetRange("E8").Style(), "TableCell_Disabled");
+  ASSERT_TRUE(bACReadAccounts(accounts_));
+}
+
 TEST_F(AccountMatchTest, AQIFStatementIsAlwaysPutToTheUserWithTheSignChoice) {
   Ui().ExpectDialog("Select Account")
       .Inspect([](platform::Form& f) {

@@ -157,14 +157,6 @@ class RandomUser : public platform::UiDriver {
     const auto answers = request.Answers();
     int answer = request.DefaultAnswer();
     if (answers.size() > 1 && Pick(3) == 0) answer = answers[Pick(static_cast<int>(answers.size()))];
-    // A known fault, left for now: updating an account's details from a statement (its
-    // type, say Manual to Banking) rewrites the Accounts sheet but leaves the account's
-    // Balance Sheet row drawn for its old type (greyed, without its total); a later command
-    // that draws the Balance Sheet again then leaves it unlike the book before it once
-    // undone. Until the update draws the Balance Sheet too, the user declines it.
-    if (answer == platform::kVbYes && request.prompt.rfind("Update the details of account", 0) == 0) {
-      answer = platform::kVbNo;
-    }
     shown_.push_back(fmt::format("MsgBox \"{}\" -> {}", request.prompt, platform::AnswerName(answer)));
     static const char* const kButtons[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
     answers_.push_back(std::string("> ") + (answer >= 1 && answer <= 7 ? kButtons[answer] : ""));

@@ -765,23 +765,6 @@ std::vector<std::string> DifferencesOfAll(const BookSnapshots& before, const Boo
   return diffs;
 }
 
-// Whether the selection on the Income Statement takes in every category row (from the
-// row below the "Category" header to the row above "Unallocated").
-bool DeletesEveryCategory(const std::shared_ptr<platform::Workbook>& book, const std::string& sheet,
-                          const std::string& address) {
-  const auto ws = book->FindWorksheet(sheet);
-  if (!ws || ws->CodeName() != "wksIncomeStatement") return false;
-  int header = 0, unallocated = 0;
-  for (int row = 1; row <= 60 && unallocated == 0; ++row) {
-    const std::string text = ws->Cells(row, 1).Text();
-    if (text == "Category" && header == 0) header = row;
-    if (text == "Unallocated" && header != 0) unallocated = row;
-  }
-  if (header == 0 || unallocated <= header + 1) return false;
-  const platform::Range selected = ws->GetRange(address);
-  return selected.Row() <= header + 1 && selected.Row() + selected.RowsCount() - 1 >= unallocated - 1;
-}
-
 // Building a Breakdown and saving one back recalculate a stale book first, outside any
 // Undo entry, as the Calculate command does (which has none). Such steps run on a
 // calculated book, so that what they leave and what their Undo brings back is measured
@@ -1005,12 +988,6 @@ class BookPropertyTest : public SubsystemTest {
       }
       log.push_back(fmt::format("{}. on '{}' select {}: {} (command {}){}", step, sheet, address, choice.name,
                                 choice.command, current.text.empty() ? "" : " " + Word(current.text)));
-      // Left out: deleting every category of a book with figures, whose Undo brings the
-      // rows back without their number formats (a known fault, reported on issue 20).
-      if (choice.command == 14 && DeletesEveryCategory(book, sheet, address)) {
-        log.push_back("   left out: deletes every category");
-        continue;
-      }
       const bool on_breakdown = choice.sheets.front() == std::string(kBreakdownCode);
       const auto target = on_breakdown ? BreakdownOf(App(), *book) : book;
       // Left out: typing that gives a General cell a number format of its own (a date,

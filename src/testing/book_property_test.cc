@@ -39,6 +39,7 @@
 #include "console_driver.h"
 #include "foundation/globals.h"
 #include "foundation/types.h"
+#include "foundation/undo.h"
 #include "platform/office/ribbon.h"
 #include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
@@ -1179,6 +1180,18 @@ class BookPropertyTest : public SubsystemTest {
   // The saved run ends with Calculate, a Save, and LibreOffice recomputing the file.
   bool libreoffice_ = false;
 
+  // The known fault of filters that stop short of their table (see
+  // SheetsFilteredShortOfTheirTable): the filter a reopened book shows covers the table,
+  // and so may hide other rows. Differences of those sheets' filters are left out.
+  static void EraseFiltersOf(const std::vector<std::string>& sheets, std::vector<std::string>& diffs) {
+    std::erase_if(diffs, [&](const std::string& d) {
+      return std::any_of(sheets.begin(), sheets.end(), [&](const std::string& sheet) {
+        return d.rfind("sheet '" + sheet + "' AutoFilter:", 0) == 0 || d.rfind("sheet '" + sheet + "' hidden rows", 0) == 0;
+      });
+    });
+  }
+  std::vector<std::string> unsaved_filtered_short_;
+
   // Save As (into the fixture's folder), Close and Open, as the user does them; the add-in
   // binds the book again as it opens. The book must come back as it was saved. False (with
   // the failures) when it did not.
@@ -1188,14 +1201,21 @@ class BookPropertyTest : public SubsystemTest {
     const std::string path = Folder() + "/" + stem + ".xlsm";
     log.push_back(fmt::format("{}. save as {}, close, open again", step, stem + ".xlsm"));
     script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close", "open " + Word(stem + ".xlsm")});
-    const auto saved = platform::WorkbookSnapshot::Take(*book);
     SaveAsUser user(path);
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> errors;
     App().Activate(*book);
+    // The book as saved: a save ends the last command's Undo, and with it go the data
+    // sheets of deleted accounts that the Undo kept hidden.
+    std::optional<platform::WorkbookSnapshot> saved;
+    std::vector<std::string> filtered_short;
     for (auto gesture : {&platform::UserGestures::SaveAs, &platform::UserGestures::Close}) {
       const platform::GestureResult result = (User().*gesture)();
       if (!result.done || !result.error.empty()) errors.push_back(result.Text() + result.error);
+      if (!saved) {
+        saved = platform::WorkbookSnapshot::Take(*book);
+        filtered_short = SheetsFilteredShortOfTheirTable(*book);
+      }
     }
     const platform::GestureResult opened = User().Open(path);
     if (!opened.error.empty()) errors.push_back(opened.Text() + opened.error);
@@ -1210,7 +1230,8 @@ class BookPropertyTest : public SubsystemTest {
       return false;
     }
     auto diffs =
-        platform::Differences(AsTheFileHoldsIt(saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+        platform::Differences(AsTheFileHoldsIt(*saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    EraseFiltersOf(filtered_short, diffs);
     // A reopened book is not the one this session last calculated, so it is calculated
     // again quietly as its report sheets show, which writes the closing balance afresh (a
     // cache, see IsCalculatedBalance): a book saved with a stale one comes back current.
@@ -1227,12 +1248,18 @@ class BookPropertyTest : public SubsystemTest {
   void AtEnd(unsigned seed, int total, std::shared_ptr<platform::Workbook>& book, std::vector<std::string>& log,
              std::vector<std::string>& script, std::vector<std::string>& failures) {
     if (reopen_before_.count(total + 1) != 0 && !SaveAndReopen(seed, total + 1, book, log, script, failures)) return;
+    // Both runs end as a save would leave them: the last Undo ended, so that the data sheets
+    // of deleted accounts it kept hidden are gone in the run that saved last and in the one
+    // that did not.
+    UNDiscardUndo();
     if (!compare_) {
       unsaved_ = platform::WorkbookSnapshot::Take(*book);
+      unsaved_filtered_short_ = SheetsFilteredShortOfTheirTable(*book);
       return;
     }
-    const auto diffs =
+    auto diffs =
         platform::Differences(AsTheFileHoldsIt(unsaved_), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    EraseFiltersOf(unsaved_filtered_short_, diffs);
     if (!diffs.empty()) {
       failures.push_back(fmt::format("seed {}: the book saved and reopened ends unlike the unsaved one:", seed));
       for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);

@@ -3,6 +3,7 @@
 // back the book exactly as it was before the command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,6 +356,69 @@ TEST_F(AccountCommandsTest, MovesOfSeveralAccountsAreRolledBackOrUndoneExactly) 
       }
       EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
     }
+  }
+}
+
+// Moves confirmed with OK leave every account's link as a freshly written list has it:
+// the cell shows the text and the hyperlink carries it too. Were the text missing, the
+// Undo of the next account command, which writes its recorded list afresh, would bring
+// the text back and not give the book back as it was.
+TEST_F(AccountCommandsTest, MovedAccountsKeepTheirLinksAsWrittenAndALaterUndoIsExact) {
+  // Each link as "sheet!cell=text|address|sub-address|tip|text", in sheet order.
+  auto links = [&] {
+    std::vector<std::string> out;
+    for (const auto& ws : {accounts_, balance_}) {
+      std::vector<std::string> sheet;
+      for (const platform::Hyperlink& h : ws->Hyperlinks()) {
+        const platform::Range cell(ws, h.anchor);
+        sheet.push_back(ws->Name() + "!" + cell.Address(false, false) + "=" + cell.Text() + "|" + h.address + "|" +
+                        h.sub_address + "|" + h.screen_tip + "|" + h.text_to_display);
+      }
+      std::sort(sheet.begin(), sheet.end());
+      out.insert(out.end(), sheet.begin(), sheet.end());
+    }
+    return out;
+  };
+  struct Case {
+    const char* sheet;
+    const char* range;
+    std::vector<const char*> moves;
+  };
+  const Case kCases[] = {
+      {"Accounts", "B5", {"cmdDown"}},
+      {"Accounts", "B7", {"cmdUp", "cmdUp"}},
+      {"Accounts", "B5:B6", {"cmdDown"}},
+      {"Balance Sheet", "B6", {"cmdUp"}},
+      {"Balance Sheet", "B6:B7", {"cmdUp"}},
+  };
+  for (const Case& c : kCases) {
+    std::string moves;
+    for (const char* m : c.moves) moves += std::string(" ") + m;
+    SCOPED_TRACE(std::string(c.sheet) + " " + c.range + moves);
+    Select(std::string(c.sheet) == "Accounts" ? accounts_ : balance_, c.range);
+    auto& dialog = Ui().ExpectDialog("Edit/Move Accounts");
+    for (const char* m : c.moves) dialog.Click(m);
+    dialog.Click("cmdOK");
+    EP_ACEditAccounts(false);
+    Ui().Finish();
+    const auto moved = links();
+
+    // A second account command and its Undo.
+    const auto after = Snapshot();
+    Select(balance_, "B6");
+    Ui().ExpectMsgBoxContaining("Are you sure", platform::kVbYes);
+    EP_ACDeleteAccounts(true);
+    Ui().Finish();
+    EXPECT_EQ(App().UndoCaption(), "&Undo Delete Accounts");
+    User().Undo();
+    EXPECT_EQ(platform::Differences(after, Snapshot()), std::vector<std::string>{});
+
+    // The same list written afresh has the same links.
+    CollectionPtr<CAccount> list;
+    ASSERT_TRUE(bACReadAccounts(list));
+    ASSERT_TRUE(bACWriteAccounts(list));
+    ASSERT_TRUE(bBSWriteAccounts(list));
+    EXPECT_EQ(moved, links());
   }
 }
 

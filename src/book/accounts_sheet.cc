@@ -244,8 +244,13 @@ void ACSetAccountHyperlink() {
   try {
     for (long i = 1; i <= ac.lNumRows; ++i) {
       const platform::Range cell = gwksAccounts->Cells(ac.lFirstRow + i, ac.lColSheet);
-      // A row whose Sheet cell shows an error has no data sheet to go to.
-      SetAccountHyperlink(cell, i, !cell.Value().IsError(), "");
+      // A row whose Sheet cell shows an error has no data sheet to go to. The link carries
+      // the sheet name it shows, as writing the list gives it, so that a later rewrite of
+      // the list (an Undo) finds the link unchanged; the cell keeps its formula.
+      const bool bLink = !cell.Value().IsError();
+      const platform::Variant vFormula = cell.Formula();
+      SetAccountHyperlink(cell, i, bLink, bLink ? cell.Text() : "");
+      cell.SetFormula(vFormula);
       cell.SetStyle("TableCell");
     }
   } catch (...) {

@@ -198,7 +198,8 @@ void BSRefreshAccountLinks() {
       const platform::Range cell = gwksBalSheet->Cells(bs.lFirstRow + n, bs.lColAccount);
       // The row's own name leads somewhere only while its account has a data sheet.
       const bool bLink = bNameExists(*gwkbAccountsBook, sAccountLinkName(n));
-      SetAccountHyperlink(cell, n, bLink, "");
+      // The link carries the account name the cell shows, as writing the list gives it.
+      SetAccountHyperlink(cell, n, bLink, bLink ? cell.Text() : "");
       cell.SetStyle("TableCell");
       cell.SetNumberFormat("@");
     }

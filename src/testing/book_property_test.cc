@@ -268,10 +268,6 @@ class RandomUser : public platform::UiDriver {
   // delete, ...; OK and Cancel come last) and the items of a list edited in place.
   void FillMore(platform::Form& form, platform::Control& c, std::vector<platform::UserAction>& actions) {
     if (auto* button = dynamic_cast<platform::CommandButton*>(&c)) {
-      // A known fault, left for now, in the accounts dialog: a move writes the account
-      // links without their text, which the Undo of a later account command gives back
-      // with the names. Its move buttons wait for the mend.
-      if (form.Caption() == "Edit/Move Accounts" && (c.Name() == "cmdUp" || c.Name() == "cmdDown")) return;
       if (button != form.DefaultButton() && button != form.CancelButton() && Pick(2) == 0) {
         actions.push_back(platform::UserAction::Click(c.Name()));
       }

@@ -41,7 +41,6 @@
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "platform/office/ribbon.h"
-#include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -987,15 +986,6 @@ class BookPropertyTest : public SubsystemTest {
                                 choice.command, current.text.empty() ? "" : " " + Word(current.text)));
       const bool on_breakdown = choice.sheets.front() == std::string(kBreakdownCode);
       const auto target = on_breakdown ? BreakdownOf(App(), *book) : book;
-      // Left out: typing that gives a General cell a number format of its own (a date,
-      // "1e3"), whose Undo in the host puts the contents back but not that format (a known
-      // fault of the host's Undo of typing, reported on issue 20).
-      if (choice.command == kTypeIntoCell &&
-          !platform::ParseTypedEntry(current.text).implied_format.empty() &&
-          target->GetWorksheet(sheet)->GetRange(address).NumberFormat() == "General") {
-        log.push_back("   left out: the entry implies a number format");
-        continue;
-      }
       // The Book menu's buttons are static; a sheet's commands are in its generated menu,
       // which must be opened before its buttons can be clicked.
       std::vector<std::string> gesture = Prepare(book, target, choice, current);

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/app/clipboard.h"
@@ -376,6 +377,7 @@ class Application {
     // Native: the formulas the user's change replaced.
     std::shared_ptr<Worksheet> sheet;
     std::vector<std::pair<Area, Variant>> before;
+    std::vector<std::tuple<int, int, uint32_t>> formats;  // (row, column, format) when kept
   };
   // One copied block: its size and where each source area lies inside it.
   struct CopyBlock {
@@ -432,7 +434,10 @@ class Application {
   void UserClear();
   void UserEnter();
   void UserUndo();
-  void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas);
+  // `keep_formats`: the cells' formats are kept too, for an entry that may give its cell a
+  // format of its own (typing a date into a General cell); meant for small areas.
+  void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
+                        bool keep_formats = false);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 

@@ -227,12 +227,19 @@ std::string Application::UndoCaption() const {
 
 std::string Application::RepeatCaption() const { return repeat_caption_.empty() ? "Can't Repeat" : repeat_caption_; }
 
-void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas) {
+void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
+                                   bool keep_formats) {
   UndoState state;
   state.kind = UndoState::Kind::kNative;
   state.caption = caption;
   state.sheet = sheet.shared_from_this();
-  for (const Area& area : areas) state.before.emplace_back(area, sheet.RangeOf(area).Formula());
+  for (const Area& area : areas) {
+    state.before.emplace_back(area, sheet.RangeOf(area).Formula());
+    if (!keep_formats) continue;
+    for (int row = area.top; row <= area.bottom; ++row)
+      for (int column = area.left; column <= area.right; ++column)
+        state.formats.emplace_back(row, column, sheet.FormatIndexAt(row, column));
+  }
   undo_ = std::move(state);
 }
 
@@ -256,6 +263,9 @@ void Application::UserUndo() {
           entry.sheet->RangeOf(area).SetFormula(formulas);
           areas.push_back(area);
         }
+        // The format an entry implied goes with it, as the host's Undo puts the cell back
+        // whole (also on a protected sheet, where the user could not format it).
+        for (const auto& [row, column, format] : entry.formats) entry.sheet->SetFormatIndex(row, column, format);
       }
       RaiseSheetChange(*entry.sheet, entry.sheet->RangeOf(areas));
       return;

@@ -217,6 +217,40 @@ TEST_F(MacroTest, UndoOfTypingPutsTheOldContentsBack) {
   EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", "SheetChange Sheet1!$B$2"));
 }
 
+TEST_F(MacroTest, UndoOfTypingTakesBackTheNumberFormatTheEntryImplied) {
+  // A date, a percentage, a currency amount or scientific notation gives a General cell a
+  // number format of its own; Undo puts the cell back whole, format included, also on a
+  // protected sheet's unlocked cell. A cell that had a format keeps it either way.
+  struct Case {
+    const char* text;
+    const char* format;  // the cell's format before the typing
+    bool implies;        // whether the typing changes it
+    bool protect;
+  } const kCases[] = {
+      {"2026-02-03", "General", true, false}, {"1e3", "General", true, false},
+      {"12%", "General", true, false},        {"$5", "General", true, false},
+      {"42", "General", false, false},        {"hello", "General", false, false},
+      {"2026-02-03", "General", true, true},  {"12%", "General", true, true},
+      {"2026-02-03", "0.00", false, false},   {"1e3", "0.00", false, false},
+      {"12%", "#,##0.00", false, false},      {"42", "0.00", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " into " + c.format + (c.protect ? " (protected)" : ""));
+    Worksheet& sheet = Sheet(book_);
+    sheet.Unprotect("");
+    sheet.GetRange("C3").Clear();
+    sheet.GetRange("C3").SetValue(Variant(7.0));
+    sheet.GetRange("C3").SetNumberFormat(c.format);
+    sheet.GetRange("C3").SetLocked(false);
+    if (c.protect) sheet.Protect("");
+    user_.TypeInto("C3", c.text);
+    EXPECT_EQ(sheet.GetRange("C3").NumberFormat() != c.format, c.implies) << sheet.GetRange("C3").NumberFormat();
+    user_.Undo();
+    EXPECT_EQ(sheet.GetRange("C3").NumberFormat(), c.format);
+    EXPECT_EQ(sheet.GetRange("C3").Value(), Variant(7.0));
+  }
+}
+
 TEST_F(MacroTest, AMacroErrorReachesTheGestureResult) {
   Macro("Broken", *addin_, []() -> Variant { throw HostError(9997, "handled"); });
   app_.OnKey("^b", "Broken");

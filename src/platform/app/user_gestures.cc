@@ -108,7 +108,7 @@ void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, Ge
       }
     }
   }
-  app_.RecordNativeUndo("&Undo Typing '" + text + "' in " + cell.Address(false, false), sheet, {area});
+  app_.RecordNativeUndo("&Undo Typing '" + text + "' in " + cell.Address(false, false), sheet, {area}, true);
   {
     Application::ChangeBatch batch(app_);
     cell.SetValue(Variant(text));

@@ -639,8 +639,12 @@ std::string StripPrefixes(std::string text) {
 // The formula of a cell whose file text (without "=") is `text`, parsed where the cell
 // stands: what entering "=" and the text in the cell would store. The one place a cell's
 // formula is parsed on the way into a cell store.
-std::shared_ptr<const Formula> CellFormula(const std::string& text, const FormulaContext& where) {
-  return std::make_shared<const Formula>(Formula::ParseA1("=" + StripPrefixes(text), where));
+// `above` is the formula of the cell just above, if any: a column of one formula filled
+// down then shares one tree, as it does when the formulas are written into the sheet.
+Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above) {
+  Formula formula = Formula::ParseA1("=" + StripPrefixes(text), where);
+  if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
+  return formula;
 }
 
 // The first formula of a group the file shares down (or across) cells, with where it stands.
@@ -735,6 +739,8 @@ bool DecodeCells(const CellReadContext& book, pugi::xml_node root, const std::st
   const size_t xf_count = book.xf_is_date.size();
   std::vector<CellStore::Entry> row_cells;
   std::unordered_map<int, SharedFormula> shared;
+  // By column: the row of the last formula read and the formula.
+  std::unordered_map<int, std::pair<int, Formula>> column_formulas;
   int row_number = 0, last_row = 0;
   try {
     for (pugi::xml_node row : Child(root, "sheetData").children()) {
@@ -805,7 +811,13 @@ bool DecodeCells(const CellReadContext& book, pugi::xml_node root, const std::st
             } else if (text.empty()) {
               stored = StoreConstant(cell, std::move(value));
             } else {
-              cell.formula = CellFormula(text, where);
+              const auto above = column_formulas.find(column);
+              Formula formula = CellFormula(
+                  text, where,
+                  above != column_formulas.end() && above->second.first == row_number - 1 ? &above->second.second
+                                                                                           : nullptr);
+              column_formulas.insert_or_assign(column, std::make_pair(row_number, formula));
+              cell.formula = std::move(formula);
               cell.value = std::move(value);
               stored = true;
             }

@@ -125,6 +125,28 @@ TEST(SheetReadingTest, EveryWayReadsTheSameBook) {
   ExpectSameAsReference(folder / "feature.xlsx", "feature book");
 }
 
+// A column of one formula filled down reads back as one shared tree, whatever the reader;
+// a formula that differs, or one below a gap, has its own.
+TEST(SheetReadingTest, AColumnOfOneFormulaSharesOneTree) {
+  TempFolder folder;
+  auto book = Workbook::Create("Shared.xlsx", SheetLimits::Modern(), 1);
+  auto sheet = book->GetWorksheet(1);
+  sheet->RangeOf(Area{1, 3, 6, 4}).SetValue(Variant(1.0));
+  sheet->RangeOf(Area{1, 5, 3, 5}).SetFormula(Variant("=C1+D1"));
+  sheet->Cells(4, 5).SetFormula("=C4*D4");
+  sheet->Cells(6, 5).SetFormula("=C6+D6");
+  SaveWorkbook(*book, folder / "Shared.xlsx");
+  LoadedWorkbook loaded = LoadWorkbook(folder / "Shared.xlsx");
+  auto again = loaded.book->GetWorksheet(1);
+  auto formula = [&](int row) { return *again->CellAt(row, 5)->formula; };
+  EXPECT_TRUE(formula(2).SharesTreeWith(formula(1)));
+  EXPECT_TRUE(formula(3).SharesTreeWith(formula(1)));
+  EXPECT_FALSE(formula(4).SharesTreeWith(formula(3)));
+  EXPECT_FALSE(formula(6).SharesTreeWith(formula(1)));
+  EXPECT_EQ(again->Cells(3, 5).Formula(), Variant("=C3+D3"));
+  EXPECT_EQ(again->Cells(6, 5).Formula(), Variant("=C6+D6"));
+}
+
 TEST(SheetReadingTest, TheFirstErrorInSheetOrderWins) {
   TempFolder folder;
   const Parts six = SixSheets(folder);

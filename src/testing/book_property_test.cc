@@ -686,6 +686,19 @@ std::shared_ptr<platform::Workbook> BreakdownOf(platform::Application& app, cons
   return nullptr;
 }
 
+// Closes the book's open Breakdowns without saving them back: marked as saved, closing one
+// asks nothing and writes nothing into the book.
+void CloseBreakdownsUnchanged(platform::Application& app, const platform::Workbook& book) {
+  for (const auto& wkb : std::vector<std::shared_ptr<platform::Workbook>>(app.Workbooks())) {
+    if (wkb.get() == &book || !bBDIsBreakdownOf(*wkb, book.Name())) continue;
+    try {
+      wkb->SetSaved(true);
+      app.CloseWorkbook(*wkb, false);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
 // A random visible Breakdown sheet of the workbook ("" when none).
 std::string BreakdownSheetName(const platform::Workbook& wkb, std::mt19937& rng) {
   std::vector<std::string> names;
@@ -942,6 +955,11 @@ class BookPropertyTest : public SubsystemTest {
     }
     const int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
+      if (step == unlink_before_) {
+        CloseBreakdownsUnchanged(App(), *book);
+        log.push_back(fmt::format("{}. the book's Breakdowns closed unchanged", step));
+        script.push_back("# here the book's Breakdowns are closed unchanged (they stay unlinked in this session)");
+      }
       if (reopen_before_.count(step) != 0 && !SaveAndReopen(seed, step, book, log, script, failures)) break;
       Step current;
       if (rng != nullptr) {
@@ -1101,14 +1119,7 @@ class BookPropertyTest : public SubsystemTest {
     }
     // Closed without saving, so that the books of a long run do not pile up in the host; a
     // Breakdown first, marked as saved so that closing it asks nothing.
-    for (const auto& wkb : std::vector<std::shared_ptr<platform::Workbook>>(App().Workbooks())) {
-      if (wkb == book || !bBDIsBreakdownOf(*wkb, book->Name())) continue;
-      try {
-        wkb->SetSaved(true);
-        App().CloseWorkbook(*wkb, false);
-      } catch (const std::exception&) {
-      }
-    }
+    CloseBreakdownsUnchanged(App(), *book);
     if (failures.empty()) AtEnd(seed, total, book, log, script, failures);
     try {
       App().CloseWorkbook(*book, false);
@@ -1160,6 +1171,15 @@ class BookPropertyTest : public SubsystemTest {
   // ---- Saving and reopening: the same steps, with the book saved as an .xlsm, closed and
   // opened again before the steps in reopen_before_ (total + 1: after the last one).
   std::set<int> reopen_before_;
+  // A Breakdown belongs to the book of the name it was built from: the saved run's first
+  // Save As gives the never-saved book a new name (a later one keeps it), and from then on
+  // its open Breakdowns are nobody's -- their steps are skipped and their edits can never be
+  // saved back into it, as the product means them to. An unsaved run that went on editing
+  // and saving back those Breakdowns would end with writes the saved run cannot make. So
+  // before that step (unlink_before_, 0 for none) both runs close the book's Breakdowns
+  // unchanged: the steps that follow are then the same in both, and the books are still
+  // compared cell for cell. A Breakdown built after it lives on across later reopens.
+  int unlink_before_ = 0;
   // The unsaved run's book at its end, for the saved run to compare with (compare_).
   platform::WorkbookSnapshot unsaved_;
   bool compare_ = false;
@@ -1411,6 +1431,7 @@ class BookPropertyTest : public SubsystemTest {
     reopen_before_.clear();
     compare_ = false;
     libreoffice_ = false;
+    unlink_before_ = points.empty() ? 0 : *points.begin();
     auto plain = Run(seed, nullptr, 0, steps);
     if (!plain.empty()) return {fmt::format("seed {}: the unsaved run of the shorter sequence fails", seed)};
     reopen_before_ = points;
@@ -1420,6 +1441,7 @@ class BookPropertyTest : public SubsystemTest {
     reopen_before_.clear();
     compare_ = false;
     libreoffice_ = false;
+    unlink_before_ = 0;
     return failures;
   }
 
@@ -1429,12 +1451,15 @@ class BookPropertyTest : public SubsystemTest {
   std::vector<std::string> RunSavedSequence(unsigned seed, int count, bool libreoffice) {
     std::mt19937 rng(seed);
     std::vector<Step> steps;
+    // The random steps are drawn with the Breakdowns closed where the replays close them.
+    std::set<int> points = ReopenPoints(seed, count);
+    unlink_before_ = *points.begin();
     const bool plain = Run(seed, &rng, count, steps).empty();
+    unlink_before_ = 0;
     commands_ += std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.sheet.empty(); });
     if (!plain) {
       return {fmt::format("seed {}: the unsaved run fails (EveryUndoBringsBackTheBookAsItWas shows why)", seed)};
     }
-    std::set<int> points = ReopenPoints(seed, static_cast<int>(steps.size()));
     std::vector<std::string> failures = SavedFailures(seed, steps, points, libreoffice);
     if (failures.empty() || failures.size() == 1) return failures;
     const size_t original = steps.size();

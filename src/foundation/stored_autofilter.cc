@@ -1,5 +1,7 @@
 #include "foundation/stored_autofilter.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 void CStoredAutoFilter::Store(const std::shared_ptr<platform::Worksheet>& wksSheet) {
@@ -42,9 +44,10 @@ void CStoredAutoFilter::Restore() {
 }
 
 void CStoredAutoFilter::ExtendRows(long lRows) {
-  if (!stored_ || lRows <= 0) return;
+  if (!stored_ || lRows == 0) return;
   platform::Range range = sheet_->GetRange(address_);
-  address_ = range.Resize(range.RowsCount() + static_cast<int>(lRows), range.ColumnsCount()).Address();
+  const int rows = std::max(1, range.RowsCount() + static_cast<int>(lRows));
+  address_ = range.Resize(rows, range.ColumnsCount()).Address();
 }
 
 void CStoredAutoFilter::Clear() {

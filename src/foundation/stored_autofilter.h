@@ -30,7 +30,9 @@ class CStoredAutoFilter {
   // when the sheet has none) and forgets it; nothing happens when nothing is held.
   void Restore();
   // Lengthens the stored range by rows re-inserted into the table while the filter was
-  // off, so that the restored filter covers them.
+  // off, so that the restored filter covers them; a negative count shortens it by rows
+  // deleted from it meanwhile (never below its header row), so that the restored filter
+  // does not reach over rows that moved up from below it.
   void ExtendRows(long lRows);
 
   bool bStored() const { return stored_; }

@@ -507,29 +507,6 @@ std::vector<std::string> BookCaptions(platform::Workbook& book) {
   return captions;
 }
 
-// The sheets whose AutoFilter stops above the table's last row, with rows below it that it
-// does not filter: rows added at the bottom of a filtered table stay outside the filter.
-// After such rows are deleted, the Undo that puts them back extends the filter over them,
-// since it cannot tell them from rows the filter covered, and so hides those its criteria
-// reject (a known fault, not mended yet: the filter should cover the rows added at the
-// bottom of its table).
-std::vector<std::string> SheetsFilteredShortOfTheirTable(platform::Workbook& book) {
-  std::vector<std::string> sheets;
-  for (const auto& ws : book.Worksheets()) {
-    const platform::AutoFilterState* filter = ws->AutoFilter();
-    if (filter == nullptr) continue;
-    try {
-      std::shared_ptr<platform::Name> table = ws->SheetNames().Find("rngSelectable");
-      if (!table) continue;
-      const platform::Range rows = table->RefersToRange();
-      if (filter->range.bottom < rows.Row() + rows.RowsCount() - 1) sheets.push_back(ws->Name());
-    } catch (const std::exception&) {
-      // an empty table: nothing below the filter
-    }
-  }
-  return sheets;
-}
-
 // The data sheets of deleted accounts stay hidden while the deletion can be undone and go
 // for good when its Undo is discarded, which the next command does as it starts recording
 // an Undo of its own (even one that then ends with nothing to undo, cancelled or refused):
@@ -1010,7 +987,6 @@ class BookPropertyTest : public SubsystemTest {
       const std::string target_name = target->Name();  // a closed workbook has no name
       App().OnUndo("", "");
       const auto before = TakeAll(App());
-      const std::vector<std::string> filtered_short = SheetsFilteredShortOfTheirTable(*book);
       std::vector<std::string> hidden_sheets;
       for (const auto& ws : book->Worksheets()) {
         // The book's own hidden sheets (lists, technical, data sheet template) stay.
@@ -1077,14 +1053,7 @@ class BookPropertyTest : public SubsystemTest {
       auto diffs = DifferencesOfAll(before, TakeAll(App()), book->Name(), gone);
       std::erase_if(diffs, IsTechCounter);
       std::erase_if(diffs, IsCalculatedBalance);
-      std::erase_if(diffs, [&](const std::string& d) {
-        if (discarded(d)) return true;
-        for (const auto& name : filtered_short) {
-          if (d.rfind("sheet '" + name + "' AutoFilter:", 0) == 0) return true;
-          if (d.rfind("sheet '" + name + "' row ", 0) == 0 && d.find("hidden=true") != std::string::npos) return true;
-        }
-        return false;
-      });
+      std::erase_if(diffs, discarded);
       if (!diffs.empty()) {
         failures.push_back(fmt::format("seed {}: after Undo of step {} the book differs:", seed, step));
         for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
@@ -1186,18 +1155,6 @@ class BookPropertyTest : public SubsystemTest {
   // The saved run ends with Calculate, a Save, and LibreOffice recomputing the file.
   bool libreoffice_ = false;
 
-  // The known fault of filters that stop short of their table (see
-  // SheetsFilteredShortOfTheirTable): the filter a reopened book shows covers the table,
-  // and so may hide other rows. Differences of those sheets' filters are left out.
-  static void EraseFiltersOf(const std::vector<std::string>& sheets, std::vector<std::string>& diffs) {
-    std::erase_if(diffs, [&](const std::string& d) {
-      return std::any_of(sheets.begin(), sheets.end(), [&](const std::string& sheet) {
-        return d.rfind("sheet '" + sheet + "' AutoFilter:", 0) == 0 || d.rfind("sheet '" + sheet + "' hidden rows", 0) == 0;
-      });
-    });
-  }
-  std::vector<std::string> unsaved_filtered_short_;
-
   // Save As (into the fixture's folder), Close and Open, as the user does them; the add-in
   // binds the book again as it opens. The book must come back as it was saved. False (with
   // the failures) when it did not.
@@ -1214,14 +1171,10 @@ class BookPropertyTest : public SubsystemTest {
     // The book as saved: a save ends the last command's Undo, and with it go the data
     // sheets of deleted accounts that the Undo kept hidden.
     std::optional<platform::WorkbookSnapshot> saved;
-    std::vector<std::string> filtered_short;
     for (auto gesture : {&platform::UserGestures::SaveAs, &platform::UserGestures::Close}) {
       const platform::GestureResult result = (User().*gesture)();
       if (!result.done || !result.error.empty()) errors.push_back(result.Text() + result.error);
-      if (!saved) {
-        saved = platform::WorkbookSnapshot::Take(*book);
-        filtered_short = SheetsFilteredShortOfTheirTable(*book);
-      }
+      if (!saved) saved = platform::WorkbookSnapshot::Take(*book);
     }
     const platform::GestureResult opened = User().Open(path);
     if (!opened.error.empty()) errors.push_back(opened.Text() + opened.error);
@@ -1237,7 +1190,6 @@ class BookPropertyTest : public SubsystemTest {
     }
     auto diffs =
         platform::Differences(AsTheFileHoldsIt(*saved), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
-    EraseFiltersOf(filtered_short, diffs);
     // A reopened book is not the one this session last calculated, so it is calculated
     // again quietly as its report sheets show, which writes the closing balance afresh (a
     // cache, see IsCalculatedBalance): a book saved with a stale one comes back current.
@@ -1260,12 +1212,10 @@ class BookPropertyTest : public SubsystemTest {
     UNDiscardUndo();
     if (!compare_) {
       unsaved_ = platform::WorkbookSnapshot::Take(*book);
-      unsaved_filtered_short_ = SheetsFilteredShortOfTheirTable(*book);
       return;
     }
     auto diffs =
         platform::Differences(AsTheFileHoldsIt(unsaved_), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
-    EraseFiltersOf(unsaved_filtered_short_, diffs);
     if (!diffs.empty()) {
       failures.push_back(fmt::format("seed {}: the book saved and reopened ends unlike the unsaved one:", seed));
       for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);

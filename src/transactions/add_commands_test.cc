@@ -17,6 +17,8 @@
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
+#include "platform/system/test_folder.h"
+#include "platform/xlsx/workbook_file.h"
 #include "transactions/entry_points.h"
 #include "transactions/new_rows.h"
 #include "transactions/services.h"
@@ -324,6 +326,100 @@ TEST_F(AddCommandsTest, AdjustmentsAreAccrualsOfTodayAndUndone) {
   EXPECT_EQ(App().UndoCaption(), "&Undo Add Adjustments");
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// Rows added at the bottom of a filtered table come under its filter, which is applied to
+// them as to the rows it covered; the Undo takes them back with the filter as it was (also
+// of rows added inside it), and the saved file holds the same filter and hidden rows.
+TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) {
+  struct Case {
+    const char* sheet;      // an account's, or none for the Adjustments sheet
+    int field;              // of the filter: Date is its first column
+    const char* criterion;
+    bool new_rows_hidden;
+    const char* place = "optBottom";
+  };
+  const Case kCases[] = {
+      {"Cash", 2, "Uncleared", false},  // Type: the new rows are Uncleared
+      {"Wallet", 2, "Uncleared", true},  // a manual account's are Accruals
+      {nullptr, 2, ">0", true},         // Amount: the new adjustments have none
+      {"Cash", 2, "Uncleared", false, "optBeforeSelected"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.criterion) + " " + c.place);
+    const bool adjustments = c.sheet == nullptr;
+    auto ws = adjustments ? Sheet("wksAdjustments") : book_->GetWorksheet(c.sheet);
+    long lFirst = 0, lLast = 0, lColDate = 0, lColType = 0;
+    const auto read = [&] {
+      if (adjustments) {
+        TADJSheetParams p;
+        ASSERT_TRUE(bADJReadSheetParams(p));
+        lFirst = p.lFirstRow, lLast = p.lLastRow, lColDate = p.lColDate;
+      } else {
+        TASSheetParams p;
+        ASSERT_TRUE(bASReadSheetParams(ws, p));
+        lFirst = p.lFirstRow, lLast = p.lLastRow, lColDate = p.lColDate, lColType = p.lColType;
+      }
+    };
+    // Three rows, the second one the filter hides; a sheet already filtered (by an earlier
+    // case, whose Undo left it so) is taken as it is.
+    const bool bFiltered = ws->AutoFilter() != nullptr;
+    if (!bFiltered && adjustments) {
+      auto col = NewCollection<CTransaction>();
+      for (long k = 1; k <= 3; ++k) {
+        auto t = std::make_shared<CTransaction>();
+        read();
+        t->lRow = lFirst + k;
+        t->sID = "A" + std::to_string(k);
+        t->lDate = 46000;
+        t->dAmount = k == 2 ? -5.0 : 10.0;
+        col->Add(t);
+      }
+      ASSERT_TRUE(bAdjInsertAdjustments(col));
+    } else if (!bFiltered) {
+      Rows(ws, 3);
+    }
+    read();
+    if (!bFiltered && !adjustments) {
+      ws->Unprotect("");
+      ws->Cells(static_cast<int>(lFirst + 2), static_cast<int>(lColType)).SetConstant(Variant("Accrual"));
+      ProtectSheetByType(ws, shtAccountData);
+    }
+    Select(ws, lFirst + 1, lColDate);
+    if (!bFiltered) {
+      adjustments ? EP_AdjToggleAutoFilter() : EP_ASToggleAutoFilter(ws);
+      ASSERT_TRUE(User().SetAutoFilterCriterion(c.field, c.criterion).done);
+    }
+    const long lOldLast = lLast;
+    const auto before = Snapshot();
+    Ui().ExpectDialog(adjustments ? "Add Adjustments" : "Add Transactions")
+        .SetText("txtQuantity", "2")
+        .Click(c.place)
+        .Click("cmdOK");
+    adjustments ? EP_ADJAddAdjustments() : EP_ASAddTransaction(ws);
+    Ui().Finish();
+    read();
+    ASSERT_EQ(lLast, lOldLast + 2);
+    ASSERT_NE(ws->AutoFilter(), nullptr);
+    EXPECT_EQ(ws->AutoFilter()->range.bottom, lLast);
+    const long lNew = std::string(c.place) == "optBottom" ? lOldLast + 1 : lFirst + 1;
+    EXPECT_EQ(ws->RowHidden(static_cast<int>(lNew)), c.new_rows_hidden);
+    EXPECT_EQ(ws->RowHidden(static_cast<int>(lNew + 1)), c.new_rows_hidden);
+
+    // Saved and opened again, the sheet shows the same filter over the same rows.
+    platform::TestFolder folder;
+    const std::string path = folder.path() + "/Filtered.xlsm";
+    platform::WriteWorkbookFile(*book_, path);
+    platform::LoadedWorkbook reopened = platform::LoadWorkbook(path);
+    auto again = reopened.book->GetWorksheet(ws->Name());
+    ASSERT_NE(again->AutoFilter(), nullptr);
+    EXPECT_EQ(*again->AutoFilter(), *ws->AutoFilter());
+    for (long r = lFirst; r <= lLast + 1; ++r) EXPECT_EQ(again->RowHidden(r), ws->RowHidden(r)) << r;
+
+    EXPECT_EQ(App().UndoCaption(), adjustments ? "&Undo Add Adjustments" : "&Undo Add Transactions");
+    User().Undo();
+    EXPECT_EQ(RowUndoDifferences(before, *book_, ws->Name()), std::vector<std::string>{});
+  }
 }
 
 // The writer fails after opening the rows: the failure is shown, and the Undo entry

@@ -119,6 +119,8 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
   if (!colCollected || colCollected->Count() == 0) return true;
   WorksheetPtr ws;
   CStoredAutoFilter filter;
+  long lLastBefore = 0;
+  bool bFilterToEnd = false;  // the filter reaches the table's last row
   bool bScreen = true;
   const bool bDone = RunInErrorFrame(kASModule, "bASDeleteCollected", false, [&] {
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
@@ -129,14 +131,22 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     // switched off on an unprotected sheet.
     ws->Unprotect("");
     filter.Store(ws);
+    lLastBefore = p.lLastRow;
+    bFilterToEnd = filter.bStored() && ws->AutoFilter()->range.bottom >= p.lLastRow;
     ws->SetAutoFilterMode(false);
     TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};
     DeleteRecords(t, *colCollected, false, p.lOpeningBalanceRow, p.lOpeningBalanceCol, bToOpeningBalance,
                   bScrollIntoView, true, bScreen);
   });
   if (ws) {
-    // The user's filter comes back whether or not every row went.
-    IgnoreErrors([&] { filter.Restore(); });
+    // The user's filter comes back whether or not every row went. One that covered the
+    // whole table comes back without the rows deleted from it, as it would have followed
+    // their deletion had it stayed on (the Undo of added rows must leave it as it was).
+    IgnoreErrors([&] {
+      TASSheetParams q;
+      if (bFilterToEnd && bASReadSheetParams(ws, q)) filter.ExtendRows(q.lLastRow - lLastBefore);
+      filter.Restore();
+    });
     IgnoreErrors([&] { ASUpdateNames(ws); });
     IgnoreErrors([&] { ProtectSheetByType(ws, shtAccountData); });
   }

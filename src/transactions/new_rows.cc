@@ -13,6 +13,7 @@
 #include "foundation/globals.h"
 #include "foundation/long_operation.h"
 #include "foundation/sheet_protection.h"
+#include "foundation/stored_autofilter.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
@@ -81,6 +82,33 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
   if (lCount > 0) close();
 }
 
+// The user's filter of the whole table reaches its last row. Rows added below that row
+// would stay outside it, shown whatever it asks, until the Undo of a later deletion (which
+// puts the filter back over the whole table) or the saved file stretched it over them and
+// hid some after all. So a filter that reached the old last row is stretched to the new
+// one and applied again, as if the rows had been there when the user filtered; the Undo
+// of the added rows deletes them from it, leaving it as it was.
+class TFilterFollowsTable {
+ public:
+  TFilterFollowsTable(const platform::Worksheet& ws, long lLastRow)
+      : bToEnd_(ws.AutoFilter() != nullptr && ws.AutoFilter()->range.bottom >= lLastRow) {}
+
+  // The sheet is unprotected; lLastRow is the table's last row now.
+  void Follow(const std::shared_ptr<platform::Worksheet>& ws, long lLastRow) const {
+    if (!bToEnd_ || ws->AutoFilter() == nullptr) return;
+    const long lShort = lLastRow - ws->AutoFilter()->range.bottom;
+    if (lShort <= 0) return;
+    CStoredAutoFilter filter;
+    filter.Store(ws);
+    ws->SetAutoFilterMode(false);
+    filter.ExtendRows(lShort);
+    filter.Restore();
+  }
+
+ private:
+  bool bToEnd_;
+};
+
 }  // namespace
 
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
@@ -101,6 +129,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
     // tables counting as current.
     gsCalculatedBook.clear();
     UnprotectSheetTemporarily(ws, udtProtection);
+    const TFilterFollowsTable filter(*ws, p.lLastRow);
     const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
     WriteBlocks<TASSheetParams>(
         ws, colTransactions, p,
@@ -116,6 +145,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
           v(r, col(p.lColComments)) = vStringOrEmpty(t.sComments);
           if (t.bHighlight) v(r, col(p.lColHighlighter)) = Variant(kHighlightMark);
         });
+    filter.Follow(ws, p.lLastRow);
   });
   IgnoreErrors([&] { ASUpdateNames(ws); });
   IgnoreErrors([&] { ReprotectSheet(udtProtection); });
@@ -136,6 +166,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
     CheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     gsCalculatedBook.clear();
     ws->Unprotect("");
+    const TFilterFollowsTable filter(*ws, p.lLastRow);
     const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
     WriteBlocks<TADJSheetParams>(
         ws, colTransactions, p,
@@ -150,6 +181,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
           v(r, col(p.lColComments)) = vStringOrEmpty(t.sDescription);
           if (t.bHighlight) v(r, col(p.lColHighlighter)) = Variant(kHighlightMark);
         });
+    filter.Follow(ws, p.lLastRow);
   });
   IgnoreErrors([] { ADJUpdateNames(); });
   IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });

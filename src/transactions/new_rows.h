@@ -5,6 +5,8 @@
 // rows is opened (row_insertion.h), recorded for undo as added rows and written with one
 // assignment of values, the texts as text constants. The book is marked for
 // recalculation before the first change, and the sheet's names follow the grown table.
+// A filter that reached the table's last row reaches its new last row and is applied
+// again, so rows added at the bottom are filtered as the rows it covered.
 //
 // A failure part-way leaves the blocks already written in place, each recorded, so the
 // command's Undo entry takes them back. Both writers log their failure in their own frame

@@ -211,6 +211,9 @@ void BSRefreshAccountLinks() {
 }
 
 void BSClearManualInput(bool bAsCommand) {
+  // Only a recording this run began may be offered: an earlier clearing's carries the same
+  // name, and offering it after a failure would roll that one back over the book now.
+  bool bStarted = false;
   if (bAsCommand) BeginLongOperation(false);
   RunInErrorFrame(kModule, "EP_BSClearManualInput", true, [&] {
     TBSSheetParams bs;
@@ -218,14 +221,17 @@ void BSClearManualInput(bool bAsCommand) {
     auto& ws = *gwksBalSheet;
     ws.Unprotect("");
     const platform::Range column = ws.Cells(bs.lFirstRow + 1, bs.lColManEntered).Resize(bs.lNumRows, 1);
-    if (bAsCommand) UNStartRecording("EP_BSClearManualInput", "");
+    if (bAsCommand) {
+      UNStartRecording("EP_BSClearManualInput", "");
+      bStarted = true;
+    }
     UNRecordRangeFormulas(column, false);
     column.ClearContents();
   });
   IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
   if (bAsCommand) {
     IgnoreErrors([&] { EndLongOperation(false, false); });
-    IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(22)); });
+    if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(22)); });
   }
 }
 

@@ -142,5 +142,27 @@ TEST_F(BalanceSheetTest, ClearingHandEnteredBalancesIsUndoneInOneStep) {
   EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
 }
 
+// A clearing that fails before it changes anything offers no Undo entry, also when the
+// recording of an earlier clearing is still held: offering that one again would roll it
+// back over the book as it stands now.
+TEST_F(BalanceSheetTest, AFailedClearingDoesNotOfferTheEarlierUndoAgain) {
+  auto list = NewCollection<CAccount>();
+  AddWithSheet(list, Account("Bank", "Bank"));
+  list->Item(1)->vBalanceManual = Variant(12.5);
+  ASSERT_TRUE(bBSWriteAccounts(list));
+  EP_BSClearManualInput(true);
+  ASSERT_EQ(App().UndoCaption(), sUndoCaption(22));
+
+  App().OnUndo("", "");  // the host drops its entry when the user runs a command
+  auto bs = Sheet("wksBalanceSheet");
+  bs->SheetNames().Find("ptrColumnManEntered")->Delete();
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  Ui().ExpectMsgBox("A worksheet in this Accounts Book appears to be corrupt (" + bs->Name() + ")");
+  EP_BSClearManualInput(true);
+  Ui().Finish();
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -157,6 +157,10 @@ std::string sDeleteQuestion(long n, long m) {
 
 void RunDeleteCategoriesCommand() {
   std::shared_ptr<platform::Worksheet> wsActive;
+  // Only a recording this run began may be offered: one left by an earlier Delete
+  // Categories carries the same name, and offering it after a refusal or a No would roll
+  // that command back over whatever the book holds now.
+  bool bStarted = false;
   RunInErrorFrame("IS_IncStat", "EP_ISDeleteCategories", true, [&] {
     BeginLongOperation(false);
     TTableExtent udtExtent;
@@ -203,6 +207,7 @@ void RunDeleteCategoriesCommand() {
     }
 
     UNStartRecording("EP_ISDeleteCategories", "");
+    bStarted = true;
     UNRecordISCategories(*colCategories, wsActive);
     wsActive->Unprotect("");
     const ResultCode enDeleted = enISDeleteCategories(colCategories, vRows);
@@ -232,7 +237,7 @@ void RunDeleteCategoriesCommand() {
     if (gwksBalSheet) gwksBalSheet->Calculate();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
 }
 
 }  // namespace velmora

@@ -174,5 +174,35 @@ TEST_F(DeleteCategoriesTest, RowsOfOtherTypesGoWithoutADialogAndNoGoesNowhere) {
   DeleteRows(gwksIncStat, 6, 6);
 }
 
+// A Delete Categories that ends without a change (No at the question, a selection off the
+// rows) offers no Undo entry. The recording of an earlier Delete Categories is still held;
+// offering it again would roll that one back over whatever the book holds now.
+TEST_F(DeleteCategoriesTest, AnEndWithoutAChangeDoesNotOfferTheEarlierUndoAgain) {
+  Ui().ExpectMsgBox("Are you sure you want to delete this row?", platform::kVbYes);
+  DeleteRows(gwksIncStat, 6, 6);
+  ASSERT_EQ(App().UndoCaption(), sUndoCaption(14));
+
+  struct Case {
+    const char* name;
+    long lRow;  // the category row selected (1 = the first below the header)
+    const char* message;
+    int answer;
+  };
+  const Case cases[] = {
+      {"No at the question", 2, "Are you sure you want to delete this category?", platform::kVbNo},
+      {"the Unallocated row", 6,
+       "Please select a row between the table header and \"Unallocated\", that you wish to delete", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App().OnUndo("", "");  // the host drops its entry when the user runs a command
+    const TBookState before = Take();
+    Ui().ExpectMsgBox(c.message, c.answer);
+    DeleteRows(gwksIncStat, c.lRow, c.lRow);
+    EXPECT_EQ(ChangesSince(before), Strings{});
+    EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -30,6 +30,9 @@ constexpr long kAddCategoryCommand = 34;
 void RunAddCategoryCommand() {
   std::unique_ptr<FAddCategory> frm;
   std::shared_ptr<platform::Worksheet> wsRemembered;
+  // Only a recording this run began may be offered: an earlier Add Category's carries the
+  // same name, and offering it after a Cancel would roll that one back over the book now.
+  bool bStarted = false;
   RunInErrorFrame("AS_AccSheets", kOperation, true, [&] {
     BeginLongOperation(false);
     CollectionPtr<CPeriod> colBudgets;
@@ -44,6 +47,7 @@ void RunAddCategoryCommand() {
     if (!frm->bOK()) return;
 
     UNStartRecording(kOperation, "Nothing");
+    bStarted = true;
     UNRecordISCategories(*colCategories, ActiveSheetOf(BoundHost()));
     const CollectionPtr<CISCategory> colNew = frm->GetNewCategories();
 
@@ -128,7 +132,7 @@ void RunAddCategoryCommand() {
   });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kAddCategoryCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kAddCategoryCommand)); });
 }
 
 }  // namespace velmora

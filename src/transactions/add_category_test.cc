@@ -89,6 +89,22 @@ TEST_F(AddCategoryTest, CancelOrNoChangeWritesNothing) {
   EXPECT_EQ(ChangesSince(before), Strings{});
 }
 
+// Cancel in the editor offers no Undo entry, also when the recording of an earlier Add
+// Category is still held: offering that one again would roll it back over the book as it
+// stands now.
+TEST_F(AddCategoryTest, CancelDoesNotOfferTheEarlierUndoAgain) {
+  Ui().ExpectDialog("Add/Edit Categories").Click("cmdAdd").EditLabel("lsvCats", "Gifts").Click("cmdOK");
+  Run();
+  ASSERT_EQ(App().UndoCaption().rfind("&Undo ", 0), 0u) << App().UndoCaption();
+
+  App().OnUndo("", "");  // the host drops its entry when the user runs a command
+  const TBookState before = Take();
+  Ui().ExpectDialog("Add/Edit Categories").Click("cmdCancel");
+  Run();
+  EXPECT_EQ(ChangesSince(before), Strings{});
+  EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
 TEST_F(AddCategoryTest, AChangeOfLetterCaseAloneIsARename) {
   Ui().ExpectDialog("Add/Edit Categories");
   Rename("Food", "food");

@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "platform/calc/cell_index.h"
 #include "platform/calc/workbook_context.h"
 #include "platform/formula/formula_ast.h"
 #include "platform/values/host_error.h"
@@ -63,8 +64,8 @@ class CalculationEngine::Graph {
 
   struct SheetState {
     Workbook* book = nullptr;
-    std::unordered_map<uint64_t, uint32_t> nodes;               // (row, column) -> node
-    std::unordered_map<uint64_t, std::vector<Listener>> cells;  // (row, column)
+    CellKeyMap nodes;                                           // (row, column) -> node
+    CellReaders cells;                                          // single cells read
     std::unordered_map<uint64_t, std::vector<Listener>> bands;  // (column, row band)
     std::unordered_map<int, std::vector<Listener>> columns;     // column: areas taller than kTallBands bands
     std::vector<Listener> wide;
@@ -79,8 +80,8 @@ class CalculationEngine::Graph {
   uint32_t NodeAt(const Worksheet* sheet, int row, int column) const {
     auto s = sheets_.find(const_cast<Worksheet*>(sheet));
     if (s == sheets_.end()) return kNone;
-    auto n = s->second.nodes.find(PackKey(row, column));
-    return n == s->second.nodes.end() ? kNone : n->second;
+    const uint32_t* n = s->second.nodes.Find(row, column);
+    return n == nullptr ? kNone : *n;
   }
 
   bool Valid(uint32_t id, uint32_t generation) const {
@@ -90,13 +91,12 @@ class CalculationEngine::Graph {
   // Adds (or re-registers) the formula cell at (row, column) and marks it dirty.
   uint32_t AddFormula(Worksheet& sheet, int row, int column) {
     SheetState& state = StateOf(sheet);
-    const uint64_t key = PackKey(row, column);
     uint32_t id;
-    if (auto it = state.nodes.find(key); it != state.nodes.end()) {
-      id = it->second;
+    if (const uint32_t* found = state.nodes.Find(row, column)) {
+      id = *found;
     } else {
       id = Allocate();
-      state.nodes.emplace(key, id);
+      state.nodes.Insert(row, column, id);
       Node& node = nodes_[id];
       node.book = state.book;
       node.sheet = &sheet;
@@ -116,7 +116,7 @@ class CalculationEngine::Graph {
     node.alive = false;
     node.state = NodeState::Clean;
     auto s = sheets_.find(node.sheet);
-    if (s != sheets_.end()) s->second.nodes.erase(PackKey(node.row, node.column));
+    if (s != sheets_.end()) s->second.nodes.Erase(node.row, node.column);
     free_.push_back(id);
   }
 
@@ -125,7 +125,7 @@ class CalculationEngine::Graph {
     auto s = sheets_.find(sheet);
     if (s == sheets_.end()) return;
     std::vector<uint32_t> ids;
-    for (const auto& [key, id] : s->second.nodes) ids.push_back(id);
+    s->second.nodes.ForEach([&](int, int, uint32_t id) { ids.push_back(id); });
     for (uint32_t id : ids) RemoveNode(id);
     sheets_.erase(sheet);
   }
@@ -170,8 +170,9 @@ class CalculationEngine::Graph {
     auto take = [&](const Listener& l) {
       if (Valid(l.node, l.generation) && seen.insert(l.node).second) ids.push_back(l.node);
     };
-    for (const auto& [key, list] : s->second.cells)
-      for (const Listener& l : list) take(l);
+    s->second.cells.ForEach([&](int row, int column, uint32_t node, uint32_t generation) {
+      take(Listener{node, generation, Area::Cell(row, column)});
+    });
     for (const auto& [key, list] : s->second.bands)
       for (const Listener& l : list) take(l);
     for (const auto& [column, list] : s->second.columns)
@@ -289,12 +290,17 @@ class CalculationEngine::Graph {
       for (const Listener& l : list)
         if (Valid(l.node, l.generation) && l.area.Intersects(changed)) visit(l.node);
     };
+    // A single cell read is listed under that cell: found there, it is inside `changed`.
+    const auto check_cell_reader = [&](uint32_t node, uint32_t generation) {
+      if (Valid(node, generation)) visit(node);
+    };
     if (changed.Count() <= static_cast<long long>(state.cells.size())) {
       for (int r = changed.top; r <= changed.bottom; ++r)
-        for (int c = changed.left; c <= changed.right; ++c)
-          if (auto it = state.cells.find(PackKey(r, c)); it != state.cells.end()) check(it->second);
+        for (int c = changed.left; c <= changed.right; ++c) state.cells.ForEachAt(r, c, check_cell_reader);
     } else {
-      for (const auto& [key, list] : state.cells) check(list);
+      state.cells.ForEach([&](int row, int column, uint32_t node, uint32_t generation) {
+        if (changed.Contains(row, column)) check_cell_reader(node, generation);
+      });
     }
     const int first_band = changed.top / kBandRows, last_band = changed.bottom / kBandRows;
     const long long probes = static_cast<long long>(changed.Columns()) * (last_band - first_band + 1);
@@ -487,7 +493,7 @@ class CalculationEngine::Graph {
     const Listener listener{id, node.generation, area};
     const uint32_t before = node.listener_count;
     if (area.Count() == 1) {
-      state.cells[PackKey(area.top, area.left)].push_back(listener);
+      state.cells.Add(area.top, area.left, id, node.generation);
       ++node.listener_count;
     } else if (area.Columns() <= kNarrowColumns && area.bottom / kBandRows - area.top / kBandRows >= kTallBands) {
       for (int c = area.left; c <= area.right; ++c) {
@@ -515,11 +521,7 @@ class CalculationEngine::Graph {
     };
     size_t live = 0;
     for (auto& [sheet, state] : sheets_) {
-      for (auto it = state.cells.begin(); it != state.cells.end();) {
-        sweep(it->second);
-        live += it->second.size();
-        it = it->second.empty() ? state.cells.erase(it) : std::next(it);
-      }
+      live += state.cells.Sweep([&](uint32_t node, uint32_t generation) { return Valid(node, generation); });
       for (auto it = state.bands.begin(); it != state.bands.end();) {
         sweep(it->second);
         live += it->second.size();
@@ -691,14 +693,13 @@ void CalculationEngine::CalculateRange(const Range& range) {
   auto s = graph_->Sheets().find(&sheet);
   if (s == graph_->Sheets().end()) return;
   std::vector<uint32_t> roots;
-  for (const auto& [key, id] : s->second.nodes) {
-    const auto& node = graph_->Nodes()[id];
+  s->second.nodes.ForEach([&](int row, int column, uint32_t id) {
     for (const Area& area : range.AreaList())
-      if (area.Contains(node.row, node.column)) {
+      if (area.Contains(row, column)) {
         roots.push_back(id);
         break;
       }
-  }
+  });
   // Forced: recomputed even when nothing they read has changed.
   for (uint32_t id : roots) graph_->Nodes()[id].state = NodeState::Dirty;
   graph_->KeepDirty(roots);
@@ -844,10 +845,11 @@ void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>
       if (area.Count() <= static_cast<long long>(s->second.nodes.size())) {
         for (int r = area.top; r <= area.bottom; ++r)
           for (int c = area.left; c <= area.right; ++c)
-            if (auto it = s->second.nodes.find(PackKey(r, c)); it != s->second.nodes.end()) check(it->second);
+            if (const uint32_t* id = s->second.nodes.Find(r, c)) check(*id);
       } else {
-        for (const auto& [key, id] : s->second.nodes)
-          if (area.Contains(nodes[id].row, nodes[id].column)) check(id);
+        s->second.nodes.ForEach([&](int row, int column, uint32_t id) {
+          if (area.Contains(row, column)) check(id);
+        });
       }
     }
     for (uint32_t id : removed) graph_->RemoveNode(id);

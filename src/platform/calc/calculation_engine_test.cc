@@ -147,6 +147,31 @@ TEST_F(CalculationTest, CostFollowsWhatChanged) {
   EXPECT_EQ(Get("Sheet2", "B7"), "2000");
 }
 
+// Formulas entered again and again leave stale entries in the index of what formulas
+// read; once those pile up they are swept out, and every live reader, of a single cell
+// or of a column, must still follow what it reads.
+TEST_F(CalculationTest, ReadersStayAfterStaleOnesAreSwept) {
+  Worksheet& sheet = *book_->GetWorksheet(1);
+  constexpr int kRows = 1000;
+  VariantArray amounts(kRows, 1);
+  for (int row = 1; row <= kRows; ++row) amounts(row, 1) = static_cast<double>(row);
+  sheet.RangeOf(Area{1, 1, kRows, 1}).SetValue(Variant(std::move(amounts)));
+  sheet.RangeOf(Area{1, 3, kRows, 3}).SetFormula("=A1+1");  // entered once
+  sheet.Cells(1, 4).SetFormula("=SUM(A:A)");
+  engine_.SetMode(CalculationMode::Manual);
+  for (int pass = 1; pass <= 80; ++pass) sheet.RangeOf(Area{1, 2, kRows, 2}).SetFormula(pass % 2 == 0 ? "=A1*2" : "=A1*3");
+  engine_.SetMode(CalculationMode::Automatic);
+  for (int row : {1, 500, 1000}) sheet.Cells(row, 1).SetValue(10000.0 + row);
+  for (int row : {1, 2, 500, 999, 1000}) {
+    SCOPED_TRACE(row);
+    const double amount = row == 1 || row == 500 || row == 1000 ? 10000.0 + row : row;
+    EXPECT_EQ(sheet.Cells(row, 2).Value(), Variant(amount * 2));
+    EXPECT_EQ(sheet.Cells(row, 3).Value(), Variant(amount + 1));
+  }
+  EXPECT_EQ(sheet.Cells(1, 4).Value(), Variant(kRows * (kRows + 1) / 2 + 3 * 10000.0));
+  EXPECT_EQ(engine_.DirtyCount(), 0u);
+}
+
 TEST_F(CalculationTest, DefinedNames) {
   auto names = book_->WorkbookNames();
   names.Add("Rate", "=Sheet1!$A$1");

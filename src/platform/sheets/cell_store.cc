@@ -6,6 +6,14 @@
 
 namespace platform {
 
+namespace {
+// Rows up to this many cells grow one cell at a time.
+constexpr size_t kShortRow = 32;
+}  // namespace
+
+// Cells are most of a sheet's memory: an entry is no larger than its cell.
+static_assert(sizeof(CellStore::Entry) == sizeof(Cell));
+
 CellStore::Row::iterator CellStore::LowerBound(Row& row, int column) {
   if (!row.empty() && row.back().column < column) return row.end();
   return std::lower_bound(row.begin(), row.end(), column,
@@ -70,20 +78,19 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
     cells.reserve(row_cells);
     it = cells.begin();
   } else if (cells.size() == cells.capacity()) {
-    // Grow by a quarter, not double: a row gains its cells a few at a time (a formula
-    // column beside a block of constants), and doubling would leave up to half of every
-    // row of a large sheet unused.
+    // A row gains its cells a few at a time (a formula column beside a block of
+    // constants), and any spare room stays in every row of a large sheet: a short row
+    // grows by exactly the cell it gains (copying a few cells is cheap), a long one by a
+    // quarter so that filling it stays linear.
     const size_t at = static_cast<size_t>(it - cells.begin());
-    cells.reserve(cells.size() + std::max<size_t>(2, cells.size() / 4));
+    cells.reserve(cells.size() + (cells.size() < kShortRow ? 1 : cells.size() / 4));
     it = cells.begin() + static_cast<std::ptrdiff_t>(at);
   }
   if (extent_known_) {
     extent_left_ = std::min(extent_left_, column);
     extent_right_ = std::max(extent_right_, column);
   }
-  Entry entry{column, Cell()};
-  entry.cell.format = format;
-  return cells.insert(it, std::move(entry))->cell;
+  return cells.emplace(it, column, format)->cell;
 }
 
 void CellStore::Erase(int row, int column) {

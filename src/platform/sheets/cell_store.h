@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/formula/formula.h"
@@ -37,9 +38,14 @@ struct Cell {
 
 class CellStore {
  public:
+  // The column sits in the cell's tail padding: a row of cells is most of a sheet's
+  // memory, and a separate column word would cost every cell 8 bytes.
   struct Entry {
+    Entry(int column_index, Cell cell_value) : cell(std::move(cell_value)), column(column_index) {}
+    // An empty cell with its format.
+    Entry(int column_index, uint32_t format) : column(column_index) { cell.format = format; }
+    [[no_unique_address]] Cell cell;
     int column;
-    Cell cell;
   };
   using Row = std::vector<Entry>;  // sorted by column
 

@@ -479,8 +479,13 @@ std::string AimedAddress(platform::Workbook& book, const std::string& sheet, lon
 }
 
 // The texts of the book's tables (accounts and their sheets, categories, periods, budgets,
-// rows): what a user types again by mistake or on purpose (a category merge).
-std::vector<std::string> BookCaptions(platform::Workbook& book) {
+// rows): what a user types again by mistake or on purpose (a category merge). The data
+// sheets of deleted accounts that the last Undo entry keeps hidden (`kept_hidden`) are left
+// out: the user cannot see them, and they live only until the next command starts its
+// recording or the book is saved. Read, they would hand the same recorded choice a
+// different text (a transaction ID of the deleted account) in a run that has not saved
+// since the deletion than in one that has, and the two runs would type different captions.
+std::vector<std::string> BookCaptions(platform::Workbook& book, const std::vector<std::string>& kept_hidden) {
   std::vector<std::string> captions;
   auto add = [&](const std::string& text) {
     if (!text.empty() && text.size() < 40 && std::find(captions.begin(), captions.end(), text) == captions.end()) {
@@ -488,6 +493,7 @@ std::vector<std::string> BookCaptions(platform::Workbook& book) {
     }
   };
   for (const auto& ws : book.Worksheets()) {
+    if (std::find(kept_hidden.begin(), kept_hidden.end(), ws->Name()) != kept_hidden.end()) continue;
     for (const char* name : {"rngSelectable", "rngSelectableCategories", "rngSelectablePeriods", "rngSelectableBudgets"}) {
       try {
         std::shared_ptr<platform::Name> found = ws->SheetNames().Find(name);
@@ -1001,7 +1007,7 @@ class BookPropertyTest : public SubsystemTest {
         return IsDiscardedSheet(hidden_sheets, *book, d) ||
                (d.rfind("sheets: ", 0) == 0 && VisibleOrKept(*book, hidden_sheets) == kept_before);
       };
-      user.SetCaptions(BookCaptions(*book));
+      user.SetCaptions(BookCaptions(*book, hidden_sheets));
       if (rng != nullptr) {
         user.Begin(*rng);
       } else {

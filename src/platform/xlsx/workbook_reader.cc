@@ -210,13 +210,6 @@ class Package {
     return doc;
   }
 
-  // As Xml, parsed within `text` (the part's content), which `doc` then refers to and
-  // which must outlive it: a large part is not copied once more.
-  void XmlInPlace(const std::string& part, std::string& text, pugi::xml_document& doc) const {
-    text = Text(part);
-    Parse(part, text, /*in_place=*/true, doc);
-  }
-
   std::string Text(const std::string& part) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return reader_.Read(part);
@@ -662,7 +655,7 @@ struct SheetEntry {
 };
 
 // One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
-// decoded directly (DecodeCells), its cells in a store of their own and its rows'
+// decoded directly (SheetCellDecoder), its cells in a store of their own and its rows'
 // settings, with the warnings and the first error met in them; the book's thread attaches
 // it where the sheet is read, so that warnings and errors come in the order they always
 // do.
@@ -723,127 +716,255 @@ bool StoreConstant(Cell& cell, Variant value) {
 // through the object model (the serial reader) would leave it, each cell carrying its xf
 // for the format, which the book's thread resolves. Only sheets where the two ways
 // plainly agree are decoded so: rows and cells in ascending order, no formats of whole
-// rows or columns, a default format that is not text. False for any other sheet (what
-// was decoded is then dropped). An error is kept in `out` with what came before it.
+// rows or columns, a default format that is not text. Start or Rows says false for any
+// other sheet (what was decoded is then dropped). An error is kept in `out` with what
+// came before it, and ends the decoding. The rows may come in several runs (Rows once
+// for each), so that a large sheet's rows need not be parsed into one tree at once.
 // `cell_sheet` names the sheet in warnings about values, `where` in those about formulas
 // (the file's spelling and the sheet's name), as the serial reader does.
-bool DecodeCells(const CellReadContext& book, pugi::xml_node root, const std::string& cell_sheet, FormulaContext where,
-                 const std::atomic<bool>& stop, PreparedSheet& out) {
-  if (book.default_is_text) return false;
-  for (pugi::xml_node col : Child(root, "cols").children()) {
-    if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
-    pugi::xml_attribute style = Attribute(col, "style");
-    if (style && StrictInt(style.value()) != 0) return false;
+class SheetCellDecoder {
+ public:
+  SheetCellDecoder(const CellReadContext& book, const std::string& cell_sheet, FormulaContext where,
+                   const std::atomic<bool>& stop, PreparedSheet& out)
+      : book_(book), cell_sheet_(cell_sheet), where_(std::move(where)), stop_(stop), out_(out) {}
+
+  // Whether the sheet, from its root (of which only what precedes the rows is read), is
+  // of the kind decoded directly.
+  bool Start(pugi::xml_node root) const {
+    if (book_.default_is_text) return false;
+    for (pugi::xml_node col : Child(root, "cols").children()) {
+      if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
+      pugi::xml_attribute style = Attribute(col, "style");
+      if (style && StrictInt(style.value()) != 0) return false;
+    }
+    return true;
   }
-  const SheetLimits& limits = book.limits;
-  const size_t xf_count = book.xf_is_date.size();
-  std::vector<CellStore::Entry> row_cells;
-  std::unordered_map<int, SharedFormula> shared;
-  // By column: the row of the last formula read and the formula.
-  std::unordered_map<int, std::pair<int, Formula>> column_formulas;
-  int row_number = 0, last_row = 0;
-  try {
-    for (pugi::xml_node row : Child(root, "sheetData").children()) {
-      if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
-      if (stop.load(std::memory_order_relaxed)) return false;
-      pugi::xml_attribute r, custom_height, height, hidden, custom_format;
-      for (pugi::xml_attribute a : row.attributes()) {
-        std::string_view name = LocalName(a.name());
-        if (name == "r" && !r) r = a;
-        else if (name == "customHeight" && !custom_height) custom_height = a;
-        else if (name == "ht" && !height) height = a;
-        else if (name == "hidden" && !hidden) hidden = a;
-        else if (name == "customFormat" && !custom_format) custom_format = a;
+
+  // Decodes the rows among `parent`'s children, after those of earlier runs.
+  bool Rows(pugi::xml_node parent) {
+    if (out_.cells_error) return true;  // the rows after an error are not read
+    try {
+      for (pugi::xml_node row : parent.children()) {
+        if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        if (!Row(row)) return false;
       }
-      row_number = IntOf(row, r, "r", row_number + 1);
-      if (row_number < 1 || row_number > limits.max_rows)
-        throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet, row_number));
-      if (row_number <= last_row) return false;
-      const bool custom = BoolOf(custom_height, false);
-      out.rows.push_back({row_number, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
-                          BoolOf(hidden, false)});
-      if (BoolOf(custom_format, false)) return false;
-      last_row = row_number;
-      int column = 0, last_column = 0;
-      for (pugi::xml_node c : row.children()) {
-        if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
-        const CellParts parts = PartsOf(c);
-        int cell_row = row_number;
-        if (parts.r) {
-          if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number ||
-              column > limits.max_columns)
-            throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet,
-                                          parts.r.value(), row_number));
-        } else {
-          ++column;
-        }
-        if (column <= last_column || column > limits.max_columns) return false;
-        last_column = column;
-        const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
-        Variant value = CellValue(book, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
-                                  column, cell_sheet, out.warnings);
-        Cell cell;
-        bool stored = false;
-        if (!parts.f) {
-          stored = StoreConstant(cell, std::move(value));
-        } else {
-          // As the serial reader's ReadFormula, for a cell that is still empty.
-          std::string text = ElementText(parts.f);
-          where.row = row_number;
-          where.column = column;
-          try {
-            if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
-              int si = AttributeInt(parts.f, "si", -1);
-              if (!text.empty()) {
-                shared.insert_or_assign(
-                    si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where), row_number, column});
-              } else {
-                auto master = shared.find(si);
-                if (master == shared.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
-                text = master->second.formula
-                           .Moved(row_number - master->second.row, column - master->second.column, limits)
-                           .ToA1(where)
-                           .substr(1);
-              }
-            }
-            if (text == "TRUE()" || text == "FALSE()") {
-              stored = StoreConstant(cell, Variant(text == "TRUE()"));
-            } else if (text.empty()) {
-              stored = StoreConstant(cell, std::move(value));
+    } catch (...) {
+      out_.cells_error = std::current_exception();
+    }
+    return true;
+  }
+
+ private:
+  bool Row(pugi::xml_node row) {
+    const SheetLimits& limits = book_.limits;
+    pugi::xml_attribute r, custom_height, height, hidden, custom_format;
+    for (pugi::xml_attribute a : row.attributes()) {
+      std::string_view name = LocalName(a.name());
+      if (name == "r" && !r) r = a;
+      else if (name == "customHeight" && !custom_height) custom_height = a;
+      else if (name == "ht" && !height) height = a;
+      else if (name == "hidden" && !hidden) hidden = a;
+      else if (name == "customFormat" && !custom_format) custom_format = a;
+    }
+    row_number_ = IntOf(row, r, "r", row_number_ + 1);
+    if (row_number_ < 1 || row_number_ > limits.max_rows)
+      throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
+    if (row_number_ <= last_row_) return false;
+    const bool custom = BoolOf(custom_height, false);
+    out_.rows.push_back({row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
+                         BoolOf(hidden, false)});
+    if (BoolOf(custom_format, false)) return false;
+    last_row_ = row_number_;
+    const int row_number = row_number_;
+    const size_t xf_count = book_.xf_is_date.size();
+    int column = 0, last_column = 0;
+    for (pugi::xml_node c : row.children()) {
+      if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+      const CellParts parts = PartsOf(c);
+      int cell_row = row_number;
+      if (parts.r) {
+        if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number ||
+            column > limits.max_columns)
+          throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet_,
+                                        parts.r.value(), row_number));
+      } else {
+        ++column;
+      }
+      if (column <= last_column || column > limits.max_columns) return false;
+      last_column = column;
+      const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
+      Variant value = CellValue(book_, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
+                                column, cell_sheet_, out_.warnings);
+      Cell cell;
+      bool stored = false;
+      if (!parts.f) {
+        stored = StoreConstant(cell, std::move(value));
+      } else {
+        // As the serial reader's ReadFormula, for a cell that is still empty.
+        std::string text = ElementText(parts.f);
+        where_.row = row_number;
+        where_.column = column;
+        try {
+          if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
+            int si = AttributeInt(parts.f, "si", -1);
+            if (!text.empty()) {
+              shared_.insert_or_assign(
+                  si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where_), row_number, column});
             } else {
-              const auto above = column_formulas.find(column);
-              Formula formula = CellFormula(
-                  text, where,
-                  above != column_formulas.end() && above->second.first == row_number - 1 ? &above->second.second
-                                                                                           : nullptr);
-              column_formulas.insert_or_assign(column, std::make_pair(row_number, formula));
-              cell.formula = std::move(formula);
-              cell.value = std::move(value);
-              stored = true;
+              auto master = shared_.find(si);
+              if (master == shared_.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
+              text = master->second.formula
+                         .Moved(row_number - master->second.row, column - master->second.column, limits)
+                         .ToA1(where_)
+                         .substr(1);
             }
-          } catch (const HostError& error) {
-            out.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
-                                               where.sheet, CellName(row_number, column), text, error.what()));
-            stored = StoreConstant(cell, std::move(value));
           }
+          if (text == "TRUE()" || text == "FALSE()") {
+            stored = StoreConstant(cell, Variant(text == "TRUE()"));
+          } else if (text.empty()) {
+            stored = StoreConstant(cell, std::move(value));
+          } else {
+            const auto above = column_formulas_.find(column);
+            Formula formula = CellFormula(
+                text, where_,
+                above != column_formulas_.end() && above->second.first == row_number - 1 ? &above->second.second
+                                                                                          : nullptr);
+            column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
+            cell.formula = std::move(formula);
+            cell.value = std::move(value);
+            stored = true;
+          }
+        } catch (const HostError& error) {
+          out_.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
+                                              where_.sheet, CellName(row_number, column), text, error.what()));
+          stored = StoreConstant(cell, std::move(value));
         }
-        // A cell without a value exists only for a format other than the default, as
-        // formatting an empty cell leaves it.
-        if (!stored && book.xf_is_default[xf]) continue;
-        cell.format = static_cast<uint32_t>(xf);
-        row_cells.push_back(CellStore::Entry{column, std::move(cell)});
       }
-      if (!row_cells.empty()) {
-        out.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells.begin()),
-                                                       std::make_move_iterator(row_cells.end())));
-        row_cells.clear();
+      // A cell without a value exists only for a format other than the default, as
+      // formatting an empty cell leaves it.
+      if (!stored && book_.xf_is_default[xf]) continue;
+      cell.format = static_cast<uint32_t>(xf);
+      row_cells_.push_back(CellStore::Entry{column, std::move(cell)});
+    }
+    if (!row_cells_.empty()) {
+      out_.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells_.begin()),
+                                                      std::make_move_iterator(row_cells_.end())));
+      row_cells_.clear();
+    }
+    return true;
+  }
+
+  const CellReadContext& book_;
+  const std::string& cell_sheet_;
+  FormulaContext where_;
+  const std::atomic<bool>& stop_;
+  PreparedSheet& out_;
+  std::vector<CellStore::Entry> row_cells_;
+  std::unordered_map<int, SharedFormula> shared_;
+  // By column: the row of the last formula read and the formula.
+  std::unordered_map<int, std::pair<int, Formula>> column_formulas_;
+  int row_number_ = 0, last_row_ = 0;
+};
+
+}  // namespace
+
+std::optional<SheetDataSpan> xlsx::FindSheetData(std::string_view text, size_t run_bytes) {
+  size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  // The parser takes a part for UTF-16 or UTF-32 by its first bytes, and for Latin-1 by
+  // its declaration; a run cut from such a part would not read as it does.
+  if (text.size() < at + 2 || text[at] != '<' || text[at + 1] == '\0') return std::nullopt;
+  if (text.compare(at, 5, "<?xml") == 0) {
+    const size_t close = text.find("?>", at);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view declaration = text.substr(at, close - at);
+    if (size_t encoding = declaration.find("encoding"); encoding != std::string_view::npos) {
+      const size_t open = declaration.find_first_of("\"'", encoding);
+      if (open == std::string_view::npos) return std::nullopt;
+      const size_t shut = declaration.find(declaration[open], open + 1);
+      if (shut == std::string_view::npos || !EqualsIgnoringCase(declaration.substr(open + 1, shut - open - 1), "utf-8"))
+        return std::nullopt;
+    }
+  }
+  SheetDataSpan span;
+  bool inside = false;  // within sheetData's content
+  int depth = 0;        // elements open at `at`: 1 within the root, 2 within sheetData
+  size_t last_cut = 0;
+  auto between_children = [&](size_t offset) {
+    if (offset - last_cut < run_bytes) return;
+    span.cuts.push_back(offset);
+    last_cut = offset;
+  };
+  for (;;) {
+    const size_t open = text.find('<', at);
+    if (open == std::string_view::npos || open + 1 >= text.size()) return std::nullopt;
+    const char next = text[open + 1];
+    if (next == '!' || next == '?') {
+      if (inside) return std::nullopt;
+      std::string_view mark;
+      if (text.compare(open, 4, "<!--") == 0) mark = "-->";
+      else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
+      else if (next == '?') mark = "?>";
+      else return std::nullopt;  // a document type declaration, refused by the whole parse
+      const size_t close = text.find(mark, open + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + mark.size();
+      continue;
+    }
+    if (next == '/') {
+      const size_t close = text.find('>', open);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + 1;
+      --depth;
+      if (!inside) {
+        if (depth <= 0) return std::nullopt;  // the root ends without a sheetData
+      } else if (depth == 1) {
+        span.end = open;
+        return span;
+      } else if (depth == 2) {
+        between_children(at);
+      }
+      continue;
+    }
+    // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
+    size_t name_end = open + 1;
+    while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
+           text[name_end] != '/' && text[name_end] != '>')
+      ++name_end;
+    if (name_end == open + 1) return std::nullopt;
+    size_t close = name_end;
+    for (char quote = 0; close < text.size(); ++close) {
+      const char c = text[close];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
       }
     }
-  } catch (...) {
-    out.cells_error = std::current_exception();
+    if (close >= text.size()) return std::nullopt;
+    const bool empty = text[close - 1] == '/';
+    at = close + 1;
+    if (inside) {
+      if (!empty) ++depth;
+      else if (depth == 2) between_children(at);
+      continue;
+    }
+    if (depth == 1) {
+      std::string_view name = text.substr(open + 1, name_end - open - 1);
+      if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      if (name == "sheetData") {
+        if (empty) return std::nullopt;  // no rows: nothing to cut
+        inside = true;
+        span.begin = last_cut = at;
+      }
+    }
+    if (!empty) ++depth;
   }
-  return true;
 }
+
+namespace {
 
 // Prepares sheets 0..count-1 on up to `threads` threads of its own, a few sheets ahead of
 // the one the book's thread takes, and hands them out in order. At most `threads` + 1
@@ -929,6 +1050,10 @@ class SheetPipeline {
 
 constexpr size_t kMaxSheetThreads = 8;
 
+// The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
+// the threads reading sheets hold little beyond the text and the cells.
+constexpr size_t kSheetRunBytes = 256 * 1024;
+
 class BookReader {
  public:
   BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
@@ -985,14 +1110,14 @@ class BookReader {
     ReadDefinedNames(Child(root, "definedNames"));
     SettleCellContext();
     // Sheets are read and decoded a few at a time on threads of their own and attached to
-    // the book here, in order. Only a few sheets' XML at a time: a part's tree takes
-    // several times the memory of the cells it holds, so a large book would otherwise
-    // need all of them at once.
+    // the book here, in order. Only a few sheets' text at a time, and of each only a run
+    // of rows as a tree: a part's tree takes several times the memory of the cells it
+    // holds, so a large book would otherwise need all of them at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    // Each thread holds a sheet's XML tree while it reads it, and those trees add to the
-    // book's own memory while it is opened; beyond eight threads that memory grows faster
-    // than the reading does.
+    // Each thread holds a sheet's text while it reads it, and those add to the book's own
+    // memory while it is opened; beyond eight threads that memory grows faster than the
+    // reading does.
     size_t threads = reading_.threads > 0
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
@@ -1062,14 +1187,29 @@ class BookReader {
   void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
     try {
-      package_.XmlInPlace(entry.part, out.text, out.doc);
+      out.text = package_.Text(entry.part);
+    } catch (...) {
+      out.read_error = std::current_exception();
+      return;
+    }
+    if (!reading_.through_ranges && DecodeInRuns(entry, where, stop, out)) return;
+    if (stop.load(std::memory_order_relaxed)) return;  // the book is no longer being read
+    // The part whole, as one tree: what the runs do not cover, and the reference for it.
+    out.doc.reset();
+    out.cells = CellStore();
+    out.rows.clear();
+    out.warnings.clear();
+    out.cells_error = nullptr;
+    try {
+      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
       return;
     }
     if (reading_.through_ranges) return;
     pugi::xml_node root = out.doc.document_element();
-    out.cells_decoded = DecodeCells(cell_context_, root, entry.name, where, stop, out);
+    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
+    out.cells_decoded = decoder.Start(root) && decoder.Rows(Child(root, "sheetData"));
     if (!out.cells_decoded) {
       out.cells = CellStore();
       out.rows.clear();
@@ -1078,6 +1218,51 @@ class BookReader {
     } else {
       root.remove_child(Child(root, "sheetData"));  // its tree is by far the largest part
     }
+  }
+
+  // Decodes the cells of the part's text in `out`, its rows parsed a run at a time, and
+  // leaves in `out` the tree of the rest of the part. False, with `out.text` as it was,
+  // where that would not read exactly as the whole part does (see FindSheetData), or
+  // when the part is damaged or its cells are not of the kind decoded directly: the
+  // whole part is then read as one tree, which gives the same cells or the same error.
+  bool DecodeInRuns(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
+                    PreparedSheet& out) const {
+    const size_t run_bytes = reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes;
+    const std::optional<SheetDataSpan> span = FindSheetData(out.text, run_bytes);
+    if (!span) return false;
+    // The rest of the part, its <sheetData> left empty, parsed first: its own errors,
+    // and what tells whether the cells are decoded directly.
+    std::string rest;
+    rest.reserve(span->begin + out.text.size() - span->end);
+    rest.append(out.text, 0, span->begin).append(out.text, span->end);
+    pugi::xml_document& doc = out.doc;
+    try {
+      Package::Parse(entry.part, rest, /*in_place=*/true, doc);
+    } catch (...) {
+      return false;
+    }
+    pugi::xml_node root = doc.document_element();
+    pugi::xml_node sheet_data = Child(root, "sheetData");
+    if (!sheet_data || sheet_data.first_child()) return false;
+    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
+    if (!decoder.Start(root)) return false;
+    // Each run as the children of sheetData it is; its nesting counts from sheetData's
+    // children, two below the document's top, as the whole tree's would.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+    size_t from = span->begin;
+    for (size_t i = 0; i <= span->cuts.size(); ++i) {
+      const size_t to = i < span->cuts.size() ? span->cuts[i] : span->end;
+      if (to == from) continue;
+      pugi::xml_document run;
+      if (!run.load_buffer(out.text.data() + from, to - from, options, pugi::encoding_utf8)) return false;
+      if (Depth(run) + 2 > kMaxXmlDepth) return false;
+      if (!decoder.Rows(run)) return false;
+      from = to;
+    }
+    root.remove_child(sheet_data);
+    out.text = std::move(rest);  // what doc is parsed within
+    out.cells_decoded = true;
+    return true;
   }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {

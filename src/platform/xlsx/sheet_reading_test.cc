@@ -218,6 +218,8 @@ TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
       {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row/></sheetData></worksheet>",
        1, {}},
       {"UTF-16", std::string("<\0w\0>\0", 6), 1, {}},
+      {"a zero byte, where the parser ends the text",
+       std::string("<worksheet><sheetData><row/>\0<row/></sheetData></worksheet>", 59), 1, {}},
       {"no rows", "<worksheet><sheetData/></worksheet>", 1, {}},
       {"no sheetData", "<worksheet><cols/></worksheet>", 1, {}},
       {"no end", "<worksheet><sheetData><row/><row/>", 1, {}},
@@ -277,6 +279,7 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
       {"a row that never ends", {{"</row></sheetData>", "</sheetData>"}}, "not well-formed XML"},
       {"nested to the limit", {{"<row r=\"3\">", nested(98)}}, ""},
       {"nested beyond the limit", {{"<row r=\"3\">", nested(99)}}, "nests elements more than 100 deep"},
+      {"a zero byte among the rows", {{"<row r=\"3\"", std::string("\0<row r=\"3\"", 11)}}, "not well-formed XML"},
       {"UTF-16", {}, ""},
   };
   for (const Case& c : kCases) {

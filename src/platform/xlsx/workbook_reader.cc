@@ -874,6 +874,8 @@ std::optional<SheetDataSpan> xlsx::FindSheetData(std::string_view text, size_t r
   // The parser takes a part for UTF-16 or UTF-32 by its first bytes, and for Latin-1 by
   // its declaration; a run cut from such a part would not read as it does.
   if (text.size() < at + 2 || text[at] != '<' || text[at + 1] == '\0') return std::nullopt;
+  // The parser ends the text at a zero byte, where a run would end instead.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (text.compare(at, 5, "<?xml") == 0) {
     const size_t close = text.find("?>", at);
     if (close == std::string_view::npos) return std::nullopt;

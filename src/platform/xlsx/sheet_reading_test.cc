@@ -21,9 +21,14 @@ using xlsx_test::Parts;
 using xlsx_test::TempFolder;
 
 // The ways compared with the reference: every sheet's cells through the object model on
-// the calling thread. The last parses each row of a sheet on its own.
+// the calling thread. The last two parse each row of a sheet, or a few, on their own,
+// inflating the part a few bytes at a time.
 const SheetReading kReference{.threads = 1, .through_ranges = true};
-const SheetReading kWays[] = {{.threads = 1}, {.threads = 3}, {.threads = 8}, {.threads = 3, .run_bytes = 1}};
+const SheetReading kWays[] = {{.threads = 1},
+                              {.threads = 3},
+                              {.threads = 8},
+                              {.threads = 3, .run_bytes = 1, .block_bytes = 5},
+                              {.threads = 1, .run_bytes = 300, .block_bytes = 1}};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -100,7 +105,8 @@ Read ReadWay(const std::string& path, const SheetReading& way) {
 void ExpectSameAsReference(const std::string& path, const std::string& label) {
   const Read reference = ReadWay(path, kReference);
   for (const SheetReading& way : kWays) {
-    SCOPED_TRACE(label + ", threads " + std::to_string(way.threads) + ", runs of " + std::to_string(way.run_bytes));
+    SCOPED_TRACE(label + ", threads " + std::to_string(way.threads) + ", runs of " + std::to_string(way.run_bytes) +
+                 ", blocks of " + std::to_string(way.block_bytes));
     const Read read = ReadWay(path, way);
     EXPECT_EQ(read.error, reference.error);
     EXPECT_EQ(Differences(reference.snapshot, read.snapshot), std::vector<std::string>{});
@@ -290,7 +296,7 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
     const std::string path = folder / "changed.xlsx";
     xlsx_test::WriteParts(parts, path);
     ExpectSameAsReference(path, c.label);
-    const Read read = ReadWay(path, {.run_bytes = 1});
+    const Read read = ReadWay(path, {.run_bytes = 1, .block_bytes = 3});
     if (*c.error == '\0') EXPECT_EQ(read.error, "") << c.label;
     else EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
   }

@@ -215,6 +215,30 @@ class Package {
     return reader_.Read(part);
   }
 
+  // A part read a block at a time, as safe beside other threads' reads as Text is.
+  class Stream {
+   public:
+    Stream(const Package& package, const std::string& part) : package_(package) {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      stream_ = package_.reader_.Open(part);
+    }
+    ~Stream() {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      stream_.reset();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Appends the part's next block (at most `most` bytes) to `out`; false at its end.
+    bool ReadMore(std::string& out, size_t most) {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      return stream_->ReadMore(out, most);
+    }
+
+   private:
+    const Package& package_;
+    std::unique_ptr<PackageReader::PartStream> stream_;
+  };
+
   static void Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc) {
     // The declaration is kept as a node only so that it can be refused below.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
@@ -869,101 +893,174 @@ class SheetCellDecoder {
 
 }  // namespace
 
+namespace {
+
+// FindSheetData over a part that arrives a block at a time: Scan goes through the text as
+// far as it holds whole tokens and resumes there once more has come; the text before a
+// cut, once taken, can be dropped (Drop).
+class SheetDataScanner {
+ public:
+  enum class Result { kMore, kFound, kRefused };
+
+  explicit SheetDataScanner(size_t run_bytes) : run_bytes_(run_bytes) {}
+
+  // Scans `text` (the part from where the last Drop left it) on from where the last Scan
+  // stopped. `whole`: the text is all that is left of the part. kFound once the end of
+  // sheetData's content is found, kMore for more text.
+  Result Scan(std::string_view text, bool whole) {
+    if (found_) return Result::kFound;
+    if (!started_) {
+      // The parser takes a part for UTF-16 or UTF-32 by its first bytes, and for Latin-1
+      // by its declaration; a run cut from such a part would not read as it does.
+      if (text.size() < 8 && !whole) return Result::kMore;
+      size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+      if (text.size() < at + 2 || text[at] != '<' || text[at + 1] == '\0') return Result::kRefused;
+      if (text.compare(at, 5, "<?xml") == 0) {
+        const size_t close = text.find("?>", at);
+        if (close == std::string_view::npos) return whole ? Result::kRefused : Result::kMore;
+        const std::string_view declaration = text.substr(at, close - at);
+        if (size_t encoding = declaration.find("encoding"); encoding != std::string_view::npos) {
+          const size_t open = declaration.find_first_of("\"'", encoding);
+          if (open == std::string_view::npos) return Result::kRefused;
+          const size_t shut = declaration.find(declaration[open], open + 1);
+          if (shut == std::string_view::npos ||
+              !EqualsIgnoringCase(declaration.substr(open + 1, shut - open - 1), "utf-8"))
+            return Result::kRefused;
+        }
+      }
+      started_ = true;
+      at_ = at;
+    }
+    // The parser ends the text at a zero byte, where a run would end instead.
+    if (text.find('\0', checked_) != std::string_view::npos) return Result::kRefused;
+    checked_ = text.size();
+    const Result more = whole ? Result::kRefused : Result::kMore;  // a token goes on past the text
+    for (;;) {
+      const size_t open = text.find('<', at_);
+      if (open == std::string_view::npos || open + 1 >= text.size()) return more;
+      const char next = text[open + 1];
+      if (next == '!' || next == '?') {
+        if (inside_) return Result::kRefused;
+        std::string_view mark;
+        if (text.size() - open < 9 && !whole) return more;  // "<!--" or "<![CDATA[" may be cut short
+        if (text.compare(open, 4, "<!--") == 0) mark = "-->";
+        else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
+        else if (next == '?') mark = "?>";
+        else return Result::kRefused;  // a document type declaration, refused by the whole parse
+        const size_t close = text.find(mark, open + 2);
+        if (close == std::string_view::npos) return more;
+        at_ = close + mark.size();
+        continue;
+      }
+      if (next == '/') {
+        const size_t close = text.find('>', open);
+        if (close == std::string_view::npos) return more;
+        at_ = close + 1;
+        --depth_;
+        if (!inside_) {
+          if (depth_ <= 0) return Result::kRefused;  // the root ends without a sheetData
+        } else if (depth_ == 1) {
+          end_ = open;
+          found_ = true;
+          return Result::kFound;
+        } else if (depth_ == 2) {
+          BetweenChildren(at_);
+        }
+        continue;
+      }
+      // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
+      size_t name_end = open + 1;
+      while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
+             text[name_end] != '/' && text[name_end] != '>')
+        ++name_end;
+      if (name_end >= text.size()) return more;
+      if (name_end == open + 1) return Result::kRefused;
+      size_t close = name_end;
+      for (char quote = 0; close < text.size(); ++close) {
+        const char c = text[close];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (close >= text.size()) return more;
+      const bool empty = text[close - 1] == '/';
+      at_ = close + 1;
+      if (inside_) {
+        if (!empty) ++depth_;
+        else if (depth_ == 2) BetweenChildren(at_);
+        continue;
+      }
+      const std::string_view tag = text.substr(open + 1, name_end - open - 1);
+      if (depth_ == 0) root_tag_ = tag;
+      if (depth_ == 1) {
+        std::string_view name = tag;
+        if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+        if (name == "sheetData") {
+          if (empty) return Result::kRefused;  // no rows: nothing to cut
+          inside_ = true;
+          begin_ = last_cut_ = at_;
+          sheet_data_tag_ = tag;
+        }
+      }
+      if (!empty) ++depth_;
+    }
+  }
+
+  bool Inside() const { return inside_; }
+  // The text up to sheetData's content with the two elements closed: a part of its own
+  // that holds what comes before the rows.
+  std::string Head(std::string_view text) const {
+    return fmt::format("{}</{}></{}>", text.substr(0, begin_), sheet_data_tag_, root_tag_);
+  }
+  size_t Begin() const { return begin_; }
+  size_t End() const { return end_; }
+  const std::vector<size_t>& Cuts() const { return cuts_; }
+
+  // The caller dropped the first `count` bytes of the text, up to sheetData's content or
+  // a cut: the offsets move with the text, and the cuts up to there are gone.
+  void Drop(size_t count) {
+    at_ -= count;
+    checked_ -= count;
+    if (inside_) {
+      begin_ = begin_ > count ? begin_ - count : 0;
+      last_cut_ -= count;
+    }
+    if (found_) end_ -= count;
+    std::vector<size_t> left;
+    for (size_t cut : cuts_)
+      if (cut > count) left.push_back(cut - count);
+    cuts_ = std::move(left);
+  }
+
+ private:
+  void BetweenChildren(size_t offset) {
+    if (offset - last_cut_ < run_bytes_) return;
+    cuts_.push_back(offset);
+    last_cut_ = offset;
+  }
+
+  size_t run_bytes_;
+  bool started_ = false;  // the part's first bytes and declaration are checked
+  size_t at_ = 0;         // where the next token starts
+  size_t checked_ = 0;    // the text up to here holds no zero byte
+  bool inside_ = false;   // within sheetData's content
+  bool found_ = false;    // its end is found
+  int depth_ = 0;         // elements open at at_: 1 within the root, 2 within sheetData
+  size_t begin_ = 0, end_ = 0, last_cut_ = 0;
+  std::vector<size_t> cuts_;
+  std::string root_tag_, sheet_data_tag_;  // their names as the part spells them
+};
+
+}  // namespace
+
 std::optional<SheetDataSpan> xlsx::FindSheetData(std::string_view text, size_t run_bytes) {
-  size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  // The parser takes a part for UTF-16 or UTF-32 by its first bytes, and for Latin-1 by
-  // its declaration; a run cut from such a part would not read as it does.
-  if (text.size() < at + 2 || text[at] != '<' || text[at + 1] == '\0') return std::nullopt;
-  // The parser ends the text at a zero byte, where a run would end instead.
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  if (text.compare(at, 5, "<?xml") == 0) {
-    const size_t close = text.find("?>", at);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view declaration = text.substr(at, close - at);
-    if (size_t encoding = declaration.find("encoding"); encoding != std::string_view::npos) {
-      const size_t open = declaration.find_first_of("\"'", encoding);
-      if (open == std::string_view::npos) return std::nullopt;
-      const size_t shut = declaration.find(declaration[open], open + 1);
-      if (shut == std::string_view::npos || !EqualsIgnoringCase(declaration.substr(open + 1, shut - open - 1), "utf-8"))
-        return std::nullopt;
-    }
-  }
-  SheetDataSpan span;
-  bool inside = false;  // within sheetData's content
-  int depth = 0;        // elements open at `at`: 1 within the root, 2 within sheetData
-  size_t last_cut = 0;
-  auto between_children = [&](size_t offset) {
-    if (offset - last_cut < run_bytes) return;
-    span.cuts.push_back(offset);
-    last_cut = offset;
-  };
-  for (;;) {
-    const size_t open = text.find('<', at);
-    if (open == std::string_view::npos || open + 1 >= text.size()) return std::nullopt;
-    const char next = text[open + 1];
-    if (next == '!' || next == '?') {
-      if (inside) return std::nullopt;
-      std::string_view mark;
-      if (text.compare(open, 4, "<!--") == 0) mark = "-->";
-      else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
-      else if (next == '?') mark = "?>";
-      else return std::nullopt;  // a document type declaration, refused by the whole parse
-      const size_t close = text.find(mark, open + 2);
-      if (close == std::string_view::npos) return std::nullopt;
-      at = close + mark.size();
-      continue;
-    }
-    if (next == '/') {
-      const size_t close = text.find('>', open);
-      if (close == std::string_view::npos) return std::nullopt;
-      at = close + 1;
-      --depth;
-      if (!inside) {
-        if (depth <= 0) return std::nullopt;  // the root ends without a sheetData
-      } else if (depth == 1) {
-        span.end = open;
-        return span;
-      } else if (depth == 2) {
-        between_children(at);
-      }
-      continue;
-    }
-    // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
-    size_t name_end = open + 1;
-    while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
-           text[name_end] != '/' && text[name_end] != '>')
-      ++name_end;
-    if (name_end == open + 1) return std::nullopt;
-    size_t close = name_end;
-    for (char quote = 0; close < text.size(); ++close) {
-      const char c = text[close];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (close >= text.size()) return std::nullopt;
-    const bool empty = text[close - 1] == '/';
-    at = close + 1;
-    if (inside) {
-      if (!empty) ++depth;
-      else if (depth == 2) between_children(at);
-      continue;
-    }
-    if (depth == 1) {
-      std::string_view name = text.substr(open + 1, name_end - open - 1);
-      if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      if (name == "sheetData") {
-        if (empty) return std::nullopt;  // no rows: nothing to cut
-        inside = true;
-        span.begin = last_cut = at;
-      }
-    }
-    if (!empty) ++depth;
-  }
+  SheetDataScanner scanner(run_bytes);
+  if (scanner.Scan(text, /*whole=*/true) != SheetDataScanner::Result::kFound) return std::nullopt;
+  return SheetDataSpan{scanner.Begin(), scanner.End(), scanner.Cuts()};
 }
 
 namespace {
@@ -1055,6 +1152,8 @@ constexpr size_t kMaxSheetThreads = 8;
 // The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
 // the threads reading sheets hold little beyond the text and the cells.
 constexpr size_t kSheetRunBytes = 256 * 1024;
+// The text of a sheet inflated at a time.
+constexpr size_t kSheetBlockBytes = 64 * 1024;
 
 class BookReader {
  public:
@@ -1188,12 +1287,6 @@ class BookReader {
   // Touches nothing of the book but what SettleCellContext settled.
   void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
-    try {
-      out.text = package_.Text(entry.part);
-    } catch (...) {
-      out.read_error = std::current_exception();
-      return;
-    }
     if (!reading_.through_ranges && DecodeInRuns(entry, where, stop, out)) return;
     if (stop.load(std::memory_order_relaxed)) return;  // the book is no longer being read
     // The part whole, as one tree: what the runs do not cover, and the reference for it.
@@ -1203,6 +1296,7 @@ class BookReader {
     out.warnings.clear();
     out.cells_error = nullptr;
     try {
+      out.text = package_.Text(entry.part);
       Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
@@ -1222,49 +1316,98 @@ class BookReader {
     }
   }
 
-  // Decodes the cells of the part's text in `out`, its rows parsed a run at a time, and
-  // leaves in `out` the tree of the rest of the part. False, with `out.text` as it was,
-  // where that would not read exactly as the whole part does (see FindSheetData), or
-  // when the part is damaged or its cells are not of the kind decoded directly: the
-  // whole part is then read as one tree, which gives the same cells or the same error.
+  // Reads the part a block at a time and decodes its cells in `out`, its rows parsed a
+  // run at a time, so that neither the part's text nor its rows' tree is ever held whole;
+  // leaves in `out` the tree of the rest of the part. True when done, or when the part
+  // cannot be read (out.read_error, as when read whole). False where the runs would not
+  // read exactly as the whole part does (see FindSheetData), or when the part is damaged
+  // or its cells are not of the kind decoded directly: the whole part is then read as
+  // one tree, which gives the same cells or the same error.
   bool DecodeInRuns(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
-    const size_t run_bytes = reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes;
-    const std::optional<SheetDataSpan> span = FindSheetData(out.text, run_bytes);
-    if (!span) return false;
-    // The rest of the part, its <sheetData> left empty, parsed first: its own errors,
-    // and what tells whether the cells are decoded directly.
-    std::string rest;
-    rest.reserve(span->begin + out.text.size() - span->end);
-    rest.append(out.text, 0, span->begin).append(out.text, span->end);
-    pugi::xml_document& doc = out.doc;
+    SheetDataScanner scanner(reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes);
+    const size_t block = reading_.block_bytes > 0 ? reading_.block_bytes : kSheetBlockBytes;
+    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
+    std::string text;  // the part from the run being read on
+    std::string rest;  // the part without sheetData's content
+    size_t head = 0;   // where sheetData's content was, in `rest`
     try {
-      Package::Parse(entry.part, rest, /*in_place=*/true, doc);
+      Package::Stream stream(package_, entry.part);
+      bool whole = false;
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        const SheetDataScanner::Result result = scanner.Scan(text, whole);
+        if (result == SheetDataScanner::Result::kRefused) return false;
+        if (scanner.Inside() && rest.empty()) {
+          // What comes before the rows tells whether they are decoded directly (the columns'
+          // formats); where it is not a part of its own, the rest of the part tells.
+          if (!StartsDecoding(entry.part, scanner.Head(text), decoder)) return false;
+          head = scanner.Begin();
+          rest.assign(text, 0, head);
+          text.erase(0, head);
+          scanner.Drop(head);
+        }
+        size_t from = 0;
+        for (size_t cut : scanner.Cuts()) {
+          if (!DecodeRun(text.data() + from, cut - from, decoder)) return false;
+          from = cut;
+        }
+        if (result == SheetDataScanner::Result::kFound) {
+          if (!DecodeRun(text.data() + from, scanner.End() - from, decoder)) return false;
+          rest.append(text, scanner.End());
+          std::string().swap(text);
+          while (stream.ReadMore(rest, block)) {
+          }
+          break;
+        }
+        text.erase(0, from);
+        scanner.Drop(from);
+        if (whole) return false;
+        whole = !stream.ReadMore(text, block);
+      }
+    } catch (...) {
+      out.read_error = std::current_exception();  // the part cannot be read: as when read whole
+      return true;
+    }
+    // The parser ends the text at a zero byte, which the scan did not see past the rows.
+    if (rest.find('\0', head) != std::string::npos) return false;
+    // The rest of the part, its sheetData left empty: its own errors, and, with columns
+    // after the rows, whether they are decoded directly.
+    out.text = std::move(rest);
+    try {
+      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
     } catch (...) {
       return false;
     }
-    pugi::xml_node root = doc.document_element();
+    pugi::xml_node root = out.doc.document_element();
     pugi::xml_node sheet_data = Child(root, "sheetData");
-    if (!sheet_data || sheet_data.first_child()) return false;
-    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
-    if (!decoder.Start(root)) return false;
-    // Each run as the children of sheetData it is; its nesting counts from sheetData's
-    // children, two below the document's top, as the whole tree's would.
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
-    size_t from = span->begin;
-    for (size_t i = 0; i <= span->cuts.size(); ++i) {
-      const size_t to = i < span->cuts.size() ? span->cuts[i] : span->end;
-      if (to == from) continue;
-      pugi::xml_document run;
-      if (!run.load_buffer(out.text.data() + from, to - from, options, pugi::encoding_utf8)) return false;
-      if (Depth(run) + 2 > kMaxXmlDepth) return false;
-      if (!decoder.Rows(run)) return false;
-      from = to;
-    }
+    if (!sheet_data || sheet_data.first_child() || !decoder.Start(root)) return false;
     root.remove_child(sheet_data);
-    out.text = std::move(rest);  // what doc is parsed within
     out.cells_decoded = true;
     return true;
+  }
+
+  // False when what comes before a sheet's rows, parsed as a part of its own, shows that
+  // its cells are not decoded directly.
+  static bool StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder) {
+    pugi::xml_document doc;
+    try {
+      Package::Parse(part, head, /*in_place=*/true, doc);
+    } catch (...) {
+      return true;  // not a part of its own: the whole part's rest will tell
+    }
+    return decoder.Start(doc.document_element());
+  }
+
+  // Decodes a run of a sheet's rows: sheetData's children from `data` on, parsed as they
+  // would be within it; their nesting counts from two below the top, as it does there.
+  static bool DecodeRun(const char* data, size_t size, SheetCellDecoder& decoder) {
+    if (size == 0) return true;
+    pugi::xml_document run;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+    if (!run.load_buffer(data, size, options, pugi::encoding_utf8)) return false;
+    if (Depth(run) + 2 > kMaxXmlDepth) return false;
+    return decoder.Rows(run);
   }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {

@@ -59,11 +59,13 @@ std::string StoredPasswordHash(const std::string& password);
 // the calling thread alone). `through_ranges`: cells are written through the object
 // model one by one, as a sheet the direct way does not cover is, instead of being
 // decoded straight into each sheet's cell store. `run_bytes`: how much of a sheet's text
-// of rows is parsed at a time (0: the reader's own choice).
+// of rows is parsed at a time; `block_bytes`: how much of a sheet's part is inflated at
+// a time (0: the reader's own choice).
 struct SheetReading {
   int threads = 0;
   bool through_ranges = false;
   size_t run_bytes = 0;
+  size_t block_bytes = 0;
 };
 LoadedWorkbook LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading);
 

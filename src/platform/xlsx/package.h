@@ -1,8 +1,9 @@
-// The zip package under an Office Open XML file, on libzip. PackageReader reads whole
-// parts by name; PackageWriter collects parts in memory and commits them to a temporary
-// file beside the target, which is then renamed into place, so that a save that fails or
-// is killed at any step leaves the old file as it was. Failures raise PackageError
-// with a short reason; the workbook reader and writer add the file name.
+// The zip package under an Office Open XML file, on libzip. PackageReader reads parts by
+// name, whole or a block at a time; PackageWriter collects parts in memory and commits
+// them to a temporary file beside the target, which is then renamed into place, so that
+// a save that fails or is killed at any step leaves the old file as it was. Failures
+// raise PackageError with a short reason; the workbook reader and writer add the file
+// name.
 //
 // A hostile file cannot make the reader inflate without bound: a part is refused, by its
 // declared size before anything is inflated and by the bytes actually inflated while it

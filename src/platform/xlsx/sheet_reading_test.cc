@@ -1,6 +1,9 @@
 // A book read with its sheets decoded on several threads is the book read one sheet
 // after another through the object model: the same cells, formats (in the same order in
 // the format table), warnings in the same order, and the same first error.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -300,6 +303,40 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
     if (*c.error == '\0') EXPECT_EQ(read.error, "") << c.label;
     else EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
   }
+}
+
+// A sheet part whose packed data is damaged fails as it does when read whole, though its
+// first rows were decoded before the damage was met.
+TEST(SheetReadingTest, APartDamagedInThePackageFailsAsWhenReadWhole) {
+  TempFolder folder;
+  const std::string good = folder / "six.xlsx";
+  xlsx_test::WriteParts(SixSheets(folder), good);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The local headers, one before each part's data: signature, ..., packed size at 18,
+  // name and extra field lengths at 26 and 28, then the name, the extra field, the data.
+  auto number = [&](size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  bool damaged = false;
+  for (size_t at = 0; !damaged && at + 30 <= bytes.size() && number(at, 4) == 0x04034b50;) {
+    const uint32_t packed = number(at + 18, 4), name = number(at + 26, 2), extra = number(at + 28, 2);
+    const size_t data = at + 30 + name + extra;
+    if (bytes.compare(at + 30, name, Sheet(3)) == 0) {
+      ASSERT_GT(packed, 16u);
+      bytes[data + packed / 2] ^= 0x5a;
+      damaged = true;
+    }
+    at = data + packed;
+  }
+  ASSERT_TRUE(damaged);
+  const std::string path = folder / "damaged.xlsx";
+  std::ofstream(path, std::ios::binary) << bytes;
+  ExpectSameAsReference(path, "damaged");
+  EXPECT_THAT(ReadWay(path, {.run_bytes = 1, .block_bytes = 5}).error,
+              ::testing::HasSubstr("the part " + Sheet(3) + " is damaged"));
 }
 
 }  // namespace

@@ -1150,7 +1150,7 @@ class SheetPipeline {
 constexpr size_t kMaxSheetThreads = 8;
 
 // The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
-// the threads reading sheets hold little beyond the text and the cells.
+// the threads reading sheets hold little beyond the cells they decode.
 constexpr size_t kSheetRunBytes = 256 * 1024;
 // The text of a sheet inflated at a time.
 constexpr size_t kSheetBlockBytes = 64 * 1024;
@@ -1211,14 +1211,14 @@ class BookReader {
     ReadDefinedNames(Child(root, "definedNames"));
     SettleCellContext();
     // Sheets are read and decoded a few at a time on threads of their own and attached to
-    // the book here, in order. Only a few sheets' text at a time, and of each only a run
-    // of rows as a tree: a part's tree takes several times the memory of the cells it
-    // holds, so a large book would otherwise need all of them at once.
+    // the book here, in order. Of each sheet only a block of its text and a run of its
+    // rows as a tree are held at a time: a part's tree takes several times the memory of
+    // the cells it holds, so a large book would otherwise need several such at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    // Each thread holds a sheet's text while it reads it, and those add to the book's own
-    // memory while it is opened; beyond eight threads that memory grows faster than the
-    // reading does.
+    // Each thread holds a run of a sheet's rows as a tree while it reads it, and the
+    // sheets read ahead wait for the book's thread; beyond eight threads that memory
+    // grows faster than the reading does.
     size_t threads = reading_.threads > 0
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);

@@ -72,50 +72,65 @@ std::vector<std::string> PackageReader::PartNames() const {
   return names;
 }
 
-std::string PackageReader::Read(const std::string& part) const {
+std::unique_ptr<PackageReader::PartStream> PackageReader::Open(const std::string& part) const {
   zip_int64_t index = zip_name_locate(archive_, part.c_str(), 0);
   if (index < 0) throw PackageError(fmt::format("the part {} is missing", part));
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive_, index, 0, &stat) != 0)
     throw PackageError(fmt::format("the part {} cannot be read", part));
-  const bool packed_size_known = (stat.valid & ZIP_STAT_COMP_SIZE) != 0;
+  std::unique_ptr<PartStream> stream(new PartStream(nullptr, part, limits_));
+  stream->packed_size_known_ = (stat.valid & ZIP_STAT_COMP_SIZE) != 0;
+  stream->packed_size_ = stat.comp_size;
   // Checked against the size the entry declares before inflating, and against the bytes
   // inflated so far while reading, since a declared size can lie.
-  auto check = [&](uint64_t size) {
-    if (size > limits_.max_size)
-      throw PackageError(fmt::format("the part {} inflates to more than {} bytes, the most a part may hold", part,
-                                     limits_.max_size));
-    if (packed_size_known && size > limits_.expansion_checked_above &&
-        size / std::max<uint64_t>(stat.comp_size, 1) > limits_.max_expansion)
-      throw PackageError(fmt::format("the part {} inflates to more than {} times its packed size ({} bytes)", part,
-                                     limits_.max_expansion, stat.comp_size));
-  };
-  if (stat.valid & ZIP_STAT_SIZE) check(stat.size);
-  zip_file_t* file = zip_fopen_index(archive_, index, 0);
-  if (file == nullptr)
-    throw PackageError(fmt::format("the part {} cannot be read: {}", part, zip_strerror(archive_)));
-  std::string content;
-  if (stat.valid & ZIP_STAT_SIZE) content.reserve(stat.size);
-  char buffer[65536];
-  for (;;) {
-    zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-    if (got < 0) {
-      std::string reason = zip_error_strerror(zip_file_get_error(file));
-      zip_fclose(file);
-      throw PackageError(fmt::format("the part {} is damaged: {}", part, reason));
-    }
-    if (got == 0) break;
-    try {
-      check(content.size() + static_cast<uint64_t>(got));
-    } catch (...) {
-      zip_fclose(file);
-      throw;
-    }
-    content.append(buffer, static_cast<size_t>(got));
+  if (stat.valid & ZIP_STAT_SIZE) {
+    stream->Check(stat.size);
+    stream->declared_size_ = stat.size;
   }
-  zip_fclose(file);
+  stream->file_ = zip_fopen_index(archive_, index, 0);
+  if (stream->file_ == nullptr)
+    throw PackageError(fmt::format("the part {} cannot be read: {}", part, zip_strerror(archive_)));
+  return stream;
+}
+
+std::string PackageReader::Read(const std::string& part) const {
+  std::unique_ptr<PartStream> stream = Open(part);
+  std::string content;
+  content.reserve(stream->declared_size_);
+  while (stream->ReadMore(content)) {
+  }
   return content;
+}
+
+PackageReader::PartStream::PartStream(zip_file* file, std::string part, const PartLimits& limits)
+    : file_(file), part_(std::move(part)), limits_(limits) {}
+
+PackageReader::PartStream::~PartStream() {
+  if (file_ != nullptr) zip_fclose(file_);
+}
+
+void PackageReader::PartStream::Check(uint64_t size) const {
+  if (size > limits_.max_size)
+    throw PackageError(fmt::format("the part {} inflates to more than {} bytes, the most a part may hold", part_,
+                                   limits_.max_size));
+  if (packed_size_known_ && size > limits_.expansion_checked_above &&
+      size / std::max<uint64_t>(packed_size_, 1) > limits_.max_expansion)
+    throw PackageError(fmt::format("the part {} inflates to more than {} times its packed size ({} bytes)", part_,
+                                   limits_.max_expansion, packed_size_));
+}
+
+bool PackageReader::PartStream::ReadMore(std::string& out, size_t most) {
+  const size_t size = out.size();
+  out.resize(size + most);
+  const zip_int64_t got = zip_fread(file_, out.data() + size, most);
+  out.resize(size + static_cast<size_t>(std::max<zip_int64_t>(got, 0)));
+  if (got < 0)
+    throw PackageError(fmt::format("the part {} is damaged: {}", part_, zip_error_strerror(zip_file_get_error(file_))));
+  if (got == 0) return false;
+  Check(read_ + static_cast<uint64_t>(got));
+  read_ += static_cast<uint64_t>(got);
+  return true;
 }
 
 namespace {

@@ -1,8 +1,9 @@
-// The zip package under an Office Open XML file, on libzip. PackageReader reads whole
-// parts by name; PackageWriter collects parts in memory and commits them to a temporary
-// file beside the target, which is then renamed into place, so that a save that fails or
-// is killed at any step leaves the old file as it was. Failures raise PackageError
-// with a short reason; the workbook reader and writer add the file name.
+// The zip package under an Office Open XML file, on libzip. PackageReader reads parts by
+// name, whole or a block at a time; PackageWriter collects parts in memory and commits
+// them to a temporary file beside the target, which is then renamed into place, so that
+// a save that fails or is killed at any step leaves the old file as it was. Failures
+// raise PackageError with a short reason; the workbook reader and writer add the file
+// name.
 //
 // A hostile file cannot make the reader inflate without bound: a part is refused, by its
 // declared size before anything is inflated and by the bytes actually inflated while it
@@ -24,6 +25,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace platform::xlsx {
 
@@ -50,6 +52,32 @@ class PackageReader {
   // The whole part; PackageError when it is missing, cannot be inflated (truncated, bad
   // checksum) or is beyond the limits.
   std::string Read(const std::string& part) const;
+
+  // A part read a block at a time, so that a large part need not be held whole; its
+  // errors are Read's, each where it is met (a bad checksum at the end). Reading a part
+  // and reading or opening another of the same package are never done at once.
+  class PartStream {
+   public:
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+    // Appends the part's next block (at most `most` bytes) to `out`; false at its end.
+    bool ReadMore(std::string& out, size_t most = 65536);
+
+   private:
+    friend class PackageReader;
+    PartStream(zip_file* file, std::string part, const PartLimits& limits);
+    void Check(uint64_t size) const;
+    zip_file* file_;
+    std::string part_;
+    PartLimits limits_;
+    bool packed_size_known_ = false;
+    uint64_t packed_size_ = 0;
+    uint64_t declared_size_ = 0;  // what the package says it inflates to; 0 when it does not say
+    uint64_t read_ = 0;
+  };
+  // PackageError when the part is missing, or declares a size beyond the limits.
+  std::unique_ptr<PartStream> Open(const std::string& part) const;
 
  private:
   zip* archive_ = nullptr;

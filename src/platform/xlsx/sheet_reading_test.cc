@@ -1,6 +1,10 @@
 // A book read with its sheets decoded on several threads is the book read one sheet
 // after another through the object model: the same cells, formats (in the same order in
 // the format table), warnings in the same order, and the same first error.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +24,14 @@ using xlsx_test::Parts;
 using xlsx_test::TempFolder;
 
 // The ways compared with the reference: every sheet's cells through the object model on
-// the calling thread.
+// the calling thread. The last two parse each row of a sheet, or a few, on their own,
+// inflating the part a few bytes at a time.
 const SheetReading kReference{.threads = 1, .through_ranges = true};
-const SheetReading kWays[] = {{.threads = 1}, {.threads = 3}, {.threads = 8}};
+const SheetReading kWays[] = {{.threads = 1},
+                              {.threads = 3},
+                              {.threads = 8},
+                              {.threads = 3, .run_bytes = 1, .block_bytes = 5},
+                              {.threads = 1, .run_bytes = 300, .block_bytes = 1}};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -99,7 +108,8 @@ Read ReadWay(const std::string& path, const SheetReading& way) {
 void ExpectSameAsReference(const std::string& path, const std::string& label) {
   const Read reference = ReadWay(path, kReference);
   for (const SheetReading& way : kWays) {
-    SCOPED_TRACE(label + ", threads " + std::to_string(way.threads));
+    SCOPED_TRACE(label + ", threads " + std::to_string(way.threads) + ", runs of " + std::to_string(way.run_bytes) +
+                 ", blocks of " + std::to_string(way.block_bytes));
     const Read read = ReadWay(path, way);
     EXPECT_EQ(read.error, reference.error);
     EXPECT_EQ(Differences(reference.snapshot, read.snapshot), std::vector<std::string>{});
@@ -179,6 +189,154 @@ TEST(SheetReadingTest, TheFirstErrorInSheetOrderWins) {
     ExpectSameAsReference(path, c.label);
     EXPECT_THAT(ReadWay(path, {}).error, ::testing::HasSubstr(c.reason)) << c.label;
   }
+}
+
+// Where a sheet part's rows can be cut into runs that parse as the whole part would, and
+// the parts that are parsed whole instead.
+TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
+  using Runs = std::optional<std::vector<std::string>>;
+  struct Case {
+    const char* label;
+    std::string text;
+    size_t run_bytes;
+    Runs runs;  // the content cut into runs; none: parsed whole
+  };
+  const std::string rows = "<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>";
+  const Case kCases[] = {
+      {"a row a run", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>", 1,
+       Runs({"<row r=\"1\"/>", "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"})},
+      {"runs of several rows", "<worksheet><sheetData>" + rows + rows + "</sheetData></worksheet>", 20,
+       Runs({"<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>",
+             "<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"})},
+      {"text between rows stays with the row before",
+       "<worksheet><sheetData>\n <row/>\n <row/>\n</sheetData></worksheet>", 1,
+       Runs({"\n <row/>", "\n <row/>", "\n"})},
+      {"declaration, byte order mark, prefixes, '>' in a value, a comment before",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><x:worksheet a='>'><x:sheetPr x:n=\"a/>\"/>"
+       "<x:sheetData x:s=\">\"><x:row/></x:sheetData></x:worksheet>",
+       1, Runs({"<x:row/>"})},
+      {"a sheetData deeper in is not the sheet's",
+       "<worksheet><extLst><sheetData><row/></sheetData></extLst><sheetData><row r=\"7\"/></sheetData></worksheet>", 1,
+       Runs({"<row r=\"7\"/>"})},
+      {"a comment among the rows", "<worksheet><sheetData><row/><!-- c --><row/></sheetData></worksheet>", 1, {}},
+      {"CDATA among the rows", "<worksheet><sheetData><row><c><v><![CDATA[1]]></v></c></row></sheetData></worksheet>",
+       1, {}},
+      {"a declaration among the rows", "<worksheet><sheetData><row/><?xml version=\"1.0\"?></sheetData></worksheet>",
+       1, {}},
+      {"a document type", "<!DOCTYPE worksheet><worksheet><sheetData><row/></sheetData></worksheet>", 1, {}},
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row/></sheetData></worksheet>",
+       1, {}},
+      {"UTF-16", std::string("<\0w\0>\0", 6), 1, {}},
+      {"a zero byte, where the parser ends the text",
+       std::string("<worksheet><sheetData><row/>\0<row/></sheetData></worksheet>", 59), 1, {}},
+      {"no rows", "<worksheet><sheetData/></worksheet>", 1, {}},
+      {"no sheetData", "<worksheet><cols/></worksheet>", 1, {}},
+      {"no end", "<worksheet><sheetData><row/><row/>", 1, {}},
+      {"a tag that never closes", "<worksheet><sheetData><row r=\"1", 1, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<xlsx::SheetDataSpan> span = xlsx::FindSheetData(c.text, c.run_bytes);
+    ASSERT_EQ(span.has_value(), c.runs.has_value());
+    if (!span) continue;
+    EXPECT_EQ(c.text.substr(span->end, 2), "</");
+    std::vector<std::string> runs;
+    size_t from = span->begin;
+    for (size_t to : span->cuts) {
+      runs.push_back(c.text.substr(from, to - from));
+      from = to;
+    }
+    if (from < span->end) runs.push_back(c.text.substr(from, span->end - from));
+    EXPECT_EQ(runs, *c.runs);
+  }
+}
+
+// A sheet part changed by hand reads the same whether its rows are parsed a run at a time
+// or whole: the same cells, warnings and first error.
+TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
+  TempFolder folder;
+  const Parts six = SixSheets(folder);
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<x>";
+      close += "</x>";
+    }
+    return "<row r=\"3\">" + open + close;
+  };
+  using Changes = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* label;
+    Changes changes;    // in sheet 2, in turn; none: the part in UTF-16
+    const char* error;  // the error expected, in part; "" for none
+  };
+  const Case kCases[] = {
+      {"a comment among the rows", {{"<row r=\"3\"", "<!-- note --><row r=\"3\""}}, ""},
+      {"CDATA in a formula", {{"<f>C7*2</f>", "<f><![CDATA[C7*2]]></f>"}}, ""},
+      {"prefixed elements", {{"<sheetData>", "<x:sheetData xmlns:x=\"urn:x\">"}, {"</sheetData>", "</x:sheetData>"}}, ""},
+      {"'>' in an attribute of a row", {{"<row r=\"3\"", "<row note=\"a>b/>\" r=\"3\""}}, ""},
+      {"a second sheetData after the first",
+       {{"</sheetData>", "</sheetData><sheetData><row r=\"40\"><c r=\"A40\"><v>1</v></c></row></sheetData>"}}, ""},
+      {"a declaration among the rows", {{"<row r=\"3\"", "<?xml version=\"1.0\"?><row r=\"3\""}}, ""},
+      {"a document type among the rows", {{"<row r=\"3\"", "<!DOCTYPE x><row r=\"3\""}}, "not well-formed XML"},
+      {"an end tag that does not match", {{"</row>", "</rows>"}}, "not well-formed XML"},
+      {"a row that never ends", {{"</row></sheetData>", "</sheetData>"}}, "not well-formed XML"},
+      {"nested to the limit", {{"<row r=\"3\">", nested(98)}}, ""},
+      {"nested beyond the limit", {{"<row r=\"3\">", nested(99)}}, "nests elements more than 100 deep"},
+      {"a zero byte among the rows", {{"<row r=\"3\"", std::string("\0<row r=\"3\"", 11)}}, "not well-formed XML"},
+      {"UTF-16", {}, ""},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = six;
+    std::string& two = parts[Sheet(2)];
+    if (c.changes.empty()) two = utf16(two);
+    for (const auto& [from, to] : c.changes) two = Replaced(two, from, to);
+    const std::string path = folder / "changed.xlsx";
+    xlsx_test::WriteParts(parts, path);
+    ExpectSameAsReference(path, c.label);
+    const Read read = ReadWay(path, {.run_bytes = 1, .block_bytes = 3});
+    if (*c.error == '\0') EXPECT_EQ(read.error, "") << c.label;
+    else EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
+  }
+}
+
+// A sheet part whose packed data is damaged fails as it does when read whole, though its
+// first rows were decoded before the damage was met.
+TEST(SheetReadingTest, APartDamagedInThePackageFailsAsWhenReadWhole) {
+  TempFolder folder;
+  const std::string good = folder / "six.xlsx";
+  xlsx_test::WriteParts(SixSheets(folder), good);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The local headers, one before each part's data: signature, ..., packed size at 18,
+  // name and extra field lengths at 26 and 28, then the name, the extra field, the data.
+  auto number = [&](size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  bool damaged = false;
+  for (size_t at = 0; !damaged && at + 30 <= bytes.size() && number(at, 4) == 0x04034b50;) {
+    const uint32_t packed = number(at + 18, 4), name = number(at + 26, 2), extra = number(at + 28, 2);
+    const size_t data = at + 30 + name + extra;
+    if (bytes.compare(at + 30, name, Sheet(3)) == 0) {
+      ASSERT_GT(packed, 16u);
+      bytes[data + packed / 2] ^= 0x5a;
+      damaged = true;
+    }
+    at = data + packed;
+  }
+  ASSERT_TRUE(damaged);
+  const std::string path = folder / "damaged.xlsx";
+  std::ofstream(path, std::ios::binary) << bytes;
+  ExpectSameAsReference(path, "damaged");
+  EXPECT_THAT(ReadWay(path, {.run_bytes = 1, .block_bytes = 5}).error,
+              ::testing::HasSubstr("the part " + Sheet(3) + " is damaged"));
 }
 
 }  // namespace

@@ -20,10 +20,13 @@
 //     shared string or sheet that does not exist, as a defined name's localSheetId or the
 //     activeTab may name) raises HostError 1004 whose text names the file and says what is
 //     wrong. activeTab="-1", which some programs write, opens on the first sheet.
-//   - Opening holds one worksheet part's XML at a time, so its memory stays near the size
-//     of the book it builds: a large book of plain cells peaks at about 8 times the
-//     package's uncompressed size (the open benchmark's peak_per_unzipped), and the
-//     package's limits (package.h) bound that size.
+//   - Opening reads each worksheet part a block at a time and parses its rows a run of a
+//     few hundred kilobytes at a time, so its memory stays near the size of the book it
+//     builds (the open benchmark's peak_ratio, about 1.1) however large a sheet is; a
+//     part of an unusual shape (comments among the rows, an encoding other than UTF-8)
+//     is parsed whole. A large book of plain cells peaks at under 3 times the package's
+//     uncompressed size (peak_per_unzipped), and the package's limits (package.h) bound
+//     that size.
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, a part name the package holds twice (in any case) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.

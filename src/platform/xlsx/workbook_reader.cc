@@ -210,17 +210,34 @@ class Package {
     return doc;
   }
 
-  // As Xml, parsed within `text` (the part's content), which `doc` then refers to and
-  // which must outlive it: a large part is not copied once more.
-  void XmlInPlace(const std::string& part, std::string& text, pugi::xml_document& doc) const {
-    text = Text(part);
-    Parse(part, text, /*in_place=*/true, doc);
-  }
-
   std::string Text(const std::string& part) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return reader_.Read(part);
   }
+
+  // A part read a block at a time, as safe beside other threads' reads as Text is.
+  class Stream {
+   public:
+    Stream(const Package& package, const std::string& part) : package_(package) {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      stream_ = package_.reader_.Open(part);
+    }
+    ~Stream() {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      stream_.reset();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Appends the part's next block (at most `most` bytes) to `out`; false at its end.
+    bool ReadMore(std::string& out, size_t most) {
+      std::lock_guard<std::mutex> lock(package_.mutex_);
+      return stream_->ReadMore(out, most);
+    }
+
+   private:
+    const Package& package_;
+    std::unique_ptr<PackageReader::PartStream> stream_;
+  };
 
   static void Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc) {
     // The declaration is kept as a node only so that it can be refused below.
@@ -662,7 +679,7 @@ struct SheetEntry {
 };
 
 // One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
-// decoded directly (DecodeCells), its cells in a store of their own and its rows'
+// decoded directly (SheetCellDecoder), its cells in a store of their own and its rows'
 // settings, with the warnings and the first error met in them; the book's thread attaches
 // it where the sheet is read, so that warnings and errors come in the order they always
 // do.
@@ -723,127 +740,330 @@ bool StoreConstant(Cell& cell, Variant value) {
 // through the object model (the serial reader) would leave it, each cell carrying its xf
 // for the format, which the book's thread resolves. Only sheets where the two ways
 // plainly agree are decoded so: rows and cells in ascending order, no formats of whole
-// rows or columns, a default format that is not text. False for any other sheet (what
-// was decoded is then dropped). An error is kept in `out` with what came before it.
+// rows or columns, a default format that is not text. Start or Rows says false for any
+// other sheet (what was decoded is then dropped). An error is kept in `out` with what
+// came before it, and ends the decoding. The rows may come in several runs (Rows once
+// for each), so that a large sheet's rows need not be parsed into one tree at once.
 // `cell_sheet` names the sheet in warnings about values, `where` in those about formulas
 // (the file's spelling and the sheet's name), as the serial reader does.
-bool DecodeCells(const CellReadContext& book, pugi::xml_node root, const std::string& cell_sheet, FormulaContext where,
-                 const std::atomic<bool>& stop, PreparedSheet& out) {
-  if (book.default_is_text) return false;
-  for (pugi::xml_node col : Child(root, "cols").children()) {
-    if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
-    pugi::xml_attribute style = Attribute(col, "style");
-    if (style && StrictInt(style.value()) != 0) return false;
-  }
-  const SheetLimits& limits = book.limits;
-  const size_t xf_count = book.xf_is_date.size();
-  std::vector<CellStore::Entry> row_cells;
-  std::unordered_map<int, SharedFormula> shared;
-  // By column: the row of the last formula read and the formula.
-  std::unordered_map<int, std::pair<int, Formula>> column_formulas;
-  int row_number = 0, last_row = 0;
-  try {
-    for (pugi::xml_node row : Child(root, "sheetData").children()) {
-      if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
-      if (stop.load(std::memory_order_relaxed)) return false;
-      pugi::xml_attribute r, custom_height, height, hidden, custom_format;
-      for (pugi::xml_attribute a : row.attributes()) {
-        std::string_view name = LocalName(a.name());
-        if (name == "r" && !r) r = a;
-        else if (name == "customHeight" && !custom_height) custom_height = a;
-        else if (name == "ht" && !height) height = a;
-        else if (name == "hidden" && !hidden) hidden = a;
-        else if (name == "customFormat" && !custom_format) custom_format = a;
-      }
-      row_number = IntOf(row, r, "r", row_number + 1);
-      if (row_number < 1 || row_number > limits.max_rows)
-        throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet, row_number));
-      if (row_number <= last_row) return false;
-      const bool custom = BoolOf(custom_height, false);
-      out.rows.push_back({row_number, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
-                          BoolOf(hidden, false)});
-      if (BoolOf(custom_format, false)) return false;
-      last_row = row_number;
-      int column = 0, last_column = 0;
-      for (pugi::xml_node c : row.children()) {
-        if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
-        const CellParts parts = PartsOf(c);
-        int cell_row = row_number;
-        if (parts.r) {
-          if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number ||
-              column > limits.max_columns)
-            throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet,
-                                          parts.r.value(), row_number));
-        } else {
-          ++column;
-        }
-        if (column <= last_column || column > limits.max_columns) return false;
-        last_column = column;
-        const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
-        Variant value = CellValue(book, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
-                                  column, cell_sheet, out.warnings);
-        Cell cell;
-        bool stored = false;
-        if (!parts.f) {
-          stored = StoreConstant(cell, std::move(value));
-        } else {
-          // As the serial reader's ReadFormula, for a cell that is still empty.
-          std::string text = ElementText(parts.f);
-          where.row = row_number;
-          where.column = column;
-          try {
-            if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
-              int si = AttributeInt(parts.f, "si", -1);
-              if (!text.empty()) {
-                shared.insert_or_assign(
-                    si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where), row_number, column});
-              } else {
-                auto master = shared.find(si);
-                if (master == shared.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
-                text = master->second.formula
-                           .Moved(row_number - master->second.row, column - master->second.column, limits)
-                           .ToA1(where)
-                           .substr(1);
-              }
-            }
-            if (text == "TRUE()" || text == "FALSE()") {
-              stored = StoreConstant(cell, Variant(text == "TRUE()"));
-            } else if (text.empty()) {
-              stored = StoreConstant(cell, std::move(value));
-            } else {
-              const auto above = column_formulas.find(column);
-              Formula formula = CellFormula(
-                  text, where,
-                  above != column_formulas.end() && above->second.first == row_number - 1 ? &above->second.second
-                                                                                           : nullptr);
-              column_formulas.insert_or_assign(column, std::make_pair(row_number, formula));
-              cell.formula = std::move(formula);
-              cell.value = std::move(value);
-              stored = true;
-            }
-          } catch (const HostError& error) {
-            out.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
-                                               where.sheet, CellName(row_number, column), text, error.what()));
-            stored = StoreConstant(cell, std::move(value));
-          }
-        }
-        // A cell without a value exists only for a format other than the default, as
-        // formatting an empty cell leaves it.
-        if (!stored && book.xf_is_default[xf]) continue;
-        cell.format = static_cast<uint32_t>(xf);
-        row_cells.push_back(CellStore::Entry{column, std::move(cell)});
-      }
-      if (!row_cells.empty()) {
-        out.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells.begin()),
-                                                       std::make_move_iterator(row_cells.end())));
-        row_cells.clear();
-      }
+class SheetCellDecoder {
+ public:
+  SheetCellDecoder(const CellReadContext& book, const std::string& cell_sheet, FormulaContext where,
+                   const std::atomic<bool>& stop, PreparedSheet& out)
+      : book_(book), cell_sheet_(cell_sheet), where_(std::move(where)), stop_(stop), out_(out) {}
+
+  // Whether the sheet, from its root (of which only what precedes the rows is read), is
+  // of the kind decoded directly.
+  bool Start(pugi::xml_node root) const {
+    if (book_.default_is_text) return false;
+    for (pugi::xml_node col : Child(root, "cols").children()) {
+      if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
+      pugi::xml_attribute style = Attribute(col, "style");
+      if (style && StrictInt(style.value()) != 0) return false;
     }
-  } catch (...) {
-    out.cells_error = std::current_exception();
+    return true;
   }
-  return true;
+
+  // Decodes the rows among `parent`'s children, after those of earlier runs.
+  bool Rows(pugi::xml_node parent) {
+    if (out_.cells_error) return true;  // the rows after an error are not read
+    try {
+      for (pugi::xml_node row : parent.children()) {
+        if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        if (!Row(row)) return false;
+      }
+    } catch (...) {
+      out_.cells_error = std::current_exception();
+    }
+    return true;
+  }
+
+ private:
+  bool Row(pugi::xml_node row) {
+    const SheetLimits& limits = book_.limits;
+    pugi::xml_attribute r, custom_height, height, hidden, custom_format;
+    for (pugi::xml_attribute a : row.attributes()) {
+      std::string_view name = LocalName(a.name());
+      if (name == "r" && !r) r = a;
+      else if (name == "customHeight" && !custom_height) custom_height = a;
+      else if (name == "ht" && !height) height = a;
+      else if (name == "hidden" && !hidden) hidden = a;
+      else if (name == "customFormat" && !custom_format) custom_format = a;
+    }
+    row_number_ = IntOf(row, r, "r", row_number_ + 1);
+    if (row_number_ < 1 || row_number_ > limits.max_rows)
+      throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
+    if (row_number_ <= last_row_) return false;
+    const bool custom = BoolOf(custom_height, false);
+    out_.rows.push_back({row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
+                         BoolOf(hidden, false)});
+    if (BoolOf(custom_format, false)) return false;
+    last_row_ = row_number_;
+    const int row_number = row_number_;
+    const size_t xf_count = book_.xf_is_date.size();
+    int column = 0, last_column = 0;
+    for (pugi::xml_node c : row.children()) {
+      if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+      const CellParts parts = PartsOf(c);
+      int cell_row = row_number;
+      if (parts.r) {
+        if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number ||
+            column > limits.max_columns)
+          throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet_,
+                                        parts.r.value(), row_number));
+      } else {
+        ++column;
+      }
+      if (column <= last_column || column > limits.max_columns) return false;
+      last_column = column;
+      const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
+      Variant value = CellValue(book_, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
+                                column, cell_sheet_, out_.warnings);
+      Cell cell;
+      bool stored = false;
+      if (!parts.f) {
+        stored = StoreConstant(cell, std::move(value));
+      } else {
+        // As the serial reader's ReadFormula, for a cell that is still empty.
+        std::string text = ElementText(parts.f);
+        where_.row = row_number;
+        where_.column = column;
+        try {
+          if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
+            int si = AttributeInt(parts.f, "si", -1);
+            if (!text.empty()) {
+              shared_.insert_or_assign(
+                  si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where_), row_number, column});
+            } else {
+              auto master = shared_.find(si);
+              if (master == shared_.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
+              text = master->second.formula
+                         .Moved(row_number - master->second.row, column - master->second.column, limits)
+                         .ToA1(where_)
+                         .substr(1);
+            }
+          }
+          if (text == "TRUE()" || text == "FALSE()") {
+            stored = StoreConstant(cell, Variant(text == "TRUE()"));
+          } else if (text.empty()) {
+            stored = StoreConstant(cell, std::move(value));
+          } else {
+            const auto above = column_formulas_.find(column);
+            Formula formula = CellFormula(
+                text, where_,
+                above != column_formulas_.end() && above->second.first == row_number - 1 ? &above->second.second
+                                                                                          : nullptr);
+            column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
+            cell.formula = std::move(formula);
+            cell.value = std::move(value);
+            stored = true;
+          }
+        } catch (const HostError& error) {
+          out_.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
+                                              where_.sheet, CellName(row_number, column), text, error.what()));
+          stored = StoreConstant(cell, std::move(value));
+        }
+      }
+      // A cell without a value exists only for a format other than the default, as
+      // formatting an empty cell leaves it.
+      if (!stored && book_.xf_is_default[xf]) continue;
+      cell.format = static_cast<uint32_t>(xf);
+      row_cells_.push_back(CellStore::Entry{column, std::move(cell)});
+    }
+    if (!row_cells_.empty()) {
+      out_.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells_.begin()),
+                                                      std::make_move_iterator(row_cells_.end())));
+      row_cells_.clear();
+    }
+    return true;
+  }
+
+  const CellReadContext& book_;
+  const std::string& cell_sheet_;
+  FormulaContext where_;
+  const std::atomic<bool>& stop_;
+  PreparedSheet& out_;
+  std::vector<CellStore::Entry> row_cells_;
+  std::unordered_map<int, SharedFormula> shared_;
+  // By column: the row of the last formula read and the formula.
+  std::unordered_map<int, std::pair<int, Formula>> column_formulas_;
+  int row_number_ = 0, last_row_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// FindSheetData over a part that arrives a block at a time: Scan goes through the text as
+// far as it holds whole tokens and resumes there once more has come; the text before a
+// cut, once taken, can be dropped (Drop).
+class SheetDataScanner {
+ public:
+  enum class Result { kMore, kFound, kRefused };
+
+  explicit SheetDataScanner(size_t run_bytes) : run_bytes_(run_bytes) {}
+
+  // Scans `text` (the part from where the last Drop left it) on from where the last Scan
+  // stopped. `whole`: the text is all that is left of the part. kFound once the end of
+  // sheetData's content is found, kMore for more text.
+  Result Scan(std::string_view text, bool whole) {
+    if (found_) return Result::kFound;
+    if (!started_) {
+      // The parser takes a part for UTF-16 or UTF-32 by its first bytes, and for Latin-1
+      // by its declaration; a run cut from such a part would not read as it does.
+      if (text.size() < 8 && !whole) return Result::kMore;
+      size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+      if (text.size() < at + 2 || text[at] != '<' || text[at + 1] == '\0') return Result::kRefused;
+      if (text.compare(at, 5, "<?xml") == 0) {
+        const size_t close = text.find("?>", at);
+        if (close == std::string_view::npos) return whole ? Result::kRefused : Result::kMore;
+        const std::string_view declaration = text.substr(at, close - at);
+        if (size_t encoding = declaration.find("encoding"); encoding != std::string_view::npos) {
+          const size_t open = declaration.find_first_of("\"'", encoding);
+          if (open == std::string_view::npos) return Result::kRefused;
+          const size_t shut = declaration.find(declaration[open], open + 1);
+          if (shut == std::string_view::npos ||
+              !EqualsIgnoringCase(declaration.substr(open + 1, shut - open - 1), "utf-8"))
+            return Result::kRefused;
+        }
+      }
+      started_ = true;
+      at_ = at;
+    }
+    // The parser ends the text at a zero byte, where a run would end instead.
+    if (text.find('\0', checked_) != std::string_view::npos) return Result::kRefused;
+    checked_ = text.size();
+    const Result more = whole ? Result::kRefused : Result::kMore;  // a token goes on past the text
+    for (;;) {
+      const size_t open = text.find('<', at_);
+      if (open == std::string_view::npos || open + 1 >= text.size()) return more;
+      const char next = text[open + 1];
+      if (next == '!' || next == '?') {
+        if (inside_) return Result::kRefused;
+        std::string_view mark;
+        if (text.size() - open < 9 && !whole) return more;  // "<!--" or "<![CDATA[" may be cut short
+        if (text.compare(open, 4, "<!--") == 0) mark = "-->";
+        else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
+        else if (next == '?') mark = "?>";
+        else return Result::kRefused;  // a document type declaration, refused by the whole parse
+        const size_t close = text.find(mark, open + 2);
+        if (close == std::string_view::npos) return more;
+        at_ = close + mark.size();
+        continue;
+      }
+      if (next == '/') {
+        const size_t close = text.find('>', open);
+        if (close == std::string_view::npos) return more;
+        at_ = close + 1;
+        --depth_;
+        if (!inside_) {
+          if (depth_ <= 0) return Result::kRefused;  // the root ends without a sheetData
+        } else if (depth_ == 1) {
+          end_ = open;
+          found_ = true;
+          return Result::kFound;
+        } else if (depth_ == 2) {
+          BetweenChildren(at_);
+        }
+        continue;
+      }
+      // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
+      size_t name_end = open + 1;
+      while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
+             text[name_end] != '/' && text[name_end] != '>')
+        ++name_end;
+      if (name_end >= text.size()) return more;
+      if (name_end == open + 1) return Result::kRefused;
+      size_t close = name_end;
+      for (char quote = 0; close < text.size(); ++close) {
+        const char c = text[close];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (close >= text.size()) return more;
+      const bool empty = text[close - 1] == '/';
+      at_ = close + 1;
+      if (inside_) {
+        if (!empty) ++depth_;
+        else if (depth_ == 2) BetweenChildren(at_);
+        continue;
+      }
+      const std::string_view tag = text.substr(open + 1, name_end - open - 1);
+      if (depth_ == 0) root_tag_ = tag;
+      if (depth_ == 1) {
+        std::string_view name = tag;
+        if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+        if (name == "sheetData") {
+          if (empty) return Result::kRefused;  // no rows: nothing to cut
+          inside_ = true;
+          begin_ = last_cut_ = at_;
+          sheet_data_tag_ = tag;
+        }
+      }
+      if (!empty) ++depth_;
+    }
+  }
+
+  bool Inside() const { return inside_; }
+  // The text up to sheetData's content with the two elements closed: a part of its own
+  // that holds what comes before the rows.
+  std::string Head(std::string_view text) const {
+    return fmt::format("{}</{}></{}>", text.substr(0, begin_), sheet_data_tag_, root_tag_);
+  }
+  size_t Begin() const { return begin_; }
+  size_t End() const { return end_; }
+  const std::vector<size_t>& Cuts() const { return cuts_; }
+
+  // The caller dropped the first `count` bytes of the text, up to sheetData's content or
+  // a cut: the offsets move with the text, and the cuts up to there are gone.
+  void Drop(size_t count) {
+    at_ -= count;
+    checked_ -= count;
+    if (inside_) {
+      begin_ = begin_ > count ? begin_ - count : 0;
+      last_cut_ -= count;
+    }
+    if (found_) end_ -= count;
+    std::vector<size_t> left;
+    for (size_t cut : cuts_)
+      if (cut > count) left.push_back(cut - count);
+    cuts_ = std::move(left);
+  }
+
+ private:
+  void BetweenChildren(size_t offset) {
+    if (offset - last_cut_ < run_bytes_) return;
+    cuts_.push_back(offset);
+    last_cut_ = offset;
+  }
+
+  size_t run_bytes_;
+  bool started_ = false;  // the part's first bytes and declaration are checked
+  size_t at_ = 0;         // where the next token starts
+  size_t checked_ = 0;    // the text up to here holds no zero byte
+  bool inside_ = false;   // within sheetData's content
+  bool found_ = false;    // its end is found
+  int depth_ = 0;         // elements open at at_: 1 within the root, 2 within sheetData
+  size_t begin_ = 0, end_ = 0, last_cut_ = 0;
+  std::vector<size_t> cuts_;
+  std::string root_tag_, sheet_data_tag_;  // their names as the part spells them
+};
+
+}  // namespace
+
+std::optional<SheetDataSpan> xlsx::FindSheetData(std::string_view text, size_t run_bytes) {
+  SheetDataScanner scanner(run_bytes);
+  if (scanner.Scan(text, /*whole=*/true) != SheetDataScanner::Result::kFound) return std::nullopt;
+  return SheetDataSpan{scanner.Begin(), scanner.End(), scanner.Cuts()};
 }
+
+namespace {
 
 // Prepares sheets 0..count-1 on up to `threads` threads of its own, a few sheets ahead of
 // the one the book's thread takes, and hands them out in order. At most `threads` + 1
@@ -929,6 +1149,12 @@ class SheetPipeline {
 
 constexpr size_t kMaxSheetThreads = 8;
 
+// The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
+// the threads reading sheets hold little beyond the cells they decode.
+constexpr size_t kSheetRunBytes = 256 * 1024;
+// The text of a sheet inflated at a time.
+constexpr size_t kSheetBlockBytes = 64 * 1024;
+
 class BookReader {
  public:
   BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
@@ -985,14 +1211,14 @@ class BookReader {
     ReadDefinedNames(Child(root, "definedNames"));
     SettleCellContext();
     // Sheets are read and decoded a few at a time on threads of their own and attached to
-    // the book here, in order. Only a few sheets' XML at a time: a part's tree takes
-    // several times the memory of the cells it holds, so a large book would otherwise
-    // need all of them at once.
+    // the book here, in order. Of each sheet only a block of its text and a run of its
+    // rows as a tree are held at a time: a part's tree takes several times the memory of
+    // the cells it holds, so a large book would otherwise need several such at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    // Each thread holds a sheet's XML tree while it reads it, and those trees add to the
-    // book's own memory while it is opened; beyond eight threads that memory grows faster
-    // than the reading does.
+    // Each thread holds a run of a sheet's rows as a tree while it reads it, and the
+    // sheets read ahead wait for the book's thread; beyond eight threads that memory
+    // grows faster than the reading does.
     size_t threads = reading_.threads > 0
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
@@ -1061,15 +1287,25 @@ class BookReader {
   // Touches nothing of the book but what SettleCellContext settled.
   void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
+    if (!reading_.through_ranges && DecodeInRuns(entry, where, stop, out)) return;
+    if (stop.load(std::memory_order_relaxed)) return;  // the book is no longer being read
+    // The part whole, as one tree: what the runs do not cover, and the reference for it.
+    out.doc.reset();
+    out.cells = CellStore();
+    out.rows.clear();
+    out.warnings.clear();
+    out.cells_error = nullptr;
     try {
-      package_.XmlInPlace(entry.part, out.text, out.doc);
+      out.text = package_.Text(entry.part);
+      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
       return;
     }
     if (reading_.through_ranges) return;
     pugi::xml_node root = out.doc.document_element();
-    out.cells_decoded = DecodeCells(cell_context_, root, entry.name, where, stop, out);
+    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
+    out.cells_decoded = decoder.Start(root) && decoder.Rows(Child(root, "sheetData"));
     if (!out.cells_decoded) {
       out.cells = CellStore();
       out.rows.clear();
@@ -1078,6 +1314,100 @@ class BookReader {
     } else {
       root.remove_child(Child(root, "sheetData"));  // its tree is by far the largest part
     }
+  }
+
+  // Reads the part a block at a time and decodes its cells in `out`, its rows parsed a
+  // run at a time, so that neither the part's text nor its rows' tree is ever held whole;
+  // leaves in `out` the tree of the rest of the part. True when done, or when the part
+  // cannot be read (out.read_error, as when read whole). False where the runs would not
+  // read exactly as the whole part does (see FindSheetData), or when the part is damaged
+  // or its cells are not of the kind decoded directly: the whole part is then read as
+  // one tree, which gives the same cells or the same error.
+  bool DecodeInRuns(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
+                    PreparedSheet& out) const {
+    SheetDataScanner scanner(reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes);
+    const size_t block = reading_.block_bytes > 0 ? reading_.block_bytes : kSheetBlockBytes;
+    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
+    std::string text;  // the part from the run being read on
+    std::string rest;  // the part without sheetData's content
+    size_t head = 0;   // where sheetData's content was, in `rest`
+    try {
+      Package::Stream stream(package_, entry.part);
+      bool whole = false;
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        const SheetDataScanner::Result result = scanner.Scan(text, whole);
+        if (result == SheetDataScanner::Result::kRefused) return false;
+        if (scanner.Inside() && rest.empty()) {
+          // What comes before the rows tells whether they are decoded directly (the columns'
+          // formats); where it is not a part of its own, the rest of the part tells.
+          if (!StartsDecoding(entry.part, scanner.Head(text), decoder)) return false;
+          head = scanner.Begin();
+          rest.assign(text, 0, head);
+          text.erase(0, head);
+          scanner.Drop(head);
+        }
+        size_t from = 0;
+        for (size_t cut : scanner.Cuts()) {
+          if (!DecodeRun(text.data() + from, cut - from, decoder)) return false;
+          from = cut;
+        }
+        if (result == SheetDataScanner::Result::kFound) {
+          if (!DecodeRun(text.data() + from, scanner.End() - from, decoder)) return false;
+          rest.append(text, scanner.End());
+          std::string().swap(text);
+          while (stream.ReadMore(rest, block)) {
+          }
+          break;
+        }
+        text.erase(0, from);
+        scanner.Drop(from);
+        if (whole) return false;
+        whole = !stream.ReadMore(text, block);
+      }
+    } catch (...) {
+      out.read_error = std::current_exception();  // the part cannot be read: as when read whole
+      return true;
+    }
+    // The parser ends the text at a zero byte, which the scan did not see past the rows.
+    if (rest.find('\0', head) != std::string::npos) return false;
+    // The rest of the part, its sheetData left empty: its own errors, and, with columns
+    // after the rows, whether they are decoded directly.
+    out.text = std::move(rest);
+    try {
+      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
+    } catch (...) {
+      return false;
+    }
+    pugi::xml_node root = out.doc.document_element();
+    pugi::xml_node sheet_data = Child(root, "sheetData");
+    if (!sheet_data || sheet_data.first_child() || !decoder.Start(root)) return false;
+    root.remove_child(sheet_data);
+    out.cells_decoded = true;
+    return true;
+  }
+
+  // False when what comes before a sheet's rows, parsed as a part of its own, shows that
+  // its cells are not decoded directly.
+  static bool StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder) {
+    pugi::xml_document doc;
+    try {
+      Package::Parse(part, head, /*in_place=*/true, doc);
+    } catch (...) {
+      return true;  // not a part of its own: the whole part's rest will tell
+    }
+    return decoder.Start(doc.document_element());
+  }
+
+  // Decodes a run of a sheet's rows: sheetData's children from `data` on, parsed as they
+  // would be within it; their nesting counts from two below the top, as it does there.
+  static bool DecodeRun(const char* data, size_t size, SheetCellDecoder& decoder) {
+    if (size == 0) return true;
+    pugi::xml_document run;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+    if (!run.load_buffer(data, size, options, pugi::encoding_utf8)) return false;
+    if (Depth(run) + 2 > kMaxXmlDepth) return false;
+    return decoder.Rows(run);
   }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {

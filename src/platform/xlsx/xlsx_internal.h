@@ -4,7 +4,11 @@
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/xlsx/workbook_file.h"
 
@@ -54,11 +58,31 @@ std::string StoredPasswordHash(const std::string& password);
 // way reads the same book. `threads`: how many read sheets at once (0: one per core, 1:
 // the calling thread alone). `through_ranges`: cells are written through the object
 // model one by one, as a sheet the direct way does not cover is, instead of being
-// decoded straight into each sheet's cell store.
+// decoded straight into each sheet's cell store. `run_bytes`: how much of a sheet's text
+// of rows is parsed at a time; `block_bytes`: how much of a sheet's part is inflated at
+// a time (0: the reader's own choice).
 struct SheetReading {
   int threads = 0;
   bool through_ranges = false;
+  size_t run_bytes = 0;
+  size_t block_bytes = 0;
 };
 LoadedWorkbook LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading);
+
+// Where the content of a sheet part's <sheetData> lies in the part's text, and where it
+// can be cut between the rows, so that the rows can be parsed a run at a time: a sheet's
+// rows parsed as one tree take several times the memory of the text, and of the cells
+// they hold. Cuts fall after a row (any child of sheetData) once `run_bytes` have passed
+// since the last. Only a part whose runs plainly parse as the whole would gets a span:
+// UTF-8, a <sheetData> among the root's children, and between its tags only elements
+// and text (no comments, CDATA, processing instructions or declarations, whose meaning
+// depends on where they stand). Any other part, damaged or unusual, gets none and is
+// parsed whole, which also gives its errors.
+struct SheetDataSpan {
+  size_t begin = 0;          // the first byte of the content, after <sheetData ...>
+  size_t end = 0;            // the '<' of its end tag
+  std::vector<size_t> cuts;  // offsets between two of sheetData's children, ascending
+};
+std::optional<SheetDataSpan> FindSheetData(std::string_view text, size_t run_bytes);
 
 }  // namespace platform::xlsx

@@ -1,10 +1,12 @@
 #include "platform/calc/workbook_context.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/text.h"
+#include "platform/values/wildcard.h"
 
 namespace platform {
 
@@ -21,9 +23,56 @@ void WorkbookEvaluationContext::Reset() {
   last_found_ = nullptr;
   used_areas_.clear();
   cursor_sheet_ = nullptr;
-  sheet_rows_.clear();
+  // The next pass most likely reads what this one read; the rest is memory held for
+  // nothing.
+  for (auto it = sheet_rows_.begin(); it != sheet_rows_.end();)
+    it = std::exchange(it->second.read_in_pass, false) ? std::next(it) : sheet_rows_.erase(it);
   flat_sheet_ = nullptr;
   flat_ = nullptr;
+  totalled_last_pass_.clear();
+  for (const auto& [key, entry] : criteria_totals_)
+    if (entry.usable && entry.requests >= 2) totalled_last_pass_.insert(key);
+  criteria_totals_.clear();
+}
+
+void WorkbookEvaluationContext::ForgetSheet(const Worksheet* sheet) {
+  if (flat_sheet_ == sheet) {
+    flat_sheet_ = nullptr;
+    flat_ = nullptr;
+  }
+  if (cursor_sheet_ == sheet) cursor_sheet_ = nullptr;
+  sheet_rows_.erase(sheet);
+  used_areas_.erase(sheet);
+  has_last_ = false;
+  const auto names_sheet = [&](const TotalsKey& key) { return key.criteria_sheet == sheet || key.sum_sheet == sheet; };
+  std::erase_if(criteria_totals_, [&](const auto& item) { return names_sheet(item.first); });
+  std::erase_if(totalled_last_pass_, names_sheet);
+}
+
+const WorkbookEvaluationContext::SheetRows* WorkbookEvaluationContext::FlatRowsFor(const Worksheet& sheet,
+                                                                                   long long rows) {
+  const CellStore& store = sheet.Store();
+  SheetRows& flat = sheet_rows_[&sheet];
+  flat.read_in_pass = true;
+  if (flat.layout != store.LayoutStamp()) {
+    if (flat_ == &flat) {
+      flat_sheet_ = nullptr;
+      flat_ = nullptr;
+    }
+    flat.layout = store.LayoutStamp();
+    flat.rows_read = 0;
+    flat.rows.clear();
+    flat.rows.shrink_to_fit();
+  }
+  if (flat.rows.empty()) {
+    const auto& stored = store.Rows();
+    if (flat.rows_read > static_cast<long long>(stored.size())) {
+      flat.rows.reserve(stored.size());
+      for (const auto& [r, cells] : stored) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
+    }
+    flat.rows_read += rows;
+  }
+  return flat.rows.empty() ? nullptr : &flat;
 }
 
 const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
@@ -132,15 +181,8 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
     return true;
   };
   const auto& rows = ws->Store().Rows();
-  SheetRows& flat = sheet_rows_[ws];
-  if (flat.rows.empty()) {
-    if (flat.rows_read > static_cast<long long>(rows.size())) {
-      flat.rows.reserve(rows.size());
-      for (const auto& [r, cells] : rows) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
-    }
-    flat.rows_read += area.Rows();
-  }
-  if (!flat.rows.empty()) {
+  if (const SheetRows* found = FlatRowsFor(*ws, area.Rows())) {
+    const SheetRows& flat = *found;
     if (flat_sheet_ != ws) {
       flat_sheet_ = ws;
       flat_ = &flat;
@@ -256,6 +298,75 @@ bool WorkbookEvaluationContext::CellIsSubtotalFormula(const std::string& workboo
   if (ws == nullptr) return false;
   const Cell* cell = ws->CellAt(row, column);
   return cell != nullptr && cell->HasFormula() && cell->formula->IsSubtotal();
+}
+
+size_t WorkbookEvaluationContext::TotalsKeyHash::operator()(const TotalsKey& k) const {
+  size_t h = std::hash<const void*>()(k.criteria_sheet) ^ (std::hash<const void*>()(k.sum_sheet) << 1);
+  for (int v : {k.criteria.top, k.criteria.left, k.criteria.bottom, k.criteria.right, k.row_offset, k.column_offset,
+                k.max_rows, k.max_columns})
+    h = h * 1000003u ^ std::hash<int>()(v);
+  return h;
+}
+
+const CriteriaTextTotals* WorkbookEvaluationContext::CriteriaTotals(const std::string& criteria_workbook,
+                                                                    const std::string& criteria_sheet,
+                                                                    const Area& criteria,
+                                                                    const std::string& sum_workbook,
+                                                                    const std::string& sum_sheet, int row_offset,
+                                                                    int column_offset, const SheetLimits& limits) {
+  Worksheet* sums = ResolveSheet(sum_workbook, sum_sheet);
+  if (sums == nullptr) return nullptr;
+  Worksheet* criteria_ws = ResolveSheet(criteria_workbook, criteria_sheet);
+  if (criteria_ws == nullptr) return nullptr;
+  const TotalsKey key{criteria_ws, criteria, sums, row_offset, column_offset, limits.max_rows, limits.max_columns};
+  TotalsEntry& entry = criteria_totals_[key];
+  if (!entry.usable) return nullptr;
+  if (++entry.requests == 1) {
+    if (!totalled_last_pass_.contains(key)) return nullptr;
+    entry.requests = 2;
+  }
+  if (entry.requests == 2) TotalCriteria(key, *criteria_ws, *sums, &entry);
+  return entry.usable ? &entry.totals : nullptr;
+}
+
+void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& criteria_sheet, Worksheet& sum_sheet,
+                                              TotalsEntry* entry) {
+  static const WildcardPattern kCriteria = WildcardPattern::Criteria("");
+  const Area& area = key.criteria;
+  // Takes the criteria cells of one stored row; false once a formula stands among the cells.
+  const auto total_row = [&](int row, const CellStore::Entry* cells, const CellStore::Entry* end) {
+    const CellStore::Entry* cell =
+        std::lower_bound(cells, end, area.left, [](const CellStore::Entry& e, int c) { return e.column < c; });
+    for (; cell != end && cell->column <= area.right; ++cell) {
+      if (cell->cell.HasFormula()) return false;
+      if (!cell->cell.value.IsString()) continue;  // a plain text criterion matches texts only
+      const int r = row + key.row_offset, c = cell->column + key.column_offset;
+      if (r > key.max_rows || c > key.max_columns) continue;
+      const Cell* addend = Lookup(sum_sheet, r, c);
+      if (addend != nullptr && addend->HasFormula()) return false;
+      CriteriaTextTotals::Total& total = entry->totals.by_key[kCriteria.MatchKey(cell->cell.value.String())];
+      if (addend == nullptr || total.error.IsError()) continue;
+      if (addend->value.IsError()) {
+        total.error = addend->value;
+      } else if (addend->value.IsNumeric()) {
+        total.sum += addend->value.Number();
+      }
+    }
+    return true;
+  };
+  bool usable = true;
+  if (const SheetRows* flat = FlatRowsFor(criteria_sheet, area.Rows())) {
+    auto row = std::lower_bound(flat->rows.begin(), flat->rows.end(), area.top,
+                                [](const FlatRow& f, int r) { return f.row < r; });
+    for (; usable && row != flat->rows.end() && row->row <= area.bottom; ++row)
+      usable = total_row(row->row, row->cells, row->cells + row->count);
+  } else {
+    const auto& rows = criteria_sheet.Store().Rows();
+    for (auto row = rows.lower_bound(area.top); usable && row != rows.end() && row->first <= area.bottom; ++row)
+      usable = total_row(row->first, row->second.data(), row->second.data() + row->second.size());
+  }
+  entry->usable = usable;
+  if (!usable) entry->totals.by_key.clear();
 }
 
 }  // namespace platform

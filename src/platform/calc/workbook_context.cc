@@ -10,6 +10,24 @@
 
 namespace platform {
 
+namespace {
+
+// The first cell of [cells, end) at or right of `column`. A row that starts at column A
+// without gaps holds it at index column - 1: looking there first reads one cache line of
+// a row where a binary search reads several, and the rows of a large sheet are rarely in
+// cache.
+const CellStore::Entry* FirstAtOrAfter(const CellStore::Entry* cells, const CellStore::Entry* end, int column) {
+  if (end - cells >= column && cells[column - 1].column == column) return cells + column - 1;
+  return std::lower_bound(cells, end, column, [](const CellStore::Entry& e, int c) { return e.column < c; });
+}
+
+// Asks for the line where `column` most likely stands in a row of `count` cells.
+void PrefetchColumn(const CellStore::Entry* cells, uint32_t count, int column) {
+  __builtin_prefetch(cells + std::min<long>(static_cast<long>(count) - 1, column - 1));
+}
+
+}  // namespace
+
 WorkbookEvaluationContext::WorkbookEvaluationContext(const WorkbookRegistry& registry, Workbook& home)
     : registry_(registry), home_(&home) {}
 
@@ -91,8 +109,7 @@ const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
   flat_at_ = static_cast<size_t>(it - rows.begin());
   if (it == rows.end() || it->row != row) return nullptr;
   const CellStore::Entry* end = it->cells + it->count;
-  const CellStore::Entry* entry =
-      std::lower_bound(it->cells, end, column, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  const CellStore::Entry* entry = FirstAtOrAfter(it->cells, end, column);
   return entry != end && entry->column == column ? &entry->cell : nullptr;
 }
 
@@ -115,9 +132,9 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
   cursor_sheet_ = &sheet;
   cursor_ = it;
   const CellStore::Row& cells = it->second;
-  auto entry = std::lower_bound(cells.begin(), cells.end(), column,
-                                [](const CellStore::Entry& e, int c) { return e.column < c; });
-  return entry != cells.end() && entry->column == column ? &entry->cell : nullptr;
+  const CellStore::Entry* end = cells.data() + cells.size();
+  const CellStore::Entry* entry = FirstAtOrAfter(cells.data(), end, column);
+  return entry != end && entry->column == column ? &entry->cell : nullptr;
 }
 
 Workbook* WorkbookEvaluationContext::ResolveWorkbook(const std::string& workbook) {
@@ -161,10 +178,7 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
   const Variant empty;
   // Visits row `r` of the area, whose stored cells are [cells, end) (none when null).
   const auto visit_row = [&](int r, const CellStore::Entry* cells, const CellStore::Entry* end) {
-    const CellStore::Entry* entry =
-        cells != nullptr ? std::lower_bound(cells, end, area.left,
-                                            [](const CellStore::Entry& e, int c) { return e.column < c; })
-                         : nullptr;
+    const CellStore::Entry* entry = cells != nullptr ? FirstAtOrAfter(cells, end, area.left) : nullptr;
     for (int c = area.left; c <= area.right; ++c) {
       if (cells == nullptr || entry == end || entry->column != c) {
         if (!visit(r, c, empty)) return false;
@@ -199,11 +213,7 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
         cells = next->cells;
         end = cells + next->count;
         ++next;
-        if (last - next > kAhead) {
-          // Where the area's first column most likely stands in a row that starts at A.
-          const FlatRow& ahead = next[kAhead];
-          __builtin_prefetch(ahead.cells + std::min<long>(ahead.count - 1, area.left - 1));
-        }
+        if (last - next > kAhead) PrefetchColumn(next[kAhead].cells, next[kAhead].count, area.left);
       }
       if (!visit_row(r, cells, end)) return;
     }
@@ -334,15 +344,22 @@ void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& c
   static const WildcardPattern kCriteria = WildcardPattern::Criteria("");
   const Area& area = key.criteria;
   // Takes the criteria cells of one stored row; false once a formula stands among the cells.
+  // The addends of the usual SUMIF stand in the criteria cell's own row.
+  const bool same_row = &sum_sheet == &criteria_sheet && key.row_offset == 0;
   const auto total_row = [&](int row, const CellStore::Entry* cells, const CellStore::Entry* end) {
-    const CellStore::Entry* cell =
-        std::lower_bound(cells, end, area.left, [](const CellStore::Entry& e, int c) { return e.column < c; });
+    const CellStore::Entry* cell = FirstAtOrAfter(cells, end, area.left);
     for (; cell != end && cell->column <= area.right; ++cell) {
       if (cell->cell.HasFormula()) return false;
       if (!cell->cell.value.IsString()) continue;  // a plain text criterion matches texts only
       const int r = row + key.row_offset, c = cell->column + key.column_offset;
       if (r > key.max_rows || c > key.max_columns) continue;
-      const Cell* addend = Lookup(sum_sheet, r, c);
+      const Cell* addend = nullptr;
+      if (same_row) {
+        const CellStore::Entry* beside = FirstAtOrAfter(cells, end, c);
+        if (beside != end && beside->column == c) addend = &beside->cell;
+      } else {
+        addend = Lookup(sum_sheet, r, c);
+      }
       if (addend != nullptr && addend->HasFormula()) return false;
       CriteriaTextTotals::Total& total = entry->totals.by_key[kCriteria.MatchKey(cell->cell.value.String())];
       if (addend == nullptr || total.error.IsError()) continue;
@@ -358,8 +375,16 @@ void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& c
   if (const SheetRows* flat = FlatRowsFor(criteria_sheet, area.Rows())) {
     auto row = std::lower_bound(flat->rows.begin(), flat->rows.end(), area.top,
                                 [](const FlatRow& f, int r) { return f.row < r; });
-    for (; usable && row != flat->rows.end() && row->row <= area.bottom; ++row)
+    const auto last = flat->rows.end();
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (; usable && row != last && row->row <= area.bottom; ++row) {
+      if (last - row > kAhead) {
+        const FlatRow& ahead = row[kAhead];
+        PrefetchColumn(ahead.cells, ahead.count, area.left);
+        if (same_row) PrefetchColumn(ahead.cells, ahead.count, area.left + key.column_offset);
+      }
       usable = total_row(row->row, row->cells, row->cells + row->count);
+    }
   } else {
     const auto& rows = criteria_sheet.Store().Rows();
     for (auto row = rows.lower_bound(area.top); usable && row != rows.end() && row->first <= area.bottom; ++row)

@@ -650,7 +650,10 @@ void CalculationEngine::Detach(Workbook& book) {
   for (Worksheet* sheet : sheets)
     for (uint32_t id : graph_->ReadersOf(sheet))
       if (graph_->Nodes()[id].book != &book) graph_->AddUnresolved(id);
-  for (Worksheet* sheet : sheets) graph_->DropSheet(sheet);
+  for (Worksheet* sheet : sheets) {
+    graph_->DropSheet(sheet);
+    if (context_) context_->ForgetSheet(sheet);
+  }
   std::erase(books_, &book);
   book.RemoveObserver(this);
   if (book.GetCalculator() == this) book.SetCalculator(nullptr);
@@ -902,7 +905,10 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
     std::vector<uint32_t> readers = graph_->ReadersOf(sheet);
     affected.insert(affected.end(), readers.begin(), readers.end());
   }
-  for (Worksheet* sheet : deleted) graph_->DropSheet(sheet);
+  for (Worksheet* sheet : deleted) {
+    graph_->DropSheet(sheet);
+    if (context_) context_->ForgetSheet(sheet);
+  }
 
   // Rows or columns moved: the sheet's own formulas stand in new cells.
   std::vector<uint32_t> moved;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/calc/workbook_context.h"
 #include "platform/calc/workbook_registry.h"
+#include "platform/formula/evaluate.h"
 #include "platform/formula/formula.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
@@ -470,6 +473,88 @@ TEST_F(CalculationTest, RepeatedColumnReadsAgreeWithFirstReads) {
     EXPECT_EQ(Get("Sheet2", "A" + std::to_string(i + 1)), alone[i]) << kFormulas[i];
   EXPECT_EQ(alone[0], "110") << "Food, food and FOOD; not the blank amount";
   EXPECT_EQ(alone[1], "480");
+}
+
+// SUMIFs over the same cells in one calculation total them once, grouped by criteria
+// text, and a sheet's array of rows is kept from one calculation to the next while its
+// rows stay where they are. After every kind of change each formula must show what it
+// gives evaluated alone from the cells as they are (a fresh context, which walks them).
+TEST_F(CalculationTest, GroupedTotalsAndKeptRowsAgreeWithFormulasEvaluatedAlone) {
+  Worksheet& data = *book_->GetWorksheet("Sheet1");
+  const std::vector<std::pair<Variant, Variant>> kRows = {
+      {"Food", 10.0},   {"Rent", 500.0}, {"food", 20.0},        {"Café", 0.25},    {Variant(), 40.0},
+      {"FOOD", 80.0},   {10.0, 7.0},     {"10", 9.0},           {"\u212Aey", 3.0}, {"Broken", CellError::Div0},
+      {"Food", "12"},   {"Broken", 1.0}, {"CAFÉ", 0.5},         {"Food", Variant()}, {"Rent", 0.1},
+  };
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    const int row = 2 + static_cast<int>(i) * 3;  // gaps between the rows
+    data.Cells(row, 1).SetConstant(kRows[i].first);
+    data.Cells(row, 2).SetConstant(kRows[i].second);  // "12" stays a text
+    data.Cells(row, 3).SetValue(static_cast<double>(i));
+    data.Cells(row, 4).SetValue(0.1 * static_cast<double>(i));
+  }
+  Set("Sheet3", "A1", "rent");
+  Set("Sheet3", "B20", 1000.0);
+  const std::vector<std::string> kFormulas = {
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",       "=SUMIF(Sheet1!A:A,\"FOOD\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"=café\",Sheet1!B:B)",      "=SUMIF(Sheet1!A:A,\"Rent\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"broken\",Sheet1!B:B)",     "=SUMIF(Sheet1!A:A,\"key\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"Nothing\",Sheet1!B:B)",    "=SUMIF(Sheet1!A:A,Sheet3!A1,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",         "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",       "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A3:A40,\"food\",Sheet1!B2:B39)", "=SUMIF(Sheet1!A3:A40,\"rent\",Sheet1!B2:B39)",
+      "=SUMIF(Sheet1!A:B,\"food\",Sheet1!C:C)",       "=SUMIF(Sheet1!A:B,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet3!B:B)",       "=SUMIF(Sheet1!A:A,\"rent\",Sheet3!B:B)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!D:D)",       "=SUMIF(Sheet1!A:A,\"food\",Sheet1!D:D)",
+      "=SUM(Sheet1!B:B)",
+  };
+  for (size_t i = 0; i < kFormulas.size(); ++i) Set("Sheet2", "A" + std::to_string(i + 1), kFormulas[i]);
+
+  Worksheet& formulas = *book_->GetWorksheet("Sheet2");
+  const auto check = [&](const std::string& after) {
+    for (size_t i = 0; i < kFormulas.size(); ++i) {
+      const int row = static_cast<int>(i) + 1;
+      WorkbookEvaluationContext alone(registry_, *book_);
+      const Variant expected = Evaluate(*formulas.CellAt(row, 1)->formula, formulas.ContextAt(row, 1), alone);
+      EXPECT_EQ(Get("Sheet2", "A" + std::to_string(row)), Show(expected)) << kFormulas[i] << " after " << after;
+    }
+  };
+  check("the first calculation");
+  EXPECT_EQ(Get("Sheet2", "A1"), "110") << "Food, food and FOOD; not the text or the blank amount";
+  EXPECT_EQ(Get("Sheet2", "A5"), "#DIV/0!") << "the first error beside a matching text";
+  EXPECT_EQ(Get("Sheet2", "A6"), "3") << "the Kelvin sign folds to k";
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } kChanges[] = {
+      {"an amount changed", [&] { data.Cells(8, 2).SetValue(25.0); }},
+      {"a criteria text changed", [&] { data.Cells(5, 1).SetValue("RENT"); }},
+      {"an amount becoming an error", [&] { data.Cells(17, 2).SetValue(CellError::NA); }},
+      {"a row added below", [&] { data.Cells(60, 1).SetValue("food"); data.Cells(60, 2).SetValue(1000.0); }},
+      {"an amount cleared", [&] { data.Cells(2, 2).ClearContents(); }},
+      {"a cell put in an empty row", [&] { data.Cells(3, 2).SetValue(2000.0); data.Cells(3, 1).SetValue("Food"); }},
+      {"rows inserted", [&] { data.GetRange("A6:A7").EntireRow().Insert(); }},
+      {"rows deleted", [&] { data.GetRange("A2:A4").EntireRow().Delete(); }},  // RENT now in row 2, food in 7
+      {"an amount computed by a formula", [&] { data.Cells(2, 2).SetFormula("=Sheet3!B20/4"); }},
+      {"the amount's precedent changed", [&] { Set("Sheet3", "B20", 4.0); }},
+      {"the totals' sheet calculated alone in manual mode, the amount waiting",
+       [&] {
+         engine_.SetMode(CalculationMode::Manual);
+         Set("Sheet3", "B20", 8.0);
+         formulas.Calculate();  // the amount is brought up to date before it is summed
+         engine_.SetMode(CalculationMode::Automatic);
+       }},
+      {"the formula replaced by a number", [&] { data.Cells(2, 2).SetValue(6.0); }},
+      {"a criteria computed by a formula", [&] { data.Cells(7, 1).SetFormula("=Sheet3!A1"); }},
+      {"the criteria's precedent changed", [&] { Set("Sheet3", "A1", "food"); }},
+  };
+  for (const auto& c : kChanges) {
+    c.make();
+    check(c.change);
+  }
+  engine_.CalculateFull();
+  check("a full calculation");
 }
 
 TEST_F(CalculationTest, SheetCalculateEventPerRecalculatedSheet) {

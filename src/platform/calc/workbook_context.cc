@@ -1,12 +1,32 @@
 #include "platform/calc/workbook_context.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/text.h"
+#include "platform/values/wildcard.h"
 
 namespace platform {
+
+namespace {
+
+// The first cell of [cells, end) at or right of `column`. A row that starts at column A
+// without gaps holds it at index column - 1: looking there first reads one cache line of
+// a row where a binary search reads several, and the rows of a large sheet are rarely in
+// cache.
+const CellStore::Entry* FirstAtOrAfter(const CellStore::Entry* cells, const CellStore::Entry* end, int column) {
+  if (end - cells >= column && cells[column - 1].column == column) return cells + column - 1;
+  return std::lower_bound(cells, end, column, [](const CellStore::Entry& e, int c) { return e.column < c; });
+}
+
+// Asks for the line where `column` most likely stands in a row of `count` cells.
+void PrefetchColumn(const CellStore::Entry* cells, uint32_t count, int column) {
+  __builtin_prefetch(cells + std::min<long>(static_cast<long>(count) - 1, column - 1));
+}
+
+}  // namespace
 
 WorkbookEvaluationContext::WorkbookEvaluationContext(const WorkbookRegistry& registry, Workbook& home)
     : registry_(registry), home_(&home) {}
@@ -21,9 +41,56 @@ void WorkbookEvaluationContext::Reset() {
   last_found_ = nullptr;
   used_areas_.clear();
   cursor_sheet_ = nullptr;
-  sheet_rows_.clear();
+  // The next pass most likely reads what this one read; the rest is memory held for
+  // nothing.
+  for (auto it = sheet_rows_.begin(); it != sheet_rows_.end();)
+    it = std::exchange(it->second.read_in_pass, false) ? std::next(it) : sheet_rows_.erase(it);
   flat_sheet_ = nullptr;
   flat_ = nullptr;
+  totalled_last_pass_.clear();
+  for (const auto& [key, entry] : criteria_totals_)
+    if (entry.usable && entry.requests >= 2) totalled_last_pass_.insert(key);
+  criteria_totals_.clear();
+}
+
+void WorkbookEvaluationContext::ForgetSheet(const Worksheet* sheet) {
+  if (flat_sheet_ == sheet) {
+    flat_sheet_ = nullptr;
+    flat_ = nullptr;
+  }
+  if (cursor_sheet_ == sheet) cursor_sheet_ = nullptr;
+  sheet_rows_.erase(sheet);
+  used_areas_.erase(sheet);
+  has_last_ = false;
+  const auto names_sheet = [&](const TotalsKey& key) { return key.criteria_sheet == sheet || key.sum_sheet == sheet; };
+  std::erase_if(criteria_totals_, [&](const auto& item) { return names_sheet(item.first); });
+  std::erase_if(totalled_last_pass_, names_sheet);
+}
+
+const WorkbookEvaluationContext::SheetRows* WorkbookEvaluationContext::FlatRowsFor(const Worksheet& sheet,
+                                                                                   long long rows) {
+  const CellStore& store = sheet.Store();
+  SheetRows& flat = sheet_rows_[&sheet];
+  flat.read_in_pass = true;
+  if (flat.layout != store.LayoutStamp()) {
+    if (flat_ == &flat) {
+      flat_sheet_ = nullptr;
+      flat_ = nullptr;
+    }
+    flat.layout = store.LayoutStamp();
+    flat.rows_read = 0;
+    flat.rows.clear();
+    flat.rows.shrink_to_fit();
+  }
+  if (flat.rows.empty()) {
+    const auto& stored = store.Rows();
+    if (flat.rows_read > static_cast<long long>(stored.size())) {
+      flat.rows.reserve(stored.size());
+      for (const auto& [r, cells] : stored) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
+    }
+    flat.rows_read += rows;
+  }
+  return flat.rows.empty() ? nullptr : &flat;
 }
 
 const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
@@ -42,8 +109,7 @@ const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
   flat_at_ = static_cast<size_t>(it - rows.begin());
   if (it == rows.end() || it->row != row) return nullptr;
   const CellStore::Entry* end = it->cells + it->count;
-  const CellStore::Entry* entry =
-      std::lower_bound(it->cells, end, column, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  const CellStore::Entry* entry = FirstAtOrAfter(it->cells, end, column);
   return entry != end && entry->column == column ? &entry->cell : nullptr;
 }
 
@@ -66,9 +132,9 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
   cursor_sheet_ = &sheet;
   cursor_ = it;
   const CellStore::Row& cells = it->second;
-  auto entry = std::lower_bound(cells.begin(), cells.end(), column,
-                                [](const CellStore::Entry& e, int c) { return e.column < c; });
-  return entry != cells.end() && entry->column == column ? &entry->cell : nullptr;
+  const CellStore::Entry* end = cells.data() + cells.size();
+  const CellStore::Entry* entry = FirstAtOrAfter(cells.data(), end, column);
+  return entry != end && entry->column == column ? &entry->cell : nullptr;
 }
 
 Workbook* WorkbookEvaluationContext::ResolveWorkbook(const std::string& workbook) {
@@ -112,10 +178,7 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
   const Variant empty;
   // Visits row `r` of the area, whose stored cells are [cells, end) (none when null).
   const auto visit_row = [&](int r, const CellStore::Entry* cells, const CellStore::Entry* end) {
-    const CellStore::Entry* entry =
-        cells != nullptr ? std::lower_bound(cells, end, area.left,
-                                            [](const CellStore::Entry& e, int c) { return e.column < c; })
-                         : nullptr;
+    const CellStore::Entry* entry = cells != nullptr ? FirstAtOrAfter(cells, end, area.left) : nullptr;
     for (int c = area.left; c <= area.right; ++c) {
       if (cells == nullptr || entry == end || entry->column != c) {
         if (!visit(r, c, empty)) return false;
@@ -132,15 +195,8 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
     return true;
   };
   const auto& rows = ws->Store().Rows();
-  SheetRows& flat = sheet_rows_[ws];
-  if (flat.rows.empty()) {
-    if (flat.rows_read > static_cast<long long>(rows.size())) {
-      flat.rows.reserve(rows.size());
-      for (const auto& [r, cells] : rows) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
-    }
-    flat.rows_read += area.Rows();
-  }
-  if (!flat.rows.empty()) {
+  if (const SheetRows* found = FlatRowsFor(*ws, area.Rows())) {
+    const SheetRows& flat = *found;
     if (flat_sheet_ != ws) {
       flat_sheet_ = ws;
       flat_ = &flat;
@@ -157,11 +213,7 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
         cells = next->cells;
         end = cells + next->count;
         ++next;
-        if (last - next > kAhead) {
-          // Where the area's first column most likely stands in a row that starts at A.
-          const FlatRow& ahead = next[kAhead];
-          __builtin_prefetch(ahead.cells + std::min<long>(ahead.count - 1, area.left - 1));
-        }
+        if (last - next > kAhead) PrefetchColumn(next[kAhead].cells, next[kAhead].count, area.left);
       }
       if (!visit_row(r, cells, end)) return;
     }
@@ -256,6 +308,90 @@ bool WorkbookEvaluationContext::CellIsSubtotalFormula(const std::string& workboo
   if (ws == nullptr) return false;
   const Cell* cell = ws->CellAt(row, column);
   return cell != nullptr && cell->HasFormula() && cell->formula->IsSubtotal();
+}
+
+size_t WorkbookEvaluationContext::TotalsKeyHash::operator()(const TotalsKey& k) const {
+  size_t h = std::hash<const void*>()(k.criteria_sheet) ^ (std::hash<const void*>()(k.sum_sheet) << 1);
+  for (int v : {k.criteria.top, k.criteria.left, k.criteria.bottom, k.criteria.right, k.row_offset, k.column_offset,
+                k.max_rows, k.max_columns})
+    h = h * 1000003u ^ std::hash<int>()(v);
+  return h;
+}
+
+const CriteriaTextTotals* WorkbookEvaluationContext::CriteriaTotals(const std::string& criteria_workbook,
+                                                                    const std::string& criteria_sheet,
+                                                                    const Area& criteria,
+                                                                    const std::string& sum_workbook,
+                                                                    const std::string& sum_sheet, int row_offset,
+                                                                    int column_offset, const SheetLimits& limits) {
+  Worksheet* sums = ResolveSheet(sum_workbook, sum_sheet);
+  if (sums == nullptr) return nullptr;
+  Worksheet* criteria_ws = ResolveSheet(criteria_workbook, criteria_sheet);
+  if (criteria_ws == nullptr) return nullptr;
+  const TotalsKey key{criteria_ws, criteria, sums, row_offset, column_offset, limits.max_rows, limits.max_columns};
+  TotalsEntry& entry = criteria_totals_[key];
+  if (!entry.usable) return nullptr;
+  if (++entry.requests == 1) {
+    if (!totalled_last_pass_.contains(key)) return nullptr;
+    entry.requests = 2;
+  }
+  if (entry.requests == 2) TotalCriteria(key, *criteria_ws, *sums, &entry);
+  return entry.usable ? &entry.totals : nullptr;
+}
+
+void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& criteria_sheet, Worksheet& sum_sheet,
+                                              TotalsEntry* entry) {
+  static const WildcardPattern kCriteria = WildcardPattern::Criteria("");
+  const Area& area = key.criteria;
+  // Takes the criteria cells of one stored row; false once a formula stands among the cells.
+  // The addends of the usual SUMIF stand in the criteria cell's own row.
+  const bool same_row = &sum_sheet == &criteria_sheet && key.row_offset == 0;
+  const auto total_row = [&](int row, const CellStore::Entry* cells, const CellStore::Entry* end) {
+    const CellStore::Entry* cell = FirstAtOrAfter(cells, end, area.left);
+    for (; cell != end && cell->column <= area.right; ++cell) {
+      if (cell->cell.HasFormula()) return false;
+      if (!cell->cell.value.IsString()) continue;  // a plain text criterion matches texts only
+      const int r = row + key.row_offset, c = cell->column + key.column_offset;
+      if (r > key.max_rows || c > key.max_columns) continue;
+      const Cell* addend = nullptr;
+      if (same_row) {
+        const CellStore::Entry* beside = FirstAtOrAfter(cells, end, c);
+        if (beside != end && beside->column == c) addend = &beside->cell;
+      } else {
+        addend = Lookup(sum_sheet, r, c);
+      }
+      if (addend != nullptr && addend->HasFormula()) return false;
+      CriteriaTextTotals::Total& total = entry->totals.by_key[kCriteria.MatchKey(cell->cell.value.String())];
+      if (addend == nullptr || total.error.IsError()) continue;
+      if (addend->value.IsError()) {
+        total.error = addend->value;
+      } else if (addend->value.IsNumeric()) {
+        total.sum += addend->value.Number();
+      }
+    }
+    return true;
+  };
+  bool usable = true;
+  if (const SheetRows* flat = FlatRowsFor(criteria_sheet, area.Rows())) {
+    auto row = std::lower_bound(flat->rows.begin(), flat->rows.end(), area.top,
+                                [](const FlatRow& f, int r) { return f.row < r; });
+    const auto last = flat->rows.end();
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (; usable && row != last && row->row <= area.bottom; ++row) {
+      if (last - row > kAhead) {
+        const FlatRow& ahead = row[kAhead];
+        PrefetchColumn(ahead.cells, ahead.count, area.left);
+        if (same_row) PrefetchColumn(ahead.cells, ahead.count, area.left + key.column_offset);
+      }
+      usable = total_row(row->row, row->cells, row->cells + row->count);
+    }
+  } else {
+    const auto& rows = criteria_sheet.Store().Rows();
+    for (auto row = rows.lower_bound(area.top); usable && row != rows.end() && row->first <= area.bottom; ++row)
+      usable = total_row(row->first, row->second.data(), row->second.data() + row->second.size());
+  }
+  entry->usable = usable;
+  if (!usable) entry->totals.by_key.clear();
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/formula/evaluate.h"
@@ -35,7 +36,11 @@ class WorkbookEvaluationContext : public EvaluationContext {
 
   void SetHome(Workbook& home);
   Workbook& Home() const { return *home_; }
+  // Forgets what one calculation pass found; arrays of rows that the pass read are kept
+  // (they stay valid while the rows are laid out as they were).
   void Reset();
+  // Drops what is kept of a sheet that is going away.
+  void ForgetSheet(const Worksheet* sheet);
 
   // The workbook a reference written with `workbook` means ("" or its own name: home),
   // and the live sheet `sheet` of it; null when either is missing or deleted.
@@ -53,6 +58,13 @@ class WorkbookEvaluationContext : public EvaluationContext {
   bool RowHidden(const std::string& workbook, const std::string& sheet, int row) override;
   bool RowFilteredOut(const std::string& workbook, const std::string& sheet, int row) override;
   bool CellIsSubtotalFormula(const std::string& workbook, const std::string& sheet, int row, int column) override;
+  // Made on the second SUMIF over the same cells in a pass (a single SUMIF walks as
+  // cheaply itself), or the first when the previous pass made it too, and kept until
+  // Reset: cells without formulas keep their values while a pass runs.
+  const CriteriaTextTotals* CriteriaTotals(const std::string& criteria_workbook, const std::string& criteria_sheet,
+                                           const Area& criteria, const std::string& sum_workbook,
+                                           const std::string& sum_sheet, int row_offset, int column_offset,
+                                           const SheetLimits& limits) override;
 
   // Where a name's definition stands: relative references in it are relative to A1 of
   // its own sheet (a sheet-level name) or of the sheet that uses it (a workbook-level one).
@@ -77,27 +89,59 @@ class WorkbookEvaluationContext : public EvaluationContext {
   const Worksheet* cursor_sheet_ = nullptr;
   std::map<int, CellStore::Row>::const_iterator cursor_;
 
-  // The stored rows of a sheet laid out in one array, made once a calculation pass has
-  // read as many rows of the sheet as it stores (so making it at most doubles the work):
-  // a whole column read again and again (one SUMIF per category) then walks an array,
-  // fetching rows ahead, instead of chasing the row map's nodes. Cells are neither added
-  // nor removed while a pass runs, so the rows it points into stay put until Reset.
+  // The stored rows of a sheet laid out in one array, made once calculations have read
+  // as many rows of the sheet as it stores (so making it at most doubles the work): a
+  // whole column read again and again (one SUMIF per category, and again after every
+  // change) then walks an array, fetching rows ahead, instead of chasing the row map's
+  // nodes, which lie all over a large heap. It points into the rows, so it lasts while
+  // the store's layout stamp does: across calculations that only change values.
   struct FlatRow {
     int row;
     uint32_t count;
     const CellStore::Entry* cells;
   };
   struct SheetRows {
+    uint64_t layout = 0;  // the store's LayoutStamp the rows were read at
     long long rows_read = 0;
+    bool read_in_pass = false;  // arrays no pass read since the last go at Reset
     std::vector<FlatRow> rows;
   };
   std::unordered_map<const Worksheet*, SheetRows> sheet_rows_;
+  // The sheet's array when it is made or due now that `rows` more of it are read, else
+  // null (the caller walks the row map).
+  const SheetRows* FlatRowsFor(const Worksheet& sheet, long long rows);
   // The sheet whose array was walked last, and where a lookup in it stood: SUMIF reads
   // the sum cell beside each matching criteria cell, a little further down each time.
   const Worksheet* flat_sheet_ = nullptr;
   const SheetRows* flat_ = nullptr;
   size_t flat_at_ = 0;
   const Cell* FlatLookup(int row, int column);
+
+  // The SUMIF totals of this pass, by the cells they total.
+  struct TotalsKey {
+    const Worksheet* criteria_sheet;
+    Area criteria;
+    const Worksheet* sum_sheet;
+    int row_offset;
+    int column_offset;
+    int max_rows;
+    int max_columns;
+    bool operator==(const TotalsKey&) const = default;
+  };
+  struct TotalsKeyHash {
+    size_t operator()(const TotalsKey& k) const;
+  };
+  struct TotalsEntry {
+    int requests = 0;
+    bool usable = true;  // false once the cells were found to hold formulas
+    CriteriaTextTotals totals;
+  };
+  std::unordered_map<TotalsKey, TotalsEntry, TotalsKeyHash> criteria_totals_;
+  // The cells the last pass totalled: the next pass (after a change, most likely the same
+  // SUMIFs again) totals them at the first SUMIF instead of walking for it alone first.
+  std::unordered_set<TotalsKey, TotalsKeyHash> totalled_last_pass_;
+  // Fills entry.totals, or clears entry.usable when a formula stands among the cells.
+  void TotalCriteria(const TotalsKey& key, Worksheet& criteria_sheet, Worksheet& sum_sheet, TotalsEntry* entry);
 };
 
 }  // namespace platform

@@ -260,6 +260,14 @@ class Criterion {
     }
   }
 
+  // Whether the criterion asks for cells holding one text, wildcards aside ("Food",
+  // "=food"): such a criterion matches exactly the texts whose match key is `*key`.
+  bool IsPlainText(std::string* key) const {
+    if (kind_ != Kind::Text || op_ != Op::Equal || text_.empty() || !pattern_.IsLiteral()) return false;
+    *key = pattern_.LiteralKey();
+    return true;
+  }
+
   bool Matches(const Variant& cell) const {
     if (op_ == Op::NotEqual) return !Equal(cell);
     if (op_ == Op::Equal) return Equal(cell);
@@ -918,6 +926,23 @@ class Evaluator {
         return add(addend);
       });
     } else {
+      const std::optional<Area> used = context_.UsedArea(criteria.workbook, criteria.sheet);
+      if (!used || !used->Intersects(criteria.area)) return 0.0;
+      const Area within{std::max(criteria.area.top, used->top), std::max(criteria.area.left, used->left),
+                        std::min(criteria.area.bottom, used->bottom), std::min(criteria.area.right, used->right)};
+      // A total grouped by text in one walk: several SUMIFs over the same columns (one per
+      // category) each look theirs up instead of walking the cells again.
+      std::string key;
+      if (criterion.IsPlainText(&key)) {
+        if (const CriteriaTextTotals* totals =
+                context_.CriteriaTotals(criteria.workbook, criteria.sheet, within, sum_area.workbook, sum_area.sheet,
+                                        row_offset, column_offset, where_.limits)) {
+          auto it = totals->by_key.find(key);
+          if (it == totals->by_key.end()) return 0.0;
+          if (it->second.error.IsError()) return it->second.error;
+          return Checked(it->second.sum);
+        }
+      }
       ForEachCell(criteria, [&](int row, int column, const Variant& v) {
         if (!criterion.Matches(v)) return true;
         const int r = row + row_offset, c = column + column_offset;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/formula/formula.h"
 #include "platform/values/variant.h"
@@ -34,6 +35,18 @@ struct NameDefinition {
   Formula formula;
   FormulaContext defined_at;
   std::string workbook;  // the book it belongs to when another than the one asked of
+};
+
+// A SUMIF range's sums grouped by the text of the criteria cell beside each addend, keyed
+// by the text's WildcardPattern::MatchKey under criteria matching: for each text, the sum
+// of the numbers beside the criteria cells holding it, added in row order, or the first
+// error among them in that order. Criteria cells that are not texts take no part.
+struct CriteriaTextTotals {
+  struct Total {
+    double sum = 0;
+    Variant error;  // Empty unless an addend was an error
+  };
+  std::unordered_map<std::string, Total> by_key;
 };
 
 // What the evaluator reads from the workbooks. `workbook` is empty for the workbook that
@@ -59,6 +72,21 @@ class EvaluationContext {
     for (int r = area.top; r <= area.bottom; ++r)
       for (int c = area.left; c <= area.right; ++c)
         if (!visit(r, c, CellValue(workbook, sheet, r, c))) return;
+  }
+
+  // The totals of SUMIFs whose criteria cells are `criteria` (inside the sheet's used
+  // area) and whose addends stand `row_offset` rows and `column_offset` columns from them
+  // (none past `limits`), for a SUMIF with a plain text criterion to look its total up
+  // in: one walk then serves every category totalled over the same columns. Null when
+  // the context keeps no such table (the SUMIF walks its cells): the default, and for
+  // cells that hold formulas, whose values a calculation pass changes and whose reading
+  // it watches.
+  virtual const CriteriaTextTotals* CriteriaTotals(const std::string& /*criteria_workbook*/,
+                                                   const std::string& /*criteria_sheet*/, const Area& /*criteria*/,
+                                                   const std::string& /*sum_workbook*/,
+                                                   const std::string& /*sum_sheet*/, int /*row_offset*/,
+                                                   int /*column_offset*/, const SheetLimits& /*limits*/) {
+    return nullptr;
   }
 
   // The defined name `name` as seen from `sheet` (`sheet`'s own name first, then the

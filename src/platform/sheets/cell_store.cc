@@ -44,7 +44,10 @@ Cell* CellStore::FindForValue(int row, int column) {
 
 void CellStore::TightenRow(int row) {
   auto r = rows_.find(row);
-  if (r != rows_.end() && r->second.capacity() > r->second.size()) r->second.shrink_to_fit();
+  if (r != rows_.end() && r->second.capacity() > r->second.size()) {
+    r->second.shrink_to_fit();
+    layout_.Renew();
+  }
 }
 
 void CellStore::AppendRow(int row, Row cells) {
@@ -59,6 +62,7 @@ void CellStore::ReplaceWith(CellStore&& other) {
   const uint64_t version = std::max(formula_version_, other.formula_version_);
   rows_ = std::move(other.rows_);
   other.rows_.clear();
+  other.layout_.Renew();
   formula_version_ = version;
   TouchAll();
 }
@@ -74,6 +78,7 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
   Row& cells = r->second;
   auto it = LowerBound(cells, column);
   if (it != cells.end() && it->column == column) return it->cell;
+  layout_.Renew();
   if (cells.capacity() == 0 && row_cells > 0) {
     cells.reserve(row_cells);
     it = cells.begin();
@@ -95,6 +100,7 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
 
 void CellStore::Erase(int row, int column) {
   extent_known_ = false;
+  layout_.Renew();
   auto r = rows_.find(row);
   if (r == rows_.end()) return;
   auto it = LowerBound(r->second, column);
@@ -104,6 +110,7 @@ void CellStore::Erase(int row, int column) {
 
 void CellStore::EraseArea(const Area& area) {
   extent_known_ = false;
+  layout_.Renew();
   for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom;) {
     Row& cells = r->second;
     auto from = LowerBound(cells, area.left);
@@ -321,6 +328,7 @@ void CellStore::Touch(int row, int column) {
 
 void CellStore::TouchAll() {
   extent_known_ = false;  // rows and columns may have moved or gone
+  layout_.Renew();
   ++formula_version_;
   touched_.clear();
   touched_from_ = formula_version_;

@@ -11,6 +11,7 @@
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,6 +80,12 @@ class CellStore {
   // built at one version is valid as long as the version is unchanged.
   uint64_t FormulaVersion() const { return formula_version_; }
 
+  // Changes whenever a cell or row may have been added, removed or moved in memory, and
+  // differs between any two stores: an index holding pointers into the rows (the
+  // evaluator's array of rows, kept from one calculation to the next) is valid as long as
+  // the stamp is unchanged. Writing a cell that exists keeps it.
+  uint64_t LayoutStamp() const { return layout_.value; }
+
   bool Empty() const { return rows_.empty(); }
   long long CellCount() const;
   // The used extent (rows and columns holding any cell), or nullopt for an empty store.
@@ -127,7 +134,25 @@ class CellStore {
   void Touch(int row, int column);
   void TouchAll();
 
+  // A stamp drawn from one counter for all stores (stores are filled on several threads
+  // while a file is read); a copy draws its own.
+  struct Stamp {
+    static uint64_t Next() {
+      static std::atomic<uint64_t> counter{0};
+      return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    uint64_t value = Next();
+    Stamp() = default;
+    Stamp(const Stamp&) : value(Next()) {}
+    Stamp& operator=(const Stamp&) {
+      value = Next();
+      return *this;
+    }
+    void Renew() { value = Next(); }
+  };
+
   std::map<int, Row> rows_;
+  Stamp layout_;
   // The first and last columns holding a cell, kept while cells are only added; any
   // removal or move forgets them until the next Extent. Evaluation asks for the extent of
   // every sheet it reads once per calculation, and a walk of all rows each time would

@@ -98,6 +98,30 @@ TEST(WildcardPatternTest, AsciiTextMatchesAsDecodedTextDoes) {
   EXPECT_FALSE(WildcardPattern::Like("food", false).Matches("FOOD"));
 }
 
+// A pattern without wildcards is looked up by key among texts grouped by theirs (SUMIF
+// totals by category that way), so the keys must say exactly what Matches says: case
+// folded for every letter, escapes taken literally, a letter that folds to ASCII (the
+// Kelvin sign) meeting its ASCII text, a malformed byte read as Matches reads it.
+TEST(WildcardPatternTest, LiteralKeyAgreesWithMatches) {
+  const char* const texts[] = {"",    "food", "FOOD",  "Food ", "café",       "CAFÉ", "cafe",  "*",   "a?b",
+                               "a~b", "key",  "KEY",   "\u212Aey", "\u212A", "k",    "ß",     "SS",  "x\xff",
+                               "x\xc3", "10", "straße", "STRASSE"};
+  for (const char* pattern : texts) {
+    const WildcardPattern criteria = WildcardPattern::Criteria(pattern);
+    const bool has_wildcard = std::string_view(pattern).find_first_of("*?") != std::string_view::npos;
+    EXPECT_EQ(criteria.IsLiteral(), !has_wildcard) << pattern;
+    if (has_wildcard) continue;
+    for (const char* text : texts)
+      EXPECT_EQ(criteria.MatchKey(text) == criteria.LiteralKey(), criteria.Matches(text)) << pattern << " / " << text;
+  }
+  for (const char* pattern : {"~*", "a~?b", "a~~b", "~x"}) {
+    const WildcardPattern criteria = WildcardPattern::Criteria(pattern);
+    ASSERT_TRUE(criteria.IsLiteral()) << pattern;
+    for (const char* text : texts)
+      EXPECT_EQ(criteria.MatchKey(text) == criteria.LiteralKey(), criteria.Matches(text)) << pattern << " / " << text;
+  }
+}
+
 TEST(LikeMatchTest, UnclosedBracketIsAnInvalidPattern) {
   for (const char* pattern : {"[abc", "a[", "[z-a]"}) {
     try {

@@ -16,6 +16,21 @@ constexpr int kErrInvalidPattern = 93;
 // pattern's literals and list ranges and the text meet in one case.
 std::string FoldForMatching(std::string_view text) { return FoldCase(text); }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A code point as key bytes: ASCII as itself, any other as 0xFF and its four bytes, so
+// that equal keys are equal code point sequences however the text was spelled.
+void AppendKey(char32_t c, std::string* key) {
+  if (c < 0x80) {
+    key->push_back(static_cast<char>(c));
+    return;
+  }
+  key->push_back('\xFF');
+  for (int shift = 24; shift >= 0; shift -= 8) key->push_back(static_cast<char>((c >> shift) & 0xFF));
+}
+
 }  // namespace
 
 std::u32string DecodeCodePoints(std::string_view text) {
@@ -134,8 +149,7 @@ bool WildcardPattern::Walk(size_t size, CodePoints&& at) const {
 bool WildcardPattern::Matches(std::string_view text) const {
   // Plain ASCII text (most cells a criterion meets) is read in place: its bytes are its
   // code points and folding it is lower-casing A-Z, so nothing is copied per cell.
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
+  if (IsAscii(text)) {
     if (ignore_case_)
       return Walk(text.size(), [&](size_t i) {
         const auto c = static_cast<char32_t>(text[i]);
@@ -145,6 +159,33 @@ bool WildcardPattern::Matches(std::string_view text) const {
   }
   const std::u32string t = DecodeCodePoints(ignore_case_ ? FoldForMatching(text) : std::string(text));
   return Walk(t.size(), [&](size_t i) { return t[i]; });
+}
+
+bool WildcardPattern::IsLiteral() const {
+  return std::all_of(tokens_.begin(), tokens_.end(), [](const Token& t) { return t.kind == Kind::Literal; });
+}
+
+std::string WildcardPattern::LiteralKey() const {
+  std::string key;
+  if (!IsLiteral()) return key;
+  for (const Token& token : tokens_) AppendKey(token.literal, &key);
+  return key;
+}
+
+// Reads the text exactly as Matches does, ASCII in place included.
+std::string WildcardPattern::MatchKey(std::string_view text) const {
+  std::string key;
+  if (IsAscii(text)) {
+    key.assign(text);
+    if (ignore_case_)
+      for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return key;
+  }
+  const std::u32string t = DecodeCodePoints(ignore_case_ ? FoldForMatching(text) : std::string(text));
+  key.reserve(t.size());
+  for (char32_t c : t) AppendKey(c, &key);
+  return key;
 }
 
 }  // namespace platform

@@ -31,6 +31,15 @@ class WildcardPattern {
 
   bool Matches(std::string_view text) const;
 
+  // A pattern without wildcards matches exactly the texts whose MatchKey equals its
+  // LiteralKey, so one pattern can be looked up among many texts grouped by key instead
+  // of being matched against each. LiteralKey is empty when the pattern has a wildcard.
+  bool IsLiteral() const;
+  std::string LiteralKey() const;
+  // The code points Matches compares of `text` (folded when the pattern ignores case),
+  // encoded one-to-one as bytes.
+  std::string MatchKey(std::string_view text) const;
+
  private:
   enum class Kind { Star, AnyChar, Digit, Literal, List };
   struct Token {

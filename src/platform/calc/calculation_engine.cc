@@ -847,7 +847,9 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       continue;
     }
     if (value.IsEmpty()) value = 0.0;
-    node.sheet->SetCachedValue(node.row, node.column, value);
+    // Into the cell found above, without a second search: evaluating reads cells and
+    // never adds, removes or moves one (the formula evaluated is still the cell's own).
+    const_cast<Cell*>(cell)->value = std::move(value);
     node.circular = false;
     // A formula computed from values that are themselves waiting for a Calculate stays
     // due for that Calculate.

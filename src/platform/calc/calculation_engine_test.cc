@@ -405,8 +405,8 @@ TEST_F(CalculationTest, CalculationOrderDoesNotDependOnEntryOrder) {
   }
 }
 
-// Whole columns and blocks read in order over a sparse sheet: gaps, text, and formula
-// cells that must be brought up to date before they are read.
+// Whole columns and blocks read in order over a sparse sheet, and single cells read up
+// it: gaps, text, and formula cells that must be brought up to date before they are read.
 TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
   const std::vector<Step> cells = {
       {"Sheet1", "A1", "Food"}, {"Sheet1", "B1", 10.0},   {"Sheet1", "A3", "Rent"}, {"Sheet1", "B3", 500.0},
@@ -426,6 +426,10 @@ TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
       {"=SUMIF(Sheet1!A2:A9,\"Food\",Sheet1!B1:B8)", "500", "500"},
       {"=SUMIF(Sheet2!A:A,\"Food\",Sheet2!B:B)", "11", "101"},
       {"=SUMIF(Sheet1!B:B,\">=10\")", "530", "800"},
+      // Single cells read upward: rows stored, rows between, cells missing in a row.
+      {"=Sheet1!B9&\"|\"&Sheet1!C6&\"|\"&Sheet1!B5&\"|\"&Sheet1!B4&\"|\"&Sheet1!C4&\"|\"&Sheet1!A3&\"|\"&Sheet1!B2&\"|\"&Sheet1!B1",
+       R"("5|5||20||Rent||10")", R"("5|5||200||Rent||100")"},
+      {"=Sheet1!B9&\"|\"&Sheet1!B3&\"|\"&Sheet1!B1&\"|\"&Sheet1!A9", R"("5|500|10|Food")", R"("5|500|100|Food")"},
   };
   for (const Step& step : cells) Set(*book_, step);
   int row = 1;

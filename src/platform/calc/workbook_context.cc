@@ -59,6 +59,12 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
       if (next == rows.end() || next->first > row) return nullptr;  // no cell stored in that row
       it = next->first == row ? next : rows.find(row);
     }
+  } else if (cursor_sheet_ == &sheet && cursor_ != rows.begin()) {
+    // Up from the last row found, as a chain calculated from the bottom up reads the row
+    // below each formula.
+    auto previous = std::prev(cursor_);
+    if (previous->first < row) return nullptr;  // no cell stored in that row
+    it = previous->first == row ? previous : rows.find(row);
   } else {
     it = rows.find(row);
   }

@@ -254,7 +254,6 @@ class CalculationEngine::Graph {
     std::vector<uint32_t> finished;
     finished.reserve(stack->size());
     std::vector<std::pair<uint32_t, bool>> walk;  // (node, its readers all finished)
-    walk.reserve(2 * stack->size());  // a chain puts two entries per formula on it
     // A depth-first walk along "is read by" from each formula, the last to be evaluated
     // first: a formula finishes after everything that reads it, so the finishing order,
     // evaluated from its end, puts precedents first, and of two unrelated formulas the one
@@ -283,46 +282,33 @@ class CalculationEngine::Graph {
   }
 
   // Sorts `ids` for evaluation from the back: by sheet, then row, then column, the last
-  // first; ties keep the order they came in. A Calculate after a long entry sorts every
-  // formula entered, and they mostly come in order already, top first or bottom first:
-  // the keys are copied out of the nodes (compared side by side, not fetched from the
-  // nodes at every comparison), turned round when they run the other way, and sorted by
-  // insertion, which costs next to nothing on a list in order or nearly so; a list far
-  // from order goes to a full sort instead.
+  // first. A Calculate after a long entry sorts every formula entered, and they mostly
+  // come in order already, top first or bottom first: the list is turned round when it
+  // runs the other way and sorted by insertion, which costs next to nothing on a list in
+  // order or nearly so, and needs no room beside it (fresh memory for a million entries
+  // costs more than sorting them); a list far from order goes to a full sort instead.
+  // Live formulas stand in different places, so no two are equal and turning the list
+  // round loses no order that matters.
   void OrderBySheetAndPlace(std::vector<uint32_t>* ids) const {
-    struct Key {
-      const Worksheet* sheet;
-      int row;
-      int column;
-      uint32_t position;
-      uint32_t id;
-    };
-    const auto before = [](const Key& x, const Key& y) {
+    const auto before = [&](uint32_t a, uint32_t b) {
+      const Node& x = nodes_[a];
+      const Node& y = nodes_[b];
       if (x.sheet != y.sheet) return std::greater<const Worksheet*>()(x.sheet, y.sheet);
       if (x.row != y.row) return x.row > y.row;
-      if (x.column != y.column) return x.column > y.column;
-      return x.position < y.position;
+      return x.column > y.column;
     };
-    std::vector<Key> keys;
-    keys.reserve(ids->size());
-    for (uint32_t i = 0; i < ids->size(); ++i) {
-      const Node& node = nodes_[(*ids)[i]];
-      keys.push_back({node.sheet, node.row, node.column, i, (*ids)[i]});
-    }
-    // The position only breaks ties, so the keys are all different and turning the list
-    // round changes nothing but the work.
-    if (before(keys.back(), keys.front())) std::reverse(keys.begin(), keys.end());
+    std::vector<uint32_t>& list = *ids;
+    if (before(list.back(), list.front())) std::reverse(list.begin(), list.end());
     size_t moves = 0;
-    const size_t move_budget = 4 * keys.size() + 64;
-    for (size_t i = 1; i < keys.size() && moves <= move_budget; ++i) {
-      const Key key = keys[i];
+    const size_t move_budget = 4 * list.size() + 64;
+    for (size_t i = 1; i < list.size() && moves <= move_budget; ++i) {
+      const uint32_t id = list[i];
       size_t j = i;
-      for (; j > 0 && before(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
-      keys[j] = key;
+      for (; j > 0 && before(id, list[j - 1]); --j) list[j] = list[j - 1];
+      list[j] = id;
       moves += i - j;
     }
-    if (moves > move_budget) std::sort(keys.begin(), keys.end(), before);
-    for (size_t i = 0; i < keys.size(); ++i) (*ids)[i] = keys[i].id;
+    if (moves > move_budget) std::stable_sort(list.begin(), list.end(), before);
   }
 
   template <typename F>

@@ -606,6 +606,10 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
   uint32_t cycle_target = kNone;
   bool read_dirty = false;
 
+  // A formula's own cell, found beside the cells read last: a column calculated in order
+  // reads each row's neighbour and then the next row's formula.
+  const Cell* FormulaCell(const Worksheet& sheet, int row, int column) { return Lookup(sheet, row, column); }
+
  protected:
   Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell) override {
     const uint32_t id = graph_.NodeAt(&sheet, row, column);
@@ -790,17 +794,17 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       stack.pop_back();
       continue;
     }
-    const Cell* cell = node.sheet->CellAt(node.row, node.column);
-    if (cell == nullptr || !cell->HasFormula()) {
-      node.state = NodeState::Clean;
-      stack.pop_back();
-      continue;
-    }
     if (context == nullptr) {
       context_ = std::make_unique<Context>(registry_, *node.book, *graph_);
       context = context_.get();
     } else {
       context->SetHome(*node.book);
+    }
+    const Cell* cell = context->FormulaCell(*node.sheet, node.row, node.column);
+    if (cell == nullptr || !cell->HasFormula()) {
+      node.state = NodeState::Clean;
+      stack.pop_back();
+      continue;
     }
     context->Begin(compute_precedents);
     node.state = NodeState::Evaluating;

@@ -430,6 +430,9 @@ TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
       {"=Sheet1!B9&\"|\"&Sheet1!C6&\"|\"&Sheet1!B5&\"|\"&Sheet1!B4&\"|\"&Sheet1!C4&\"|\"&Sheet1!A3&\"|\"&Sheet1!B2&\"|\"&Sheet1!B1",
        R"("5|5||20||Rent||10")", R"("5|5||200||Rent||100")"},
       {"=Sheet1!B9&\"|\"&Sheet1!B3&\"|\"&Sheet1!B1&\"|\"&Sheet1!A9", R"("5|500|10|Food")", R"("5|500|100|Food")"},
+      // Two stored rows away either way, and between stored rows.
+      {"=Sheet1!B9&\"|\"&Sheet1!B4&\"|\"&Sheet1!B1&\"|\"&Sheet1!B4&\"|\"&Sheet1!B5&\"|\"&Sheet1!A9",
+       R"("5|20|10|20||Food")", R"("5|200|100|200||Food")"},
   };
   for (const Step& step : cells) Set(*book_, step);
   int row = 1;

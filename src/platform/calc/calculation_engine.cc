@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/calc/workbook_context.h"
 #include "platform/formula/formula_ast.h"
@@ -668,7 +669,7 @@ void CalculationEngine::Attach(Workbook& book) {
     graph_->MarkDirty(id);
   }
   if (mode_ == CalculationMode::Manual) {
-    Run(never_computed, false);
+    Run(std::move(never_computed), false);
   } else {
     AutoCalculate();
   }
@@ -714,7 +715,7 @@ void CalculationEngine::CalculateFull() {
     node.state = NodeState::Dirty;
     all.push_back(id);
   }
-  Run(all, true);
+  Run(std::move(all), true);
 }
 
 void CalculationEngine::CalculateSheet(Worksheet& sheet) {
@@ -737,7 +738,7 @@ void CalculationEngine::CalculateRange(const Range& range) {
   // Forced: recomputed even when nothing they read has changed.
   for (uint32_t id : roots) graph_->Nodes()[id].state = NodeState::Dirty;
   graph_->KeepDirty(roots);
-  Run(roots, true);
+  Run(std::move(roots), true);
 }
 
 size_t CalculationEngine::DirtyCount() const { return graph_->DirtyCount(); }
@@ -751,14 +752,16 @@ void CalculationEngine::AutoCalculate() {
   if (mode_ != CalculationMode::Manual) CalculateAll();
 }
 
-void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_precedents) {
+void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents) {
   if (calculating_ || roots.empty()) {
     graph_->KeepDirty(roots);
     return;
   }
   calculating_ = true;
   auto& nodes = graph_->Nodes();
-  std::vector<uint32_t> stack(roots);
+  // The roots become the stack: a Calculate after a long entry has a root per formula,
+  // and a copy of them is fresh memory to fault in.
+  std::vector<uint32_t>& stack = roots;
   for (uint32_t id : stack) nodes[id].requested_by = kNone;
   // Top to bottom within a sheet, so running totals meet their precedents computed.
   if (stack.size() > 1) graph_->OrderBySheetAndPlace(&stack);
@@ -889,7 +892,7 @@ void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>
     graph_->MarkAreaDirty(&sheet, area);
   }
   if (mode_ == CalculationMode::Manual) {
-    Run(entered, false);
+    Run(std::move(entered), false);
   } else {
     AutoCalculate();
   }

@@ -166,11 +166,20 @@ void BM_BuildBookOfSheets(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildBookOfSheets)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
+// CPU time of entering the formulas and of the Calculate that follows: a chain entered
+// top-down is due again in full at the Calculate, one entered bottom-up is not.
+struct ChainTimes {
+  double enter_ms = 0;
+  double calculate_ms = 0;
+};
+
+double CpuMs(std::clock_t from, std::clock_t to) { return 1000.0 * static_cast<double>(to - from) / CLOCKS_PER_SEC; }
+
 // 100,000 formulas, each reading the row below, entered one by one in manual mode: top
 // to bottom (argument 0) and bottom to top (argument 1). Each is measured after a warm-up
 // run: the first run in the process pays for growing the heap (page faults cost more than
 // the work itself here), and without it whichever order runs first looks the slower.
-bool EnterChain(bool bottom_up) {
+bool EnterChain(bool bottom_up, ChainTimes* times = nullptr) {
   constexpr int kFormulas = 100000;
   WorkbookRegistry registry;
   CalculationEngine engine(registry);
@@ -179,19 +188,25 @@ bool EnterChain(bool bottom_up) {
   engine.SetMode(CalculationMode::Manual);
   engine.Attach(*book);
   auto sheet = book->GetWorksheet(1);
+  const std::clock_t start = std::clock();
   for (int i = 0; i < kFormulas; ++i) {
     const int row = bottom_up ? kFormulas - i : i + 1;
     sheet->Cells(row, 1).SetFormula("=A" + std::to_string(row + 1) + "+1");
   }
+  const std::clock_t entered = std::clock();
   engine.CalculateAll();
+  if (times != nullptr) *times = {CpuMs(start, entered), CpuMs(entered, std::clock())};
   return sheet->CellAt(1, 1)->value == Variant(static_cast<double>(kFormulas));
 }
 
 void BM_EnterFormulasManually(benchmark::State& state) {
   const bool bottom_up = state.range(0) == 1;
   EnterChain(bottom_up);
+  ChainTimes times;
   for (auto _ : state)
-    if (!EnterChain(bottom_up)) state.SkipWithError("chain not computed");
+    if (!EnterChain(bottom_up, &times)) state.SkipWithError("chain not computed");
+  state.counters["enter_ms"] = times.enter_ms;
+  state.counters["calculate_ms"] = times.calculate_ms;
 }
 BENCHMARK(BM_EnterFormulasManually)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,8 +1,10 @@
 #include "platform/calc/calculation_engine.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/calc/cell_index.h"
 #include "platform/calc/workbook_context.h"
@@ -279,6 +281,36 @@ class CalculationEngine::Graph {
     }
     for (uint32_t id : finished) nodes_[id].order_mark = 0;
     stack->swap(finished);
+  }
+
+  // Sorts `ids` for evaluation from the back: by sheet, then row, then column, the last
+  // first. A Calculate after a long entry sorts every formula entered, and they mostly
+  // come in order already, top first or bottom first: the list is turned round when it
+  // runs the other way and sorted by insertion, which costs next to nothing on a list in
+  // order or nearly so, and needs no room beside it (fresh memory for a million entries
+  // costs more than sorting them); a list far from order goes to a full sort instead.
+  // Live formulas stand in different places, so no two are equal and turning the list
+  // round loses no order that matters.
+  void OrderBySheetAndPlace(std::vector<uint32_t>* ids) const {
+    const auto before = [&](uint32_t a, uint32_t b) {
+      const Node& x = nodes_[a];
+      const Node& y = nodes_[b];
+      if (x.sheet != y.sheet) return std::greater<const Worksheet*>()(x.sheet, y.sheet);
+      if (x.row != y.row) return x.row > y.row;
+      return x.column > y.column;
+    };
+    std::vector<uint32_t>& list = *ids;
+    if (before(list.back(), list.front())) std::reverse(list.begin(), list.end());
+    size_t moves = 0;
+    const size_t move_budget = 4 * list.size() + 64;
+    for (size_t i = 1; i < list.size() && moves <= move_budget; ++i) {
+      const uint32_t id = list[i];
+      size_t j = i;
+      for (; j > 0 && before(id, list[j - 1]); --j) list[j] = list[j - 1];
+      list[j] = id;
+      moves += i - j;
+    }
+    if (moves > move_budget) std::stable_sort(list.begin(), list.end(), before);
   }
 
   template <typename F>
@@ -577,6 +609,10 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
   uint32_t cycle_target = kNone;
   bool read_dirty = false;
 
+  // A formula's own cell, found beside the cells read last: a column calculated in order
+  // reads each row's neighbour and then the next row's formula.
+  const Cell* FormulaCell(const Worksheet& sheet, int row, int column) { return Lookup(sheet, row, column); }
+
  protected:
   Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell) override {
     const uint32_t id = graph_.NodeAt(&sheet, row, column);
@@ -635,7 +671,7 @@ void CalculationEngine::Attach(Workbook& book) {
     graph_->MarkDirty(id);
   }
   if (mode_ == CalculationMode::Manual) {
-    Run(never_computed, false);
+    Run(std::move(never_computed), false);
   } else {
     AutoCalculate();
   }
@@ -684,7 +720,7 @@ void CalculationEngine::CalculateFull() {
     node.state = NodeState::Dirty;
     all.push_back(id);
   }
-  Run(all, true);
+  Run(std::move(all), true);
 }
 
 void CalculationEngine::CalculateSheet(Worksheet& sheet) {
@@ -706,7 +742,7 @@ void CalculationEngine::CalculateRange(const Range& range) {
   // Forced: recomputed even when nothing they read has changed.
   for (uint32_t id : roots) graph_->Nodes()[id].state = NodeState::Dirty;
   graph_->KeepDirty(roots);
-  Run(roots, true);
+  Run(std::move(roots), true);
 }
 
 size_t CalculationEngine::DirtyCount() const { return graph_->DirtyCount(); }
@@ -720,23 +756,19 @@ void CalculationEngine::AutoCalculate() {
   if (mode_ != CalculationMode::Manual) CalculateAll();
 }
 
-void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_precedents) {
+void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents) {
   if (calculating_ || roots.empty()) {
     graph_->KeepDirty(roots);
     return;
   }
   calculating_ = true;
   auto& nodes = graph_->Nodes();
-  std::vector<uint32_t> stack(roots);
+  // The roots become the stack: a Calculate after a long entry has a root per formula,
+  // and a copy of them is fresh memory to fault in.
+  std::vector<uint32_t>& stack = roots;
   for (uint32_t id : stack) nodes[id].requested_by = kNone;
   // Top to bottom within a sheet, so running totals meet their precedents computed.
-  std::stable_sort(stack.begin(), stack.end(), [&](uint32_t a, uint32_t b) {
-    const auto& x = nodes[a];
-    const auto& y = nodes[b];
-    if (x.sheet != y.sheet) return x.sheet > y.sheet;
-    if (x.row != y.row) return x.row > y.row;
-    return x.column > y.column;
-  });
+  if (stack.size() > 1) graph_->OrderBySheetAndPlace(&stack);
   if (compute_precedents && stack.size() > 1) graph_->OrderByDependencies(&stack);
   std::vector<Worksheet*> calculated_sheets;
   std::unordered_set<Worksheet*> seen_sheets;  // once there are more than a few
@@ -769,17 +801,17 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       stack.pop_back();
       continue;
     }
-    const Cell* cell = node.sheet->CellAt(node.row, node.column);
-    if (cell == nullptr || !cell->HasFormula()) {
-      node.state = NodeState::Clean;
-      stack.pop_back();
-      continue;
-    }
     if (context == nullptr) {
       context_ = std::make_unique<Context>(registry_, *node.book, *graph_);
       context = context_.get();
     } else {
       context->SetHome(*node.book);
+    }
+    const Cell* cell = context->FormulaCell(*node.sheet, node.row, node.column);
+    if (cell == nullptr || !cell->HasFormula()) {
+      node.state = NodeState::Clean;
+      stack.pop_back();
+      continue;
     }
     context->Begin(compute_precedents);
     node.state = NodeState::Evaluating;
@@ -812,7 +844,9 @@ void CalculationEngine::Run(const std::vector<uint32_t>& roots, bool compute_pre
       continue;
     }
     if (value.IsEmpty()) value = 0.0;
-    node.sheet->SetCachedValue(node.row, node.column, value);
+    // Into the cell found above, without a second search: evaluating reads cells and
+    // never adds, removes or moves one (the formula evaluated is still the cell's own).
+    const_cast<Cell*>(cell)->value = std::move(value);
     node.circular = false;
     // A formula computed from values that are themselves waiting for a Calculate stays
     // due for that Calculate.
@@ -863,7 +897,7 @@ void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>
     graph_->MarkAreaDirty(&sheet, area);
   }
   if (mode_ == CalculationMode::Manual) {
-    Run(entered, false);
+    Run(std::move(entered), false);
   } else {
     AutoCalculate();
   }

@@ -113,7 +113,7 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
 
   void AutoCalculate();
   // Evaluates the given formulas and every dirty formula they read; raises the events.
-  void Run(const std::vector<uint32_t>& roots, bool compute_precedents);
+  void Run(std::vector<uint32_t> roots, bool compute_precedents);
 
   const WorkbookRegistry& registry_;
   CalculationMode mode_ = CalculationMode::Automatic;

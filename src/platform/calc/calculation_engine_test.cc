@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,8 +372,69 @@ TEST_F(CalculationTest, ManualEntryInEitherOrder) {
   }
 }
 
-// Whole columns and blocks read in order over a sparse sheet: gaps, text, and formula
-// cells that must be brought up to date before they are read.
+// A calculation orders what it evaluates by sheet and place, whatever order the formulas
+// were entered (and so listed) in: entered top first, bottom first or shuffled, every
+// formula is evaluated once, the values agree and the sheets are reported in one order.
+TEST_F(CalculationTest, CalculationOrderDoesNotDependOnEntryOrder) {
+  struct Entry {
+    std::string sheet;
+    int row;
+    std::string formula;
+  };
+  std::vector<Entry> forward;
+  constexpr int kChain = 40;  // long enough that a shuffle is far from any order
+  for (int row = 1; row <= kChain; ++row) forward.push_back({"Sheet1", row, "=A" + std::to_string(row + 1) + "+1"});
+  // Formulas that read nothing of one another's: only the order of places puts them in
+  // order (and so orders the sheets' events).
+  for (int row = 1; row <= 10; ++row) {
+    forward.push_back({"Sheet2", row, "=B" + std::to_string(row) + "*2"});
+    forward.push_back({"Sheet3", row, "=B" + std::to_string(row) + "+3"});
+  }
+  std::vector<Entry> backward(forward.rbegin(), forward.rend());
+  std::vector<Entry> shuffled = forward;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+
+  struct Outcome {
+    std::vector<std::string> full_events, sheet_events, values;
+    uint64_t full_evaluations = 0, sheet_evaluations = 0;
+  };
+  std::vector<std::string> events;
+  engine_.SetSheetCalculatedHandler([&](Worksheet& sheet) { events.push_back(sheet.Name()); });
+  engine_.SetMode(CalculationMode::Manual);
+  Set("Sheet1", "A" + std::to_string(kChain + 1), 5.0);
+  auto run = [&](const std::vector<Entry>& order) {
+    for (const char* sheet : {"Sheet1", "Sheet2", "Sheet3"}) At(sheet, "A1:A" + std::to_string(kChain)).ClearContents();
+    for (const Entry& e : order) Set(e.sheet, "A" + std::to_string(e.row), e.formula);
+    Outcome out;
+    events.clear();
+    uint64_t before = engine_.EvaluationCount();
+    engine_.CalculateFull();
+    out.full_evaluations = engine_.EvaluationCount() - before;
+    out.full_events = events;
+    events.clear();
+    before = engine_.EvaluationCount();
+    book_->GetWorksheet("Sheet1")->Calculate();
+    out.sheet_evaluations = engine_.EvaluationCount() - before;
+    out.sheet_events = events;
+    for (const Entry& e : forward) out.values.push_back(Get(e.sheet, "A" + std::to_string(e.row)));
+    return out;
+  };
+  const Outcome first = run(forward);
+  EXPECT_EQ(first.full_evaluations, forward.size()) << "each formula once";
+  EXPECT_EQ(first.sheet_evaluations, static_cast<uint64_t>(kChain));
+  EXPECT_EQ(first.values.front(), std::to_string(5 + kChain));
+  for (const auto* order : {&backward, &shuffled, &forward}) {
+    const Outcome again = run(*order);
+    EXPECT_EQ(again.full_evaluations, first.full_evaluations);
+    EXPECT_EQ(again.full_events, first.full_events);
+    EXPECT_EQ(again.sheet_evaluations, first.sheet_evaluations);
+    EXPECT_EQ(again.sheet_events, first.sheet_events);
+    EXPECT_EQ(again.values, first.values);
+  }
+}
+
+// Whole columns and blocks read in order over a sparse sheet, and single cells read up
+// it: gaps, text, and formula cells that must be brought up to date before they are read.
 TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
   const std::vector<Step> cells = {
       {"Sheet1", "A1", "Food"}, {"Sheet1", "B1", 10.0},   {"Sheet1", "A3", "Rent"}, {"Sheet1", "B3", 500.0},
@@ -391,6 +454,13 @@ TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
       {"=SUMIF(Sheet1!A2:A9,\"Food\",Sheet1!B1:B8)", "500", "500"},
       {"=SUMIF(Sheet2!A:A,\"Food\",Sheet2!B:B)", "11", "101"},
       {"=SUMIF(Sheet1!B:B,\">=10\")", "530", "800"},
+      // Single cells read upward: rows stored, rows between, cells missing in a row.
+      {"=Sheet1!B9&\"|\"&Sheet1!C6&\"|\"&Sheet1!B5&\"|\"&Sheet1!B4&\"|\"&Sheet1!C4&\"|\"&Sheet1!A3&\"|\"&Sheet1!B2&\"|\"&Sheet1!B1",
+       R"("5|5||20||Rent||10")", R"("5|5||200||Rent||100")"},
+      {"=Sheet1!B9&\"|\"&Sheet1!B3&\"|\"&Sheet1!B1&\"|\"&Sheet1!A9", R"("5|500|10|Food")", R"("5|500|100|Food")"},
+      // Two stored rows away either way, and between stored rows.
+      {"=Sheet1!B9&\"|\"&Sheet1!B4&\"|\"&Sheet1!B1&\"|\"&Sheet1!B4&\"|\"&Sheet1!B5&\"|\"&Sheet1!A9",
+       R"("5|20|10|20||Food")", R"("5|200|100|200||Food")"},
   };
   for (const Step& step : cells) Set(*book_, step);
   int row = 1;

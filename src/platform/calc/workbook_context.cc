@@ -117,14 +117,35 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
   if (&sheet == flat_sheet_) return FlatLookup(row, column);
   const auto& rows = sheet.Store().Rows();
   auto it = rows.end();
-  if (cursor_sheet_ == &sheet && cursor_->first <= row) {
-    if (cursor_->first == row) {
-      it = cursor_;
+  if (cursor_sheet_ == &sheet) {
+    // A couple of stored rows either way from the last one read: a column read down, a
+    // formula reading the row above or below its own, a chain calculated from the bottom
+    // up. Further away, the row is searched for.
+    constexpr int kMoves = 2;
+    auto at = cursor_;
+    if (at->first <= row) {
+      for (int move = 0; move <= kMoves; ++move) {
+        if (at->first == row) {
+          it = at;
+          break;
+        }
+        auto next = std::next(at);
+        if (next == rows.end() || next->first > row) return nullptr;  // no cell stored in that row
+        at = next;
+      }
     } else {
-      auto next = std::next(cursor_);
-      if (next == rows.end() || next->first > row) return nullptr;  // no cell stored in that row
-      it = next->first == row ? next : rows.find(row);
+      for (int move = 0; move < kMoves; ++move) {
+        if (at == rows.begin()) return nullptr;  // above every stored row
+        auto previous = std::prev(at);
+        if (previous->first < row) return nullptr;  // no cell stored in that row
+        at = previous;
+        if (at->first == row) {
+          it = at;
+          break;
+        }
+      }
     }
+    if (it == rows.end()) it = rows.find(row);
   } else {
     it = rows.find(row);
   }

@@ -73,6 +73,10 @@ class WorkbookEvaluationContext : public EvaluationContext {
  protected:
   // The value a formula cell shows; by default its cached value.
   virtual Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell);
+  // The cell stored at (row, column), or null. The stored row read last is kept: reading
+  // down a column (a SUMIF's sum range) finds each next row beside it instead of
+  // searching the sheet's rows. Valid until Reset, as cells stay put while a pass runs.
+  const Cell* Lookup(const Worksheet& sheet, int row, int column);
 
  private:
   const WorkbookRegistry& registry_;
@@ -83,9 +87,6 @@ class WorkbookEvaluationContext : public EvaluationContext {
   Worksheet* last_found_ = nullptr;
   bool has_last_ = false;
   std::unordered_map<const Worksheet*, std::optional<Area>> used_areas_;
-  // The stored row read last: reading down a column (a SUMIF's sum range) finds each
-  // next row beside it instead of searching the sheet's rows.
-  const Cell* Lookup(const Worksheet& sheet, int row, int column);
   const Worksheet* cursor_sheet_ = nullptr;
   std::map<int, CellStore::Row>::const_iterator cursor_;
 

@@ -331,7 +331,29 @@ int Wrap(long value, int max) {
 // whatever stack the caller has.
 class Evaluator {
  public:
-  Evaluator(const FormulaContext& where, EvaluationContext& context) : where_(where), context_(context) {}
+  Evaluator(const FormulaContext& where, EvaluationContext& context) : where_(where), context_(context) {
+    std::vector<Stacks>& spare = SpareStacks();
+    if (!spare.empty()) {
+      tasks_.swap(spare.back().tasks);
+      values_.swap(spare.back().values);
+      spare.pop_back();
+    } else {
+      tasks_.reserve(16);
+      values_.reserve(16);
+    }
+  }
+  ~Evaluator() {
+    // Formulas are evaluated by the thousand, one after another: the stacks keep their
+    // room for the next evaluation instead of growing again from nothing. What one very
+    // deep formula needed is not kept.
+    constexpr size_t kKeptDepth = 64;
+    tasks_.clear();
+    values_.clear();
+    if (tasks_.capacity() > kKeptDepth || values_.capacity() > kKeptDepth) return;
+    SpareStacks().push_back(Stacks{std::move(tasks_), std::move(values_)});
+  }
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
 
   Operand Run(const FormulaNode& root, const Frame& frame) {
     tasks_.push_back(Task{&root, &frame, values_.size(), nullptr});
@@ -952,6 +974,17 @@ class Evaluator {
     }
     if (stop.IsError()) return stop;
     return Checked(sum);
+  }
+
+  struct Stacks {
+    std::vector<Task> tasks;
+    std::vector<Operand> values;
+  };
+  // Per thread, and a list rather than one: an evaluation may start another (a name's
+  // definition, a function calling back into the host) while its own stacks are in use.
+  static std::vector<Stacks>& SpareStacks() {
+    thread_local std::vector<Stacks> spare;
+    return spare;
   }
 
   const FormulaContext& where_;

@@ -1157,6 +1157,9 @@ class BookPropertyTest : public SubsystemTest {
   int unlink_before_ = 0;
   // The unsaved run's book at its end, for the saved run to compare with (compare_).
   platform::WorkbookSnapshot unsaved_;
+  // The closing balance a calculation of the unsaved run's book gives at its end (see
+  // EndsWithTheSameBalance).
+  platform::Variant unsaved_balance_;
   bool compare_ = false;
   // The saved run ends with Calculate, a Save, and LibreOffice recomputing the file.
   bool libreoffice_ = false;
@@ -1218,16 +1221,48 @@ class BookPropertyTest : public SubsystemTest {
     UNDiscardUndo();
     if (!compare_) {
       unsaved_ = platform::WorkbookSnapshot::Take(*book);
+      unsaved_balance_ = CalculatedBalance(seed, book, failures);
       return;
     }
     auto diffs =
         platform::Differences(AsTheFileHoldsIt(unsaved_), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
+    if (diffs.size() == 1 && IsCalculatedBalance(diffs[0]) && EndsWithTheSameBalance(seed, book, failures)) diffs.clear();
     if (!diffs.empty()) {
       failures.push_back(fmt::format("seed {}: the book saved and reopened ends unlike the unsaved one:", seed));
       for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
       return;
     }
     if (libreoffice_) CompareWithLibreOffice(seed, book, script, failures);
+  }
+
+  // The closing balance on the technical sheet is a cache that the two runs may legitimately
+  // leave at different ages. A calculation run while the book had no time range writes no
+  // figures yet counts the book as calculated, and setting the time range afterwards (as a
+  // period command does when asked to) does not make it stale again: the unsaved book keeps
+  // the old balance until its data next changes. The reopened book is not the one this
+  // session calculated, so it is calculated quietly as its Income Statement shows and comes
+  // back with the current balance. Every other cell being equal, what the runs must agree on
+  // is the balance their data gives: both books are calculated and the figures compared.
+  // A statement or sheet that survived in the saved file without showing in its cells (kept
+  // for an Undo, say) would still show here.
+  bool EndsWithTheSameBalance(unsigned seed, std::shared_ptr<platform::Workbook>& book,
+                              std::vector<std::string>& failures) {
+    const platform::Variant balance = CalculatedBalance(seed, book, failures);
+    if (balance == unsaved_balance_) return true;
+    failures.push_back(fmt::format("seed {}: calculated, the saved book's closing balance is {}, the unsaved one's {}",
+                                   seed, balance.DebugString(), unsaved_balance_.DebugString()));
+    return false;
+  }
+
+  // The closing balance a Calculate on the book's Income Statement leaves (the end of a run:
+  // the book is not used after it).
+  platform::Variant CalculatedBalance(unsigned seed, const std::shared_ptr<platform::Workbook>& book,
+                                      std::vector<std::string>& failures) {
+    App().Activate(*book);
+    User().ActivateSheet(SheetByCodeName(book, "wksIncomeStatement")->Name());
+    const std::string error = Click("rxCalculate");
+    if (!error.empty()) failures.push_back(fmt::format("seed {}: Calculate at the end failed: {}", seed, error));
+    return SheetByCodeName(book, "wksTech")->GetRange("ptrISBalance").Value();
   }
 
   // Figures for LibreOffice to compute: the user types an amount, a period and a category

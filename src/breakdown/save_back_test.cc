@@ -203,7 +203,7 @@ TEST_F(SaveBackTest, EachModeAndAnswerEndsAsTheHostExpects) {
     EXPECT_EQ(BookCell("Visa", sID.c_str(), &TASSheetParams::lColComments) == Variant(std::string("note ") + c.label),
               c.bWritten);
     EXPECT_EQ(wkb_->Saved(), c.bMarked);
-    if (c.lMode != 2) EXPECT_EQ(bCancel, c.bCancel);
+    if (c.lMode != 2) { EXPECT_EQ(bCancel, c.bCancel); }
     EXPECT_TRUE(ws_->ProtectContents());
     // Saved to a file, the workbook is no Breakdown any more: the next case starts afresh.
     wkb_->SetFileName("/tmp", c.label);

@@ -183,7 +183,7 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
     std::vector<MsgBoxExpectation> questions;
     std::vector<std::string> budgets;
   };
-  const auto keep = [](long answer) {
+  const auto keep = [](int answer) {
     return MsgBoxExpectation{.text = "Do you want to keep the budgeted amounts?", .answer = answer, .style = kYesNoCancel,
                              .title = "Velmora Accounts"};
   };
@@ -256,11 +256,11 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
 
 // Unticking the breakdown alone offers to split the months into budgets of their own.
 TEST_F(BudgetCommandsTest, SplittingABudgetByMonthsIntoSeparateBudgets) {
-  const auto split = [](long answer) {
+  const auto split = [](int answer) {
     return MsgBoxExpectation{.text = "Do you want to split the months into separate budgets?", .answer = answer,
                              .style = kYesNoCancel, .title = "Velmora Accounts"};
   };
-  const auto overwrite = [](long answer) {
+  const auto overwrite = [](int answer) {
     return MsgBoxExpectation{.text = "Budget for 2026 Feb already exists. Overwrite?", .answer = answer,
                              .style = kYesNoCancel, .title = "Velmora Accounts"};
   };
@@ -300,7 +300,7 @@ TEST_F(BudgetCommandsTest, EditingWithoutAChangeOrCancelledChangesNothing) {
     const char* what;
     long row, col;
     bool other_sheet = false;
-    std::function<void()> script;
+    std::function<void()> script{};
   };
   const auto dialog = [this](std::function<void(ScriptedDriver&)> f) {
     return [this, f] {

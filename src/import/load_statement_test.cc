@@ -117,8 +117,10 @@ class LoadStatementTest : public AccountsTest {
       t->dAmount = row.amount;
       col->Add(t);
     }
-    if (!rows.empty()) ASSERT_TRUE(bASAddTransactions(ws_, col, false));
-    if (dOpening != 0) ASSERT_NO_FATAL_FAILURE(ASSetOpeningBalance(accounts_->Item(1), platform::Variant(dOpening)));
+    if (!rows.empty()) { ASSERT_TRUE(bASAddTransactions(ws_, col, false)); }
+    if (dOpening != 0) {
+      ASSERT_NO_FATAL_FAILURE(ASSetOpeningBalance(accounts_->Item(1), platform::Variant(dOpening)));
+    }
     UNClearAll();
   }
 

@@ -39,7 +39,7 @@ struct TRow {
   long lPeriod = 0;  // 0: no period
   std::string sCategory;
   double dAmount = 0;
-  std::string sPeriodText;  // written instead of the period's name when not empty
+  std::string sPeriodText{};  // written instead of the period's name when not empty
 };
 
 // One row of the Adjustments sheet.

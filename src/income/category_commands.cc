@@ -164,7 +164,7 @@ void RunEditCategoriesCommand(bool bNew) {
 
     if (!bNew && lChanges == cecMoved) {
       // The active sheet shows the new order already; the other one follows.
-      Check(bBUWriteISCategories(colCategories, lSheetType == shtIncomeStatement ? shtIncomeStatement : 0));
+      Check(bBUWriteISCategories(colCategories, lSheetType == shtIncomeStatement ? long{shtIncomeStatement} : 0L));
       if (colCategories->Item(vRows.front())->lOrdNumber == 1) {
         ws->Unprotect("");
         ws->Cells(static_cast<int>(e.lFirstRow + vRows.front()), static_cast<int>(e.lFirstCol))

@@ -186,7 +186,7 @@ TEST_F(EditCategoriesTest, OnAnEmptyTableTheBlankRowBecomesTheNewRow) {
     CollectionPtr<CISCategory> read;
     ASSERT_TRUE(bBUReadISCategories(read, CollectionPtr<CPeriod>(), false));
     EXPECT_EQ(read->Item(1)->enType, bConfirm ? rtItem : rtNone);
-    if (!bConfirm) EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+    if (!bConfirm) { EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{}); }
     if (bConfirm) {
       EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
       EXPECT_EQ(Captions(gwksBudgets), kEmpty);

@@ -69,7 +69,7 @@ TEST_F(MergeTest, EachBudgetsColumnIsMergedByWhatItHolds) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(target.vBudDataRowFormula.Array()(1, c.j), c.formula);
-    if (!c.formula.IsEmpty() && c.j != 7) EXPECT_EQ(target.vBudDataRowValue.Array()(1, c.j), c.formula);
+    if (!c.formula.IsEmpty() && c.j != 7) { EXPECT_EQ(target.vBudDataRowValue.Array()(1, c.j), c.formula); }
   }
   EXPECT_EQ(source.vBudDataRowFormula.Array()(1, 1), Variant(5.0));  // the source is not changed
 }

@@ -595,7 +595,7 @@ TEST_F(PeriodColumnsTest, TwoAccountsAddedInOneCommandAreUndoneTogether) {
     auto account = std::make_shared<CAccount>();
     account->sName = name;
     list->Add(account);
-    if (list->Count() >= 3) ASSERT_TRUE(bISAddNewAccount(list, list->Count()));
+    if (list->Count() >= 3) { ASSERT_TRUE(bISAddNewAccount(list, list->Count())); }
   }
   UNFinishRecording("EP_Test", "Test");
   EP_UNUndo(true);

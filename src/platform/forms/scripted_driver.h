@@ -48,8 +48,8 @@ struct MsgBoxExpectation {
   std::string text;
   bool fragment = false;             // text is a part of the prompt, not all of it
   int answer = 0;
-  std::optional<int> style;          // checked when set
-  std::optional<std::string> title;  // checked when set
+  std::optional<int> style{};        // checked when set
+  std::optional<std::string> title{};  // checked when set
 };
 
 // One thing shown, as the transcript keeps it.

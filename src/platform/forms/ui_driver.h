@@ -90,7 +90,7 @@ struct OpenFileRequest {
 struct PopupRequest {
   std::string bar_name;
   std::vector<std::string> captions;  // the visible, enabled controls, in order
-  std::vector<std::string> disabled;  // the visible controls shown disabled, in order
+  std::vector<std::string> disabled{};  // the visible controls shown disabled, in order
 };
 
 class UiDriver {

@@ -47,6 +47,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/forms/user_action.h"
+#include "platform/formula/reference.h"
 #include "platform/sheets/autofilter.h"
 #include "platform/sheets/names.h"
 #include "platform/sheets/range.h"
@@ -521,8 +522,9 @@ std::vector<std::string> BookCaptions(platform::Workbook& book, const std::vecto
 bool IsDiscardedSheet(const std::vector<std::string>& hidden, const platform::Workbook& book, const std::string& d) {
   for (const auto& name : hidden) {
     if (book.FindWorksheet(name)) continue;
-    if (d.rfind("sheet '" + name + "' ", 0) == 0 || d.rfind("name '" + name + "'!", 0) == 0 ||
-        d.rfind("name " + name + "!", 0) == 0) {
+    // A sheet's names are listed as a reference writes the sheet: quoted where needed, with
+    // an apostrophe in the name doubled ('_O''Brien'!ptrAccName).
+    if (d.rfind("sheet '" + name + "' ", 0) == 0 || d.rfind("name " + platform::QuoteSheetName(name) + "!", 0) == 0) {
       return true;
     }
   }

@@ -184,5 +184,39 @@ TEST_F(BalanceAgreementTest, TheAdjustmentsClosingBalanceCountsEachSideAsTheCalc
   EXPECT_EQ(gwksBalSheet->Cells(bs.lRowAdjustments, bs.lColRealBalance).Value(), Variant(76.0));
 }
 
+TEST_F(BalanceAgreementTest, TheTotalsAgreeThroughACutItsUndoAndAReopen) {
+  WriteHousehold();
+  ExpectAllAre(3936.0, "as entered");
+
+  const auto before = platform::WorkbookSnapshot::Take(*book_);
+  CutJanuary();
+  // Nothing is left dated in January, the row without categories included; the openings
+  // took January as the calculation counts it: Current 1000 + 2000 - 800 = 2200, Visa
+  // -100 - 20 = -120, Adjustments 50 + 15 - 4 = 61.
+  EXPECT_EQ(AdjustmentPeriods(), (std::vector<std::string>{"2026 Feb", "2026 Mar", "2026 Apr", "2026 Apr"}));
+  EXPECT_EQ(DataSheet("Current")->GetRange("ptrOpeningBalance").Value(), Variant(2200.0));
+  EXPECT_EQ(DataSheet("Visa")->GetRange("ptrOpeningBalance").Value(), Variant(-120.0));
+  EXPECT_EQ(gwksAdjustments->GetRange("ptrOB").Value(), Variant(61.0));
+  ExpectAllAre(3936.0, "after the cut");
+
+  User().Undo();
+  std::vector<std::string> diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(*book_));
+  std::erase_if(diffs, [](const std::string& d) { return d.rfind("sheet 'Tech' B4:", 0) == 0; });
+  EXPECT_EQ(diffs, std::vector<std::string>{});
+  ExpectAllAre(3936.0, "after the Undo");
+
+  CutJanuary();
+  const std::string path = Folder() + "/Household.xlsm";
+  Ui().ExpectOpenFile({path});
+  EXPECT_TRUE(User().SaveAs().done);
+  EXPECT_TRUE(User().Close().done);
+  Ui().Finish();
+  EXPECT_TRUE(User().Open(path).error.empty());
+  book_ = App().FindWorkbook("Household.xlsm");
+  ASSERT_TRUE(book_);
+  ASSERT_EQ(gwkbAccountsBook, book_);
+  ExpectAllAre(3936.0, "saved and opened again");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -447,7 +447,12 @@ void BuildAdjustmentsSheet(const SheetPtr& ws) {
   ws->GetRange("C2").SetLocked(false);
   Header(ws, "A3", "Closing balance");
   Mark(ws, "ptrCB", "C3");
-  ws->GetRange("C3").SetFormula(Variant("=ptrOB+SUM(rngAmount)"));
+  // Each side counts as the Income Statement counts it: the plus side adds, the minus
+  // side subtracts, so a row with both sides nets to nothing and a row with neither
+  // counts nowhere. An amount with an empty minus side adds, one with an empty plus side
+  // subtracts.
+  ws->GetRange("C3").SetFormula(
+      Variant("=ptrOB+SUMIF(rngCategoryMinus,\"\",rngAmount)-SUMIF(rngCategoryPlus,\"\",rngAmount)"));
   ws->GetRange("C3").SetStyle("TableCell_GreyNumber");
 
   const int kHeaderRow = 5;

@@ -65,6 +65,8 @@ void CutPeriods(const CollectionPtr<CAccount>& colAccounts, const TCollectFilter
       Check(bASDeleteCollected(clsAccount, clsAccount->colTransactions, bToOpeningBalance, true));
     } else {
       Check(bADJCollectTransactions(clsAccount->colTransactions, i, udtFilter, nullptr));
+      // The months in use count every dated row, so the cut takes rows without sides too.
+      Check(bADJCollectRowsWithoutSides(clsAccount->colTransactions, i, udtFilter));
       Check(bAdjDeleteCollected(clsAccount->colTransactions, bToOpeningBalance, true));
     }
   }

@@ -151,6 +151,9 @@ void FISPeriodEdit::SetParams(const CollectionPtr<CPeriod>& colPeriods, long lPo
     }
     SetListIndexSilently(*cmbDuration, lIndex);
   }
+  // "more" keeps the duration shown: an edited 3-month period must not turn monthly just
+  // because the long list was opened.
+  if (cmbDuration->ListIndex() >= 0) msLastDuration = cmbDuration->Text();
   RefreshPeriodEnds();
 }
 

@@ -74,7 +74,7 @@ class FISPeriodEdit : public platform::Form {
   // Each pair of end and duration once, by end ascending.
   std::vector<CSimplePeriod> mcolPeriods;
   CSimplePeriod mclsCurrent;  // lPeriod -1 for a new period
-  std::string msLastDuration;  // the duration the user last picked; "" until then
+  std::string msLastDuration;  // the last duration shown other than "more"
 };
 
 }  // namespace velmora

@@ -180,6 +180,27 @@ TEST_F(PeriodDialogTest, MoreSwitchesToTheLongListKeepingTheLastChoice) {
   });
 }
 
+// Editing a 3-month period and picking "more": the long list still shows "3", so OK keeps
+// the period's duration instead of turning it into a monthly one.
+TEST_F(PeriodDialogTest, MoreWhileEditingKeepsTheDurationShown) {
+  const auto frm = Run(Periods({{kJan2011 + 8, 3}}), 1, [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Edit Period")
+        .Select("cmbDuration", "more")
+        .Inspect([](platform::Form& f) {
+          const auto& box = f.ControlAs<platform::ComboBox>("cmbDuration");
+          EXPECT_EQ(box.Text(), "3");
+          EXPECT_EQ(box.ListCount(), 61);
+        })
+        .Click("cmdOK");
+  });
+  ASSERT_TRUE(frm->bOK());
+  bool bAddAll = true;
+  CPeriod period;
+  frm->ReadParams(bAddAll, period);
+  EXPECT_EQ(period.lPeriod, kJan2011 + 8);
+  EXPECT_EQ(period.lDuration(), 3);
+}
+
 TEST_F(PeriodDialogTest, AddAllMonthlyPeriods) {
   const auto frm = Run(Periods({{kDec2011, 1}}), 0, [](platform::ScriptedDriver& ui) {
     ui.ExpectDialog("Add New Period")

@@ -67,6 +67,21 @@ void SelectPeriodCell(const TISSheetParams& p, long lPosition) {
   Deref(gwksIncStat).Cells(p.lRowHeader, p.lColBeforePeriods + lPosition).Select();
 }
 
+// Keeps the selected positions that the user can mean: those of the selection's first
+// area (a selection of several areas counts by its first, as the host's columns of it
+// do) that have a period column (an empty block or a book without a time range has
+// none). The removal range is rebuilt when any position was left out.
+void KeepFirstAreaPeriods(const TISSheetParams& p, const platform::Area& area, long nPeriods,
+                          std::vector<long>& vColumns, long& lCount, std::optional<Range>& rngRemove) {
+  const long lLeft = area.left - p.lColBeforePeriods, lRight = area.right - p.lColBeforePeriods;
+  const size_t nBefore = vColumns.size();
+  std::erase_if(vColumns, [&](long lPos) { return lPos < lLeft || lPos > lRight || lPos > nPeriods; });
+  lCount = static_cast<long>(vColumns.size());
+  if (vColumns.size() == nBefore) return;
+  rngRemove.reset();
+  for (long lPos : vColumns) Unite(rngRemove, ColumnCells(p, lPos, p.lRowBeforePerDuration, p.lRowPeriodsLast));
+}
+
 bool bSamePeriod(const CPeriod& a, const CPeriod& b) {
   return a.lPeriod == b.lPeriod && a.lDuration() == b.lDuration();
 }
@@ -271,15 +286,8 @@ void RunRemovePeriodsCommand() {
       if (area.bottom >= p.lRowPeriodsFirst && area.top <= p.lRowPeriodsLast) {
         Check(bGetSelectedColumns(lCount, vColumns, rngRemove, p.lColBeforePeriods + 1, p.lColLastPeriod,
                                   p.lRowBeforePerDuration, p.lRowPeriodsLast));
+        KeepFirstAreaPeriods(p, area, n, vColumns, lCount, rngRemove);
       }
-    }
-    // Columns without a period (an empty block, a book without a time range) are not
-    // the user's to remove here.
-    if (lCount > 0 && vColumns.back() > n) {
-      std::erase_if(vColumns, [n](long lPos) { return lPos > n; });
-      lCount = static_cast<long>(vColumns.size());
-      rngRemove.reset();
-      for (long lPos : vColumns) Unite(rngRemove, ColumnCells(p, lPos, p.lRowBeforePerDuration, p.lRowPeriodsLast));
     }
     if (lCount == 0) {
       if (gxlApp != nullptr) gxlApp->lMsgBox("No period columns selected.", platform::kVbExclamation);

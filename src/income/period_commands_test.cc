@@ -516,6 +516,22 @@ TEST_F(PeriodCommandsTest, NothingToRemove) {
   }
 }
 
+// A selection of several areas counts by its first area only, as the host's columns of
+// such a selection are those of its first area: the Feb column goes, the year stays.
+TEST_F(PeriodCommandsTest, OnlyTheFirstAreaOfASelectionIsRemoved) {
+  Block(kBlock);
+  is_->Activate();
+  is_->GetRange("C7,H7:H8").Select();
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox("Remove the selected period from the income statement?", platform::kVbYes);
+  EP_ISRemovePeriods();
+  Ui().Finish();
+  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Jan/=1", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
+                                                 "2026 Jun/3 <Adj>=5", "2026 Jun/3=6", "2026 Dec/12=7"}));
+  EXPECT_EQ(Selection(), A1(kPeriodRow, 3));
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
 TEST_F(PeriodCommandsTest, DecliningTheRemovalChangesNothing) {
   Block(kBlock);
   Select(kDataRow, 4);

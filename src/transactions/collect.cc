@@ -148,6 +148,34 @@ bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumbe
   });
 }
 
+bool bADJCollectRowsWithoutSides(CollectionPtr<CTransaction>& colOut, long lAccNumber,
+                                 const TCollectFilter& udtFilter) {
+  return RunInErrorFrame(kADModule, "bADJCollectRowsWithoutSides", false, [&] {
+    if (!colOut) colOut = NewCollection<CTransaction>();
+    TADJSheetParams p;
+    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    if (p.lNumRows == 0) return;
+    const VariantArray v =
+        BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
+    auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+    for (long i = 1; i <= p.lNumRows; ++i) {
+      if (!sText(at(i, p.lColCategoryMinus)).empty() || !sText(at(i, p.lColCategoryPlus)).empty()) continue;
+      const long lDate = lFromVariant(at(i, p.lColDate), true);
+      const std::string sPeriod = sText(at(i, p.lColPeriod));
+      if (!bPassesPeriod(udtFilter, lPeriodFromName(sPeriod)) || !bPassesDate(udtFilter, lDate)) continue;
+      auto trn = std::make_shared<CTransaction>();
+      trn->sID = sText(at(i, p.lColID));
+      trn->lDate = lDate;
+      trn->enType = ttAccrual;
+      trn->dAmount = 0;  // no side, no effect anywhere
+      trn->sPeriod(sPeriod);
+      trn->lRow = p.lFirstRow + i;
+      trn->lAccNumber = lAccNumber;
+      colOut->Add(trn);
+    }
+  });
+}
+
 bool bACFindMinMaxPeriods(const std::shared_ptr<CAccount>& clsAccount, long& lMin, long& lMax) {
   if (gTransactionServices.bACFindMinMaxPeriods)
     return gTransactionServices.bACFindMinMaxPeriods(clsAccount, lMin, lMax);

@@ -98,7 +98,15 @@ void DayAndMonth(long serial, int* day, int* month) {
 
 }  // namespace
 
-std::string_view QIFReadLine(std::string_view text, size_t& position) {
+bool QIFFormatQuestions::bConfirmDate(bool bDates, const ImportedTransaction& sample,
+                                      const std::function<void(long)>& reread) {
+  std::optional<long> answer = bDates ? AskDateOrder(sample) : AskAmountFormat(sample);
+  if (!answer) throw AccountsError(glUSER_INTERRUPT, "User interrupt occurred");
+  reread(*answer);
+  return true;
+}
+
+std::string_view sQIFReadLine(std::string_view text, size_t& position) {
   // One search for either line-end character: searching for each separately would scan to
   // the end of the text on every line of a file that uses only one of them.
   size_t end = text.find_first_of("\r\n", position);
@@ -187,7 +195,7 @@ class QIFReading {
     // A NUL never stands in a text file; its presence means a binary or UTF-16 file.
     if (Contains(text_, '\0')) RaiseUser(kNotQIF);
     size_t position = 0;
-    std::string_view first_line = QIFReadLine(text_, position);
+    std::string_view first_line = sQIFReadLine(text_, position);
     if (!platform::StartsWithIgnoringCase(first_line, "!Type:")) RaiseUser(kNotQIF);
     statement_.enType = platform::EqualsIgnoringCase(first_line, "!Type:CCard") ? atCreditCard : atBanking;
     statement_.bQIF = true;
@@ -197,7 +205,7 @@ class QIFReading {
     long line_number = 1;
     char field = 0;
     while (position < text_.size()) {
-      std::string_view line = QIFReadLine(text_, position);
+      std::string_view line = sQIFReadLine(text_, position);
       ++line_number;
       if (!line.empty()) {
         field = line.front();
@@ -232,7 +240,7 @@ class QIFReading {
         }
         current_.sQIFDate = value;
         has_date_ = true;
-        if (!pending_dates_.empty() && (date_code_ == qdfAmerican || date_code_ == qdfEuropean)) ReparseDates();
+        if (!pending_dates_.empty() && (date_code_ == qdfAmerican || date_code_ == qdfEuropean)) QIFReparseDates();
         break;
       case 'T': {
         std::string amount_text(value);
@@ -242,7 +250,7 @@ class QIFReading {
         }
         current_.dAmount = amount;
         current_.sQIFAmount = amount_text;
-        if (!pending_amounts_.empty() && amount_code_ != qafUndecided) ReparseAmounts();
+        if (!pending_amounts_.empty() && amount_code_ != qafUndecided) QIFReparseAmounts();
         has_amount_ = true;
         break;
       }
@@ -295,7 +303,7 @@ class QIFReading {
 
   // The listed dates were all read day first; the first one that reads the same under the
   // decided order shows that the provisional reading was right for the rest.
-  void ReparseDates() {
+  void QIFReparseDates() {
     for (size_t index : pending_dates_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       int day = 0, month = 0;
@@ -309,7 +317,7 @@ class QIFReading {
     pending_dates_.clear();
   }
 
-  void ReparseAmounts() {
+  void QIFReparseAmounts() {
     for (size_t index : pending_amounts_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       long code = amount_code_;
@@ -321,15 +329,16 @@ class QIFReading {
   void Confirm(bool dates) {
     const ImportedTransaction& sample =
         statement_.colTransactions[dates ? pending_dates_.front() : pending_amounts_.front()];
-    std::optional<long> answer = dates ? questions_.AskDateOrder(sample) : questions_.AskAmountFormat(sample);
-    if (!answer) throw AccountsError(glUSER_INTERRUPT, "User interrupt occurred");
-    if (dates) {
-      date_code_ = *answer == qdfAmerican ? qdfAmerican : qdfEuropean;
-      ReparseDates();
-    } else {
-      amount_code_ = *answer == qafPeriodDecimal ? qafPeriodDecimal : qafCommaDecimal;
-      ReparseAmounts();
-    }
+    const auto reread = [&](long answer) {
+      if (dates) {
+        date_code_ = answer == qdfAmerican ? qdfAmerican : qdfEuropean;
+        QIFReparseDates();
+      } else {
+        amount_code_ = answer == qafPeriodDecimal ? qafPeriodDecimal : qafCommaDecimal;
+        QIFReparseAmounts();
+      }
+    };
+    if (!questions_.bConfirmDate(dates, sample, reread)) throw AccountsError(glHANDLED_ERROR, "");
   }
 
   std::string_view text_;

@@ -89,7 +89,7 @@ TEST(QIFReaderTest, AmountsAndTheSeparatorTheyDecide) {
 TEST(QIFReaderTest, LinesEndAtAnyMixOfCarriageReturnsAndLineFeeds) {
   std::string_view text = "a\r\nb\n\rc\r\rd\ne";
   std::vector<std::string> lines;
-  for (size_t position = 0; position < text.size();) lines.emplace_back(QIFReadLine(text, position));
+  for (size_t position = 0; position < text.size();) lines.emplace_back(sQIFReadLine(text, position));
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "", "d", "e"}));
 }
 

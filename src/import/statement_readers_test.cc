@@ -74,6 +74,8 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
        "This file does not appear to be a bank statement saved in the QIF (Quicken Interchange) format.", ""},
       {"bad date line", "g.qif", "!Type:Bank\nDsoon\nT1.00\n^\n", "Invalid date 'soon' in line 2", ""},
       {"bad amount line", "h.qif", "!Type:Bank\nD1/2/2024\nTinf\n^\n", "Invalid amount 'inf' in line 3", ""},
+      {"amount not wholly a number", "i.qif", "!Type:Bank\nD1/2/2024\nT12abc\n^\n", "Invalid amount '12abc' in line 3",
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

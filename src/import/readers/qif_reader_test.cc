@@ -21,7 +21,13 @@ TEST(QIFReaderTest, DatesAndTheOrderTheyDecide) {
       {"03/04/2008", qdfUndecided, Serial(2008, 4, 3), qdfUndecided},  // day first while undecided
       {"25/04/2008", qdfUndecided, Serial(2008, 4, 25), qdfEuropean},
       {"04/25/2008", qdfUndecided, Serial(2008, 4, 25), qdfAmerican},
-      {"13/14/2008", qdfUndecided, Serial(2009, 2, 13), qdfEuropean},  // month 14 carries
+      {"13/14/2008", qdfUndecided, 0, qdfEuropean},  // no month 14
+      {"30/02/2024", qdfUndecided, 0, qdfEuropean},  // days that do not exist
+      {"02/30/2024", qdfUndecided, 0, qdfAmerican},
+      {"29/02/2023", qdfEuropean, 0, qdfEuropean},
+      {"2024-2-30", qdfUndecided, 0, qdfYearFirst},
+      {"20240230", qdfUndecided, 0, qdfYearFirst},
+      {"29/02/2024", qdfUndecided, Serial(2024, 2, 29), qdfEuropean},
       {"03/04/2008", qdfAmerican, Serial(2008, 3, 4), qdfAmerican},
       {"03/04/2008", qdfYearFirst, Serial(2008, 4, 3), qdfUndecided},  // a numeric date starts over
       {"1/ 2'04", qdfAmerican, Serial(2004, 1, 2), qdfAmerican},

@@ -28,13 +28,17 @@ std::optional<double> FiniteNumber(const std::string& text) {
 }  // namespace
 
 std::optional<long> StatementDateSerial(double year, double month, double day) {
-  // Bounds wide enough for every carry that can still land inside 1900..9999, and small
-  // enough that the arithmetic below cannot overflow.
   if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(day)) return std::nullopt;
-  if (year < 0 || year > 20000 || std::fabs(month) > 240000 || std::fabs(day) > 8000000) return std::nullopt;
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   // Whole numbers as the run time passes them to DateSerial: half to even.
-  double serial = platform::DateSerial(static_cast<int>(std::nearbyint(year)), static_cast<int>(std::nearbyint(month)),
-                                       static_cast<int>(std::nearbyint(day)));
+  const int whole_year = static_cast<int>(std::nearbyint(year));
+  const int whole_month = static_cast<int>(std::nearbyint(month));
+  const int whole_day = static_cast<int>(std::nearbyint(day));
+  const double serial = platform::DateSerial(whole_year, whole_month, whole_day);
+  // A day past the month's end would carry into the next month.
+  int y = 0, m = 0, d = 0;
+  platform::SplitDateSerial(serial, &y, &m, &d);
+  if (y != whole_year || m != whole_month || d != whole_day) return std::nullopt;
   if (serial < kFirstStatementDate || serial > kLastStatementDate) return std::nullopt;
   return static_cast<long>(serial);
 }

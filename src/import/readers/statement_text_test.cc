@@ -12,26 +12,26 @@ namespace {
 
 long Serial(int year, int month, int day) { return static_cast<long>(platform::DateSerial(year, month, day)); }
 
-TEST(StatementTextTest, EightDigitDatesCarryAndIgnoreTheTimeOfDay) {
+TEST(StatementTextTest, EightDigitDatesIgnoreTheTimeOfDay) {
   struct Case {
     const char* text;
     long expected;
   } cases[] = {
       {"20240315", Serial(2024, 3, 15)},
       {"20240315120000.000[-5:EST]", Serial(2024, 3, 15)},
-      {"20241301", Serial(2025, 1, 1)},  // month 13 carries into the next year
-      {"20240230", Serial(2024, 3, 1)},
-      {"20240300", Serial(2024, 2, 29)},  // day 0 is the last day of the month before
-      {"2024031", Serial(2024, 3, 1)},    // a seventh character alone is a one-digit day
+      {"20240229", Serial(2024, 2, 29)},
+      {"2024031", Serial(2024, 3, 1)},  // a seventh character alone is a one-digit day
       {"19000101", 1},
       {"99991231", kLastStatementDate},
   };
   for (const Case& c : cases) EXPECT_EQ(lDateFromYYYYMMDD(c.text), c.expected) << c.text;
 }
 
+// A day that does not exist is a fault of the file: carried into the next month it would
+// load the transaction on another day without a word.
 TEST(StatementTextTest, EightDigitDatesThatAreNoDatesAreTypeMismatches) {
   for (const char* text : {"", "202403", "2024-3-15", "2024031x", "18991231", "19000100", "99991232", "99999999",
-                           "00000000", " 2024031"}) {
+                           "00000000", " 2024031", "20240230", "20230229", "20241301", "20240300", "20240431"}) {
     try {
       lDateFromYYYYMMDD(text);
       ADD_FAILURE() << "accepted '" << text << "'";
@@ -50,11 +50,14 @@ TEST(StatementTextTest, YearFirstTextDates) {
       {"2024-1-15", Serial(2024, 1, 15)},
       {"2024/01/05", Serial(2024, 1, 5)},
       {"2024-12-1", Serial(2024, 12, 1)},
-      {"2024-1-0", Serial(2023, 12, 31)},
+      {"2024-2-29", Serial(2024, 2, 29)},
+      {"2024-2-30", 0},  // days that do not exist
+      {"2024-13-1", 0},
+      {"2024-1-0", 0},
       {"2024-99999999999999999999-1", 0},  // far outside the calendar, not an overflow
       {"2024-1-99999999999999999999", 0},
       {"1899-12-31", 0},
-      {"2024-", Serial(2023, 11, 30)},  // missing parts read as 0
+      {"2024-", 0},  // missing parts read as 0
   };
   for (const Case& c : cases) EXPECT_EQ(lDateFromYMDText(c.text), c.expected) << c.text;
 }

@@ -191,7 +191,7 @@ void RunLoadBankStatement() {
     BeginLongOperation(false);
     bLongOperation = true;
     std::string sText;
-    ReadTextFile(sFileName, sText);
+    ReadStatementFile(sFileName, sText);
     const bool bQIF = bIsQIF(sFileName, sText);
     if (settings) settings->SaveSetting(kSettingsApp, kSettingsSection, "Format", bQIF ? "QIF" : "OFX");
 

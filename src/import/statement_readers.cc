@@ -7,6 +7,8 @@
 #include "import/load_statement.h"
 #include "import/readers/ofx_reader.h"
 #include "import/readers/qif_reader.h"
+#include "import/readers/statement_text.h"
+#include "platform/system/files.h"
 
 namespace velmora {
 
@@ -14,6 +16,10 @@ namespace {
 constexpr const char* kOFXModule = "MOFXParser";
 constexpr const char* kQIFModule = "MQIFParser";
 }  // namespace
+
+void ReadStatementFile(const std::string& sFileName, std::string& sText) {
+  sText = DecodeStatementText(platform::ReadBinaryFile(sFileName));
+}
 
 bool bCreateXMLFromOFX(std::string& sText) {
   return RunInErrorFrame(kOFXModule, "bCreateXMLFromOFX", false, [&] { CreateXMLFromOFX(sText); });

@@ -23,6 +23,11 @@
 
 namespace velmora {
 
+// The statement file's text in UTF-8, decoded as the file declares or shows
+// (DecodeStatementText); a file that cannot be whole text is refused with glUSER_ERROR
+// naming its problem.
+void ReadStatementFile(const std::string& sFileName, std::string& sText);
+
 // Replaces the OFX text by XML; after a failure the text is unchanged.
 bool bCreateXMLFromOFX(std::string& sText);
 

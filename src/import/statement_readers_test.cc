@@ -77,6 +77,11 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
       {"bad date line", "g.qif", "!Type:Bank\nDsoon\nT1.00\n^\n", "Invalid date 'soon' in line 2", ""},
       {"a day that does not exist in a line", "k.qif", "!Type:Bank\nD30/02/2024\nT1.00\n^\n",
        "Invalid date '30/02/2024' in line 2", ""},
+      {"half a UTF-16 character", "l.ofx", std::string("\xFE\xFF\0<\0", 5),
+       "This file is not a complete bank statement: its UTF-16 text ends in half a character.", ""},
+      // Quoted as written: read as Windows-1252, the UTF-8 text would show "CAFÃ‰".
+      {"UTF-8 text without a mark", "m.qif", "!Type:Bank\nDCAF\xC3\x89\nT1.00\n^\n", "Invalid date 'CAF\xC3\x89' in line 2",
+       ""},
       {"bad amount line", "h.qif", "!Type:Bank\nD1/2/2024\nTinf\n^\n", "Invalid amount 'inf' in line 3", ""},
       {"amount not wholly a number", "i.qif", "!Type:Bank\nD1/2/2024\nT12abc\n^\n", "Invalid amount '12abc' in line 3",
        ""},

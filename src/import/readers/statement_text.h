@@ -61,4 +61,13 @@ std::optional<double> ReadOFXAmount(std::string_view text);
 // problem; returns normally for any other bytes.
 void CheckStatementBytes(std::string_view bytes);
 
+// The text of a statement file's bytes, in UTF-8. A byte-order mark decides (UTF-8, UTF-16
+// either way round; UTF-16 that ends in half a character is refused as CheckStatementBytes
+// refuses it). Without one, the encoding the file declares decides: the OFX 1.x header's
+// ENCODING (UTF-8) and CHARSET (1252, ISO-8859-1), or the encoding of an XML declaration.
+// Without a usable declaration, text that is valid UTF-8 is read as UTF-8 and anything
+// else as Windows-1252. Text declared UTF-8 that is not valid UTF-8 is read as
+// Windows-1252 too, which keeps every byte a character instead of losing some.
+std::string DecodeStatementText(std::string_view bytes);
+
 }  // namespace velmora

@@ -101,5 +101,51 @@ TEST(StatementTextTest, OddUtf16FilesAreRefused) {
   EXPECT_NO_THROW(CheckStatementBytes("<OFX>"));  // no mark: any length
 }
 
+// "CAFÉ £5" written in each way a statement file may come.
+TEST(StatementTextTest, StatementTextIsReadInTheEncodingItDeclaresOrShows) {
+  const std::string utf8 = "CAF\xC3\x89 \xC2\xA3" "5";
+  const std::string cp1252 = "CAF\xC9 \xA3" "5";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string text;
+  } const kCases[] = {
+      {"UTF-8 without a mark", "<OFX>" + utf8, "<OFX>" + utf8},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, utf8},
+      {"Windows-1252 without a declaration", "<OFX>" + cp1252, "<OFX>" + utf8},
+      {"QIF in UTF-8", "!Type:Bank\nP" + utf8, "!Type:Bank\nP" + utf8},
+      {"QIF in Windows-1252", "!Type:Bank\nP" + cp1252, "!Type:Bank\nP" + utf8},
+      {"OFX header declares UTF-8", "ENCODING:UTF-8\r\nCHARSET:NONE\r\n<OFX>" + utf8,
+       "ENCODING:UTF-8\r\nCHARSET:NONE\r\n<OFX>" + utf8},
+      {"OFX header declares 1252", "ENCODING:USASCII\nCHARSET:1252\n<OFX>" + cp1252,
+       "ENCODING:USASCII\nCHARSET:1252\n<OFX>" + utf8},
+      // Declared 1252, and bytes that would read as UTF-8 too: the declaration decides.
+      {"declared 1252 wins over UTF-8-looking bytes", "CHARSET:1252\n<OFX>\xC3\x89",
+       "CHARSET:1252\n<OFX>\xC3\x83\xE2\x80\xB0"},
+      {"OFX header declares ISO-8859-1", "CHARSET:ISO-8859-1\n<OFX>" + cp1252, "CHARSET:ISO-8859-1\n<OFX>" + utf8},
+      {"XML declaration of UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8},
+      {"XML declaration of windows-1252", "<?xml version='1.0' encoding='windows-1252'?><OFX>" + cp1252,
+       "<?xml version='1.0' encoding='windows-1252'?><OFX>" + utf8},
+      {"declared UTF-8 that is not", "ENCODING:UTF-8\n<OFX>" + cp1252, "ENCODING:UTF-8\n<OFX>" + utf8},
+      {"UTF-16 little-endian", std::string("\xFF\xFE" "C\0\xC9\0", 6), "C\xC3\x89"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0C\0\xC9", 6), "C\xC3\x89"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(DecodeStatementText(c.bytes), c.text) << c.label;
+}
+
+TEST(StatementTextTest, HalfAUtf16CharacterIsNamed) {
+  for (const std::string& bytes : {std::string("\xFE\xFF\0<\0", 5), std::string("\xFF\xFE<\0O", 5)}) {
+    try {
+      DecodeStatementText(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const AccountsError& e) {
+      EXPECT_EQ(e.Number(), glUSER_ERROR);
+      EXPECT_EQ(e.Description(),
+                "This file is not a complete bank statement: its UTF-16 text ends in half a character.");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "platform/forms/control.h"
+#include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/user_action.h"
 
@@ -120,6 +121,9 @@ void ConsoleDriver::PrintForm(const platform::Form& form) {
     std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
     const std::string value = control->DisplayValue();
     if (!value.empty()) line += " " + value;
+    if (const auto* box = dynamic_cast<const platform::TextBox*>(control); box && box->VerticalScrollBarShown()) {
+      line += " (scroll bar)";
+    }
     if (!control->EffectivelyEnabled()) line += " (disabled)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out_ << line << "\n";

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "help_viewer.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
 
 namespace velmora_app {
 namespace {
@@ -56,6 +58,23 @@ TEST(ConsoleDriver, MessageBoxTakesAButtonItHas) {
   EXPECT_EQ(answers.messages,
             std::vector<std::string>{"the message box has no such button; its buttons are Yes, No"});
   EXPECT_EQ(out.str(), "  MsgBox \"Velmora Accounts\": Save the book? [Yes] [No]\n  > No\n");
+}
+
+// A report box that has switched on its scroll bar says so: its text may run past what the
+// box shows.
+TEST(ConsoleDriver, ATextBoxShowingItsScrollBarSaysSo) {
+  platform::Form form("FReport", "Report");
+  auto& box = form.AddControl<platform::TextBox>("txtReport");
+  box.SetText("line");
+  std::ostringstream out;
+  QueuedAnswers answers({});
+  ConsoleDriver driver(out, answers);
+  driver.PrintForm(form);
+  box.ShowVerticalScrollBar(true);
+  driver.PrintForm(form);
+  const std::string line = "    txtReport            TextBox        line";
+  EXPECT_EQ(out.str(), "  Dialog \"Report\" (FReport)\n" + line + "\n  Dialog \"Report\" (FReport)\n" + line +
+                           " (scroll bar)\n");
 }
 
 TEST(ConsoleDriver, PopupEntryByCaptionNumberOrDismissed) {

@@ -62,10 +62,14 @@ class FFormatConfirmation : public platform::Form {
 };
 
 // The QIF reader's questions, answered by the user through FFormatConfirmation.
+// bConfirmDate (statement_readers.cc) asks in the QIF reader's error frame, so that a
+// failure while asking or reading again is logged under that procedure's name.
 class QIFFormatDialog : public QIFFormatQuestions {
  public:
   std::optional<long> AskDateOrder(const ImportedTransaction& sample) override;
   std::optional<long> AskAmountFormat(const ImportedTransaction& sample) override;
+  bool bConfirmDate(bool bDates, const ImportedTransaction& clsSample,
+                    const std::function<void(long)>& fnReread) override;
 };
 
 }  // namespace velmora

@@ -22,7 +22,7 @@
 #include "import/FFormatConfirmation.h"
 #include "import/FLoadAnalysis.h"
 #include "import/account_match.h"
-#include "import/readers/ofx_reader.h"
+#include "import/statement_readers.h"
 #include "import/readers/qif_reader.h"
 #include "import/readers/statement_text.h"
 #include "platform/forms/ui_driver.h"
@@ -191,7 +191,7 @@ void RunLoadBankStatement() {
     BeginLongOperation(false);
     bLongOperation = true;
     std::string sText;
-    ReadTextFile(sFileName, sText);
+    ReadStatementFile(sFileName, sText);
     const bool bQIF = bIsQIF(sFileName, sText);
     if (settings) settings->SaveSetting(kSettingsApp, kSettingsSection, "Format", bQIF ? "QIF" : "OFX");
 
@@ -199,11 +199,12 @@ void RunLoadBankStatement() {
     if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
     auto colStatements = NewCollection<CBankStatement>();
     if (bQIF) {
-      QIFFormatDialog questions;
-      colStatements->Add(NewBankStatement(ReadQIFStatement(sText, questions)));
+      std::shared_ptr<CBankStatement> clsStatement;
+      if (!bReadQIFStatement(sText, clsStatement)) Raise(glHANDLED_ERROR);
+      colStatements->Add(clsStatement);
     } else {
-      CreateXMLFromOFX(sText);
-      for (const ImportedStatement& udt : ReadXMLStatement(sText)) colStatements->Add(NewBankStatement(udt));
+      if (!bCreateXMLFromOFX(sText)) Raise(glHANDLED_ERROR);
+      if (!bReadXMLStatement(sText, colStatements)) Raise(glHANDLED_ERROR);
       if (colStatements->Count() == 0) Raise(glUSER_ERROR, "The bank statement contains no data.");
     }
 

@@ -18,11 +18,7 @@
 
 namespace velmora::testing {
 
-std::string ReadStatementFile(const std::string& path) {
-  std::string bytes = platform::ReadBinaryFile(path);
-  CheckStatementBytes(bytes);
-  return platform::DecodeText(bytes);
-}
+std::string ReadStatementFile(const std::string& path) { return DecodeStatementText(platform::ReadBinaryFile(path)); }
 
 std::optional<long> RecordingQuestions::AskDateOrder(const ImportedTransaction& sample) {
   asked.push_back("date " + sample.sQIFDate + " read as " + DateText(sample.lDate));

@@ -22,26 +22,88 @@ bool Contains(std::string_view text, char c) { return text.find(c) != std::strin
 
 [[noreturn]] void RaiseUser(std::string message) { throw AccountsError(glUSER_ERROR, std::move(message)); }
 
-// Infinities, NaNs and hexadecimal or octal numbers are no amounts a bank writes; the
-// leading-number reading would take them silently for 0 or for another value.
-bool IsNonDecimalNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  std::string_view rest = text.substr(i);
-  return platform::StartsWithIgnoringCase(rest, "inf") || platform::StartsWithIgnoringCase(rest, "nan") ||
-         platform::StartsWithIgnoringCase(rest, "&h") || platform::StartsWithIgnoringCase(rest, "&o") ||
-         platform::StartsWithIgnoringCase(rest, "0x");
+bool IsCurrencySign(char32_t c) { return c == U'$' || (c >= 0xA2 && c <= 0xA5) || (c >= 0x20A0 && c <= 0x20CF); }
+// Blanks a bank may leave around an amount or its sign: spaces, tabs and the no-break spaces.
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x202F || c == 0x2009; }
+// Marks that group thousands in some countries and never stand for the decimal point.
+bool IsGroupingMark(char32_t c) { return c == U' ' || c == 0xA0 || c == 0x202F || c == 0x2009 || c == U'\'' || c == 0x2019; }
+
+// The amount as a bank may write it around its number — a currency sign before or after
+// it, parentheses for a negative amount, a minus before or after it, and spaces, no-break
+// spaces or apostrophes grouping its digits — reduced to a minus when negative, then digits
+// with the "," and "." marks exactly as written ("($1 234,56)" gives "-1234,56"). nullopt
+// when the text is not wholly one amount: the leading-number reading would take "12abc",
+// "1e5" or "$ twelve" silently for another value. A text of blanks is an empty amount.
+std::optional<std::string> PlainAmount(std::string_view text) {
+  std::vector<char32_t> chars;
+  for (size_t pos = 0; pos < text.size();) chars.push_back(platform::NextUtf8(text, pos));
+  size_t begin = 0, end = chars.size();
+  auto trim = [&] {
+    while (begin < end && IsBlank(chars[begin])) ++begin;
+    while (end > begin && IsBlank(chars[end - 1])) --end;
+  };
+  trim();
+  bool negative = false;
+  int signs = 0;
+  if (begin < end && chars[begin] == U'(') {
+    if (chars[end - 1] != U')' || end - begin < 2) return std::nullopt;
+    negative = true;
+    ++signs;
+    ++begin;
+    --end;
+    trim();
+  }
+  // Signs and one currency sign, in either order, at either end.
+  bool currency = false;
+  auto take_marks = [&](bool front) {
+    for (;;) {
+      trim();
+      if (begin >= end) return;
+      char32_t c = front ? chars[begin] : chars[end - 1];
+      if (c == U'-' || (front && c == U'+')) {
+        negative = negative || c == U'-';
+        ++signs;
+      } else if (IsCurrencySign(c) && !currency) {
+        currency = true;
+      } else {
+        return;
+      }
+      front ? ++begin : --end;
+    }
+  };
+  take_marks(true);
+  take_marks(false);
+  if (signs > 1) return std::nullopt;
+  std::string plain = negative ? "-" : "";
+  bool digits = false;
+  for (size_t i = begin; i < end; ++i) {
+    char32_t c = chars[i];
+    if ((c >= U'0' && c <= U'9') || c == U',' || c == U'.') {
+      digits = digits || (c != U',' && c != U'.');
+      plain.push_back(static_cast<char>(c));
+    } else if (!IsGroupingMark(c) || i == begin || i + 1 == end || !(chars[i - 1] >= U'0' && chars[i - 1] <= U'9') ||
+               !(chars[i + 1] >= U'0' && chars[i + 1] <= U'9')) {
+      return std::nullopt;  // a grouping mark stands between two digits
+    }
+  }
+  if (!digits && plain.size() > (negative ? 1u : 0u)) return std::nullopt;  // marks without a digit
+  if (!digits && (negative || currency)) return std::nullopt;
+  return plain;
 }
 
-// Some banks write a negative amount with its minus after the number ("12.50-"); the
-// leading-number reading stops before that minus and would lose the sign.
-double WithTrailingMinus(std::string_view text, double amount) {
-  size_t end = text.find_last_not_of(" \t");
-  if (end == std::string_view::npos || text[end] != '-') return amount;
-  size_t begin = text.find_first_not_of(" \t");
-  if (text[begin] == '-' || text[begin] == '+') return amount;
-  return -std::fabs(amount);
+// A plain amount's number once its decimal mark is ".": an optional minus, digits and at
+// most one point; nullopt for anything else and for a number a double cannot hold.
+std::optional<double> WholeNumber(const std::string& text) {
+  std::string_view body(text);
+  if (body.starts_with('-')) body.remove_prefix(1);
+  if (body.empty()) return 0.0;  // an empty T line
+  if (body == "." || body.find_first_not_of("0123456789.") != std::string_view::npos ||
+      std::count(body.begin(), body.end(), '.') > 1) {
+    return std::nullopt;
+  }
+  std::optional<double> value = LeadingNumber(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 // Reads a date in the user's regional settings; 0 when it is none.
@@ -98,7 +160,15 @@ void DayAndMonth(long serial, int* day, int* month) {
 
 }  // namespace
 
-std::string_view QIFReadLine(std::string_view text, size_t& position) {
+bool QIFFormatQuestions::bConfirmDate(bool bDates, const ImportedTransaction& sample,
+                                      const std::function<void(long)>& reread) {
+  std::optional<long> answer = bDates ? AskDateOrder(sample) : AskAmountFormat(sample);
+  if (!answer) throw AccountsError(glUSER_INTERRUPT, "User interrupt occurred");
+  reread(*answer);
+  return true;
+}
+
+std::string_view sQIFReadLine(std::string_view text, size_t& position) {
   // One search for either line-end character: searching for each separately would scan to
   // the end of the text on every line of a file that uses only one of them.
   size_t end = text.find_first_of("\r\n", position);
@@ -134,46 +204,50 @@ long lQIFParseDate(std::string_view text, long& code) {
 }
 
 bool bQIFParseAmount(std::string& text, double& amount, long& code) {
-  if (IsNonDecimalNumber(text)) return false;
+  std::optional<std::string> plain = PlainAmount(text);
+  if (!plain) return false;
+  const std::string& number = *plain;
   if (code == qafUndecided) {
-    bool comma = Contains(text, ',');
-    bool period = Contains(text, '.');
+    bool comma = Contains(number, ',');
+    bool period = Contains(number, '.');
     if (!comma && !period) {
-      std::optional<double> value = LeadingNumber(text);
+      std::optional<double> value = WholeNumber(number);
       if (!value) return false;
-      amount = WithTrailingMinus(text, *value);
+      amount = *value;
       return true;
     }
     using platform::LikeMatch;
-    if (LikeMatch(text, "*[,.]##")) {
-      code = text[text.size() - 3] == ',' ? qafCommaDecimal : qafPeriodDecimal;
-    } else if ((comma && !LikeMatch(text, "*,###*")) || LikeMatch(text, "*.###.*") || LikeMatch(text, "*.000")) {
+    if (LikeMatch(number, "*[,.]##")) {
+      code = number[number.size() - 3] == ',' ? qafCommaDecimal : qafPeriodDecimal;
+    } else if ((comma && !LikeMatch(number, "*,###*")) || LikeMatch(number, "*.###.*") ||
+               LikeMatch(number, "*.000")) {
       code = qafCommaDecimal;
-    } else if ((period && !LikeMatch(text, "*.###*")) || LikeMatch(text, "*,###,*") || LikeMatch(text, "*,000")) {
+    } else if ((period && !LikeMatch(number, "*.###*")) || LikeMatch(number, "*,###,*") ||
+               LikeMatch(number, "*,000")) {
       code = qafPeriodDecimal;
     } else {
       // Nothing in the text itself tells; read it the user's way for now.
       try {
-        amount = platform::CDbl(platform::Variant(text));
+        amount = platform::CDbl(platform::Variant(number));
       } catch (const platform::HostError&) {
         return false;
       }
       return std::isfinite(amount);
     }
   }
-  std::optional<double> value;
-  if (code == qafCommaDecimal) {
-    if (Contains(text, '.')) text = sKeepMatchingChars(text, "[0-9,-]");
-    std::string copy = text;
-    size_t comma = copy.find(',');
-    if (comma != std::string::npos) copy[comma] = '.';
-    value = LeadingNumber(copy);
-  } else {
-    if (Contains(text, ',')) text = sKeepMatchingChars(text, "[0-9.-]");
-    value = LeadingNumber(text);
+  // The grouping mark goes; what is written back is read again the same way.
+  const char group = code == qafCommaDecimal ? '.' : ',';
+  const char decimal = code == qafCommaDecimal ? ',' : '.';
+  std::string digits = number;
+  if (Contains(digits, group)) {
+    std::erase(digits, group);
+    text = digits;
   }
+  if (std::count(digits.begin(), digits.end(), decimal) > 1) return false;
+  std::replace(digits.begin(), digits.end(), decimal, '.');
+  std::optional<double> value = WholeNumber(digits);
   if (!value) return false;
-  amount = WithTrailingMinus(text, *value);
+  amount = *value;
   return true;
 }
 
@@ -187,7 +261,7 @@ class QIFReading {
     // A NUL never stands in a text file; its presence means a binary or UTF-16 file.
     if (Contains(text_, '\0')) RaiseUser(kNotQIF);
     size_t position = 0;
-    std::string_view first_line = QIFReadLine(text_, position);
+    std::string_view first_line = sQIFReadLine(text_, position);
     if (!platform::StartsWithIgnoringCase(first_line, "!Type:")) RaiseUser(kNotQIF);
     statement_.enType = platform::EqualsIgnoringCase(first_line, "!Type:CCard") ? atCreditCard : atBanking;
     statement_.bQIF = true;
@@ -197,7 +271,7 @@ class QIFReading {
     long line_number = 1;
     char field = 0;
     while (position < text_.size()) {
-      std::string_view line = QIFReadLine(text_, position);
+      std::string_view line = sQIFReadLine(text_, position);
       ++line_number;
       if (!line.empty()) {
         field = line.front();
@@ -232,7 +306,7 @@ class QIFReading {
         }
         current_.sQIFDate = value;
         has_date_ = true;
-        if (!pending_dates_.empty() && (date_code_ == qdfAmerican || date_code_ == qdfEuropean)) ReparseDates();
+        if (!pending_dates_.empty() && (date_code_ == qdfAmerican || date_code_ == qdfEuropean)) QIFReparseDates();
         break;
       case 'T': {
         std::string amount_text(value);
@@ -242,7 +316,7 @@ class QIFReading {
         }
         current_.dAmount = amount;
         current_.sQIFAmount = amount_text;
-        if (!pending_amounts_.empty() && amount_code_ != qafUndecided) ReparseAmounts();
+        if (!pending_amounts_.empty() && amount_code_ != qafUndecided) QIFReparseAmounts();
         has_amount_ = true;
         break;
       }
@@ -295,7 +369,7 @@ class QIFReading {
 
   // The listed dates were all read day first; the first one that reads the same under the
   // decided order shows that the provisional reading was right for the rest.
-  void ReparseDates() {
+  void QIFReparseDates() {
     for (size_t index : pending_dates_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       int day = 0, month = 0;
@@ -309,7 +383,7 @@ class QIFReading {
     pending_dates_.clear();
   }
 
-  void ReparseAmounts() {
+  void QIFReparseAmounts() {
     for (size_t index : pending_amounts_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       long code = amount_code_;
@@ -321,15 +395,16 @@ class QIFReading {
   void Confirm(bool dates) {
     const ImportedTransaction& sample =
         statement_.colTransactions[dates ? pending_dates_.front() : pending_amounts_.front()];
-    std::optional<long> answer = dates ? questions_.AskDateOrder(sample) : questions_.AskAmountFormat(sample);
-    if (!answer) throw AccountsError(glUSER_INTERRUPT, "User interrupt occurred");
-    if (dates) {
-      date_code_ = *answer == qdfAmerican ? qdfAmerican : qdfEuropean;
-      ReparseDates();
-    } else {
-      amount_code_ = *answer == qafPeriodDecimal ? qafPeriodDecimal : qafCommaDecimal;
-      ReparseAmounts();
-    }
+    const auto reread = [&](long answer) {
+      if (dates) {
+        date_code_ = answer == qdfAmerican ? qdfAmerican : qdfEuropean;
+        QIFReparseDates();
+      } else {
+        amount_code_ = answer == qafPeriodDecimal ? qafPeriodDecimal : qafCommaDecimal;
+        QIFReparseAmounts();
+      }
+    };
+    if (!questions_.bConfirmDate(dates, sample, reread)) throw AccountsError(glHANDLED_ERROR, "");
   }
 
   std::string_view text_;

@@ -11,13 +11,16 @@
 // Every record ("^" ends one) must have a date and an amount to be stored; a record
 // without an amount is dropped, one without a date is an error. Errors raise
 // AccountsError: glUSER_ERROR with the user's message (not a QIF file, invalid date or
-// amount with its line) and glUSER_INTERRUPT when the user cancels a question; nothing is
-// handed back then.
+// amount with its line), glUSER_INTERRUPT when the user cancels a question, and
+// glHANDLED_ERROR when the questions' bConfirmDate reports a failure it has handled itself;
+// nothing is handed back then. The command's bReadQIFStatement (import/statement_readers.h)
+// is the procedure with the error frame around ReadQIFStatement.
 //
 // Reads the current regional settings (dates written with month names, undecidable
 // amounts): not thread-safe.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,13 +45,20 @@ class QIFFormatQuestions {
   // `sample` holds the amount as written (sQIFAmount). Returns qafCommaDecimal or
   // qafPeriodDecimal, or nullopt when the user cancels.
   virtual std::optional<long> AskAmountFormat(const ImportedTransaction& sample) = 0;
+
+  // Asks the date question (bDates) or the separator question about `sample`, the first
+  // value still pending, and hands the answer to `reread`, which reads every pending value
+  // again. Raises glUSER_INTERRUPT when the user cancels. An override may run this in an
+  // error frame of its own and return False after a failure that frame has handled; the
+  // reader then raises glHANDLED_ERROR.
+  virtual bool bConfirmDate(bool bDates, const ImportedTransaction& sample, const std::function<void(long)>& reread);
 };
 
 ImportedStatement ReadQIFStatement(std::string_view text, QIFFormatQuestions& questions);
 
 // The line that starts at `position` (lines end at CR, LF, CR LF or LF CR); `position`
 // moves to the start of the next line, or past the end of the text.
-std::string_view QIFReadLine(std::string_view text, size_t& position);
+std::string_view sQIFReadLine(std::string_view text, size_t& position);
 
 // A QIF date to a date serial, or 0 when it is no date of the workbook. `code` is the
 // date-order code (QIFDateFormat), read and updated.

@@ -21,7 +21,13 @@ TEST(QIFReaderTest, DatesAndTheOrderTheyDecide) {
       {"03/04/2008", qdfUndecided, Serial(2008, 4, 3), qdfUndecided},  // day first while undecided
       {"25/04/2008", qdfUndecided, Serial(2008, 4, 25), qdfEuropean},
       {"04/25/2008", qdfUndecided, Serial(2008, 4, 25), qdfAmerican},
-      {"13/14/2008", qdfUndecided, Serial(2009, 2, 13), qdfEuropean},  // month 14 carries
+      {"13/14/2008", qdfUndecided, 0, qdfEuropean},  // no month 14
+      {"30/02/2024", qdfUndecided, 0, qdfEuropean},  // days that do not exist
+      {"02/30/2024", qdfUndecided, 0, qdfAmerican},
+      {"29/02/2023", qdfEuropean, 0, qdfEuropean},
+      {"2024-2-30", qdfUndecided, 0, qdfYearFirst},
+      {"20240230", qdfUndecided, 0, qdfYearFirst},
+      {"29/02/2024", qdfUndecided, Serial(2024, 2, 29), qdfEuropean},
       {"03/04/2008", qdfAmerican, Serial(2008, 3, 4), qdfAmerican},
       {"03/04/2008", qdfYearFirst, Serial(2008, 4, 3), qdfUndecided},  // a numeric date starts over
       {"1/ 2'04", qdfAmerican, Serial(2004, 1, 2), qdfAmerican},
@@ -86,10 +92,65 @@ TEST(QIFReaderTest, AmountsAndTheSeparatorTheyDecide) {
   }
 }
 
+// Banks write the signs of their country around an amount; the leading-number reading took
+// "$12.50" for 0 and "(45.00)" for 45.
+TEST(QIFReaderTest, AmountsWithCurrencySignsParenthesesAndGroupingMarks) {
+  struct Case {
+    const char* label;
+    const char* text;
+    double expected;
+    long code_after;
+    const char* text_after;
+  } cases[] = {
+      {"dollar sign", "$12.50", 12.5, qafPeriodDecimal, "$12.50"},
+      {"pound sign after the minus", "-\xC2\xA3" "5", -5, qafUndecided, "-\xC2\xA3" "5"},
+      {"minus after the sign", "$-12.50", -12.5, qafPeriodDecimal, "$-12.50"},
+      {"euro sign after the number", "12,50 \xE2\x82\xAC", 12.5, qafCommaDecimal, "12,50 \xE2\x82\xAC"},
+      {"parentheses", "(45.00)", -45, qafPeriodDecimal, "(45.00)"},
+      {"parentheses, sign and grouping", "($1,234.56)", -1234.56, qafPeriodDecimal, "-1234.56"},
+      {"no-break space groups", "-1\xC2\xA0" "234,56", -1234.56, qafCommaDecimal, "-1\xC2\xA0" "234,56"},
+      {"narrow no-break space groups", "1\xE2\x80\xAF" "234,56", 1234.56, qafCommaDecimal,
+       "1\xE2\x80\xAF" "234,56"},
+      {"apostrophe groups", "1'234.56", 1234.56, qafPeriodDecimal, "1'234.56"},
+      {"typographic apostrophe groups", "-1\xE2\x80\x99" "234.50", -1234.5, qafPeriodDecimal,
+       "-1\xE2\x80\x99" "234.50"},
+      {"blanks around", " \t12.50 ", 12.5, qafPeriodDecimal, " \t12.50 "},
+      {"trailing minus", "12.50-", -12.5, qafPeriodDecimal, "12.50-"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    double amount = 99;
+    long code = qafUndecided;
+    EXPECT_TRUE(bQIFParseAmount(text, amount, code)) << c.label;
+    EXPECT_EQ(amount, c.expected) << c.label;
+    EXPECT_EQ(code, c.code_after) << c.label;
+    EXPECT_EQ(text, c.text_after) << c.label;
+  }
+}
+
+TEST(QIFReaderTest, TextThatIsNotWhollyAnAmountIsRefused) {
+  for (const char* text : {"12abc", "1.0O", "1e5", "$", "-", "(45.00", "45.00)", "--5", "(-5)", "USD 12", "1 2 3 x",
+                           "12 .50", "'12", "12'", "1,2,3.4.5", "$$5"}) {
+    for (long code : {qafUndecided, qafCommaDecimal, qafPeriodDecimal}) {
+      std::string amount_text = text;
+      double amount = 0;
+      EXPECT_FALSE(bQIFParseAmount(amount_text, amount, code)) << text << " code " << code;
+    }
+  }
+  testing::RecordingQuestions questions;
+  try {
+    ReadQIFStatement("!Type:Bank\nD1/2/2024\nT12abc\n^\n", questions);
+    ADD_FAILURE() << "read";
+  } catch (const AccountsError& e) {
+    EXPECT_EQ(e.Number(), glUSER_ERROR);
+    EXPECT_EQ(e.Description(), "Invalid amount '12abc' in line 3");
+  }
+}
+
 TEST(QIFReaderTest, LinesEndAtAnyMixOfCarriageReturnsAndLineFeeds) {
   std::string_view text = "a\r\nb\n\rc\r\rd\ne";
   std::vector<std::string> lines;
-  for (size_t position = 0; position < text.size();) lines.emplace_back(QIFReadLine(text, position));
+  for (size_t position = 0; position < text.size();) lines.emplace_back(sQIFReadLine(text, position));
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "", "d", "e"}));
 }
 

@@ -12,7 +12,7 @@
 
 namespace velmora::testing {
 
-// The file's text as the command would see it (byte-order mark detected, decoded to UTF-8).
+// The file's text as the command would see it (decoded to UTF-8 by DecodeStatementText).
 std::string ReadStatementFile(const std::string& path);
 
 // Answers every question the same way and writes down what was asked.

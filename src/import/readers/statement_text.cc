@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/errors.h"
+#include "platform/system/encoding.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 
@@ -28,13 +29,17 @@ std::optional<double> FiniteNumber(const std::string& text) {
 }  // namespace
 
 std::optional<long> StatementDateSerial(double year, double month, double day) {
-  // Bounds wide enough for every carry that can still land inside 1900..9999, and small
-  // enough that the arithmetic below cannot overflow.
   if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(day)) return std::nullopt;
-  if (year < 0 || year > 20000 || std::fabs(month) > 240000 || std::fabs(day) > 8000000) return std::nullopt;
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   // Whole numbers as the run time passes them to DateSerial: half to even.
-  double serial = platform::DateSerial(static_cast<int>(std::nearbyint(year)), static_cast<int>(std::nearbyint(month)),
-                                       static_cast<int>(std::nearbyint(day)));
+  const int whole_year = static_cast<int>(std::nearbyint(year));
+  const int whole_month = static_cast<int>(std::nearbyint(month));
+  const int whole_day = static_cast<int>(std::nearbyint(day));
+  const double serial = platform::DateSerial(whole_year, whole_month, whole_day);
+  // A day past the month's end would carry into the next month.
+  int y = 0, m = 0, d = 0;
+  platform::SplitDateSerial(serial, &y, &m, &d);
+  if (y != whole_year || m != whole_month || d != whole_day) return std::nullopt;
   if (serial < kFirstStatementDate || serial > kLastStatementDate) return std::nullopt;
   return static_cast<long>(serial);
 }
@@ -180,6 +185,77 @@ void CheckStatementBytes(std::string_view bytes) {
     throw AccountsError(glUSER_ERROR,
                         "This file is not a complete bank statement: its UTF-16 text ends in half a character.");
   }
+}
+
+namespace {
+
+enum class Declared { kNothing, kUtf8, kWindows1252 };
+
+std::string Trimmed(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return platform::ToUpperAscii(text.substr(begin, end - begin + 1));
+}
+
+Declared FromName(const std::string& name) {
+  if (name == "UTF-8" || name == "UTF8" || name == "UNICODE") return Declared::kUtf8;
+  if (name == "1252" || name == "WINDOWS-1252" || name == "CP1252" || name == "ISO-8859-1" || name == "8859-1" ||
+      name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1") {
+    return Declared::kWindows1252;
+  }
+  return Declared::kNothing;  // US-ASCII says nothing of other bytes; others are unknown here
+}
+
+// The OFX 1.x header: "NAME:VALUE" lines before the first tag.
+Declared FromOFXHeader(std::string_view head) {
+  Declared encoding = Declared::kNothing, charset = Declared::kNothing;
+  for (size_t pos = 0; pos < head.size();) {
+    size_t end = head.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(pos, end - pos);
+    pos = end + 1;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name = Trimmed(line.substr(0, colon));
+    std::string value = Trimmed(line.substr(colon + 1));
+    if (name == "ENCODING") encoding = FromName(value);
+    if (name == "CHARSET") charset = FromName(value);
+  }
+  return encoding == Declared::kUtf8 ? encoding : charset;
+}
+
+// encoding="..." of an XML declaration at the start of the text.
+Declared FromXMLDeclaration(std::string_view head) {
+  size_t start = head.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || head.substr(start, 5) != "<?xml") return Declared::kNothing;
+  size_t end = head.find("?>", start);
+  std::string_view declaration = head.substr(start, end == std::string_view::npos ? head.size() - start : end - start);
+  size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return Declared::kNothing;
+  size_t quote = declaration.find_first_of("\"'", key);
+  if (quote == std::string_view::npos) return Declared::kNothing;
+  size_t close = declaration.find(declaration[quote], quote + 1);
+  if (close == std::string_view::npos) return Declared::kNothing;
+  return FromName(Trimmed(declaration.substr(quote + 1, close - quote - 1)));
+}
+
+}  // namespace
+
+std::string DecodeStatementText(std::string_view bytes) {
+  CheckStatementBytes(bytes);
+  const platform::DetectedEncoding marked = platform::DetectEncoding(bytes);
+  if (marked.mark_length > 0) return platform::Decode(bytes.substr(marked.mark_length), marked.encoding);
+
+  // A declaration stands before the first element; a long header is no header.
+  std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 4096));
+  size_t first_tag = head.find("<OFX>");
+  Declared declared = FromXMLDeclaration(head);
+  if (declared == Declared::kNothing) declared = FromOFXHeader(head.substr(0, first_tag));
+
+  if (declared == Declared::kWindows1252) return platform::DecodeWindows1252(bytes);
+  if (platform::IsValidUtf8(bytes)) return std::string(bytes);
+  return platform::DecodeWindows1252(bytes);
 }
 
 }  // namespace velmora

@@ -18,22 +18,23 @@ namespace velmora {
 inline constexpr long kFirstStatementDate = 1;
 inline constexpr long kLastStatementDate = 2958465;
 
-// The date serial of year, month and day with calendar carry (month 13 is January of the
-// next year, day 0 the last day of the previous month); nullopt when the carried date lies
-// outside kFirstStatementDate..kLastStatementDate, however large the parts.
+// The date serial of a day that exists: month 1 to 12, day 1 to the month's last day, within
+// kFirstStatementDate..kLastStatementDate. nullopt for anything else, however large the
+// parts: a statement's 30 February is a fault of the file, not 2 March.
 std::optional<long> StatementDateSerial(double year, double month, double day);
 
 // An eight-digit date "YYYYMMDD" followed by anything (an OFX time and zone): characters 1
-// to 4 the year, 5 and 6 the month, 7 and 8 the day, with calendar carry; a seventh
-// character without an eighth is a one-digit day. Raises a type mismatch (AccountsError)
-// when a part is empty or not all digits, and when the date lies outside the workbook's
-// range.
+// to 4 the year, 5 and 6 the month, 7 and 8 the day; a seventh character without an
+// eighth is a one-digit day. Raises a type mismatch (AccountsError) naming the date when a
+// part is empty or not all digits, and when the day does not exist or lies outside the
+// workbook's range.
 long lDateFromYYYYMMDD(std::string_view text);
 
 // A year-first date with any single separators ("2024-1-15", "2024/01/05"): the year is the
 // leading number of characters 1 to 4, the month character 6 and the digits directly after
 // it, the day the character after the next one and the digits after it; each read as a
-// leading number, so a missing part is 0. 0 when the date lies outside the workbook's range.
+// leading number, so a missing part is 0. 0 when the day does not exist or lies outside the
+// workbook's range.
 long lDateFromYMDText(std::string_view text);
 
 // Runs of spaces reduced to one space; other blanks stay and nothing is trimmed.
@@ -59,5 +60,14 @@ std::optional<double> ReadOFXAmount(std::string_view text);
 // with an odd number of bytes after the mark. Raises glUSER_ERROR naming the file's
 // problem; returns normally for any other bytes.
 void CheckStatementBytes(std::string_view bytes);
+
+// The text of a statement file's bytes, in UTF-8. A byte-order mark decides (UTF-8, UTF-16
+// either way round; UTF-16 that ends in half a character is refused as CheckStatementBytes
+// refuses it). Without one, the encoding the file declares decides: the OFX 1.x header's
+// ENCODING (UTF-8) and CHARSET (1252, ISO-8859-1), or the encoding of an XML declaration.
+// Without a usable declaration, text that is valid UTF-8 is read as UTF-8 and anything
+// else as Windows-1252. Text declared UTF-8 that is not valid UTF-8 is read as
+// Windows-1252 too, which keeps every byte a character instead of losing some.
+std::string DecodeStatementText(std::string_view bytes);
 
 }  // namespace velmora

@@ -12,26 +12,26 @@ namespace {
 
 long Serial(int year, int month, int day) { return static_cast<long>(platform::DateSerial(year, month, day)); }
 
-TEST(StatementTextTest, EightDigitDatesCarryAndIgnoreTheTimeOfDay) {
+TEST(StatementTextTest, EightDigitDatesIgnoreTheTimeOfDay) {
   struct Case {
     const char* text;
     long expected;
   } cases[] = {
       {"20240315", Serial(2024, 3, 15)},
       {"20240315120000.000[-5:EST]", Serial(2024, 3, 15)},
-      {"20241301", Serial(2025, 1, 1)},  // month 13 carries into the next year
-      {"20240230", Serial(2024, 3, 1)},
-      {"20240300", Serial(2024, 2, 29)},  // day 0 is the last day of the month before
-      {"2024031", Serial(2024, 3, 1)},    // a seventh character alone is a one-digit day
+      {"20240229", Serial(2024, 2, 29)},
+      {"2024031", Serial(2024, 3, 1)},  // a seventh character alone is a one-digit day
       {"19000101", 1},
       {"99991231", kLastStatementDate},
   };
   for (const Case& c : cases) EXPECT_EQ(lDateFromYYYYMMDD(c.text), c.expected) << c.text;
 }
 
+// A day that does not exist is a fault of the file: carried into the next month it would
+// load the transaction on another day without a word.
 TEST(StatementTextTest, EightDigitDatesThatAreNoDatesAreTypeMismatches) {
   for (const char* text : {"", "202403", "2024-3-15", "2024031x", "18991231", "19000100", "99991232", "99999999",
-                           "00000000", " 2024031"}) {
+                           "00000000", " 2024031", "20240230", "20230229", "20241301", "20240300", "20240431"}) {
     try {
       lDateFromYYYYMMDD(text);
       ADD_FAILURE() << "accepted '" << text << "'";
@@ -50,11 +50,14 @@ TEST(StatementTextTest, YearFirstTextDates) {
       {"2024-1-15", Serial(2024, 1, 15)},
       {"2024/01/05", Serial(2024, 1, 5)},
       {"2024-12-1", Serial(2024, 12, 1)},
-      {"2024-1-0", Serial(2023, 12, 31)},
+      {"2024-2-29", Serial(2024, 2, 29)},
+      {"2024-2-30", 0},  // days that do not exist
+      {"2024-13-1", 0},
+      {"2024-1-0", 0},
       {"2024-99999999999999999999-1", 0},  // far outside the calendar, not an overflow
       {"2024-1-99999999999999999999", 0},
       {"1899-12-31", 0},
-      {"2024-", Serial(2023, 11, 30)},  // missing parts read as 0
+      {"2024-", 0},  // missing parts read as 0
   };
   for (const Case& c : cases) EXPECT_EQ(lDateFromYMDText(c.text), c.expected) << c.text;
 }
@@ -96,6 +99,52 @@ TEST(StatementTextTest, OddUtf16FilesAreRefused) {
   EXPECT_THROW(CheckStatementBytes(std::string("\xFE\xFF\0<\0", 5)), AccountsError);
   EXPECT_NO_THROW(CheckStatementBytes(std::string("\xFF\xFE<\0", 4)));
   EXPECT_NO_THROW(CheckStatementBytes("<OFX>"));  // no mark: any length
+}
+
+// "CAFÉ £5" written in each way a statement file may come.
+TEST(StatementTextTest, StatementTextIsReadInTheEncodingItDeclaresOrShows) {
+  const std::string utf8 = "CAF\xC3\x89 \xC2\xA3" "5";
+  const std::string cp1252 = "CAF\xC9 \xA3" "5";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string text;
+  } const kCases[] = {
+      {"UTF-8 without a mark", "<OFX>" + utf8, "<OFX>" + utf8},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, utf8},
+      {"Windows-1252 without a declaration", "<OFX>" + cp1252, "<OFX>" + utf8},
+      {"QIF in UTF-8", "!Type:Bank\nP" + utf8, "!Type:Bank\nP" + utf8},
+      {"QIF in Windows-1252", "!Type:Bank\nP" + cp1252, "!Type:Bank\nP" + utf8},
+      {"OFX header declares UTF-8", "ENCODING:UTF-8\r\nCHARSET:NONE\r\n<OFX>" + utf8,
+       "ENCODING:UTF-8\r\nCHARSET:NONE\r\n<OFX>" + utf8},
+      {"OFX header declares 1252", "ENCODING:USASCII\nCHARSET:1252\n<OFX>" + cp1252,
+       "ENCODING:USASCII\nCHARSET:1252\n<OFX>" + utf8},
+      // Declared 1252, and bytes that would read as UTF-8 too: the declaration decides.
+      {"declared 1252 wins over UTF-8-looking bytes", "CHARSET:1252\n<OFX>\xC3\x89",
+       "CHARSET:1252\n<OFX>\xC3\x83\xE2\x80\xB0"},
+      {"OFX header declares ISO-8859-1", "CHARSET:ISO-8859-1\n<OFX>" + cp1252, "CHARSET:ISO-8859-1\n<OFX>" + utf8},
+      {"XML declaration of UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8},
+      {"XML declaration of windows-1252", "<?xml version='1.0' encoding='windows-1252'?><OFX>" + cp1252,
+       "<?xml version='1.0' encoding='windows-1252'?><OFX>" + utf8},
+      {"declared UTF-8 that is not", "ENCODING:UTF-8\n<OFX>" + cp1252, "ENCODING:UTF-8\n<OFX>" + utf8},
+      {"UTF-16 little-endian", std::string("\xFF\xFE" "C\0\xC9\0", 6), "C\xC3\x89"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0C\0\xC9", 6), "C\xC3\x89"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(DecodeStatementText(c.bytes), c.text) << c.label;
+}
+
+TEST(StatementTextTest, HalfAUtf16CharacterIsNamed) {
+  for (const std::string& bytes : {std::string("\xFE\xFF\0<\0", 5), std::string("\xFF\xFE<\0O", 5)}) {
+    try {
+      DecodeStatementText(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const AccountsError& e) {
+      EXPECT_EQ(e.Number(), glUSER_ERROR);
+      EXPECT_EQ(e.Description(),
+                "This file is not a complete bank statement: its UTF-16 text ends in half a character.");
+    }
+  }
 }
 
 }  // namespace

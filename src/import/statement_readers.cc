@@ -1,0 +1,48 @@
+#include "import/statement_readers.h"
+
+#include <vector>
+
+#include "foundation/error_handler.h"
+#include "import/FFormatConfirmation.h"
+#include "import/load_statement.h"
+#include "import/readers/ofx_reader.h"
+#include "import/readers/qif_reader.h"
+#include "import/readers/statement_text.h"
+#include "platform/system/files.h"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kOFXModule = "MOFXParser";
+constexpr const char* kQIFModule = "MQIFParser";
+}  // namespace
+
+void ReadStatementFile(const std::string& sFileName, std::string& sText) {
+  sText = DecodeStatementText(platform::ReadBinaryFile(sFileName));
+}
+
+bool bCreateXMLFromOFX(std::string& sText) {
+  return RunInErrorFrame(kOFXModule, "bCreateXMLFromOFX", false, [&] { CreateXMLFromOFX(sText); });
+}
+
+bool bReadXMLStatement(const std::string& sText, CollectionPtr<CBankStatement>& colStatements) {
+  colStatements = NewCollection<CBankStatement>();
+  return RunInErrorFrame(kOFXModule, "bReadXMLStatement", false, [&] {
+    for (const ImportedStatement& udt : ReadXMLStatement(sText)) colStatements->Add(NewBankStatement(udt));
+  });
+}
+
+bool bReadQIFStatement(const std::string& sText, std::shared_ptr<CBankStatement>& clsStatement) {
+  return RunInErrorFrame(kQIFModule, "bReadQIFStatement", false, [&] {
+    QIFFormatDialog questions;
+    clsStatement = NewBankStatement(ReadQIFStatement(sText, questions));
+  });
+}
+
+bool QIFFormatDialog::bConfirmDate(bool bDates, const ImportedTransaction& clsSample,
+                                   const std::function<void(long)>& fnReread) {
+  return RunInErrorFrame(kQIFModule, "bConfirmDate", false,
+                         [&] { QIFFormatQuestions::bConfirmDate(bDates, clsSample, fnReread); });
+}
+
+}  // namespace velmora

@@ -204,6 +204,41 @@ TEST_F(CalculationTest, DefinedNames) {
   EXPECT_EQ(Get("Sheet2", "A3"), "11");
 }
 
+// Every account sheet has table names of its own under the same local names: redefining
+// one sheet's name recalculates the formulas that look it up from that sheet (or name
+// the sheet), not every user of the local name in the book.
+TEST_F(CalculationTest, SheetLevelNameReachesOnlyItsOwnSheet) {
+  for (const char* sheet : {"Sheet1", "Sheet2", "Sheet3"}) {
+    Worksheet& ws = *book_->GetWorksheet(sheet);
+    for (int row = 1; row <= 4; ++row) ws.Cells(row, 1).SetValue(static_cast<double>(row));
+    ws.SheetNames().Add("rngAmount", std::string("=") + sheet + "!$A$1:$A$2");
+    Set(sheet, "B1", "=SUM(rngAmount)");
+  }
+  Set("Sheet3", "B2", "=SUM(Sheet2!rngAmount)");
+  book_->WorkbookNames().Add("rngOther", "=Sheet1!$A$4");
+  Set("Sheet1", "B3", "=rngOther");
+
+  uint64_t before = engine_.EvaluationCount();
+  book_->GetWorksheet("Sheet2")->SheetNames().Add("rngAmount", "=Sheet2!$A$1:$A$4");
+  EXPECT_EQ(engine_.EvaluationCount() - before, 2u) << "Sheet2!B1 and Sheet3!B2";
+  EXPECT_EQ(Get("Sheet1", "B1"), "3");
+  EXPECT_EQ(Get("Sheet2", "B1"), "10");
+  EXPECT_EQ(Get("Sheet3", "B1"), "3");
+  EXPECT_EQ(Get("Sheet3", "B2"), "10");
+
+  // A workbook-level name reaches its users on every sheet; a sheet's own name taken
+  // away lets the sheet's formulas find the workbook's.
+  book_->WorkbookNames().Add("rngAmount", "=Sheet1!$A$3");
+  Set("Sheet1", "A3", 30.0);
+  book_->GetWorksheet("Sheet1")->SheetNames().Item("rngAmount")->Delete();
+  EXPECT_EQ(Get("Sheet1", "B1"), "30");
+  EXPECT_EQ(Get("Sheet2", "B1"), "10");
+  before = engine_.EvaluationCount();
+  book_->WorkbookNames().Add("rngOther", "=Sheet1!$A$3");
+  EXPECT_EQ(engine_.EvaluationCount() - before, 1u);
+  EXPECT_EQ(Get("Sheet1", "B3"), "30");
+}
+
 TEST_F(CalculationTest, OtherOpenWorkbooks) {
   Set("Sheet1", "A1", "='[Book2.xlsx]Data Sheet'!A1*2");
   EXPECT_EQ(Get("Sheet1", "A1"), "#REF!") << "not open yet";

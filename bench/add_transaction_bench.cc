@@ -46,10 +46,13 @@ calc_support::TGeneratedBook Generate(long nTransactions) {
   return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, 0, Captions(), kFirst, kLast);
 }
 
-CollectionPtr<CTransaction> Transactions(const std::vector<calc_support::TRow>& vRows, size_t from, size_t to) {
+// Rows from..to-1 of vRows, to go below the table's last row lLastRow.
+CollectionPtr<CTransaction> Transactions(const std::vector<calc_support::TRow>& vRows, size_t from, size_t to,
+                                         long lLastRow) {
   auto col = NewCollection<CTransaction>();
   for (size_t i = from; i < to; ++i) {
     auto t = std::make_shared<CTransaction>();
+    t->lRow = lLastRow + 1 + static_cast<long>(i - from);
     t->sID = "M20260101" + std::to_string(100000 + i);
     t->lDate = 46000;
     t->enType = ttBankStatement;
@@ -83,7 +86,9 @@ class BenchBook : public SubsystemTest {
       if (bByBlocks) {
         for (size_t from = 0; from < rows.size(); from += kBlockRows) {
           const size_t to = std::min(rows.size(), from + kBlockRows);
-          if (!bASAddTransactions(ws, Transactions(rows, from, to), false))
+          TASSheetParams p;
+          if (!bASReadSheetParams(ws, p)) throw std::runtime_error("no layout: " + PendingError().sDescription);
+          if (!bASAddTransactions(ws, Transactions(rows, from, to, p.lLastRow), false))
             throw std::runtime_error("rows not added: " + PendingError().sDescription);
         }
       } else {

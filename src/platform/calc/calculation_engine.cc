@@ -195,13 +195,19 @@ class CalculationEngine::Graph {
   }
   void AddUnresolved(uint32_t id) { unresolved_.push_back({id, nodes_[id].generation}); }
 
-  std::vector<uint32_t> UsersOfName(Workbook* book, const std::string& local_name) {
+  // The formulas that look `local_name` up in `book`; with `from`, only those that look
+  // it up from that sheet (a sheet-level name of `from` means nothing elsewhere). The
+  // users returned are forgotten here: registering them again records them afresh.
+  std::vector<uint32_t> UsersOfName(Workbook* book, const std::string& local_name, const Worksheet* from) {
     std::vector<uint32_t> ids;
     auto it = name_users_.find(NameKey(book, local_name));
     if (it == name_users_.end()) return ids;
-    for (const auto& [id, generation] : it->second)
-      if (Valid(id, generation)) ids.push_back(id);
-    it->second.clear();
+    std::erase_if(it->second, [&](const NameUser& user) {
+      if (!Valid(user.node, user.generation)) return true;
+      if (from != nullptr && user.from != from) return false;
+      ids.push_back(user.node);
+      return true;
+    });
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -498,7 +504,7 @@ class CalculationEngine::Graph {
             book = other;
           }
         }
-        name_users_[NameKey(book, f.text)].push_back({id, nodes_[id].generation});
+        name_users_[NameKey(book, f.text)].push_back({id, nodes_[id].generation, from});
         std::shared_ptr<Name> name = book->ResolveName(f.text, from);
         if (!name || name->IsDeleted() || scope.depth >= kMaxNameDepth) return;
         Worksheet* owner = name->IsSheetLevel() ? name->Parent().get() : from;
@@ -568,7 +574,7 @@ class CalculationEngine::Graph {
       live += state.wide.size();
     }
     for (auto it = name_users_.begin(); it != name_users_.end();) {
-      std::erase_if(it->second, [&](const auto& p) { return !Valid(p.first, p.second); });
+      std::erase_if(it->second, [&](const NameUser& user) { return !Valid(user.node, user.generation); });
       it = it->second.empty() ? name_users_.erase(it) : std::next(it);
     }
     live_listeners_ = live;
@@ -579,7 +585,14 @@ class CalculationEngine::Graph {
   std::vector<Node> nodes_;
   std::vector<uint32_t> free_;
   std::unordered_map<Worksheet*, SheetState> sheets_;
-  std::unordered_map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> name_users_;
+  // A formula that looks a name up, and the sheet it looks it up from (null: the
+  // workbook's names only).
+  struct NameUser {
+    uint32_t node;
+    uint32_t generation;
+    const Worksheet* from;
+  };
+  std::unordered_map<std::string, std::vector<NameUser>> name_users_;
   std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> pending_;
@@ -975,7 +988,16 @@ void CalculationEngine::OnSheetAdded(Worksheet& sheet) {
 void CalculationEngine::OnNameChanged(Workbook& book, const std::string& name) {
   const size_t bang = name.rfind('!');
   const std::string local = bang == std::string::npos ? name : name.substr(bang + 1);
-  for (uint32_t id : graph_->UsersOfName(&book, local)) {
+  // A sheet-level name reaches only the formulas that look it up from its sheet: the
+  // table names every account sheet has of its own change with one sheet's rows. A sheet
+  // not found (going away) reaches every user, as a workbook-level name does.
+  const Worksheet* from = nullptr;
+  if (bang != std::string::npos) {
+    const std::string qualifier = name.substr(0, bang);
+    for (const auto& sheet : book.Worksheets())
+      if (QuoteSheetName(sheet->Name()) == qualifier) from = sheet.get();
+  }
+  for (uint32_t id : graph_->UsersOfName(&book, local, from)) {
     graph_->Register(id);
     graph_->MarkDirty(id);
   }

@@ -204,6 +204,41 @@ TEST_F(CalculationTest, DefinedNames) {
   EXPECT_EQ(Get("Sheet2", "A3"), "11");
 }
 
+// Every account sheet has table names of its own under the same local names: redefining
+// one sheet's name recalculates the formulas that look it up from that sheet (or name
+// the sheet), not every user of the local name in the book.
+TEST_F(CalculationTest, SheetLevelNameReachesOnlyItsOwnSheet) {
+  for (const char* sheet : {"Sheet1", "Sheet2", "Sheet3"}) {
+    Worksheet& ws = *book_->GetWorksheet(sheet);
+    for (int row = 1; row <= 4; ++row) ws.Cells(row, 1).SetValue(static_cast<double>(row));
+    ws.SheetNames().Add("rngAmount", std::string("=") + sheet + "!$A$1:$A$2");
+    Set(sheet, "B1", "=SUM(rngAmount)");
+  }
+  Set("Sheet3", "B2", "=SUM(Sheet2!rngAmount)");
+  book_->WorkbookNames().Add("rngOther", "=Sheet1!$A$4");
+  Set("Sheet1", "B3", "=rngOther");
+
+  uint64_t before = engine_.EvaluationCount();
+  book_->GetWorksheet("Sheet2")->SheetNames().Add("rngAmount", "=Sheet2!$A$1:$A$4");
+  EXPECT_EQ(engine_.EvaluationCount() - before, 2u) << "Sheet2!B1 and Sheet3!B2";
+  EXPECT_EQ(Get("Sheet1", "B1"), "3");
+  EXPECT_EQ(Get("Sheet2", "B1"), "10");
+  EXPECT_EQ(Get("Sheet3", "B1"), "3");
+  EXPECT_EQ(Get("Sheet3", "B2"), "10");
+
+  // A workbook-level name reaches its users on every sheet; a sheet's own name taken
+  // away lets the sheet's formulas find the workbook's.
+  book_->WorkbookNames().Add("rngAmount", "=Sheet1!$A$3");
+  Set("Sheet1", "A3", 30.0);
+  book_->GetWorksheet("Sheet1")->SheetNames().Item("rngAmount")->Delete();
+  EXPECT_EQ(Get("Sheet1", "B1"), "30");
+  EXPECT_EQ(Get("Sheet2", "B1"), "10");
+  before = engine_.EvaluationCount();
+  book_->WorkbookNames().Add("rngOther", "=Sheet1!$A$3");
+  EXPECT_EQ(engine_.EvaluationCount() - before, 1u);
+  EXPECT_EQ(Get("Sheet1", "B3"), "30");
+}
+
 TEST_F(CalculationTest, OtherOpenWorkbooks) {
   Set("Sheet1", "A1", "='[Book2.xlsx]Data Sheet'!A1*2");
   EXPECT_EQ(Get("Sheet1", "A1"), "#REF!") << "not open yet";
@@ -644,6 +679,119 @@ TEST_F(CalculationTest, SheetCalculateEventPerRecalculatedSheet) {
   book_->GetWorksheet("Sheet3")->Calculate();
   EXPECT_EQ(events, (std::vector<std::string>{"Sheet2", "Sheet3"})) << "Sheet3's formula needed Sheet2's";
   EXPECT_EQ(Get("Sheet3", "A1"), "3");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Random edits, block writes, clears, inserted and deleted rows, redefined table names
+// and formulas among the amounts, some in automatic mode and some gathered in manual mode
+// as a long operation gathers them: after each automatic step every formula must show
+// what it gives evaluated alone from the cells as they stand (a fresh context that walks
+// them), which for formulas without cycles is what a calculation from scratch gives.
+TEST_F(CalculationTest, RandomChangesLeaveTheValuesOfAFullRecalculation) {
+  constexpr int kRows = 120;
+  const std::vector<Variant> kCriteria = {"food", "Food", "FOOD", "rent", "Café", "CAFÉ", "", Variant(),
+                                          10.0,   "10",   "f?od", "Rent"};
+  const std::vector<std::string> kFormulas = {
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",        "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",        "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",            "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",        "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A2:A90,\"rent\",Sheet1!B2:B90)",  "=SUMIF(Sheet1!A2:A90,\"food\",Sheet1!B2:B90)",
+      "=SUMIF(Sheet1!A3:A90,\"food\",Sheet1!B2:B89)",  "=SUMIF(Sheet1!A3:A90,\"rent\",Sheet1!B2:B89)",
+      "=SUMIF(Sheet1!rngType,\"food\",Sheet1!rngAmount)", "=SUMIF(Sheet1!rngType,\"rent\",Sheet1!rngAmount)",
+      "=SUMIF(Sheet1!A:A,Sheet3!A2,Sheet1!B:B)",       "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",
+      "=SUM(Sheet1!B:B)",                              "=SUM(Sheet1!rngAmount)",
+  };
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Reopen();
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Worksheet& data = *book_->GetWorksheet("Sheet1");
+    Worksheet& totals = *book_->GetWorksheet("Sheet2");
+    const auto criteria = [&] { return kCriteria[below(static_cast<int>(kCriteria.size()))]; };
+    const auto amount = [&]() -> Variant {
+      const int k = below(40);
+      if (k == 0) return Variant();
+      if (k == 1) return "12";
+      if (k == 2) return CellError::NA;
+      return static_cast<double>(below(200001) - 100000) / 100.0;  // cents, as amounts are
+    };
+    const auto write_row = [&](int row) {
+      data.Cells(row, 1).SetConstant(criteria());
+      data.Cells(row, 2).SetConstant(amount());
+      data.Cells(row, 3).SetConstant(amount());
+    };
+    const auto name_table = [&] {
+      const std::string last = std::to_string(10 + below(kRows));
+      data.SheetNames().Add("rngType", "=Sheet1!$A$2:$A$" + last);
+      data.SheetNames().Add("rngAmount", "=Sheet1!$B$2:$B$" + last);
+    };
+    Set("Sheet3", "A1", 3.0);
+    Set("Sheet3", "A2", "rent");
+    for (int row = 2; row <= kRows; ++row) write_row(row);
+    name_table();
+    for (size_t i = 0; i < kFormulas.size(); ++i) Set("Sheet2", "A" + std::to_string(i + 1), kFormulas[i]);
+    // The sheet's own totals over its table names, and a running balance down column D.
+    Set("Sheet1", "E1", "=SUMIF(rngType,\"food\",rngAmount)");
+    data.Cells(2, 4).SetFormula("=N(B2)");
+    data.RangeOf(Area{3, 4, kRows, 4}).SetFormula("=D2+N(B3)");
+
+    const auto check = [&](int step) {
+      std::vector<std::pair<Worksheet*, Area>> where = {{&totals, Area{1, 1, 1000, 1}}, {&data, Area{1, 4, 1000, 5}}};
+      for (auto& [sheet, area] : where)
+        sheet->ForEachCell(area, [&](int row, int column, const Cell& cell) {
+          if (!cell.HasFormula()) return;
+          WorkbookEvaluationContext alone(registry_, *book_);
+          const Variant expected = Evaluate(*cell.formula, sheet->ContextAt(row, column), alone);
+          EXPECT_EQ(Show(cell.value), Show(expected))
+              << sheet->Name() << " R" << row << "C" << column << " after step " << step;
+        });
+    };
+    const std::function<void()> kOperations[] = {
+        [&] { data.Cells(2 + below(kRows), 1).SetConstant(criteria()); },
+        [&] { data.Cells(2 + below(kRows), 2 + below(2)).SetConstant(amount()); },
+        [&] { data.Cells(2 + below(kRows), 2).SetConstant(amount()); },
+        [&] {
+          const int top = 2 + below(kRows), count = 1 + below(8);
+          VariantArray block(count, 3);
+          for (int i = 1; i <= count; ++i) block(i, 1) = criteria(), block(i, 2) = amount(), block(i, 3) = amount();
+          data.RangeOf(Area{top, 1, top + count - 1, 3}).SetValue(Variant(std::move(block)));
+        },
+        [&] {
+          const int top = 2 + below(kRows);
+          data.RangeOf(Area{top, 1 + below(3), top + below(5), 3}).ClearContents();
+        },
+        [&] { data.Cells(2 + below(kRows), 1).Resize(1 + below(3), 1).EntireRow().Insert(); },
+        [&] { data.Cells(2 + below(kRows), 1).Resize(1 + below(3), 1).EntireRow().Delete(); },
+        name_table,
+        [&] { data.Cells(2 + below(kRows), 2).SetFormula("=Sheet3!A1*2"); },
+        [&] { data.Cells(2 + below(kRows), 1).SetFormula("=Sheet3!A2"); },
+        [&] { Set("Sheet3", "A1", static_cast<double>(below(100))); },
+        [&] { Set("Sheet3", "A2", below(2) == 0 ? Variant("food") : Variant("rent")); },
+    };
+    constexpr int kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
+    check(0);
+    for (int step = 1; step <= 150; ++step) {
+      if (below(4) == 0) {
+        // A long operation: several changes, calculated when automatic calculation returns.
+        engine_.SetMode(CalculationMode::Manual);
+        for (int k = below(4); k >= 0; --k) kOperations[below(kOperationCount)]();
+        engine_.SetMode(CalculationMode::Automatic);
+      } else {
+        kOperations[below(kOperationCount)]();
+      }
+      check(step);
+      if (HasFailure()) return;
+    }
+    engine_.CalculateFull();
+    check(-1);
+  }
 }
 
 }  // namespace

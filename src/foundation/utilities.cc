@@ -50,7 +50,8 @@ void GetTextBlockSize(std::string_view sText, long& lRows, long& lColumns) {
   lColumns = 0;
   size_t pos = 0;
   while (pos < sText.size()) {
-    size_t end = sText.find('\r', pos);
+    // Text copied on the desktop ends its lines with CR LF, text copied on Linux with LF.
+    size_t end = sText.find_first_of("\r\n", pos);
     std::string_view line;
     if (end == std::string_view::npos) {
       line = sText.substr(pos);
@@ -58,7 +59,7 @@ void GetTextBlockSize(std::string_view sText, long& lRows, long& lColumns) {
     } else {
       line = sText.substr(pos, end - pos);
       pos = end + 1;
-      if (pos < sText.size() && sText[pos] == '\n') ++pos;
+      if (sText[end] == '\r' && pos < sText.size() && sText[pos] == '\n') ++pos;
     }
     ++lRows;
     if (!line.empty()) {

@@ -35,8 +35,8 @@ std::string sAlphaNumOnly(std::string_view sText);
 void ReadTextFile(const std::string& sFileName, std::string& sText);
 
 // The number of lines of a block of tab-separated text and the largest number of fields
-// in a line (TABs + 1 on every non-empty line; an empty line has none). A line ends at CR,
-// or at CR LF; an empty text gives 0 and 0.
+// in a line (TABs + 1 on every non-empty line; an empty line has none). A line ends at CR LF,
+// CR or LF alike; an empty text gives 0 and 0.
 void GetTextBlockSize(std::string_view sText, long& lRows, long& lColumns);
 
 // The program's version, major, minor and revision joined with ".", e.g. "1.31.0"; it

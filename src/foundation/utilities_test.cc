@@ -106,6 +106,8 @@ TEST(UtilitiesTest, TextBlockSize) {
       {"leading TAB is a field", "\tb", 1, 2},
       {"one character", "a", 1, 1},
       {"CR alone ends a line", "a\rb\tc\td", 2, 3},
+      {"LF alone ends a line", "a\tb\nc\td\te\n", 2, 3},
+      {"mixed line ends", "a\r\nb\nc\rd", 4, 1},
       {"final line end adds no line", "a\tb\r\n", 1, 2},
       {"empty line counts as a row", "a\r\n\r\nb", 3, 1},
       {"widest line wins", "a\r\nb\tc\t\td\r\ne", 3, 4},

@@ -168,6 +168,41 @@ TEST_F(ClipboardTest, TextFromAnotherProgramIsPastedAsPlainText) {
   UndoRestores(before);
 }
 
+// Text copied on Linux ends its lines with LF, on the desktop with CR LF; either way every
+// row is pasted and one Undo takes every pasted row back.
+TEST_F(ClipboardTest, TextWithAnyLineEndPastesEveryRowAndUndoesThemAll) {
+  struct Case {
+    const char* label;
+    int rows;
+    const char* line_end;
+  };
+  const Case kCases[] = {
+      {"3 rows, LF", 3, "\n"},
+      {"3 rows, CR LF", 3, "\r\n"},
+      {"3 rows, CR", 3, "\r"},
+      {"5,000 rows, LF", 5000, "\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    UnlockAll();
+    bank_->Unprotect();
+    bank_->GetRange("A11:F5010").SetLocked(false);
+    bank_->Protect();
+    platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*book_);
+    std::string text;
+    for (int r = 1; r <= c.rows; ++r) text += "a" + std::to_string(r) + "\tb\tc\td\te\tf" + c.line_end;
+    user_.CopyFromOtherProgram(text);
+    Press("A5", "^v");
+    EXPECT_EQ(CopiedState().mlCopiedRows, c.rows);
+    EXPECT_EQ(CopiedState().mlCopiedColumns, 6);
+    EXPECT_EQ(Raw("A5").String(), "a1");
+    EXPECT_EQ(bank_->Cells(4 + c.rows, 1).Value().String(), "a" + std::to_string(c.rows));
+    EXPECT_EQ(bank_->Cells(4 + c.rows, 6).Value().String(), "f");
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Paste");
+    UndoRestores(before);
+  }
+}
+
 TEST_F(ClipboardTest, LockedTargetShowsTheMessageAndKeepsTheUndoEntry) {
   ui_.ExpectMsgBox(platform::MsgBoxExpectation{
       "Cannot perform the Paste operation.\r\nMake sure that you are applying it to editable cells.", false, 0,

@@ -7,9 +7,29 @@ void SystemClipboard::SetHostText(std::string text) {
   owned_by_host_ = true;
 }
 
+namespace {
+
+// Every line end as CR LF: the desktop host hands clipboard text out that way, whatever
+// line ends the program that copied it used.
+std::string WithCrLfLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void SystemClipboard::SetTextFromOtherProgram(std::string text) {
   bool was_host = owned_by_host_;
-  text_ = std::move(text);
+  text_ = WithCrLfLineEnds(text);
   owned_by_host_ = false;
   if (was_host && on_lost_) on_lost_();
 }

@@ -23,7 +23,8 @@ class SystemClipboard {
 
   // The host's copy.
   void SetHostText(std::string text);
-  // Another program copies: the host loses the clipboard (and its copy mode).
+  // Another program copies: the host loses the clipboard (and its copy mode). The text is
+  // kept with every line ended by CR LF, as the desktop host hands it out.
   void SetTextFromOtherProgram(std::string text);
   void Clear();
 

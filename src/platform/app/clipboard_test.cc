@@ -132,6 +132,8 @@ TEST_F(ClipboardTest, TextFromAnotherProgramIsPastedAsTypedEntries) {
   app_.Copy(At("A1"));
   user_.CopyFromOtherProgram("Date\tAmount\r\n1/31/2024\t1,234.50\rtext\t\n");
   EXPECT_EQ(app_.CutCopyMode(), 0);  // the host lost the clipboard
+  // The clipboard holds the text as the desktop host hands it out: every line ended by CR LF.
+  EXPECT_EQ(app_.Clipboard().Text(), "Date\tAmount\r\n1/31/2024\t1,234.50\r\ntext\t\r\n");
 
   app_.Select(At("C3:D4"));
   events_.Clear();

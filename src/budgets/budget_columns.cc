@@ -261,12 +261,17 @@ bool bAreBudgetsEmpty(const CollectionPtr<CPeriod>& colBudgets, const std::vecto
                       const TBUSheetParams& udtParams, bool& bEmpty) {
   bEmpty = true;
   return RunInErrorFrame(kModule, "bAreBudgetsEmpty", false, [&] {
-    if (udtParams.bNoCategories) return;
-    const long n = udtParams.lUnallocatedRow - udtParams.lLowerHeaderRow - 1;
+    // The category rows and Unallocated: amounts typed into any of them are the user's.
+    const long n = udtParams.lUnallocatedRow - udtParams.lLowerHeaderRow;
     if (n < 1) return;
     auto& ws = Deref(gwksBudgets);
     for (long lIndex : vIndexes) {
       const CPeriod& budget = *Deref(colBudgets).Item(lIndex);
+      // A typed opening balance (read with the data) is the user's too.
+      if (!bIsBudgetDataEmpty(Variant(budget.sBalanceBF), false)) {
+        bEmpty = false;
+        return;
+      }
       const long lMonths = budget.colMonths->Count();
       const long lColumn = lMonths > 0 ? budget.colMonths->Item(1)->lColumn : budget.lColumn;
       const Variant v = ws.Cells(udtParams.lLowerHeaderRow + 1, lColumn).Resize(n, std::max(1L, lMonths)).Formula();

@@ -5,6 +5,7 @@
 #include "foundation/sort.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "income/entry_points.h"
 #include "income/services.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -293,16 +294,28 @@ TEST_F(BudgetColumnsTest, ATableWiderThanTheSheetIsRefusedBeforeAnyChange) {
   EXPECT_TRUE(gwksBudgets->ProtectContents());
 }
 
-TEST_F(BudgetColumnsTest, ALabelThatNamesNoPeriodMeansACorruptSheet) {
-  auto one = NewCollection<CPeriod>();
-  one->Add(Budget("2026 Mar", 1));
-  ASSERT_EQ(enBUWriteBudgets(one), rcDone);
+// A label typed over by hand so that it names no month: a command that writes the
+// Budgets sheet refuses the sheet, naming the column; the calculation goes on without
+// that budget, which gets no actuals, while the others get theirs.
+TEST_F(BudgetColumnsTest, ALabelThatNamesNoPeriodIsRefusedByWritersAndLeftOutByTheCalculation) {
+  SetBookTimeRange(book_, lPeriodFromName("2026 Jan"), lPeriodFromName("2026 Apr"));
+  auto two = NewCollection<CPeriod>();
+  two->Add(Budget("2026 Mar", 1));
+  two->Add(Budget("2026 Apr", 1));
+  ASSERT_EQ(enBUWriteBudgets(two), rcDone);
   gwksBudgets->Unprotect("");
-  gwksBudgets->Cells(4, 2).SetConstant(Variant("Holiday"));
+  gwksBudgets->Cells(4, 5).SetConstant(Variant("Holiday"));
   CollectionPtr<CPeriod> budgets;
   EXPECT_FALSE(bBUReadBudgets(budgets, false));
-  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (Budgets)");
+  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (Budgets, column E)");
   ClearPendingError();
+
+  gwksAdjustments->Unprotect("");
+  gwksAdjustments->GetRange("ptrOB").SetValue(Variant(50.0));
+  EXPECT_TRUE(EP_CACalculate(true));
+  // Balance b/f (row 13) in the Actual columns: March's C, the refused budget's F.
+  EXPECT_EQ(gwksBudgets->Cells(13, 3).Value(), Variant(50.0));
+  EXPECT_TRUE(gwksBudgets->Cells(13, 6).Value().IsEmpty());
 }
 
 TEST_F(BudgetColumnsTest, ACategoryRowAcrossAllBudgets) {

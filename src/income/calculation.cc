@@ -379,7 +379,8 @@ bool bCARunCalculation(bool bAsCommand) {
       bScreenOff = true;
       gxlApp->SetStatusBar(platform::Variant("Calculating income statement..."));
       CollectionPtr<CPeriod> colBudgets, colPeriods;
-      if (!bBUReadBudgets(colBudgets, false)) Raise(glHANDLED_ERROR);
+      // A budget whose label was typed over by hand gets no figures; the others still do.
+      if (!bBUReadBudgets(colBudgets, false, true)) Raise(glHANDLED_ERROR);
       if (!bISReadPeriods(colPeriods, colAccounts, lFirst, lLast)) Raise(glHANDLED_ERROR);
 
       const long nAcc = colAccounts->Count();

@@ -381,6 +381,10 @@ const std::vector<CommandChoice>& Commands() {
       // Not a command: the user's choice in an AutoFilter drop-down, which has no Undo of
       // its own; the commands after it meet a filtered table.
       {kFilterCriterion, "AutoFilter criterion", {"", "wksAdjustments"}, false},
+      // The user's typing into a row of the Adjustments table (its amount, period or either
+      // side), so that adjustments of every kind come and go: both sides, one side, none.
+      {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
+      {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
   };
   return kCommands;
 }
@@ -605,8 +609,9 @@ platform::WorkbookSnapshot AsTheFileHoldsIt(platform::WorkbookSnapshot snapshot)
 // Breakdown (a category renamed or deleted) is checked there too.
 
 
-// A book with a time range, two accounts, categories, transactions in three months, an
-// adjustment and two Income Statement periods, calculated: without them a Breakdown has
+// A book with a time range, two accounts, categories, transactions in three months,
+// adjustments of every kind (both sides, plus side only, minus side only, no category) and
+// two Income Statement periods, calculated: without them a Breakdown has
 // nothing to list. Played through the velmora script language, so that a failing sequence
 // prints as one script.
 const std::vector<std::string>& BookWithDataScript() {
@@ -624,8 +629,9 @@ const std::vector<std::string>& BookWithDataScript() {
       "sheet Visa", "select B11", "menu rxMenuSheet", "ribbon rxAddTransactions", "> set txtQuantity 2",
       "> click cmdOK", "type E11 -30", "type F11 \"2026 Jan\"", "type G11 Food", "type E12 -7.25",
       "type F12 \"2025 Dec\"", "type G12 Rent", "sheet Adjustments", "select B6", "menu rxMenuSheet",
-      "ribbon rxAddAdjustments", "> click cmdOK", "type C6 120", "type D6 \"2026 Jan\"", "type E6 Food",
-      "type F6 Rent", "sheet \"Income Statement\"", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
+      "ribbon rxAddAdjustments", "> set txtQuantity 4", "> click cmdOK", "type C6 120", "type D6 \"2026 Jan\"",
+      "type E6 Food", "type F6 Rent", "type C7 15", "type D7 \"2026 Feb\"", "type F7 Salary", "type C8 4",
+      "type D8 \"2025 Dec\"", "type E8 Food", "type C9 3", "type D9 \"2026 Mar\"", "sheet \"Income Statement\"", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
       "> select cmbPeriod \"2026 Jan\"", "> click cmdOK", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
       "> select cmbPeriod \"2026 Mar\"", "> select cmbDuration 3", "> click cmdOK", "ribbon rxCalculate"};
   return kLines;
@@ -721,6 +727,32 @@ void RandomEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& r
                                        "Uncleared",  "Bank statement", "Accruals", "x",           "",
                                        "=2*3",       "'12"};
   text = kTexts[std::uniform_int_distribution<size_t>(0, std::size(kTexts) - 1)(rng)];
+}
+
+// A cell of a row of the Adjustments table and what the user types there: an amount, a
+// period of the time range, a category or Unallocated or a text no list holds on either
+// side, or nothing, which empties the cell. False while the table has no rows (the input
+// row of an empty table is left to the commands that add rows).
+bool RandomAdjustmentEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& rng, std::string& address,
+                           std::string& text) {
+  TADJSheetParams p;
+  if (!bADJReadSheetParams(p) || p.lLastRow <= p.lFirstRow) return false;
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const long row = std::uniform_int_distribution<long>(p.lFirstRow + 1, p.lLastRow)(rng);
+  const long columns[] = {p.lColAmount, p.lColPeriod, p.lColCategoryMinus, p.lColCategoryPlus};
+  const size_t which = pick(std::size(columns));
+  address = platform::Range(ws->Cells(static_cast<int>(row), static_cast<int>(columns[which]))).Address(false, false);
+  static const char* const kAmounts[] = {"120", "-35.5", "7.25", "0", ""};
+  static const char* const kPeriods[] = {"2025 Dec", "2026 Jan", "2026 Feb", "2026 Mar", ""};
+  static const char* const kCategories[] = {"Food", "Rent", "Salary", "Unallocated", "Holiday", "", ""};
+  if (which == 0) {
+    text = kAmounts[pick(std::size(kAmounts))];
+  } else if (which == 1) {
+    text = kPeriods[pick(std::size(kPeriods))];
+  } else {
+    text = kCategories[pick(std::size(kCategories))];
+  }
+  return true;
 }
 
 // The snapshots of every open workbook (not the add-ins), by name.
@@ -940,6 +972,8 @@ class BookPropertyTest : public SubsystemTest {
     }
     const int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
+      if (step > 1) CheckBalancesAgree(seed, step - 1, book, log, script, failures);
+      if (!failures.empty()) break;
       if (step == unlink_before_) {
         CloseBreakdownsUnchanged(App(), *book);
         log.push_back(fmt::format("{}. the book's Breakdowns closed unchanged", step));
@@ -966,7 +1000,13 @@ class BookPropertyTest : public SubsystemTest {
                                         std::uniform_int_distribution<int>(6, 11)(*rng));
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
-          RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
+          if (code == kBreakdownCode) {
+            RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
+          } else {
+            if (!RandomAdjustmentEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text)) {
+              current.sheet.clear();
+            }
+          }
         }
         ChooseWay(*book, current, *rng);
       } else {
@@ -1094,6 +1134,7 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
     }
+    if (failures.empty() && total > 0) CheckBalancesAgree(seed, total, book, log, script, failures);
     // Closed without saving, so that the books of a long run do not pile up in the host; a
     // Breakdown first, marked as saved so that closing it asks nothing.
     CloseBreakdownsUnchanged(App(), *book);
@@ -1113,6 +1154,45 @@ class BookPropertyTest : public SubsystemTest {
       }
     }
     return failures;
+  }
+
+  // The Balance Sheet's total real balance and the closing balance the calculation of the
+  // Income Statement gives (ptrISBalance) are one figure, whatever the book went through.
+  // A stale book is calculated first, as the user would before comparing them; a book
+  // without a time range has no Income Statement figures yet.
+  void CheckBalancesAgree(unsigned seed, int step, const std::shared_ptr<platform::Workbook>& book,
+                          std::vector<std::string>& log, std::vector<std::string>& script,
+                          std::vector<std::string>& failures) {
+    if (!HasTimeRange(*book)) return;
+    if (gsCalculatedBook != book->Name()) {
+      if (TakeAll(App()).size() > 1) script.push_back("book " + Word(ScriptName(book->Name())));
+      User().ActivateWorkbook(book->Name());
+      script.push_back("ribbon rxCalculate");
+      log.push_back(fmt::format("{}. Calculate, to compare the balances", step));
+      const std::string error = Click("rxCalculate");
+      if (!error.empty()) {
+        failures.push_back(fmt::format("seed {}: Calculate after step {} refused: {}", seed, step, error));
+        return;
+      }
+    }
+    const auto bs = SheetByCodeName(book, "wksBalanceSheet");
+    const platform::Variant total =
+        bs->Cells(bs->GetRange("ptrRowTotal").Row(), bs->GetRange("ptrColumnRealBalance").Column()).Value();
+    const platform::Variant closing = SheetByCodeName(book, "wksTech")->GetRange("ptrISBalance").Value();
+    if (total.IsNumeric() && closing.IsNumeric() && std::fabs(total.Number() - closing.Number()) < 0.005) return;
+    failures.push_back(fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {}, the Income "
+                                   "Statement's closing balance {}",
+                                   seed, step, total.DebugString(), closing.DebugString()));
+  }
+
+  static bool HasTimeRange(platform::Workbook& book) {
+    try {
+      const platform::Range list = book.WorkbookNames().Item("lstPeriods")->RefersToRange();
+      const platform::Variant first = list.Cells(1, 1).Value();
+      return first.IsString() && !first.String().empty();
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   // One random sequence; a failing one is shrunk: every step whose removal still leaves a

@@ -38,6 +38,7 @@
 #include "breakdown/breakdown_layout.h"
 #include "console_driver.h"
 #include "foundation/globals.h"
+#include "foundation/periods.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "platform/office/ribbon.h"
@@ -1157,42 +1158,106 @@ class BookPropertyTest : public SubsystemTest {
   }
 
   // The Balance Sheet's total real balance and the closing balance the calculation of the
-  // Income Statement gives (ptrISBalance) are one figure, whatever the book went through.
-  // A stale book is calculated first, as the user would before comparing them; a book
-  // without a time range has no Income Statement figures yet.
+  // Income Statement gives (ptrISBalance) are one figure, whatever the book went through,
+  // but for the rows the Income Statement has no month for: an amount without a period of
+  // the time range (typed so, or loaded before the range was set) stands on the Balance
+  // Sheet and, by the calculation's rule, in no month. Those are taken out, each counted as
+  // the Balance Sheet counts it. A stale book is calculated first, as the user would before
+  // comparing; a book without a time range has no Income Statement figures yet.
   void CheckBalancesAgree(unsigned seed, int step, const std::shared_ptr<platform::Workbook>& book,
                           std::vector<std::string>& log, std::vector<std::string>& script,
                           std::vector<std::string>& failures) {
-    if (!HasTimeRange(*book)) return;
-    if (gsCalculatedBook != book->Name()) {
-      if (TakeAll(App()).size() > 1) script.push_back("book " + Word(ScriptName(book->Name())));
-      User().ActivateWorkbook(book->Name());
-      script.push_back("ribbon rxCalculate");
-      log.push_back(fmt::format("{}. Calculate, to compare the balances", step));
-      const std::string error = Click("rxCalculate");
-      if (!error.empty()) {
-        failures.push_back(fmt::format("seed {}: Calculate after step {} refused: {}", seed, step, error));
-        return;
-      }
-    }
+    long first = -1, last = -1;
+    if (!TimeRange(*book, first, last)) return;
     const auto bs = SheetByCodeName(book, "wksBalanceSheet");
-    const platform::Variant total =
-        bs->Cells(bs->GetRange("ptrRowTotal").Row(), bs->GetRange("ptrColumnRealBalance").Column()).Value();
-    const platform::Variant closing = SheetByCodeName(book, "wksTech")->GetRange("ptrISBalance").Value();
-    if (total.IsNumeric() && closing.IsNumeric() && std::fabs(total.Number() - closing.Number()) < 0.005) return;
-    failures.push_back(fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {}, the Income "
-                                   "Statement's closing balance {}",
-                                   seed, step, total.DebugString(), closing.DebugString()));
+    const auto tech = SheetByCodeName(book, "wksTech");
+    platform::Variant total, closing;
+    double outside = 0;
+    auto agree = [&] {
+      total = bs->Cells(bs->GetRange("ptrRowTotal").Row(), bs->GetRange("ptrColumnRealBalance").Column()).Value();
+      closing = tech->GetRange("ptrISBalance").Value();
+      outside = OutsideTheTimeRange(*book, first, last);
+      return total.IsNumeric() && closing.IsNumeric() && std::fabs(total.Number() - outside - closing.Number()) < 0.005;
+    };
+    // A book marked calculated may still hold the closing balance of a calculation made
+    // before its time range was set (see EndsWithTheSameBalance): figures that disagree
+    // make the user calculate once more before believing them.
+    const bool stale = gsCalculatedBook != book->Name();
+    if (!stale && agree()) return;
+    if (TakeAll(App()).size() > 1) script.push_back("book " + Word(ScriptName(book->Name())));
+    User().ActivateWorkbook(book->Name());
+    script.push_back("ribbon rxCalculate");
+    log.push_back(fmt::format("{}. Calculate, to compare the balances", step));
+    const std::string error = Click("rxCalculate");
+    if (!error.empty()) {
+      failures.push_back(fmt::format("seed {}: Calculate after step {} refused: {}", seed, step, error));
+      return;
+    }
+    if (agree()) return;
+    failures.push_back(fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {} ({} of it in "
+                                   "no month of the time range), the Income Statement's closing balance {}",
+                                   seed, step, total.DebugString(), outside, closing.DebugString()));
   }
 
-  static bool HasTimeRange(platform::Workbook& book) {
+  // The first and last month of the book's time range; false when it has none.
+  static bool TimeRange(platform::Workbook& book, long& first, long& last) {
+    first = last = -1;
     try {
       const platform::Range list = book.WorkbookNames().Item("lstPeriods")->RefersToRange();
-      const platform::Variant first = list.Cells(1, 1).Value();
-      return first.IsString() && !first.String().empty();
+      for (int row = 1; row <= list.RowsCount(); ++row) {
+        const platform::Variant v = list.Cells(row, 1).Value();
+        const long period = v.IsString() ? lPeriodFromName(v.String()) : -1;
+        if (period == -1) continue;
+        first = first == -1 ? period : std::min(first, period);
+        last = std::max(last, period);
+      }
     } catch (const std::exception&) {
-      return false;
     }
+    return first != -1;
+  }
+
+  // An account's data sheet: a copy of the template (its code name numbered after the
+  // template's, or none), not one of the book's own sheets.
+  static bool IsAccountSheet(const platform::Worksheet& ws) {
+    const std::string& code = ws.CodeName();
+    return code.rfind("wks", 0) != 0 || (code.rfind("wksDataTemplate", 0) == 0 && code != "wksDataTemplate");
+  }
+
+  // What the Balance Sheet counts of the rows without a period of the time range: the
+  // numbers of the Amount column of the account sheets, and on the Adjustments sheet an
+  // amount with an empty minus side added, with an empty plus side subtracted.
+  static double OutsideTheTimeRange(platform::Workbook& book, long first, long last) {
+    auto placed = [&](const platform::Variant& v) {
+      const long period = v.IsString() ? lPeriodFromName(v.String()) : -1;
+      return period >= first && period <= last;
+    };
+    auto empty = [](const platform::Variant& v) { return v.IsEmpty() || (v.IsString() && v.String().empty()); };
+    double sum = 0;
+    for (const auto& ws : book.Worksheets()) {
+      if (ws->Visible() != platform::SheetVisibility::Visible) continue;
+      if (ws->CodeName() == "wksAdjustments") {
+        TADJSheetParams p;
+        if (!bADJReadSheetParams(p)) continue;
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          const platform::Variant amount = ws->Cells(static_cast<int>(row), static_cast<int>(p.lColAmount)).Value();
+          if (!amount.IsNumeric() || placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
+            continue;
+          }
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryMinus)).Value())) sum += amount.Number();
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryPlus)).Value())) sum -= amount.Number();
+        }
+      } else if (IsAccountSheet(*ws)) {
+        TASSheetParams p;
+        if (!bASReadSheetParams(ws, p)) continue;
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          const platform::Variant amount = ws->Cells(static_cast<int>(row), static_cast<int>(p.lColAmount)).Value();
+          if (amount.IsNumeric() && !placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
+            sum += amount.Number();
+          }
+        }
+      }
+    }
+    return sum;
   }
 
   // One random sequence; a failing one is shrunk: every step whose removal still leaves a

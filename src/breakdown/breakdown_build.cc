@@ -161,7 +161,8 @@ void BDBreakdown(long lAction) {
       TBUSheetParams p;
       if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
       BUGetTableExtent(p, extent);
-      if (!bBUReadBudgets(colBudgets, false)) Raise(glHANDLED_ERROR);
+      // A budget whose label was typed over by hand gets no figures; the others still do.
+      if (!bBUReadBudgets(colBudgets, false, true)) Raise(glHANDLED_ERROR);
     } else {
       Raise(glUSER_ERROR, "Invalid action!");
     }

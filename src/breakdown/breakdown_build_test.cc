@@ -198,6 +198,31 @@ TEST_F(BreakdownBuildTest, ABudgetsActualColumnBreaksDownItsBudget) {
   EXPECT_EQ(Column(ws, p, p.lAmountColumn), (Texts{"2,000.00", "5.00"}));
 }
 
+// Another budget's label typed over by hand, so that it names no month, does not stop a
+// Breakdown of this budget's figure.
+TEST_F(BreakdownBuildTest, ABudgetLabelThatNamesNoMonthLeavesTheOtherBudgetsTheirBreakdown) {
+  auto budgets = NewCollection<CPeriod>();
+  budgets->Add(NewPeriod(kApr, 2));
+  budgets->Add(NewPeriod(kJan, 1));
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone) << PendingError().sDescription;
+  CollectionPtr<CPeriod> read;
+  ASSERT_TRUE(bBUReadBudgets(read, false));
+  ASSERT_EQ(read->Count(), 2);
+  TBUSheetParams p;
+  ASSERT_TRUE(bBUReadSheetParams(p));
+  const long lApril = read->Item(1)->lPeriod == kApr ? 1 : 2;
+  gwksBudgets->Unprotect("");
+  gwksBudgets->Cells(p.lUpperHeaderRow, read->Item(3 - lApril)->lColumn).SetConstant(Variant("Holiday"));
+  ActivateSheet(*gxlApp, gwksBudgets);
+  gwksBudgets->Cells(p.lLowerHeaderRow + 1, read->Item(lApril)->lColumn + 1).Select();  // Salary, Actual
+  long lAction = shtBudgets;
+  Run(lAction);
+  TBDSheetParams bd;
+  auto ws = Made(bd);
+  EXPECT_EQ(Filter(ws, bd), (Texts{"Salary", "2026 Apr", "2 months", "All"}));
+  EXPECT_EQ(Column(ws, bd, bd.lAmountColumn), (Texts{"2,000.00", "5.00"}));
+}
+
 TEST_F(BreakdownBuildTest, CellsThatStandForNoCategoryFigureAreRefused) {
   struct Case {
     const char* what;

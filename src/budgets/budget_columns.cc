@@ -11,6 +11,7 @@
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/sort.h"
+#include "platform/formula/reference.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
@@ -90,9 +91,11 @@ void LoadBudgetData(long lFirstCol, long lColCount, long lFormulaCols, const TBu
 
 bool bColumnHidden(long lColumn) { return Deref(gwksBudgets).ColumnHidden(static_cast<int>(lColumn)); }
 
-// Raised for a label that names no budget: the sheet has been changed by hand.
-[[noreturn]] void RaiseCorruptSheet() {
-  Raise(glUSER_ERROR, "A worksheet in this Accounts Book appears to be corrupt (" + Deref(gwksBudgets).Name() + ")");
+// Raised for a label that names no budget: the sheet has been changed by hand. The
+// column tells the user which label to mend.
+[[noreturn]] void RaiseCorruptSheet(long lColumn) {
+  Raise(glUSER_ERROR, "A worksheet in this Accounts Book appears to be corrupt (" + Deref(gwksBudgets).Name() +
+                          ", column " + platform::ColumnLetters(static_cast<int>(lColumn)) + ")");
 }
 
 }  // namespace
@@ -124,7 +127,7 @@ void ParseBudgetLabel(std::string& sLabel, CPeriod& clsBudget) {
   clsBudget.sPeriod(sLabel);
 }
 
-bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData) {
+bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData, bool bSkipUnnamed) {
   if (gBudgetServices.bBUReadBudgets) return gBudgetServices.bBUReadBudgets(colBudgets, bReadData);
   colBudgets = NewCollection<CPeriod>();
   return RunInErrorFrame(kModule, "bBUReadBudgets", false, [&] {
@@ -149,7 +152,8 @@ bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData) {
       }
       auto budget = std::make_shared<CPeriod>();
       ParseBudgetLabel(sLabel, *budget);
-      if (budget->lPeriod == -1) RaiseCorruptSheet();
+      const bool bUnnamed = budget->lPeriod == -1;
+      if (bUnnamed && !bSkipUnnamed) RaiseCorruptSheet(c - 2);
       budget->lColumn = c - 2;
       budget->bBrokendown = false;
       budget->lColVisibility = (bColumnHidden(c - 2) ? 1 : 0) | (bColumnHidden(c - 1) ? 2 : 0) | (bColumnHidden(c) ? 4 : 0);
@@ -190,6 +194,9 @@ bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData) {
         }
         if (bSplit) budget->sBalanceBF = record.sBalanceBF;
       }
+      // Its months are read all the same, so that the columns left of them are taken as
+      // the groups they are.
+      if (bUnnamed) continue;
       if (colBudgets->Count() == 0) {
         colBudgets->Add(budget);
       } else {
@@ -261,12 +268,17 @@ bool bAreBudgetsEmpty(const CollectionPtr<CPeriod>& colBudgets, const std::vecto
                       const TBUSheetParams& udtParams, bool& bEmpty) {
   bEmpty = true;
   return RunInErrorFrame(kModule, "bAreBudgetsEmpty", false, [&] {
-    if (udtParams.bNoCategories) return;
-    const long n = udtParams.lUnallocatedRow - udtParams.lLowerHeaderRow - 1;
+    // The category rows and Unallocated: amounts typed into any of them are the user's.
+    const long n = udtParams.lUnallocatedRow - udtParams.lLowerHeaderRow;
     if (n < 1) return;
     auto& ws = Deref(gwksBudgets);
     for (long lIndex : vIndexes) {
       const CPeriod& budget = *Deref(colBudgets).Item(lIndex);
+      // A typed opening balance (read with the data) is the user's too.
+      if (!bIsBudgetDataEmpty(Variant(budget.sBalanceBF), false)) {
+        bEmpty = false;
+        return;
+      }
       const long lMonths = budget.colMonths->Count();
       const long lColumn = lMonths > 0 ? budget.colMonths->Item(1)->lColumn : budget.lColumn;
       const Variant v = ws.Cells(udtParams.lLowerHeaderRow + 1, lColumn).Resize(n, std::max(1L, lMonths)).Formula();

@@ -32,8 +32,11 @@ void ParseBudgetLabel(std::string& sLabel, CPeriod& clsBudget);
 // A new collection in sheet order, left to right. bReadData also reads each budget's and
 // month's data column (formula texts where a cell's formula refers to no cell of the
 // Budgets sheet, values otherwise) and the opening balance overrides. A label whose
-// period is no period name fails the read: the sheet is corrupt.
-bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData);
+// period is no period name fails the read, naming its column: the sheet is corrupt, and a
+// command that writes the sheet must not go on. With bSkipUnnamed such a budget is left
+// out instead, for the readers that only locate budgets (the calculation, a Breakdown),
+// so that the other budgets still get their figures.
+bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData, bool bSkipUnnamed = false);
 // Puts data row lRow of every budget and month of colBudgets (read with data) into the
 // category's vBudDataRowFormula, element t standing for the column lCategoriesColumn + t,
 // and sets bHasBudgets when a budget cell of that row holds an entry.

@@ -5,6 +5,7 @@
 #include "foundation/sort.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "income/entry_points.h"
 #include "income/services.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -130,7 +131,7 @@ TEST_F(BudgetColumnsTest, BudgetsAreLaidOutWithTheirFormulasAndFormatsAndReadBac
       {7, 4, "=RC[-1]-RC[-2]"},
       {14, 10, "=RC[-1]-RC[-2]"},
       {10, 8, "=SUM(RC[-3]:RC[-1])"},  // Food's months summed in the Total column
-      {11, 8, ""},                     // not on Unallocated
+      {11, 8, "=SUM(RC[-3]:RC[-1])"},  // and Unallocated's
       {12, 3, "=SUBTOTAL(9,R6C:R11C)"},
       {14, 9, "=R12C+R13C"},
       {13, 2, "=R13C3"},               // opening balance: the Actual column's
@@ -193,6 +194,28 @@ TEST_F(BudgetColumnsTest, BudgetsAreLaidOutWithTheirFormulasAndFormatsAndReadBac
   ASSERT_EQ(enBUWriteBudgets(read), rcDone);
   for (const Formula& f : kFormulas) EXPECT_EQ(BudgetsFormula(f.row, f.column), f.text) << f.row << "," << f.column;
   EXPECT_EQ(gwksBudgets->Cells(7, 2).Value(), Variant(1000.0));
+}
+
+// Unallocated amounts typed into the months of a split budget count in its Total
+// column as the category rows' do: Food 10 + 20 + 30 and Unallocated 1 + 2 + 3 give a
+// Total Net surplus of 66, the months' 11 + 22 + 33.
+TEST_F(BudgetColumnsTest, ASplitBudgetsTotalCountsItsUnallocatedMonths) {
+  auto budgets = NewCollection<CPeriod>();
+  auto quarter = Budget("2026 Mar", 3, true);
+  double d = 10;
+  for (const auto& month : *quarter->colMonths) {
+    month->vDataColumn = Data(R_, {Variant(), Variant(), Variant(), Variant(), Variant(d), Variant(d / 10)}, 1);
+    d += 10;
+  }
+  budgets->Add(quarter);
+  ASSERT_EQ(enBUWriteBudgets(budgets), rcDone) << PendingError().sDescription;
+  App().Calculate();
+  // Months in columns 2 to 4, the Total in 5; Unallocated row 11, Net surplus 12.
+  EXPECT_EQ(gwksBudgets->Cells(11, 5).Value(), Variant(6.0));
+  EXPECT_EQ(gwksBudgets->Cells(12, 5).Value(), Variant(66.0));
+  double months = 0;
+  for (int c = 2; c <= 4; ++c) months += gwksBudgets->Cells(12, c).Value().Number();
+  EXPECT_EQ(months, 66.0);
 }
 
 TEST_F(BudgetColumnsTest, MonthsRunRightToLeftWithoutTheLeftToRightOption) {
@@ -271,16 +294,28 @@ TEST_F(BudgetColumnsTest, ATableWiderThanTheSheetIsRefusedBeforeAnyChange) {
   EXPECT_TRUE(gwksBudgets->ProtectContents());
 }
 
-TEST_F(BudgetColumnsTest, ALabelThatNamesNoPeriodMeansACorruptSheet) {
-  auto one = NewCollection<CPeriod>();
-  one->Add(Budget("2026 Mar", 1));
-  ASSERT_EQ(enBUWriteBudgets(one), rcDone);
+// A label typed over by hand so that it names no month: a command that writes the
+// Budgets sheet refuses the sheet, naming the column; the calculation goes on without
+// that budget, which gets no actuals, while the others get theirs.
+TEST_F(BudgetColumnsTest, ALabelThatNamesNoPeriodIsRefusedByWritersAndLeftOutByTheCalculation) {
+  SetBookTimeRange(book_, lPeriodFromName("2026 Jan"), lPeriodFromName("2026 Apr"));
+  auto two = NewCollection<CPeriod>();
+  two->Add(Budget("2026 Mar", 1));
+  two->Add(Budget("2026 Apr", 1));
+  ASSERT_EQ(enBUWriteBudgets(two), rcDone);
   gwksBudgets->Unprotect("");
-  gwksBudgets->Cells(4, 2).SetConstant(Variant("Holiday"));
+  gwksBudgets->Cells(4, 5).SetConstant(Variant("Holiday"));
   CollectionPtr<CPeriod> budgets;
   EXPECT_FALSE(bBUReadBudgets(budgets, false));
-  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (Budgets)");
+  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (Budgets, column E)");
   ClearPendingError();
+
+  gwksAdjustments->Unprotect("");
+  gwksAdjustments->GetRange("ptrOB").SetValue(Variant(50.0));
+  EXPECT_TRUE(EP_CACalculate(true));
+  // Balance b/f (row 13) in the Actual columns: March's C, the refused budget's F.
+  EXPECT_EQ(gwksBudgets->Cells(13, 3).Value(), Variant(50.0));
+  EXPECT_TRUE(gwksBudgets->Cells(13, 6).Value().IsEmpty());
 }
 
 TEST_F(BudgetColumnsTest, ACategoryRowAcrossAllBudgets) {

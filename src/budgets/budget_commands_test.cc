@@ -254,6 +254,36 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
   }
 }
 
+// A budget whose only amounts are Unallocated or a typed opening balance holds data too:
+// the user is asked before they are dropped, and Yes carries them over.
+TEST_F(BudgetCommandsTest, UnallocatedAmountsAndATypedOpeningBalanceAreAskedAbout) {
+  constexpr long kUnallocatedRow = 11, kBalanceBFRow = 13;
+  struct Case {
+    const char* what;
+    long row;
+    const char* typed;
+  } const kCases[] = {
+      {"an Unallocated amount", kUnallocatedRow, "500"},
+      {"a typed opening balance", kBalanceBFRow, "250"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Write({{"2026 Dec", 12}});
+    gwksBudgets->Unprotect("");
+    gwksBudgets->Cells(c.row, 2).SetFormula(Variant(c.typed));
+    ProtectSheetByType(gwksBudgets, shtBudgets);
+    Select(kSalaryRow, 2);
+    const auto before = Snapshot();
+    Ui().ExpectDialog("Edit Budget").Select("cmbPeriod", "2027 Dec").Click("cmdOK");
+    Ui().ExpectMsgBox("Do you want to keep the budgeted amounts?", platform::kVbYes);
+    EP_BUEditBudget(false);
+    Ui().Finish();
+    EXPECT_EQ(Budgets(), std::vector<std::string>{"12m to 2027 Dec: "});
+    EXPECT_EQ(Cell(c.row, 2), c.typed);
+    EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  }
+}
+
 // Unticking the breakdown alone offers to split the months into budgets of their own.
 TEST_F(BudgetCommandsTest, SplittingABudgetByMonthsIntoSeparateBudgets) {
   const auto split = [](int answer) {

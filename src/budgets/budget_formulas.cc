@@ -82,6 +82,9 @@ bool bBAUpdateFormulae(const CollectionPtr<CISCategory>& colCategories, const Co
         const Variant vSum("=SUM(RC[-" + std::to_string(n) + "]:RC[-1])");
         for (long i = 1; i <= cats.Count(); ++i)
           if (cats.Item(i)->enType == rtItem) ws.Cells(p.lLowerHeaderRow + i, budget->lColumn).SetFormulaR1C1(vSum);
+        // The months take Unallocated amounts too; without their sum the Total column's
+        // Net surplus and balances would disagree with its months.
+        ws.Cells(p.lUnallocatedRow, budget->lColumn).SetFormulaR1C1(vSum);
         record = budget->colMonths->Item(budget->lFirstMonth).get();
         ws.Cells(p.lBalanceBFRow, budget->lColumn)
             .SetFormulaR1C1(Variant("=RC[" + std::to_string(record->lColumn - budget->lColumn) + "]"));

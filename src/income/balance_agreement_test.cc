@@ -218,5 +218,26 @@ TEST_F(BalanceAgreementTest, TheTotalsAgreeThroughACutItsUndoAndAReopen) {
   ExpectAllAre(3936.0, "saved and opened again");
 }
 
+// An amount held as text ("2,000.00" as a statement or a paste may leave it) is no amount
+// to the sheet's totals or the Balance Sheet, so the calculation does not count it
+// either, nor does a cut carry it into an opening balance: Current's January Salary and
+// the January plus-side adjustment of 15 as text leave 3936 - 2000 - 15 = 1921, before the
+// cut and after it (Current opens with 1000 - 800 = 200, the Adjustments with 50 - 4 = 46).
+TEST_F(BalanceAgreementTest, AnAmountHeldAsTextCountsNowhere) {
+  WriteHousehold();
+  auto current = DataSheet("Current");
+  current->Unprotect("");
+  current->GetRange("E11").SetConstant(Variant("2,000.00"));
+  ProtectSheetByType(current, shtAccountData);
+  gwksAdjustments->Unprotect("");
+  gwksAdjustments->GetRange("C7").SetConstant(Variant("15"));
+  ProtectSheetByType(gwksAdjustments, shtAdjustments);
+  ExpectAllAre(1921.0, "as entered");
+  CutJanuary();
+  EXPECT_EQ(current->GetRange("ptrOpeningBalance").Value(), Variant(200.0));
+  EXPECT_EQ(gwksAdjustments->GetRange("ptrOB").Value(), Variant(46.0));
+  ExpectAllAre(1921.0, "after the cut");
+}
+
 }  // namespace
 }  // namespace velmora

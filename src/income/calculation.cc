@@ -86,6 +86,10 @@ constexpr long kBlockRows = 4096;
 
 double dRound(double x) { return RoundHalfEven(x, 2); }
 
+// An Amount cell counts only when it holds a number: a text there ("2,000.00") is no
+// amount to the sheet's own totals or the Balance Sheet, so it is none here either.
+double dCountedAmount(const platform::Variant& v) { return v.IsNumeric() ? dRound(v.Number()) : 0.0; }
+
 // The text of a cell as sFromVariant gives it, without copying a text cell.
 std::string_view svCellText(const platform::Variant& v, std::string& sBuffer) {
   if (v.IsString()) return v.String();
@@ -169,7 +173,7 @@ bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAcco
     TPeriodNames names;
     if (p.lNumRows > 0) {
       ForEachTableRow(*ws, p.lFirstRow, p.lNumRows, lLeft, lRight, [&](const platform::VariantArray& b, long i, long) {
-        const double x = dRound(dFromVariant(b(i, cAmount), false));
+        const double x = dCountedAmount(b(i, cAmount));
         if (x == 0) return;
         const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, names, sBuffer);
         if (m == 0) return;
@@ -210,7 +214,7 @@ bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& 
     };
     if (p.lNumRows > 0) {
       ForEachTableRow(ws, p.lFirstRow, p.lNumRows, lLeft, lRight, [&](const platform::VariantArray& b, long i, long) {
-        const double x = dRound(dFromVariant(b(i, cAmount), false));
+        const double x = dCountedAmount(b(i, cAmount));
         if (x == 0) return;
         const long m = lCountedMonth(b(i, cPeriod), lFirst, lLast, names, sBuffer);
         if (m == 0) return;
@@ -379,7 +383,8 @@ bool bCARunCalculation(bool bAsCommand) {
       bScreenOff = true;
       gxlApp->SetStatusBar(platform::Variant("Calculating income statement..."));
       CollectionPtr<CPeriod> colBudgets, colPeriods;
-      if (!bBUReadBudgets(colBudgets, false)) Raise(glHANDLED_ERROR);
+      // A budget whose label was typed over by hand gets no figures; the others still do.
+      if (!bBUReadBudgets(colBudgets, false, true)) Raise(glHANDLED_ERROR);
       if (!bISReadPeriods(colPeriods, colAccounts, lFirst, lLast)) Raise(glHANDLED_ERROR);
 
       const long nAcc = colAccounts->Count();

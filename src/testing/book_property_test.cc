@@ -38,6 +38,7 @@
 #include "breakdown/breakdown_layout.h"
 #include "console_driver.h"
 #include "foundation/globals.h"
+#include "foundation/periods.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "platform/office/ribbon.h"
@@ -381,6 +382,10 @@ const std::vector<CommandChoice>& Commands() {
       // Not a command: the user's choice in an AutoFilter drop-down, which has no Undo of
       // its own; the commands after it meet a filtered table.
       {kFilterCriterion, "AutoFilter criterion", {"", "wksAdjustments"}, false},
+      // The user's typing into a row of the Adjustments table (its amount, period or either
+      // side), so that adjustments of every kind come and go: both sides, one side, none.
+      {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
+      {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
   };
   return kCommands;
 }
@@ -605,8 +610,9 @@ platform::WorkbookSnapshot AsTheFileHoldsIt(platform::WorkbookSnapshot snapshot)
 // Breakdown (a category renamed or deleted) is checked there too.
 
 
-// A book with a time range, two accounts, categories, transactions in three months, an
-// adjustment and two Income Statement periods, calculated: without them a Breakdown has
+// A book with a time range, two accounts, categories, transactions in three months,
+// adjustments of every kind (both sides, plus side only, minus side only, no category) and
+// two Income Statement periods, calculated: without them a Breakdown has
 // nothing to list. Played through the velmora script language, so that a failing sequence
 // prints as one script.
 const std::vector<std::string>& BookWithDataScript() {
@@ -624,8 +630,9 @@ const std::vector<std::string>& BookWithDataScript() {
       "sheet Visa", "select B11", "menu rxMenuSheet", "ribbon rxAddTransactions", "> set txtQuantity 2",
       "> click cmdOK", "type E11 -30", "type F11 \"2026 Jan\"", "type G11 Food", "type E12 -7.25",
       "type F12 \"2025 Dec\"", "type G12 Rent", "sheet Adjustments", "select B6", "menu rxMenuSheet",
-      "ribbon rxAddAdjustments", "> click cmdOK", "type C6 120", "type D6 \"2026 Jan\"", "type E6 Food",
-      "type F6 Rent", "sheet \"Income Statement\"", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
+      "ribbon rxAddAdjustments", "> set txtQuantity 4", "> click cmdOK", "type C6 120", "type D6 \"2026 Jan\"",
+      "type E6 Food", "type F6 Rent", "type C7 15", "type D7 \"2026 Feb\"", "type F7 Salary", "type C8 4",
+      "type D8 \"2025 Dec\"", "type E8 Food", "type C9 3", "type D9 \"2026 Mar\"", "sheet \"Income Statement\"", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
       "> select cmbPeriod \"2026 Jan\"", "> click cmdOK", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
       "> select cmbPeriod \"2026 Mar\"", "> select cmbDuration 3", "> click cmdOK", "ribbon rxCalculate"};
   return kLines;
@@ -721,6 +728,32 @@ void RandomEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& r
                                        "Uncleared",  "Bank statement", "Accruals", "x",           "",
                                        "=2*3",       "'12"};
   text = kTexts[std::uniform_int_distribution<size_t>(0, std::size(kTexts) - 1)(rng)];
+}
+
+// A cell of a row of the Adjustments table and what the user types there: an amount, a
+// period of the time range, a category or Unallocated or a text no list holds on either
+// side, or nothing, which empties the cell. False while the table has no rows (the input
+// row of an empty table is left to the commands that add rows).
+bool RandomAdjustmentEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& rng, std::string& address,
+                           std::string& text) {
+  TADJSheetParams p;
+  if (!bADJReadSheetParams(p) || p.lLastRow <= p.lFirstRow) return false;
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const long row = std::uniform_int_distribution<long>(p.lFirstRow + 1, p.lLastRow)(rng);
+  const long columns[] = {p.lColAmount, p.lColPeriod, p.lColCategoryMinus, p.lColCategoryPlus};
+  const size_t which = pick(std::size(columns));
+  address = platform::Range(ws->Cells(static_cast<int>(row), static_cast<int>(columns[which]))).Address(false, false);
+  static const char* const kAmounts[] = {"120", "-35.5", "7.25", "0", ""};
+  static const char* const kPeriods[] = {"2025 Dec", "2026 Jan", "2026 Feb", "2026 Mar", ""};
+  static const char* const kCategories[] = {"Food", "Rent", "Salary", "Unallocated", "Holiday", "", ""};
+  if (which == 0) {
+    text = kAmounts[pick(std::size(kAmounts))];
+  } else if (which == 1) {
+    text = kPeriods[pick(std::size(kPeriods))];
+  } else {
+    text = kCategories[pick(std::size(kCategories))];
+  }
+  return true;
 }
 
 // The snapshots of every open workbook (not the add-ins), by name.
@@ -940,6 +973,8 @@ class BookPropertyTest : public SubsystemTest {
     }
     const int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
+      if (step > 1) CheckBalancesAgree(seed, step - 1, book, log, script, failures);
+      if (!failures.empty()) break;
       if (step == unlink_before_) {
         CloseBreakdownsUnchanged(App(), *book);
         log.push_back(fmt::format("{}. the book's Breakdowns closed unchanged", step));
@@ -966,7 +1001,13 @@ class BookPropertyTest : public SubsystemTest {
                                         std::uniform_int_distribution<int>(6, 11)(*rng));
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
-          RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
+          if (code == kBreakdownCode) {
+            RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
+          } else {
+            if (!RandomAdjustmentEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text)) {
+              current.sheet.clear();
+            }
+          }
         }
         ChooseWay(*book, current, *rng);
       } else {
@@ -1094,6 +1135,7 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
     }
+    if (failures.empty() && total > 0) CheckBalancesAgree(seed, total, book, log, script, failures);
     // Closed without saving, so that the books of a long run do not pile up in the host; a
     // Breakdown first, marked as saved so that closing it asks nothing.
     CloseBreakdownsUnchanged(App(), *book);
@@ -1113,6 +1155,109 @@ class BookPropertyTest : public SubsystemTest {
       }
     }
     return failures;
+  }
+
+  // The Balance Sheet's total real balance and the closing balance the calculation of the
+  // Income Statement gives (ptrISBalance) are one figure, whatever the book went through,
+  // but for the rows the Income Statement has no month for: an amount without a period of
+  // the time range (typed so, or loaded before the range was set) stands on the Balance
+  // Sheet and, by the calculation's rule, in no month. Those are taken out, each counted as
+  // the Balance Sheet counts it. A stale book is calculated first, as the user would before
+  // comparing; a book without a time range has no Income Statement figures yet.
+  void CheckBalancesAgree(unsigned seed, int step, const std::shared_ptr<platform::Workbook>& book,
+                          std::vector<std::string>& log, std::vector<std::string>& script,
+                          std::vector<std::string>& failures) {
+    long first = -1, last = -1;
+    if (!TimeRange(*book, first, last)) return;
+    const auto bs = SheetByCodeName(book, "wksBalanceSheet");
+    const auto tech = SheetByCodeName(book, "wksTech");
+    platform::Variant total, closing;
+    double outside = 0;
+    auto agree = [&] {
+      total = bs->Cells(bs->GetRange("ptrRowTotal").Row(), bs->GetRange("ptrColumnRealBalance").Column()).Value();
+      closing = tech->GetRange("ptrISBalance").Value();
+      outside = OutsideTheTimeRange(*book, first, last);
+      return total.IsNumeric() && closing.IsNumeric() && std::fabs(total.Number() - outside - closing.Number()) < 0.005;
+    };
+    // A book marked calculated may still hold the closing balance of a calculation made
+    // before its time range was set (see EndsWithTheSameBalance): figures that disagree
+    // make the user calculate once more before believing them.
+    const bool stale = gsCalculatedBook != book->Name();
+    if (!stale && agree()) return;
+    if (TakeAll(App()).size() > 1) script.push_back("book " + Word(ScriptName(book->Name())));
+    User().ActivateWorkbook(book->Name());
+    script.push_back("ribbon rxCalculate");
+    log.push_back(fmt::format("{}. Calculate, to compare the balances", step));
+    const std::string error = Click("rxCalculate");
+    if (!error.empty()) {
+      failures.push_back(fmt::format("seed {}: Calculate after step {} refused: {}", seed, step, error));
+      return;
+    }
+    if (agree()) return;
+    failures.push_back(fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {} ({} of it in "
+                                   "no month of the time range), the Income Statement's closing balance {}",
+                                   seed, step, total.DebugString(), outside, closing.DebugString()));
+  }
+
+  // The first and last month of the book's time range; false when it has none.
+  static bool TimeRange(platform::Workbook& book, long& first, long& last) {
+    first = last = -1;
+    try {
+      const platform::Range list = book.WorkbookNames().Item("lstPeriods")->RefersToRange();
+      for (int row = 1; row <= list.RowsCount(); ++row) {
+        const platform::Variant v = list.Cells(row, 1).Value();
+        const long period = v.IsString() ? lPeriodFromName(v.String()) : -1;
+        if (period == -1) continue;
+        first = first == -1 ? period : std::min(first, period);
+        last = std::max(last, period);
+      }
+    } catch (const std::exception&) {
+    }
+    return first != -1;
+  }
+
+  // An account's data sheet: a copy of the template (its code name numbered after the
+  // template's, or none), not one of the book's own sheets.
+  static bool IsAccountSheet(const platform::Worksheet& ws) {
+    const std::string& code = ws.CodeName();
+    return code.rfind("wks", 0) != 0 || (code.rfind("wksDataTemplate", 0) == 0 && code != "wksDataTemplate");
+  }
+
+  // What the Balance Sheet counts of the rows without a period of the time range: the
+  // numbers of the Amount column of the account sheets, and on the Adjustments sheet an
+  // amount with an empty minus side added, with an empty plus side subtracted.
+  static double OutsideTheTimeRange(platform::Workbook& book, long first, long last) {
+    auto placed = [&](const platform::Variant& v) {
+      const long period = v.IsString() ? lPeriodFromName(v.String()) : -1;
+      return period >= first && period <= last;
+    };
+    auto empty = [](const platform::Variant& v) { return v.IsEmpty() || (v.IsString() && v.String().empty()); };
+    double sum = 0;
+    for (const auto& ws : book.Worksheets()) {
+      if (ws->Visible() != platform::SheetVisibility::Visible) continue;
+      if (ws->CodeName() == "wksAdjustments") {
+        TADJSheetParams p;
+        if (!bADJReadSheetParams(p)) continue;
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          const platform::Variant amount = ws->Cells(static_cast<int>(row), static_cast<int>(p.lColAmount)).Value();
+          if (!amount.IsNumeric() || placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
+            continue;
+          }
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryMinus)).Value())) sum += amount.Number();
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryPlus)).Value())) sum -= amount.Number();
+        }
+      } else if (IsAccountSheet(*ws)) {
+        TASSheetParams p;
+        if (!bASReadSheetParams(ws, p)) continue;
+        for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+          const platform::Variant amount = ws->Cells(static_cast<int>(row), static_cast<int>(p.lColAmount)).Value();
+          if (amount.IsNumeric() && !placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
+            sum += amount.Number();
+          }
+        }
+      }
+    }
+    return sum;
   }
 
   // One random sequence; a failing one is shrunk: every step whose removal still leaves a

@@ -51,13 +51,13 @@ std::vector<TDeletedRecord> SortedRecords(const Collection<CTransaction>& col, b
 
 struct TTable {
   WorksheetPtr ws;
-  long lFirstRow, lLastRow, lFirstCol, lNumCols, lColID, lColComments;
+  long lFirstRow, lLastRow, lFirstCol, lNumCols, lColID, lColComments, lColAmount;
 };
 
 // Deletes the rows from the bottom up, one deletion per run of adjacent rows, and returns
-// the sum of the amounts (an empty Amount is no amount). bPoll asks about Esc at every
-// 1000th record counted from the end.
-double dDeleteRuns(TTable& t, const std::vector<TDeletedRecord>& records, bool bPoll) {
+// the sum of the amounts when bSum (an empty Amount is no amount). bPoll asks about Esc at
+// every 1000th record counted from the end.
+double dDeleteRuns(TTable& t, const std::vector<TDeletedRecord>& records, bool bSum, bool bPoll) {
   double dSum = 0;
   long lBottom = 0, lCount = 0;  // the open run; lCount 0: none
   auto delete_run = [&] {
@@ -70,7 +70,9 @@ double dDeleteRuns(TTable& t, const std::vector<TDeletedRecord>& records, bool b
   for (long i = static_cast<long>(records.size()); i >= 1; --i) {
     if (bPoll && i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
     const TDeletedRecord& r = records[i - 1];
-    if (r.dAmount != NULL_DOUBLE) dSum += r.dAmount;
+    // Only a number in the Amount cell is an amount, as the sheet's totals and the
+    // calculation count it: a text there moves nothing into the opening balance.
+    if (bSum && r.dAmount != NULL_DOUBLE && t.ws->Cells(r.lRow, t.lColAmount).Value().IsNumeric()) dSum += r.dAmount;
     const long lTop = lBottom - lCount + 1;
     if (lCount > 0 && r.lRow >= lTop) continue;  // the other side of a row already in the run
     if (lCount > 0 && r.lRow == lTop - 1) {
@@ -104,7 +106,7 @@ void DeleteRecords(TTable& t, const Collection<CTransaction>& col, bool bSides, 
   gsCalculatedBook.clear();
   t.ws->Unprotect("");
   DisableScreenUpdating(bScreen);
-  const double dSum = dDeleteRuns(t, SortedRecords(col, bSides), bPoll);
+  const double dSum = dDeleteRuns(t, SortedRecords(col, bSides), bToOpeningBalance, bPoll);
   RestyleEmptyTable(t);
   if (bToOpeningBalance) ob.SetValue(Variant(RoundHalfEven(dOpening + dSum, 2)));
   if (bScrollIntoView) ScrollRowIntoView(t.ws, t.lLastRow);
@@ -134,7 +136,7 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     lLastBefore = p.lLastRow;
     bFilterToEnd = filter.bStored() && ws->AutoFilter()->range.bottom >= p.lLastRow;
     ws->SetAutoFilterMode(false);
-    TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};
+    TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, false, p.lOpeningBalanceRow, p.lOpeningBalanceCol, bToOpeningBalance,
                   bScrollIntoView, true, bScreen);
   });
@@ -163,7 +165,8 @@ bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool b
   const bool bDone = RunInErrorFrame(kADModule, "bAdjDeleteCollected", false, [&] {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments};
+    TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments,
+             p.lColAmount};
     DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
   });
   IgnoreErrors([] { ADJUpdateNames(); });

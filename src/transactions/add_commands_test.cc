@@ -272,7 +272,8 @@ TEST_F(AddCommandsTest, TheQuantityBoxTakesOnlyWholeNumbersFromOneTo9999) {
 }
 
 // A stored counter of an earlier day starts again at 0; today's goes on and is stored
-// advanced by the rows added.
+// advanced by the rows added. A later stored day (a book saved on the 16th, edited on the
+// 15th) keeps its counter and its day, so no ID of that day or of today comes twice.
 TEST_F(AddCommandsTest, TechnicalIDsCountPerDay) {
   struct Case {
     long stored_counter, stored_day;
@@ -281,6 +282,7 @@ TEST_F(AddCommandsTest, TechnicalIDsCountPerDay) {
   } const kCases[] = {
       {41, kDay - 1, "M20260115000000", 2},
       {41, kDay, "M20260115000041", 43},
+      {41, kDay + 1, "M20260116000041", 43},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.first_id);

@@ -415,13 +415,14 @@ void BuildDataTemplate(const SheetPtr& ws) {
   const std::string dates = "'" + ws->Name() + "'!R" + std::to_string(kHeaderRow) + "C2:R1048576C2";
   ws->SheetNames().AddR1C1("forLastTransaction", "=IF(MAX(" + dates + ")>0,MAX(" + dates + "),\"\")", false);
 
-  // The input row: what a new transaction row looks like.
+  // The input row: what a new transaction row looks like. It stays locked until the first
+  // Add Transactions makes it a row with an ID: what a user typed into a row without one
+  // would be counted on the Balance Sheet and then written over by that Add.
   ws->GetRange("A11:I11").SetLocked(true);
   ws->GetRange("A11").SetStyle("TableCell_Grey");
   ws->GetRange("B11").SetNumberFormat(kDateFormat);
   ws->GetRange("E11").SetNumberFormat(kAmountFormat);
   ws->GetRange("B11:H11").SetStyle("TableCell");
-  ws->GetRange("B11:H11").SetLocked(false);
   velmora::SetListValidation(ws->GetRange("C11"), "forTrnTypeList",
                              "Please select a valid transaction type from the drop-down list.");
   velmora::SetListValidation(ws->GetRange("F11"), "lstPeriods", kPeriodMessage);
@@ -478,8 +479,8 @@ void BuildAdjustmentsSheet(const SheetPtr& ws) {
   ws->GetRange("A6").SetStyle("TableCell_Grey");
   ws->GetRange("B6").SetNumberFormat(kDateFormat);
   ws->GetRange("C6").SetNumberFormat(kAmountFormat);
+  // Locked until the first Add Adjustments, as the data sheets' input row.
   ws->GetRange("B6:G6").SetStyle("TableCell");
-  ws->GetRange("B6:G6").SetLocked(false);
   velmora::SetListValidation(ws->GetRange("D6"), "lstPeriods", kPeriodMessage);
   velmora::SetListValidation(ws->GetRange("E6"), "lstISCategories", kCategoryMessage);
   velmora::SetListValidation(ws->GetRange("F6"), "lstISCategories", kCategoryMessage);

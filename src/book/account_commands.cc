@@ -29,6 +29,7 @@
 #include "income/entry_points.h"
 #include "income/period_columns.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/values/case_fold.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -302,6 +303,32 @@ void EP_ACEditAccounts(bool bNew) {
   if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ACEditAccounts", sUndoCaption(bNew ? 24 : 27)); });
 }
 
+namespace {
+
+// Hides the data sheets of the accounts at the positions vRows, for undo and for deleting
+// when the book is saved; a sheet that an account staying in the list still names stays
+// as it is, with that account's transactions.
+void HideDeletedAccountsSheets(const Collection<CAccount>& colAccounts, const std::vector<long>& vRows) {
+  auto bStays = [&](long lPosition) { return std::find(vRows.begin(), vRows.end(), lPosition) == vRows.end(); };
+  auto bNamedByStayingAccount = [&](const std::string& sSheet) {
+    for (long i = 1; i <= colAccounts.Count(); ++i)
+      if (bStays(i) && platform::EqualsFoldingCase(colAccounts.Item(i)->sRelSheet, sSheet)) return true;
+    return false;
+  };
+  std::vector<std::shared_ptr<platform::Worksheet>> vHidden;
+  for (long p : vRows) {
+    const std::string& sSheet = colAccounts.Item(p)->sRelSheet;
+    if (sSheet.empty() || bNamedByStayingAccount(sSheet)) continue;
+    auto ws = FindSheet(sSheet);
+    if (!ws || std::find(vHidden.begin(), vHidden.end(), ws) != vHidden.end()) continue;
+    UNRecordHiddenSheet(ws);
+    ws->SetVisible(platform::SheetVisibility::Hidden);
+    vHidden.push_back(ws);
+  }
+}
+
+}  // namespace
+
 void EP_ACDeleteAccounts(bool bBalanceSheet) {
   if (gBookEntryPoints.EP_ACDeleteAccounts) {
     gBookEntryPoints.EP_ACDeleteAccounts(bBalanceSheet);
@@ -339,12 +366,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
 
     UNStartRecording("EP_ACDeleteAccounts", "");
     bStarted = true;
-    for (long p : vRows) {
-      if (auto ws = FindSheet(colAccounts->Item(p)->sRelSheet)) {
-        UNRecordHiddenSheet(ws);
-        ws->SetVisible(platform::SheetVisibility::Hidden);
-      }
-    }
+    HideDeletedAccountsSheets(*colAccounts, vRows);
     UNRecordAccounts(*colAccounts, wksTable);
     BoundHost().SetScreenUpdating(false);
     for (auto it = vRows.rbegin(); it != vRows.rend(); ++it) {

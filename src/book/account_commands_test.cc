@@ -448,6 +448,45 @@ TEST_F(AccountCommandsTest, DeletingAsksHidesTheSheetsAndIsUndone) {
   }
 }
 
+// A data sheet's name may hold what its address also holds ("!$"): the Accounts sheet
+// still shows each account its own sheet, and deleting one account leaves the other's
+// sheet alone.
+TEST_F(AccountCommandsTest, ASheetNameHoldingAnAddressMarkNamesItsOwnSheet) {
+  auto list = NewCollection<CAccount>();
+  AddWithSheet(list, Account("First", "a!$b", atManual));
+  AddWithSheet(list, Account("Second", "a", atManual));
+  ASSERT_TRUE(bACWriteAccounts(list));
+  ASSERT_TRUE(bBSWriteAccounts(list));
+  EXPECT_EQ(List(), (std::vector<std::string>{"First|a!$b|Manual", "Second|a|Manual"}));
+
+  Select(balance_, "B5");
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox("Are you sure you want to delete account 'First' together with its data sheet?", platform::kVbYes);
+  EP_ACDeleteAccounts(true);
+  Ui().Finish();
+  EXPECT_EQ(List(), (std::vector<std::string>{"Second|a|Manual"}));
+  EXPECT_EQ(book_->GetWorksheet("a!$b")->Visible(), platform::SheetVisibility::Hidden);
+  EXPECT_EQ(book_->GetWorksheet("a")->Visible(), platform::SheetVisibility::Visible);
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// Two rows that name one sheet (a book written before the sheet names were read right):
+// deleting one account must not hide, and so later delete, the sheet the other still names.
+TEST_F(AccountCommandsTest, DeletingAnAccountKeepsASheetAnotherAccountNames) {
+  CollectionPtr<CAccount> list;
+  ASSERT_TRUE(bACReadAccounts(list));
+  list->Item(3)->sRelSheet = "_Visa";
+  ASSERT_TRUE(bACWriteAccounts(list));
+  ASSERT_TRUE(bBSWriteAccounts(list));
+  Select(balance_, "B6");
+  Ui().ExpectMsgBox("Are you sure you want to delete account 'Visa' together with its data sheet?", platform::kVbYes);
+  EP_ACDeleteAccounts(true);
+  Ui().Finish();
+  EXPECT_EQ(List(), (std::vector<std::string>{"Savings|_Savings|Banking", "Cash|_Visa|Manual"}));
+  EXPECT_EQ(book_->GetWorksheet("_Visa")->Visible(), platform::SheetVisibility::Visible);
+}
+
 TEST_F(AccountCommandsTest, DeletingIsRefusedBeforeAnyChange) {
   struct Case {
     const char* label;

@@ -18,14 +18,14 @@ std::string sQuotedSheetName(const std::string& sSheet) {
 std::string sSheetNameFormula(const std::string& sSheet) {
   // CELL gives "[Book]Sheet!$A$1", quoted as a whole as "'[Book]Sheet'!$A$1" when
   // either name needs it, with the sheet's apostrophes doubled. The sheet name starts
-  // after the "]" (a book's file name never holds one) and ends before the "!$" of the
-  // cell address that follows the "]", so a "!" in the book's or the sheet's name does
-  // not cut it short; a sheet name never ends in an apostrophe, so one there is the
-  // closing quote.
+  // after the "]" (a book's file name never holds one) and ends before the address's
+  // fixed tail "!$A$1": a sheet name may itself hold "!$", so the tail is counted from the
+  // end, never searched for. A sheet name never ends in an apostrophe, so one just before
+  // the tail is the closing quote.
   const std::string c = "CELL(\"address\"," + sQuotedSheetName(sSheet) + "!$A$1)";
   const std::string close = "FIND(\"]\"," + c + ",1)";
-  const std::string bang = "FIND(\"!$\"," + c + "," + close + ")";
-  return "=SUBSTITUTE(MID(" + c + "," + close + "+1," + bang + "-1-(MID(" + c + "," + bang + "-1,1)=\"'\")-" + close +
+  const std::string tail = "LEN(" + c + ")-5";  // the last character before "!$A$1"
+  return "=SUBSTITUTE(MID(" + c + "," + close + "+1," + tail + "-(MID(" + c + "," + tail + ",1)=\"'\")-" + close +
          "),\"''\",\"'\")";
 }
 

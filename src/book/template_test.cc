@@ -143,13 +143,14 @@ TEST_F(TemplateTest, InputRowsCarryTheirStylesLocksAndLists) {
   };
   const Case kCases[] = {
       {"wksDataTemplate", "A11", "TableCell_Grey", true, ""},
-      {"wksDataTemplate", "B11", "TableCell", false, ""},
-      {"wksDataTemplate", "C11", "TableCell", false, "=forTrnTypeList"},
-      {"wksDataTemplate", "F11", "TableCell", false, "=lstPeriods"},
-      {"wksDataTemplate", "G11", "TableCell", false, "=lstISCategories"},
+      // The input row of an empty table is locked until the first Add gives it an ID.
+      {"wksDataTemplate", "B11", "TableCell", true, ""},
+      {"wksDataTemplate", "C11", "TableCell", true, "=forTrnTypeList"},
+      {"wksDataTemplate", "F11", "TableCell", true, "=lstPeriods"},
+      {"wksDataTemplate", "G11", "TableCell", true, "=lstISCategories"},
       {"wksDataTemplate", "I11", "Normal", true, ""},
       {"wksAdjustments", "A6", "TableCell_Grey", true, ""},
-      {"wksAdjustments", "E6", "TableCell", false, "=lstISCategories"},
+      {"wksAdjustments", "E6", "TableCell", true, "=lstISCategories"},
       {"wksAccounts", "A5", "TableCell", true, ""},
       {"wksAccounts", "F5", "TableCell", false, ""},
       {"wksBalanceSheet", "F5", "TableCell_Number", false, ""},

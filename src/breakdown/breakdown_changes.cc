@@ -46,6 +46,14 @@ void StripLeadingApostrophe(std::string& s) {
 
 double dCents(double d) { return RoundHalfEven(d, 2); }
 
+// The type a Breakdown cell names, in any letter case: the cell's drop-down list accepts
+// a type typed as "accrual" as the list's "Accrual", and so does the reading back.
+long enTypeIgnoringCase(const std::string& sType) {
+  for (long i = ttBankStatement; i <= ttAccrual; ++i)
+    if (platform::EqualsIgnoringCase(sType, sTransactionTypeName(i))) return i;
+  return 0;
+}
+
 // How well a row fits a candidate of the same ID and account: 0 every compared field, 1 the
 // category, 2 the signed amount, 3 nothing but the key.
 int iMatchTier(const CTransaction& a, const CTransaction& b) {
@@ -153,7 +161,7 @@ CollectionPtr<CTransaction> BDRowsFromBlock(const platform::Variant& vBlock, con
     t->lRow = lFromVariant(cell(i, p.lSheetRowColumn), false);
     const platform::Variant vDate = cell(i, p.lDateColumn);
     t->lDate = lFromVariant(vDate, true);
-    t->enType = enTransactionTypeFromName(sFromVariant(cell(i, p.lTypeColumn), false));
+    t->enType = enTypeIgnoringCase(sFromVariant(cell(i, p.lTypeColumn), false));
     t->sDescription = sFromVariant(cell(i, p.lDescriptionColumn), false);
     const platform::Variant vAmount = cell(i, p.lAmountColumn);
     t->dAmount = dFromVariant(vAmount, true);
@@ -192,8 +200,9 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
-                         std::vector<TransactionPtr>& vKeptOf) {
+                         std::vector<TransactionPtr>& vKeptOf, std::vector<long>* pvUnmatchedRows) {
   vKeptOf.clear();
+  if (pvUnmatchedRows) pvUnmatchedRows->clear();
   bool bStatus = false;
   const bool bOK = RunInErrorFrame(kModule, "bBDProcessTrnForDif", false, [&] {
     const long n = colBreakdown->Count();
@@ -257,7 +266,12 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
     for (long i = static_cast<long>(vRows.size()); i >= 1; --i) {
       if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
       const size_t k = static_cast<size_t>(i - 1);
-      if (vSourceOf[k] < 0) continue;
+      if (vSourceOf[k] < 0) {
+        // Edited here, but its transaction is no longer one of this Breakdown's.
+        if (pvUnmatchedRows && vKept[k] && !bBDSameValues(*vRows[k], *vKept[k]))
+          pvUnmatchedRows->insert(pvUnmatchedRows->begin(), vRows[k]->lBdRow);
+        continue;
+      }
       const auto& src = vSources[static_cast<size_t>(vSourceOf[k])];
       vSourceUsed[static_cast<size_t>(vSourceOf[k])] = true;
       CTransaction& row = *vRows[k];

@@ -1,7 +1,7 @@
 // Reading a Breakdown sheet back into CTransaction records and finding the rows the user
 // changed there. Reading never changes a workbook; it turns each table row into one
 // record (the account name travels in sMemo, the sheet row in lBdRow) and passes over rows
-// without an ID, an account name, a source row or a known type. A row whose date or amount
+// without an ID, an account name, a source row or a known type (read in any letter case). A row whose date or amount
 // cell holds an error value or a text that is no number is not read as a zero: it is left
 // out and its sheet row reported, so the caller can name it and nothing writes the zero.
 //
@@ -45,11 +45,15 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 // the rows as built, limits the result to rows edited since then; without it (null) a row
 // counts as changed whenever it differs from its source. colAccounts ends with "<Adj>".
 // vKeptOf receives, for each row left, its kept row (null without colKept), which the
-// caller brings up to date once the row is written. False after a logged failure (an Esc
-// interrupt answered Yes among them).
+// caller brings up to date once the row is written. pvUnmatchedRows, when given, receives
+// the sheet rows (ascending) edited since they were built whose transaction is no longer
+// among colSource (recategorised or removed in the book): edits that cannot be written
+// and must be named. False after a logged failure (an Esc interrupt answered Yes among
+// them).
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
-                         std::vector<std::shared_ptr<CTransaction>>& vKeptOf);
+                         std::vector<std::shared_ptr<CTransaction>>& vKeptOf,
+                         std::vector<long>* pvUnmatchedRows = nullptr);
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts);
 

@@ -70,8 +70,10 @@ TEST(BreakdownRows, RowsWithoutTheirLinkOrAKnownTypeAreNotReadBack) {
       {"empty account name", Cells{.account = Variant()}, false},
       {"empty source row", Cells{.row = Variant()}, false},
       {"source row 0", Cells{.row = 0.0}, false},
-      {"type in lower case", Cells{.type = "bank statement"}, false},
+      // The cell's list takes a type in any letter case, and so does the reading back.
+      {"type in lower case", Cells{.type = "bank statement"}, true},
       {"type cell empty", Cells{.type = Variant()}, false},
+      {"no type", Cells{.type = "Transfer"}, false},
       {"source sheet is never read", Cells{.sheet = CellError::Ref}, true},
   };
   for (const Case& c : kCases) {

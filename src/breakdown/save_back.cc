@@ -1,5 +1,6 @@
 #include "breakdown/save_back.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -61,6 +62,27 @@ std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::strin
   }
   return "The dates or amounts in rows " + sList + " of '" + sSheet +
          "' are not valid values, so these rows are not saved back.";
+}
+
+// Rows edited on the Breakdown whose transaction the book no longer holds as the sheet
+// showed it: moved to another category or removed since, or just written from another
+// sheet of this run.
+std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet,
+                                  const std::string& sBook) {
+  std::string sList;
+  for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
+  if (vRows.size() == 1) {
+    return "The transaction in row " + sList + " of '" + sSheet + "' has changed in '" + sBook +
+           "' since this Breakdown showed it, so this row is not saved back.";
+  }
+  return "The transactions in rows " + sList + " of '" + sSheet + "' have changed in '" + sBook +
+         "' since this Breakdown showed them, so these rows are not saved back.";
+}
+
+void ShowWarning(const std::string& sMessage) {
+  gxlApp->SetScreenUpdating(true);
+  gxlApp->lMsgBox(sMessage, 48);
+  gxlApp->SetScreenUpdating(false);
 }
 
 }  // namespace
@@ -195,24 +217,32 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
           std::vector<long> vInvalidRows;
           if (!bBDReadBreakdown(ws, colRows, p, vInvalidRows)) Raise(glHANDLED_ERROR);
           std::vector<std::shared_ptr<CTransaction>> vKeptOf;
-          if (!bBDProcessTrnForDif(colRows, colSource, colAccounts, BDKeptRows(ws), vKeptOf)) {
+          std::vector<long> vUnsavableRows;
+          if (!bBDProcessTrnForDif(colRows, colSource, colAccounts, BDKeptRows(ws), vKeptOf, &vUnsavableRows)) {
             Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
           }
           if (!vInvalidRows.empty()) {
             bInvalidFound = true;
-            gxlApp->SetScreenUpdating(true);
-            gxlApp->lMsgBox(sInvalidRowsMessage(vInvalidRows, ws->Name()), 48);
-            gxlApp->SetScreenUpdating(false);
+            ShowWarning(sInvalidRowsMessage(vInvalidRows, ws->Name()));
           }
 
-          // A transaction another sheet wrote in this run keeps what was written.
+          // A transaction another sheet wrote in this run keeps what was written; this
+          // sheet's different edit of it is named with the rows whose transaction left.
           auto colChanged = NewCollection<CTransaction>();
           std::vector<std::shared_ptr<CTransaction>> vKeptOfChanged;
           for (long i = 1; i <= colRows->Count(); ++i) {
             const auto& t = colRows->Item(i);
-            if (setWritten.count({t->lAccNumber, t->lRow, t->bAdjMinus})) continue;
+            if (setWritten.count({t->lAccNumber, t->lRow, t->bAdjMinus})) {
+              vUnsavableRows.push_back(t->lBdRow);
+              continue;
+            }
             colChanged->Add(t);
             vKeptOfChanged.push_back(vKeptOf[static_cast<size_t>(i - 1)]);
+          }
+          if (!vUnsavableRows.empty()) {
+            bInvalidFound = true;
+            std::sort(vUnsavableRows.begin(), vUnsavableRows.end());
+            ShowWarning(sChangedInBookMessage(vUnsavableRows, ws->Name(), sBook));
           }
           if (colChanged->Count() == 0) continue;
 
@@ -250,7 +280,8 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
             if (lMode == 0) bMarkSaved = false;
           }
         }
-        // Rows left out for their values are edits not saved: the workbook keeps them as unsaved.
+        // Rows left out (for their values, or because the book changed under them) are edits
+        // not saved: the workbook keeps them as unsaved.
         if (bInvalidFound) bMarkSaved = false;
         if (!bModifiedFound && !bInvalidFound) {
           if (lMode == 0) bMarkSaved = false;

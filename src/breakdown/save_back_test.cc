@@ -226,12 +226,56 @@ TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndATransactionOnlyOn
   Edit(lRent, p_.lCommentsColumn, Variant("first"));
   ASSERT_NO_FATAL_FAILURE(Build(2));
   auto second = ws_;
-  Edit(Row("Current", -100, second), p_.lCommentsColumn, Variant("second"), second);
-  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  const long lSecond = Row("Current", -100, second);
+  Edit(lSecond, p_.lCommentsColumn, Variant("second"), second);
+  // The second sheet's edit of the transaction just written is named, not dropped, and
+  // the workbook keeps it as unsaved.
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes)
+      .ExpectMsgBox(platform::MsgBoxExpectation{
+          .text = "The transaction in row " + std::to_string(lSecond) + " of '" + second->Name() +
+                  "' has changed in '" + book_->Name() + "' since this Breakdown showed it, so this row is not saved back.",
+          .answer = platform::kVbOK,
+          .style = 48});
   Save(2);
   Ui().Finish();
   EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("first"));
   EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColDescription), Variant("changed in the book"));
+  EXPECT_FALSE(wkb_->Saved());
+}
+
+// An edit is either saved back or named: a Type typed in another letter case is read as
+// that type, and an edited row whose transaction left the Breakdown's category in the
+// book since (another command recategorised it) is named and keeps the workbook unsaved.
+TEST_F(SaveBackTest, EveryEditedRowIsSavedBackOrNamed) {
+  const long lRent = Row("Current", -800);
+  const std::string sRent = IdOf(lRent);
+  Edit(lRent, p_.lTypeColumn, Variant("accrual"));
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColType), Variant("Accrual"));
+  EXPECT_TRUE(wkb_->Saved());
+
+  const long lVisa = Row("Visa", -25);
+  const std::string sVisa = IdOf(lVisa);
+  Edit(lVisa, p_.lCommentsColumn, Variant("on the Breakdown"));
+  auto data = DataSheet("Visa");
+  data->Unprotect("");
+  TASSheetParams a;
+  ASSERT_TRUE(bASReadSheetParams(data, a));
+  data->Cells(a.lFirstRow + 1, a.lColISCategory).SetValue(Variant("Travel"));
+  ProtectSheetByType(data, shtAccountData);
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{
+      .text = "The transaction in row " + std::to_string(lVisa) + " of '" + ws_->Name() + "' has changed in '" +
+              book_->Name() + "' since this Breakdown showed it, so this row is not saved back.",
+      .answer = platform::kVbOK,
+      .style = 48});
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+  EXPECT_FALSE(wkb_->Saved()) << "the edit left out stays unsaved";
 }
 
 TEST_F(SaveBackTest, ADateOrAmountThatIsNoValueIsNamedAndNeverWritten) {

@@ -61,6 +61,11 @@ void TechSheetCounterStore::Store(long lCounter, long lDate) {
   tech_->GetRange("techIDDate").SetValue(platform::Variant(lDate));
 }
 
+long lTechIDDay(long lDate) {
+  TechSheetCounterStore store(gwksTech);
+  return lTechIDDay(lDate, store);
+}
+
 long lGetTechIDCounter(long lDate) {
   TechSheetCounterStore store(gwksTech);
   return lGetTechIDCounter(lDate, store);

@@ -53,6 +53,7 @@ class TechSheetCounterStore : public TechIDCounterStore {
 };
 
 // The counter to use for `lDate` and storing it, on the bound book's technical sheet.
+long lTechIDDay(long lDate);
 long lGetTechIDCounter(long lDate);
 void SetTechIDCounter(long lCounter, long lDate);
 

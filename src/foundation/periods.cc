@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 
 #include "foundation/globals.h"
 #include "platform/values/case_fold.h"
@@ -41,6 +42,8 @@ std::string sPeriodName(long lPeriod) {
   if (lPeriod < 1) return "";
   return FormatDigits(lPeriod / 12, 4) + " " + gsMonthNames[lPeriod % 12];
 }
+
+long lTechIDDay(long lDate, TechIDCounterStore& store) { return std::max(lDate, store.lStoredDate()); }
 
 long lGetTechIDCounter(long lDate, TechIDCounterStore& store) {
   if (store.lStoredDate() >= lDate) return store.lStoredCounter();

@@ -35,6 +35,11 @@ class TechIDCounterStore {
   virtual void Store(long lCounter, long lDate) = 0;
 };
 
+// The day new IDs carry on `lDate`: the stored counter's day when it is later (the clock
+// was set back, or the book was edited elsewhere on a later day), since the counter
+// belongs to that day and IDs of `lDate` may already have used its numbers; otherwise
+// `lDate`.
+long lTechIDDay(long lDate, TechIDCounterStore& store);
 // The counter to use for `lDate`: the stored one when the stored day is not earlier;
 // otherwise 0, stored with the new day.
 long lGetTechIDCounter(long lDate, TechIDCounterStore& store);

@@ -286,10 +286,12 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
   Append(action);
 }
 
-void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<Worksheet>& ws) {
+void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<Worksheet>& ws,
+                         platform::VariantArray vFormerCategories) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaReallocated, ws, true);
   action->colCollection = colCollected;
+  action->vVariant = platform::Variant(std::move(vFormerCategories));
   Append(action);
 }
 

@@ -117,8 +117,13 @@ void UNRecordPeriods(const Collection<CPeriod>& colPeriods, const CollectionPtr<
                      const platform::Range& rngValues);
 // Before the budgets change: a deep copy of every budget.
 void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::shared_ptr<platform::Worksheet>& ws);
-// Before new categories are written into collected rows; the collection is kept by reference.
-void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<platform::Worksheet>& ws);
+// Before new categories are written into collected rows; the collection is kept by
+// reference. vFormerCategories holds the category cells about to be written, one row per
+// record in the collection's order (for an adjustment side, the cell of its own side):
+// True and the formula of a cell with one, else False and the value, so the rollback
+// gives back those cells exactly and touches no other.
+void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<platform::Worksheet>& ws,
+                         platform::VariantArray vFormerCategories);
 // After transactions were written as new rows; the collection is kept by reference.
 void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const std::shared_ptr<platform::Worksheet>& ws);
 // Before the rows vRows[i] + lRowOffset (sorted ascending) are deleted: one action per

@@ -87,7 +87,7 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
     }
     if (bQIF) {
       // One day for every ID of the command; counters rise with the dates.
-      const long lDay = lToday();
+      const long lDay = lTechIDDay(lToday());
       long lCounter = lGetTechIDCounter(lDay);
       for (const auto& t : *st.colTransactions) t->sID = sNewTechID(lDay, lCounter, false);
       SetTechIDCounter(lCounter, lDay);

@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "foundation/window_support.h"
+#include "income/FISCatEdit.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/values/case_fold.h"
 
@@ -154,6 +155,7 @@ std::string FAddCategory::sCaptionProblem(const std::string& sText) const {
   if (sText.rfind('=', 0) == 0) return "The caption can not start with \"=\"";
   if (platform::EqualsFoldingCase(sText, "Unallocated"))
     return "Invalid category: \"" + sText + "\" - the caption is reserved for unallocated transactions.";
+  if (std::string sProblem = sCaptionNotTextProblem(sText); !sProblem.empty()) return sProblem;
   const platform::ListItem* edited = lsvCats->EditedItem();
   for (int i = 1; i <= lsvCats->ItemCount(); ++i) {
     const platform::ListItem& item = lsvCats->Item(i);

@@ -92,6 +92,11 @@ TEST_F(FAddCategoryTest, CaptionsFollowTheRulesOfTheCategoryRowDialog) {
       {"SALARY", "Duplicate category: SALARY"},
       {"=1+1", "The caption can not start with \"=\""},
       {"unallocated", "Invalid category: \"unallocated\" - the caption is reserved for unallocated transactions."},
+      // A cell would hold a number, a truth value or an error value, never this caption.
+      {"2024", "Invalid category: \"2024\" - a cell would not keep this caption as a text."},
+      {"TRUE", "Invalid category: \"TRUE\" - a cell would not keep this caption as a text."},
+      {"#N/A", "Invalid category: \"#N/A\" - a cell would not keep this caption as a text."},
+      {"12.50", "Invalid category: \"12.50\" - a cell would not keep this caption as a text."},
       {"", ""},      // an existing caption cannot be emptied
       {"FOOD", ""},  // its own caption in other letter case is a change
   };

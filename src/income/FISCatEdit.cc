@@ -13,6 +13,7 @@
 #include "platform/sheets/range.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/case_fold.h"
+#include "platform/values/conversions.h"
 
 namespace velmora {
 
@@ -124,6 +125,12 @@ void FISCatEdit::cmdCancel_Click() {
   Hide();
 }
 
+std::string sCaptionNotTextProblem(const std::string& sCaption) {
+  const platform::TypedEntry entry = platform::ParseTypedEntry(sCaption);
+  if (entry.is_formula || entry.value.IsString() || entry.value.IsEmpty()) return {};
+  return "Invalid category: \"" + sCaption + "\" - a cell would not keep this caption as a text.";
+}
+
 bool FISCatEdit::bValidate(std::string& sMessage) const {
   std::vector<CISCategory> vTest(static_cast<size_t>(mcolCategories->Count()));
   for (long i = 1; i <= mcolCategories->Count(); ++i) {
@@ -148,6 +155,7 @@ bool FISCatEdit::bValidate(std::string& sMessage) const {
       sMessage = "Invalid category: \"" + entry.sCaption + "\" - the caption is reserved for unallocated transactions.";
       return false;
     }
+    if (sMessage = sCaptionNotTextProblem(entry.sCaption); !sMessage.empty()) return false;
     for (size_t j = i + 1; j < vTest.size(); ++j) {
       if (vTest[j].enType == rtItem && platform::EqualsFoldingCase(vTest[j].sCaption, entry.sCaption)) {
         sMessage = "Duplicate category: " + entry.sCaption;

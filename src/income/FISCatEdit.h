@@ -4,8 +4,9 @@
 // caller has unprotected) and in the caller's category list, and are not recorded for
 // undo: the caller recorded the whole list before showing the dialog. Caption and type
 // are only collected: OK checks them against the whole list (an empty caption only for
-// a Group header, no leading "=", no Category named Unallocated, no two Categories of the
-// same caption ignoring case) and hands them back; the caller applies them.
+// a Group header, no leading "=", no Category named Unallocated or with a caption a cell
+// would not keep as text, no two Categories of the same caption ignoring case) and hands
+// them back; the caller applies them.
 //
 // The caller loads it, calls SetParams, shows it, reads ReadResult and bOK, and unloads
 // it. OK and Cancel only hide it; the close box counts as Cancel.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/collection.h"
@@ -24,6 +26,12 @@
 namespace velmora {
 
 // The change flags ReadResult gives.
+// The refusal of a Category caption that a cell turns into a number, a date, a truth value
+// or an error value when it is typed or chosen from a list ("12", "1/2", "TRUE", "#N/A"):
+// the transactions' category cells would then hold a value that no longer reads as the
+// caption, and their amounts would go elsewhere. "" when the caption stays a text.
+std::string sCaptionNotTextProblem(const std::string& sCaption);
+
 enum CatEditChange : long { cecMoved = 1, cecCaption = 2, cecType = 4 };
 
 class FISCatEdit : public platform::Form {

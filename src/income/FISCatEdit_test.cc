@@ -107,6 +107,24 @@ TEST_F(FISCatEditTest, OneRowOpensWithItsCaptionAndTypeAndNeedsACaptionUnlessItI
   EXPECT_EQ(SheetCaptions()[2], "Rent") << "caption and type are the command's to apply";
 }
 
+// A category caption a cell would turn into a value is refused, as the list editor refuses
+// it; a group header, which no transaction names, may carry it.
+TEST_F(FISCatEditTest, ACategoryCaptionACellWouldNotKeepAsTextIsRefused) {
+  Ui().ExpectDialog("Edit/Move Rows")
+      .SetText("txtCaption", "#N/A")
+      .Click("cmdOK")
+      .ExpectMsgBox({.text = "Invalid category: \"#N/A\" - a cell would not keep this caption as a text.",
+                     .style = platform::kVbExclamation,
+                     .title = "Velmora Accounts"})
+      .Click("cmdCancel");
+  EXPECT_FALSE(Run({3}).bOK);
+  Ui().ExpectDialog("Edit/Move Rows").SetText("txtCaption", "2026").Click("cmdOK");
+  const Result r = Run({2});
+  Ui().Finish();
+  EXPECT_TRUE(r.bOK);
+  EXPECT_EQ(r.clsResult->sCaption, "2026");
+}
+
 TEST_F(FISCatEditTest, MixedRowsOpenBlankWithOKFocusedAndOKWithoutChangesConfirmsNothing) {
   Ui().ExpectDialog("Edit/Move Rows")
       .Inspect([](platform::Form& f) {

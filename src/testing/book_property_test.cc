@@ -319,8 +319,9 @@ class RandomUser : public platform::UiDriver {
   std::vector<std::string> wanted_;
 };
 
-// The pseudo-commands of the table: a user's typing into a Breakdown cell and the host's
-// Close of the Breakdown workbook (no Ribbon button).
+// The pseudo-commands of the table: a user's typing into a Breakdown cell or a table cell
+// of a data sheet or the Adjustments sheet, and the host's Close of the Breakdown
+// workbook (no Ribbon button).
 constexpr long kTypeIntoCell = -1;
 constexpr long kCloseWorkbook = -2;
 constexpr long kSaveWorkbook = -3;     // the host's Save, which offers the edits first
@@ -376,6 +377,9 @@ const std::vector<CommandChoice>& Commands() {
       {20, "Combine Budgets", {"wksBudgets"}},
       {23, "Period Sort Options", {"wksIncomeStatement"}},
       {34, "Add Category", {""}},
+      // What a user types into the table's cells besides categories (a text amount or date,
+      // a formula), which the commands that reallocate rows must leave as they are.
+      {kTypeIntoCell, "Type", {"", "wksAdjustments"}},
       // Switching the AutoFilter is a view of the table, not a change of its data: it
       // records no Undo, as the host's own AutoFilter button.
       {35, "AutoFilter", {"", "wksAdjustments"}, false},
@@ -756,6 +760,20 @@ bool RandomAdjustmentEntry(const std::shared_ptr<platform::Worksheet>& ws, std::
   return true;
 }
 
+// A cell of a transaction table row (or the row below it) and what the user types there:
+// mostly a text a cell keeps as text where a number or date belongs, or a formula.
+void RandomTableEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& rng, std::string& address,
+                      std::string& text) {
+  const long top = ws->GetRange("ptrTableStart").Row();
+  long bottom = top + 1;
+  while (bottom < top + 40 && !ws->Cells(static_cast<int>(bottom + 1), 1).Value().IsEmpty()) ++bottom;
+  const long row = std::uniform_int_distribution<long>(top + 1, std::max(top + 1, bottom))(rng);
+  const long column = std::uniform_int_distribution<long>(2, 8)(rng);
+  address = platform::Range(ws->Cells(static_cast<int>(row), static_cast<int>(column))).Address(false, false);
+  static const char* const kTexts[] = {"12,50", "15.01.2026", "=10+5", "", "'7", "abc", "-3.5", "Food"};
+  text = kTexts[std::uniform_int_distribution<size_t>(0, std::size(kTexts) - 1)(rng)];
+}
+
 // The snapshots of every open workbook (not the add-ins), by name.
 using BookSnapshots = std::map<std::string, platform::WorkbookSnapshot>;
 
@@ -1004,8 +1022,12 @@ class BookPropertyTest : public SubsystemTest {
           if (code == kBreakdownCode) {
             RandomEntry(breakdown->GetWorksheet(current.sheet), *rng, current.address, current.text);
           } else {
-            if (!RandomAdjustmentEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text)) {
-              current.sheet.clear();
+            if (Commands()[current.command].name == std::string("Type adjustment")) {
+              if (!RandomAdjustmentEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text)) {
+                current.sheet.clear();
+              }
+            } else {
+              RandomTableEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
             }
           }
         }

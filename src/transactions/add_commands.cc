@@ -93,18 +93,19 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
 
     // One day for every ID of the command, even when midnight passes while it runs.
     const long lDay = lToday();
-    long lCounter = lGetTechIDCounter(lDay);
+    const long lIDDay = lTechIDDay(lDay);
+    long lCounter = lGetTechIDCounter(lIDDay);
     auto colNew = NewCollection<CTransaction>();
     for (long k = 1; k <= lQuantity; ++k) {
       auto clsTrn = std::make_shared<CTransaction>();
       clsTrn->lRow = lFirstRow + k - 1;
-      clsTrn->sID = sNewTechID(lDay, lCounter, false);
+      clsTrn->sID = sNewTechID(lIDDay, lCounter, false);
       clsTrn->enType = enType;
       clsTrn->lDate = !bAdjustments && enType == ttBankStatement ? NULL_LONG : lDay;
       clsTrn->dAmount = NULL_DOUBLE;
       colNew->Add(clsTrn);
     }
-    SetTechIDCounter(lCounter, lDay);
+    SetTechIDCounter(lCounter, lIDDay);
 
     const bool bWritten = bAdjustments ? bAdjInsertAdjustments(colNew) : bASAddTransactions(ws, colNew, false);
     if (!bWritten) Raise(glHANDLED_ERROR);

@@ -272,7 +272,8 @@ TEST_F(AddCommandsTest, TheQuantityBoxTakesOnlyWholeNumbersFromOneTo9999) {
 }
 
 // A stored counter of an earlier day starts again at 0; today's goes on and is stored
-// advanced by the rows added.
+// advanced by the rows added. A later stored day (a book saved on the 16th, edited on the
+// 15th) keeps its counter and its day, so no ID of that day or of today comes twice.
 TEST_F(AddCommandsTest, TechnicalIDsCountPerDay) {
   struct Case {
     long stored_counter, stored_day;
@@ -281,6 +282,7 @@ TEST_F(AddCommandsTest, TechnicalIDsCountPerDay) {
   } const kCases[] = {
       {41, kDay - 1, "M20260115000000", 2},
       {41, kDay, "M20260115000041", 43},
+      {41, kDay + 1, "M20260116000041", 43},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.first_id);
@@ -324,6 +326,43 @@ TEST_F(AddCommandsTest, AdjustmentsAreAccrualsOfTodayAndUndone) {
   EXPECT_EQ(adj->Cells(p.lLastRow, p.lColID).Text(), "M20260115000001");
   EXPECT_TRUE(adj->ProtectContents());
   EXPECT_EQ(App().UndoCaption(), "&Undo Add Adjustments");
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// The input row of an empty table takes no typing until an Add makes it a row with an ID,
+// on a new data sheet and Adjustments sheet as after an Undo of the first Add. In a book
+// that kept it open, a row typed there is the user's: the Add puts its rows above it,
+// never over it, and the Undo brings the book back as it was.
+TEST_F(AddCommandsTest, AnEmptyTablesInputRowIsNeverWrittenOver) {
+  auto adj = Sheet("wksAdjustments");
+  TADJSheetParams a;
+  ASSERT_TRUE(bADJReadSheetParams(a));
+  EXPECT_TRUE(ws_->Cells(h_ + 1, p_.lColAmount).Locked());
+  EXPECT_TRUE(adj->Cells(a.lFirstRow + 1, a.lColAmount).Locked());
+  Select(ws_, h_ + 1, p_.lColAmount);
+  const auto locked = Snapshot();
+  Ui().ExpectDialog("Add Transactions").Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  EXPECT_FALSE(ws_->Cells(h_ + 1, p_.lColAmount).Locked());
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(locked), std::vector<std::string>{});
+  EXPECT_TRUE(ws_->Cells(h_ + 1, p_.lColAmount).Locked());
+
+  ws_->Unprotect("");
+  ws_->Cells(h_ + 1, p_.lColDescription).Resize(1, 2).SetLocked(false);
+  ws_->Cells(h_ + 1, p_.lColDescription).SetValue(Variant("typed by hand"));
+  ws_->Cells(h_ + 1, p_.lColAmount).SetValue(Variant(12.5));
+  ProtectSheetByType(ws_, shtAccountData);
+  Select(ws_, h_ + 1, p_.lColAmount);
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "2").Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  ASSERT_EQ(Table(ws_).size(), 2u);
+  EXPECT_EQ(Cell(h_ + 3, p_.lColDescription), "typed by hand");
+  EXPECT_EQ(ws_->Cells(h_ + 3, p_.lColAmount).Value(), Variant(12.5));
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }

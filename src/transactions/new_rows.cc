@@ -223,27 +223,28 @@ void RegisterInsertedRowsRollback() {
     // Rows added to an empty table took its input row under the header; once they are
     // gone the row below moved up, so the empty table gets its input row's format back
     // (styles, locks, number formats and lists), as the user had it before the command.
+    // A row there that holds something is the user's own, which the Add moved down
+    // rather than take and which is back as it was.
     long lFirstData = 0;
-    bool bEmpty = false;
     if (bAdjustments) {
       TADJSheetParams p;
       if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-      bEmpty = p.lNumRows == 0;
       lFirstData = p.lFirstRow + 1;
-      if (bEmpty) {
+      if (p.lNumRows == 0 && !bRowHoldsAnything(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols)) {
         gwksAdjustments->Unprotect("");
         if (!bAdjInsertAdjustmentRows(lFirstData, 1, p)) Raise(glHANDLED_ERROR);
+        LockInputRow(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols);
         ProtectSheetByType(gwksAdjustments, shtAdjustments);
       }
     } else {
       TASSheetParams p;
       if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
-      bEmpty = p.lNumRows == 0;
       lFirstData = p.lFirstRow + 1;
-      if (bEmpty) {
+      if (p.lNumRows == 0 && !bRowHoldsAnything(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols)) {
         TSheetProtection udtProtection;
         UnprotectSheetTemporarily(action.wksSheet, udtProtection);
         const bool bFormatted = bASInsertTransactionRows(action.wksSheet, lFirstData, 1, p);
+        if (bFormatted) LockInputRow(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols);
         ReprotectSheet(udtProtection);
         if (!bFormatted) Raise(glHANDLED_ERROR);
       }

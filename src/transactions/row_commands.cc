@@ -104,10 +104,12 @@ void FormatInputRow(const TTableKind& kind, const WorksheetPtr& ws, long lRow) {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
     bDone = bAdjInsertAdjustmentRows(lRow, 1, p);
+    if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   } else {
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
     bDone = bASInsertTransactionRows(ws, lRow, 1, p);
+    if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   }
   if (!bDone) Raise(glHANDLED_ERROR);
 }
@@ -219,10 +221,9 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     if (after.lLastRow != after.lFirstRow) {
       ws->Cells(static_cast<int>(after.lFirstRow + vRows.front()), static_cast<int>(lSelectionCol)).Select();
     } else {
-      // An emptied table keeps one row for the user to type into. The row that moved up
-      // under the header was below the table, so it takes the table's whole row format
-      // (styles, unlocked input cells, drop-down lists), as in a new sheet: styles alone
-      // would leave its cells locked on the protected sheet.
+      // An emptied table keeps its input row under the header. The row that moved up was
+      // below the table, so it takes the table's whole row format (styles, number formats,
+      // drop-down lists), as in a new sheet, its cells locked until the next Add.
       const int r = static_cast<int>(after.lFirstRow + 1);
       FormatInputRow(kind, ws, r);
       ws->Cells(r, static_cast<int>(after.lColAmount)).Select();

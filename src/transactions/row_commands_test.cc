@@ -238,12 +238,13 @@ TEST_F(RowCommandsTest, DeletingEveryRowLeavesTheInputRowWithItsAmountSelected) 
   Ui().Finish();
   EXPECT_EQ(IDs(account_), std::vector<std::string>{});
   EXPECT_EQ(SelectionAddress(), "E11");
-  // The row is the table's input row again: styled, open to typing, with its lists.
+  // The row is the table's input row again: styled, with its lists, locked until the next
+  // Add gives the table a row with an ID.
   EXPECT_EQ(account_->GetRange("A11").Style(), "TableCell_Grey");
   EXPECT_TRUE(account_->GetRange("A11").Locked());
   for (const char* cell : {"B11", "E11", "H11"}) {
     EXPECT_EQ(account_->GetRange(cell).Style(), "TableCell") << cell;
-    EXPECT_FALSE(account_->GetRange(cell).Locked()) << cell;
+    EXPECT_TRUE(account_->GetRange(cell).Locked()) << cell;
   }
   ASSERT_TRUE(account_->GetRange("F11").Validation());
   EXPECT_EQ(account_->GetRange("F11").Validation()->formula1, "=lstPeriods");

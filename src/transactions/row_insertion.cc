@@ -9,6 +9,7 @@
 #include "foundation/window_support.h"
 #include "platform/sheets/range.h"
 #include "transactions/services.h"
+#include "transactions/table_block.h"
 
 namespace velmora {
 namespace {
@@ -66,6 +67,14 @@ void CopyRowFormat(platform::Worksheet& ws, long lBeforeRow, long lCount, const 
   }
 }
 
+bool bHoldsAnything(const platform::Range& rng) {
+  const platform::VariantArray v = BlockValues(rng);
+  for (long i = 1; i <= v.Rows(); ++i)
+    for (long j = 1; j <= v.Columns(); ++j)
+      if (!v(i, j).IsEmpty()) return true;
+  return false;
+}
+
 // Opens the block and formats it; lLastRow and lNumRows are the caller's record fields.
 void InsertAndFormat(platform::Worksheet& ws, long& lBeforeRow, long lCount, long& lLastRow, long& lNumRows,
                      const TRowFormat& f, bool bInsertSheetRows) {
@@ -75,8 +84,14 @@ void InsertAndFormat(platform::Worksheet& ws, long& lBeforeRow, long lCount, lon
     ws.Cells(static_cast<int>(lBeforeRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
     if (lBeforeRow == lFirstData) CopyRowFormat(ws, lBeforeRow, lCount, f);
   } else {
-    // Below the table: the empty sheet rows there become the new rows, nothing moves.
+    // Below the table: the empty sheet rows there become the new rows, nothing moves. Rows
+    // there that hold something are the user's (typed into the input row of an empty table
+    // in a book that left it open): they move down below the new rows, never written over.
     lBeforeRow = lLastRow + 1;
+    if (bHoldsAnything(Block(ws, lBeforeRow, f.lFirstCol, lCount, f.lNumCols))) {
+      ws.Cells(static_cast<int>(lBeforeRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
+      if (lBeforeRow == lFirstData) CopyRowFormat(ws, lBeforeRow, lCount, f);
+    }
   }
   // Rows put back below the table, where they were deleted, end it.
   const long lNewLast = std::max(lLastRow + lCount, lBeforeRow + lCount - 1);
@@ -110,6 +125,14 @@ bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, lo
                                          {p.lColISCategory, "lstISCategories", kCategoryMessage}});
     InsertAndFormat(Deref(ws), lBeforeRow, lCount, p.lLastRow, p.lNumRows, f, bInsertSheetRows);
   });
+}
+
+bool bRowHoldsAnything(platform::Worksheet& ws, long lRow, long lFirstCol, long lNumCols) {
+  return bHoldsAnything(Block(ws, lRow, lFirstCol, 1, lNumCols));
+}
+
+void LockInputRow(platform::Worksheet& ws, long lRow, long lFirstCol, long lNumCols) {
+  Block(ws, lRow, lFirstCol, 1, lNumCols).SetLocked(true);
 }
 
 bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams, bool bInsertSheetRows) {

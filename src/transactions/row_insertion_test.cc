@@ -197,8 +197,9 @@ TEST_F(RowInsertionTest, TheUserTypesIntoNewRowsThroughTheLists) {
 }
 
 // The input row of an empty table, as a new book has it on a new data sheet and on the
-// Adjustments sheet, takes typing the same way: through its lists, never into the ID.
-TEST_F(RowInsertionTest, TheUserTypesIntoTheInputRowOfAnEmptyTable) {
+// Adjustments sheet, takes no typing until an Add gives the table a row with an ID: a row
+// typed there would be counted, and then written over by that Add.
+TEST_F(RowInsertionTest, TheInputRowOfAnEmptyTableTakesNoTyping) {
   auto ws = DataSheet();
   ws->Protect("");
   TASSheetParams p;
@@ -210,30 +211,23 @@ TEST_F(RowInsertionTest, TheUserTypesIntoTheInputRowOfAnEmptyTable) {
     std::shared_ptr<platform::Worksheet> sheet;
     long lRow, lCol;
     const char* text;
-    const char* refusal;  // the message of a refused entry; nullptr when it is taken
   } const kCases[] = {
-      {ws, p.lFirstRow + 1, p.lColType, "Transfer", "Please select a valid transaction type from the drop-down list."},
-      {ws, p.lFirstRow + 1, p.lColType, "Accrual", nullptr},
-      {ws, p.lFirstRow + 1, p.lColDate, "15/01/2026", nullptr},
-      {ws, p.lFirstRow + 1, p.lColAmount, "-12.5", nullptr},
-      {ws, p.lFirstRow + 1, p.lColDescription, "Rent", nullptr},
-      {ws, p.lFirstRow + 1, p.lColISCategory, "Nowhere", "Please select a valid transaction category"},
-      {ws, p.lFirstRow + 1, p.lColID, "X", "is protected and therefore read-only"},
-      {gwksAdjustments, a.lFirstRow + 1, a.lColAmount, "10", nullptr},
-      {gwksAdjustments, a.lFirstRow + 1, a.lColCategoryPlus, "Nowhere", "Please select a valid transaction category"},
-      {gwksAdjustments, a.lFirstRow + 1, a.lColID, "X", "is protected and therefore read-only"},
+      {ws, p.lFirstRow + 1, p.lColType, "Accrual"},
+      {ws, p.lFirstRow + 1, p.lColDate, "15/01/2026"},
+      {ws, p.lFirstRow + 1, p.lColAmount, "-12.5"},
+      {ws, p.lFirstRow + 1, p.lColID, "X"},
+      {gwksAdjustments, a.lFirstRow + 1, a.lColAmount, "10"},
+      {gwksAdjustments, a.lFirstRow + 1, a.lColCategoryPlus, "Food"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.lCol));
     c.sheet->Activate();
     const std::string at = c.sheet->Cells(static_cast<int>(c.lRow), static_cast<int>(c.lCol)).Address(false, false);
-    if (c.refusal) Ui().ExpectMsgBoxContaining(c.refusal);
-    EXPECT_EQ(User().TypeInto(at, c.text).done, c.refusal == nullptr);
+    Ui().ExpectMsgBoxContaining("is protected and therefore read-only");
+    EXPECT_FALSE(User().TypeInto(at, c.text).done);
     Ui().Finish();
   }
-  EXPECT_EQ(ws->Cells(static_cast<int>(p.lFirstRow + 1), static_cast<int>(p.lColType)).Value(), Variant("Accrual"));
-  EXPECT_EQ(ws->Cells(static_cast<int>(p.lFirstRow + 1), static_cast<int>(p.lColAmount)).Value(), Variant(-12.5));
-  EXPECT_EQ(ws->Cells(static_cast<int>(p.lFirstRow + 1), static_cast<int>(p.lColISCategory)).Value(), Variant());
+  EXPECT_EQ(ws->Cells(static_cast<int>(p.lFirstRow + 1), static_cast<int>(p.lColAmount)).Value(), Variant());
 }
 
 }  // namespace

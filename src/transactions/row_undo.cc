@@ -2,10 +2,13 @@
 
 #include <variant>
 
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
 #include "foundation/undo_rollback.h"
 #include "platform/sheets/range.h"
+#include "platform/values/conversions.h"
 #include "transactions/row_insertion.h"
 #include "transactions/sheet_layouts.h"
 #include "transactions/update_collected.h"
@@ -106,19 +109,50 @@ const CollectionPtr<CTransaction>& Transactions(const CAction& action) {
 
 bool bIsAdjustments(const WorksheetPtr& ws) { return ws && ws == gwksAdjustments; }
 
+// A reallocation wrote the category cells and nothing else, so only they go back, as
+// recorded before: the other cells of a row may hold what no record carries (a text
+// amount or date, a formula), and rewriting them from the records would change them.
+void PutBackCategories(const CAction& action) {
+  const auto& col = Transactions(action);
+  if (!action.wksSheet || !action.vVariant.IsArray() || action.vVariant.Array().Rows() != col->Count())
+    Raise(kErrObjectNotSet);
+  const platform::VariantArray& vFormer = action.vVariant.Array();
+  long lColumn = 0, lMinus = 0, lPlus = 0;
+  if (bIsAdjustments(action.wksSheet)) {
+    TADJSheetParams p;
+    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    lMinus = p.lColCategoryMinus;
+    lPlus = p.lColCategoryPlus;
+  } else {
+    TASSheetParams p;
+    if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+    lColumn = p.lColISCategory;
+  }
+  gsCalculatedBook.clear();
+  TSheetProtection protection;
+  UnprotectSheetTemporarily(action.wksSheet, protection);
+  try {
+    long i = 0;
+    for (const auto& trn : *col) {
+      const long lCol = lColumn != 0 ? lColumn : trn->bAdjMinus ? lMinus : lPlus;
+      const platform::Range cell = action.wksSheet->Cells(trn->lRow, lCol);
+      ++i;
+      platform::CBool(vFormer(i, 1)) ? cell.SetFormula(vFormer(i, 2)) : cell.SetConstant(vFormer(i, 2));
+    }
+  } catch (...) {
+    IgnoreErrors([&] { ReprotectSheet(protection); });
+    throw;
+  }
+  ReprotectSheet(protection);
+}
+
 }  // namespace
 
 void RegisterTableRowUndo() {
   RegisterTableRowServices(false, {bReadAccountLayout, lInsertAccountRows, [](const WorksheetPtr& ws) { ASUpdateNames(ws); }});
   RegisterTableRowServices(true, {bReadAdjustmentLayout, lInsertAdjustmentRows, [](const WorksheetPtr&) { ADJUpdateNames(); }});
 
-  // The records still carry what the rows held before the reallocation.
-  RegisterRollback(uaReallocated, [](CAction& action, TRollbackState&) {
-    const auto& col = Transactions(action);
-    const bool bDone =
-        bIsAdjustments(action.wksSheet) ? bADJUpdateCollected(col) : bASUpdateCollected(action.wksSheet, col);
-    if (!bDone) Raise(glHANDLED_ERROR);
-  });
+  RegisterRollback(uaReallocated, [](CAction& action, TRollbackState&) { PutBackCategories(action); });
 }
 
 }  // namespace velmora

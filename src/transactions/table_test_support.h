@@ -85,6 +85,7 @@ class TransactionTablesTest : public AccountsTest {
       at(p.lColHighlighter) = Text(t.bHighlight ? "\xE2\x80\xA2" : "");
     }
     WriteBlock(*ws_, p.lFirstRow, p.lFirstCol, v);
+    UnlockInputCells(*ws_, p.lFirstRow, p.lColDate, p.lColComments, v.Rows());
     ASUpdateNames(ws_);
     ProtectSheetByType(ws_, shtAccountData);
   }
@@ -106,6 +107,7 @@ class TransactionTablesTest : public AccountsTest {
       at(p.lColHighlighter) = Text(t.bHighlight ? "\xE2\x80\xA2" : "");
     }
     WriteBlock(*adj_, p.lFirstRow, p.lFirstCol, v);
+    UnlockInputCells(*adj_, p.lFirstRow, p.lColDate, p.lColComments, v.Rows());
     ADJUpdateNames();
     ProtectSheetByType(adj_, shtAdjustments);
   }
@@ -157,6 +159,12 @@ class TransactionTablesTest : public AccountsTest {
 
  private:
   static platform::Variant Text(const std::string& s) { return s.empty() ? platform::Variant() : platform::Variant(s); }
+
+  // A table row's cells from Date to Comments are open to typing, as an Add leaves them
+  // (the input row of an empty table, whose format the rows copy, is locked).
+  static void UnlockInputCells(platform::Worksheet& ws, long lHeader, long lColDate, long lColComments, long lRows) {
+    if (lRows > 0) ws.Cells(lHeader + 1, lColDate).Resize(lRows, lColComments - lColDate + 1).SetLocked(false);
+  }
 
   // The rows take the input row's format and validations, as new rows do, copied in
   // doubling steps so that a large table costs few copies.

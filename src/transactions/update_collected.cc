@@ -45,6 +45,23 @@ void ForEachRun(const Collection<CTransaction>& col,
   if (!run.empty()) fnWrite(lFirst, run);
 }
 
+// The category cells a reallocation is about to write, one row per record in the
+// collection's order: a cell with a formula as True and its formula, any other as False
+// and its value, so that a text that reads as a number goes back as that text. lColumn
+// gives each record's own category column.
+VariantArray FormerCategories(platform::Worksheet& ws, const Collection<CTransaction>& col,
+                              const std::function<long(const CTransaction&)>& lColumn) {
+  VariantArray v(col.Count(), 2);
+  long i = 0;
+  for (const auto& trn : col) {
+    const platform::Range cell = ws.Cells(trn->lRow, lColumn(*trn));
+    const bool bFormula = cell.HasFormula();
+    v(++i, 1) = Variant(bFormula);
+    v(i, 2) = bFormula ? cell.Formula() : cell.Value();
+  }
+  return v;
+}
+
 Variant vHighlight(bool bHighlight) { return bHighlight ? Variant(kHighlightMark) : Variant(); }
 
 // One adjustment side back into its row, when the row still holds that adjustment.
@@ -86,7 +103,8 @@ bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
     ws = gwkbAccountsBook->GetWorksheet(sSheet);
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-    UNRecordReallocated(colCollected, ws);
+    UNRecordReallocated(colCollected, ws,
+                        FormerCategories(*ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }));
     gsCalculatedBook.clear();
     ws->Unprotect("");
     DisableScreenUpdating(bScreen);
@@ -110,7 +128,10 @@ bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, co
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    UNRecordReallocated(colCollected, gwksAdjustments);
+    UNRecordReallocated(colCollected, gwksAdjustments,
+                        FormerCategories(*gwksAdjustments, *colCollected, [&](const CTransaction& trn) {
+                          return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus;
+                        }));
     gsCalculatedBook.clear();
     gwksAdjustments->Unprotect("");
     // The Adjustments sheet always names the unallocated side.

@@ -1,7 +1,7 @@
 // Writing collected transactions (collect.h) back into the rows lRow they came from.
 // Reallocating gives every collected row (or adjustment side) one new category and records
-// the collection for undo, whose rollback puts the former categories back by updating the
-// rows from the unchanged records; updating writes every field of changed records back,
+// the collection with the former category cells for undo, whose rollback puts back those
+// cells and no other; updating writes every field of changed records back,
 // recording the overwritten cells for undo when a recording is open. The records must come
 // from the sheet as it stands: rows are found by lRow alone.
 //

@@ -91,6 +91,52 @@ TEST_F(UpdateCollectedTest, ReallocatingAdjustmentSidesAndUndoingIt) {
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }
 
+// The undo of a reallocation puts back the category cells and nothing else: whatever the
+// other cells of a row hold that a record cannot carry (a text amount or date, an empty
+// Type, a formula) stays exactly as the user left it.
+TEST_F(UpdateCollectedTest, UndoingAReallocationLeavesEveryOtherCellAsItWas) {
+  struct Case {
+    const char* label;
+    bool bAdjustment;
+    long TASSheetParams::*lAccountCol;
+    long TADJSheetParams::*lAdjCol;
+    bool bFormula;
+    Variant vCell;
+  } const kCases[] = {
+      {"text amount", false, &TASSheetParams::lColAmount, nullptr, false, Variant("12,50")},
+      {"text date", false, &TASSheetParams::lColDate, nullptr, false, Variant("15.01.2026")},
+      {"empty type", false, &TASSheetParams::lColType, nullptr, false, Variant()},
+      {"formula amount", false, &TASSheetParams::lColAmount, nullptr, true, Variant("=10+5")},
+      {"number description", false, &TASSheetParams::lColDescription, nullptr, false, Variant(42.0)},
+      {"formula category", false, &TASSheetParams::lColISCategory, nullptr, true, Variant("=\"Fo\"&\"od\"")},
+      {"adjustment text amount", true, nullptr, &TADJSheetParams::lColAmount, false, Variant("12,50")},
+      {"adjustment formula amount", true, nullptr, &TADJSheetParams::lColAmount, true, Variant("=10+5")},
+      {"adjustment text date", true, nullptr, &TADJSheetParams::lColDate, false, Variant("15.01.2026")},
+  };
+  for (const Case& c : kCases) {
+    const auto& ws = c.bAdjustment ? adj_ : ws_;
+    const long lRow = c.bAdjustment ? a_.lFirstRow + 1 : p_.lFirstRow + 3;  // A1 holds Food on its minus side
+    const platform::Range cell = ws->Cells(lRow, c.bAdjustment ? a_.*c.lAdjCol : p_.*c.lAccountCol);
+    ws->Unprotect("");
+    c.bFormula ? cell.SetFormula(c.vCell) : cell.SetConstant(c.vCell);
+    ProtectSheetByType(ws, c.bAdjustment ? shtAdjustments : shtAccountData);
+    const auto before = Take();
+    UNStartRecording("EP_Test", "Nothing");
+    TCollectFilter food;
+    food.enMode = cfmCategoryEquals;
+    food.sCategory = "Food";
+    CollectionPtr<CTransaction> col;
+    ASSERT_TRUE(c.bAdjustment ? bADJCollectTransactions(col, 2, food, nullptr)
+                              : bASCollectTransactions(account_, col, 1, food, nullptr))
+        << c.label;
+    ASSERT_TRUE(c.bAdjustment ? bADJReallocateCollected(col, "Presents")
+                              : bASReallocateCollected(account_, col, "Presents"))
+        << c.label;
+    EP_UNUndo(true);
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{}) << c.label;
+  }
+}
+
 TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   auto col = Collect({5, 6, 7, 10, 11});
   col->Item(1)->sDescription = "=1+1";  // a text stays a text

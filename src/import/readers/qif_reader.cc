@@ -321,30 +321,47 @@ class QIFReading {
         break;
       }
       case 'P':
+        CheckCellText(value, line_number);
         current_.sName = sCollapseSpaces(value);
-        AddToDescription(current_.sName);
+        AddToDescription(current_.sName, line_number);
         break;
       case 'M':
+        CheckCellText(value, line_number);
         current_.sMemo = sCollapseSpaces(value);
-        AddToDescription(current_.sMemo);
+        AddToDescription(current_.sMemo, line_number);
         break;
       case 'C':
         if (value.empty()) current_.enType = ttUncleared;
         break;
       case 'L':
         current_.sCategory = value.substr(0, value.find(':'));
+        CheckCellText(current_.sCategory, line_number);
         break;
       default:
         break;  // split lines, addresses, check numbers and the like are not read
     }
   }
 
-  void AddToDescription(const std::string& value) {
+  // What the book writes into one cell must fit it; a longer text would be cut or refused
+  // only when the rows are written, after other changes.
+  static void CheckCellText(std::string_view text, long line_number) {
+    if (CellTextLength(text) > kMaxCellTextLength) RaiseTooLong(line_number);
+  }
+  [[noreturn]] static void RaiseTooLong(long line_number) {
+    RaiseUser("The text in line " + std::to_string(line_number) + " is longer than a cell can hold (32,767 characters).");
+  }
+
+  void AddToDescription(const std::string& value, long line_number) {
+    // Counted as it grows: a record of many short lines must not be measured again whole.
+    const size_t length = CellTextLength(value);
     if (current_.sDescription.empty()) {
       current_.sDescription = value;
+      description_length_ = length;
     } else {
       current_.sDescription += " " + value;
+      description_length_ += 1 + length;
     }
+    if (description_length_ > kMaxCellTextLength) RaiseTooLong(line_number);
   }
 
   void Store(long line_number) {
@@ -363,6 +380,7 @@ class QIFReading {
   void StartTransaction() {
     current_ = ImportedTransaction();
     current_.enType = ttBankStatement;
+    description_length_ = 0;
     has_amount_ = false;
     has_date_ = false;
   }
@@ -413,6 +431,7 @@ class QIFReading {
   ImportedTransaction current_;
   bool has_amount_ = false;
   bool has_date_ = false;
+  size_t description_length_ = 0;
   long date_code_ = qdfUndecided;
   long amount_code_ = qafUndecided;
   std::vector<size_t> pending_dates_;

@@ -179,6 +179,15 @@ std::optional<double> ReadOFXAmount(std::string_view text) {
   return FiniteNumber(number);
 }
 
+size_t CellTextLength(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++units;  // not a continuation byte
+    if (c >= 0xF0) ++units;           // four bytes: a surrogate pair
+  }
+  return units;
+}
+
 void CheckStatementBytes(std::string_view bytes) {
   bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
   if (utf16 && bytes.size() % 2 != 0) {

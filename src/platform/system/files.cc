@@ -98,6 +98,42 @@ std::string ReadBinaryFile(const std::string& path) {
   return bytes;
 }
 
+RegularFileRead ReadRegularFile(const std::string& path, size_t max_bytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
+  // refuses it before any read.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) RaiseFileError(errno, path, "open");
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) RaiseFileError(errno, path, "read");
+  RegularFileRead result;
+  if (!S_ISREG(info.st_mode)) {
+    result.outcome = RegularFileRead::Outcome::kNotRegular;
+    return result;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
+    result.outcome = RegularFileRead::Outcome::kTooLarge;
+    return result;
+  }
+  result.bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path, "read");
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, static_cast<size_t>(got));
+    if (result.bytes.size() > max_bytes) {
+      result.outcome = RegularFileRead::Outcome::kTooLarge;
+      result.bytes.clear();
+      result.bytes.shrink_to_fit();
+      return result;
+    }
+  }
+  return result;
+}
+
 std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinaryFile(path)); }
 
 void ReplaceFileContent(const std::string& path, std::string_view bytes) {

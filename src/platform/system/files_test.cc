@@ -26,6 +26,35 @@ TEST_F(FilesTest, AppendCreatesTheFileThenAppends) {
   EXPECT_EQ(ReadBinaryFile(log), "first\nsecond\n\n");
 }
 
+// A file a user picks may be anything: nothing but a regular file is read, and a large
+// one is refused without being read whole.
+TEST_F(FilesTest, ReadRegularFileRefusesDevicesFifosAndLargeFiles) {
+  const std::string fifo = folder_ / "statement.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string small = folder_ / "small.ofx";
+  ReplaceFileContent(small, "12345");
+  struct Case {
+    const char* label;
+    std::string path;
+    size_t max_bytes;
+    RegularFileRead::Outcome outcome;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"a FIFO, without waiting for a writer", fifo, 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"a device that never ends", "/dev/zero", 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"a folder", folder_.path(), 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"larger than allowed", small, 4, RegularFileRead::Outcome::kTooLarge, ""},
+      {"exactly as large as allowed", small, 5, RegularFileRead::Outcome::kRead, "12345"},
+  };
+  for (const auto& c : kCases) {
+    const RegularFileRead read = ReadRegularFile(c.path, c.max_bytes);
+    EXPECT_EQ(read.outcome, c.outcome) << c.label;
+    EXPECT_EQ(read.bytes, c.bytes) << c.label;
+  }
+  EXPECT_THROW(ReadRegularFile(folder_ / "missing.ofx", 100), HostError);
+}
+
 TEST_F(FilesTest, ReadsKeepEveryByteOrDecodeByMark) {
   const std::string file = folder_ / "statement.qif";
   const std::string bytes = "\xFF\xFE!\0T\0\0\0\xE9\0"s;

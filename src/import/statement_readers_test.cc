@@ -77,6 +77,13 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
        "MOFXParser.bReadXMLStatement, Error 13: Invalid amount '1.0O' in TRNAMT (bReadXMLStatement)"},
       {"a day that does not exist", "j.ofx", OfxWith("1.00", "20240230"), "Invalid date '20240230' (bReadXMLStatement)",
        "MOFXParser.bReadXMLStatement, Error 13: Invalid date '20240230' (bReadXMLStatement)"},
+      // Outside text is quoted by its first 40 characters only, in the message and the log.
+      {"a long amount", "o.ofx", OfxWith(std::string(10000, 'x'), "20240105"),
+       "Invalid amount '" + std::string(40, 'x') + "\xE2\x80\xA6' in TRNAMT (bReadXMLStatement)",
+       "MOFXParser.bReadXMLStatement, Error 13: Invalid amount '" + std::string(40, 'x') +
+           "\xE2\x80\xA6' in TRNAMT (bReadXMLStatement)"},
+      {"a long amount line", "q.qif", "!Type:Bank\nD1/2/2024\nT" + std::string(10000, 'x') + "\n^\n",
+       "Invalid amount '" + std::string(40, 'x') + "\xE2\x80\xA6' in line 3", ""},
       {"not QIF", "f.qif", "Type:Bank\nD1/2/2024\nT1\n^\n",
        "This file does not appear to be a bank statement saved in the QIF (Quicken Interchange) format.", ""},
       {"bad date line", "g.qif", "!Type:Bank\nDsoon\nT1.00\n^\n", "Invalid date 'soon' in line 2", ""},

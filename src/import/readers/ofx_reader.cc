@@ -95,7 +95,7 @@ class Path {
 
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
-  if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + text + "' in " + element);
+  if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
   return *value;
 }
 

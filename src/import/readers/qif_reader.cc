@@ -302,7 +302,7 @@ class QIFReading {
       case 'D':
         current_.lDate = lQIFParseDate(value, date_code_);
         if (current_.lDate == 0) {
-          RaiseUser("Invalid date '" + std::string(value) + "' in line " + std::to_string(line_number));
+          RaiseUser("Invalid date '" + sQuoted(value) + "' in line " + std::to_string(line_number));
         }
         current_.sQIFDate = value;
         has_date_ = true;
@@ -312,7 +312,7 @@ class QIFReading {
         std::string amount_text(value);
         double amount = 0;
         if (!bQIFParseAmount(amount_text, amount, amount_code_)) {
-          RaiseUser("Invalid amount '" + std::string(value) + "' in line " + std::to_string(line_number));
+          RaiseUser("Invalid amount '" + sQuoted(value) + "' in line " + std::to_string(line_number));
         }
         current_.dAmount = amount;
         current_.sQIFAmount = amount_text;
@@ -405,7 +405,7 @@ class QIFReading {
     for (size_t index : pending_amounts_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       long code = amount_code_;
-      if (!bQIFParseAmount(t.sQIFAmount, t.dAmount, code)) RaiseUser("Invalid amount: " + t.sQIFAmount);
+      if (!bQIFParseAmount(t.sQIFAmount, t.dAmount, code)) RaiseUser("Invalid amount: " + sQuoted(t.sQIFAmount));
     }
     pending_amounts_.clear();
   }

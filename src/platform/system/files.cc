@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -132,6 +133,32 @@ RegularFileRead ReadRegularFile(const std::string& path, size_t max_bytes) {
     }
   }
   return result;
+}
+
+void AppendToLogFile(const std::string& path, std::string_view text, size_t max_bytes) {
+  const auto open_log = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) RaiseFileError(errno, path, "open");
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      throw HostError(kErrPathFileAccess, fmt::format("Path/File access error: {} is not a regular file", path));
+    }
+    return std::pair<int, off_t>(fd, info.st_size);
+  };
+  auto [fd, size] = open_log();
+  FileDescriptor file(fd);
+  if (size > 0 && static_cast<unsigned long long>(size) + text.size() > max_bytes) {
+    // rename moves the log itself, never what a link there might point to.
+    if (::rename(path.c_str(), (path + ".1").c_str()) != 0) RaiseFileError(errno, path, "rename");
+    file.Close();
+    FileDescriptor fresh(open_log().first);
+    WriteAll(fresh.get(), text, path);
+    if (fresh.Close() != 0) RaiseFileError(errno, path, "write");
+    return;
+  }
+  WriteAll(file.get(), text, path);
+  if (file.Close() != 0) RaiseFileError(errno, path, "write");
 }
 
 std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinaryFile(path)); }

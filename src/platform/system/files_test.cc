@@ -55,6 +55,29 @@ TEST_F(FilesTest, ReadRegularFileRefusesDevicesFifosAndLargeFiles) {
   EXPECT_THROW(ReadRegularFile(folder_ / "missing.ofx", 100), HostError);
 }
 
+TEST_F(FilesTest, TheLogIsRotatedAtItsSizeAndNeverWrittenThroughALink) {
+  const std::string log = folder_ / "Error.log";
+  AppendToLogFile(log, "12345\n", 10);
+  AppendToLogFile(log, "678\n", 10);
+  AppendToLogFile(log, "abc\n", 10);  // 10 + 4 bytes: the log starts over
+  EXPECT_EQ(ReadBinaryFile(log), "abc\n");
+  EXPECT_EQ(ReadBinaryFile(log + ".1"), "12345\n678\n");
+  AppendToLogFile(log, "a line longer than the bound\n", 10);
+  EXPECT_EQ(ReadBinaryFile(log), "a line longer than the bound\n");
+
+  const std::string target = folder_ / "target.txt";
+  ReplaceFileContent(target, "keep");
+  const std::string link = folder_ / "Linked.log";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  try {
+    AppendToLogFile(link, "x\n", 1000);
+    ADD_FAILURE() << "wrote through a link";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPathFileAccess);
+  }
+  EXPECT_EQ(ReadBinaryFile(target), "keep");
+}
+
 TEST_F(FilesTest, ReadsKeepEveryByteOrDecodeByMark) {
   const std::string file = folder_ / "statement.qif";
   const std::string bytes = "\xFF\xFE!\0T\0\0\0\xE9\0"s;

@@ -6,6 +6,7 @@
 #include "foundation/utilities.h"
 #include "platform/system/files.h"
 #include "platform/values/conversions.h"
+#include "platform/values/text.h"
 
 namespace velmora {
 namespace {
@@ -14,8 +15,23 @@ constexpr long kStyleCritical = 16;       // OK button, critical icon
 constexpr long kStyleYesNoQuestion = 36;  // Yes and No buttons, question icon
 constexpr long kAnswerYes = 6;
 
+// The log starts over (the old one kept as "Error.log.1") when it would pass this size.
+constexpr size_t kLogRotateBytes = 1 << 20;
+// A description may quote what a file held; a log line keeps this many characters of it.
+constexpr size_t kLogDescriptionChars = 1000;
+
 TPendingError mudtPendingError;
 ErrorReportingHost* g_host = nullptr;
+
+// A description can be as long as what a file held; the log keeps its beginning.
+std::string sLogText(std::string_view sDescription) {
+  size_t pos = 0;
+  for (size_t chars = 0; pos < sDescription.size() && chars < kLogDescriptionChars; ++chars) {
+    platform::NextUtf8(sDescription, pos);
+  }
+  if (pos >= sDescription.size()) return std::string(sDescription);
+  return std::string(sDescription.substr(0, pos)) + "\xE2\x80\xA6";  // an ellipsis
+}
 
 // "mm/dd/yy hh:mm:ss" of the clock's current time, with the regional date separator.
 std::string TimeStamp() {
@@ -35,10 +51,10 @@ void AppendToLog(std::string_view sModule, std::string_view sProcedure, std::str
   std::string version = g_host != nullptr ? g_host->sHostVersion() : "";
   std::string entry = "  E" + version + "A" + sAppVersion() + "  " + "[" + file + "]" + std::string(sModule) + "." +
                       std::string(sProcedure) + ", Error " + std::to_string(lNumber) + ": " +
-                      mudtPendingError.sDescription;
+                      sLogText(mudtPendingError.sDescription);
   std::string text = TimeStamp() + entry + "\n";
   if (bEntryPoint) text += "\n";
-  platform::AppendTextToFile(gsAddinPath + "Error.log", text);
+  platform::AppendToLogFile(gsAddinPath + "Error.log", text, kLogRotateBytes);
 }
 
 }  // namespace

@@ -132,6 +132,15 @@ TEST_F(ErrorHandlerTest, WhatEachKindOfChainLogsAndShows) {
   }
 }
 
+// A description may quote a whole field of a file; the log keeps its first 1,000
+// characters, and the message box still shows it as it came.
+TEST_F(ErrorHandlerTest, ALongDescriptionIsCutInTheLog) {
+  const std::string description = "Invalid amount '" + std::string(5000, '9') + "'";
+  EXPECT_FALSE(RunInErrorFrame("MCommands", "EP_Command", true, [&] { Raise(13, description); }));
+  const std::string prefix = "05/12/11 20:15:07  E12.0A1.0.0  [Velmora Accounts.xlam]MCommands.EP_Command, Error 13: ";
+  EXPECT_EQ(Log(), prefix + description.substr(0, 1000) + "\xE2\x80\xA6\n\n");
+}
+
 TEST_F(ErrorHandlerTest, EntryPointThatFailsItselfLogsOneLineAndAnEmptyLine) {
   bool exit_section_ran = false;
   bool result = RunInErrorFrame("MCommands", "EP_Command", true, [] { Raise(1004, "Cannot change a protected cell"); });

@@ -1,6 +1,7 @@
 #include "import/load_statement.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,23 @@ class SortOptionsScope {
  private:
   long saved_;
 };
+
+// Loading a statement marks its redundant rows before it adds the new ones, so a statement
+// whose rows the sheet cannot take must be refused before the first statement changes
+// anything.
+void CheckRowLimits(const Collection<CBankStatement>& colStatements, const CollectionPtr<CAccount>& colAccounts) {
+  std::map<std::string, long> mapAdded;  // rows the statements before add to each sheet
+  for (const auto& st : colStatements) {
+    const auto clsAccount = colAccounts->Item(st->lAccIndex);
+    if (st->colTransactions->Count() == 0 || !bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) continue;
+    const auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
+    TASSheetParams p;
+    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    long& lAdded = mapAdded[clsAccount->sRelSheet];
+    lAdded += st->colTransactions->Count();
+    ASCheckRowLimit(*ws, p.lLastRow, lAdded);
+  }
+}
 
 bool bIsQIF(const std::string& sFileName, const std::string& sText) {
   const bool bQIFName = sFileName.size() >= 4 && platform::EqualsIgnoringCase(sFileName.substr(sFileName.size() - 4), ".QIF");
@@ -219,6 +237,7 @@ void RunLoadBankStatement() {
     bool bOK = false;
     if (!frm->bReadParams(bOK)) Raise(glHANDLED_ERROR);
     if (!bOK || colStatements->Count() == 0) return;
+    CheckRowLimits(*colStatements, colAccounts);
 
     TSavedSelection udtSelection;
     SaveSelection(udtSelection);

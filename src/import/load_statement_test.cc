@@ -29,6 +29,7 @@
 #include "platform/system/test_folder.h"
 #include "transactions/account_totals.h"
 #include "transactions/new_rows.h"
+#include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -489,6 +490,32 @@ TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {
   EXPECT_EQ(App().Calculation(), platform::kXlCalculationManual);
   EXPECT_EQ(static_cast<int>(App().GetReferenceStyle()), -4150);
   EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
+// A statement the sheet cannot take is refused before its redundant rows are marked: the
+// book is as it was and no Undo entry is left.
+TEST_F(LoadStatementTest, AStatementOverTheRowLimitChangesNothing) {
+  Rows({{"B1", Jan(5), 100}, {"M1", Jan(10), 12.5, "Old"}});
+  TASSheetParams real;
+  ASSERT_TRUE(bASReadSheetParams(ws_, real));
+  // Once the analysis is done, the table is taken to end on the sheet's last row.
+  bool bFull = false;
+  gTransactionServices.bASReadSheetParams = [&](const std::shared_ptr<platform::Worksheet>& ws, TASSheetParams& p) {
+    if (ws != ws_) return false;
+    p = real;
+    if (bFull) p.lLastRow = ws->Limits().max_rows;
+    return true;
+  };
+  const auto before = Snapshot();
+  const std::string sUndoBefore = App().UndoCaption();
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 150, {{"1", Jan(5), 100}, {"2", Jan(20), 50}})),
+      [&](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement").Inspect([&](platform::Form&) { bFull = true; }).Click("cmdOK");
+        ui.ExpectMsgBox("The table would exceed the maximum number of rows the spreadsheet can hold (1,048,576)");
+      });
+  gTransactionServices.bASReadSheetParams = nullptr;
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  EXPECT_EQ(App().UndoCaption(), sUndoBefore);
 }
 
 // A file that cannot be loaded and a matching the user cancels leave the book as it was;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/error_handler.h"
+#include "foundation/errors.h"
 #include "import/FFormatConfirmation.h"
 #include "import/load_statement.h"
 #include "import/readers/ofx_reader.h"
@@ -15,10 +16,21 @@ namespace velmora {
 namespace {
 constexpr const char* kOFXModule = "MOFXParser";
 constexpr const char* kQIFModule = "MQIFParser";
+// No bank writes a statement this large; reading one whole would only exhaust memory.
+constexpr size_t kMaxStatementBytes = size_t{256} << 20;
 }  // namespace
 
 void ReadStatementFile(const std::string& sFileName, std::string& sText) {
-  sText = DecodeStatementText(platform::ReadBinaryFile(sFileName));
+  platform::RegularFileRead file = platform::ReadRegularFile(sFileName, kMaxStatementBytes);
+  switch (file.outcome) {
+    case platform::RegularFileRead::Outcome::kNotRegular:
+      Raise(glUSER_ERROR, "'" + sFileName + "' is not a file that can hold a bank statement.");
+    case platform::RegularFileRead::Outcome::kTooLarge:
+      Raise(glUSER_ERROR, "'" + sFileName + "' is larger than 256 MB, too large for a bank statement.");
+    case platform::RegularFileRead::Outcome::kRead:
+      break;
+  }
+  sText = DecodeStatementText(file.bytes);
 }
 
 bool bCreateXMLFromOFX(std::string& sText) {

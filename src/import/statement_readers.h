@@ -24,8 +24,9 @@
 namespace velmora {
 
 // The statement file's text in UTF-8, decoded as the file declares or shows
-// (DecodeStatementText); a file that cannot be whole text is refused with glUSER_ERROR
-// naming its problem.
+// (DecodeStatementText). Anything but a regular file (a device, a FIFO), a file over
+// 256 MB and a file that cannot be whole text are refused with glUSER_ERROR naming the
+// problem, before anything is read into memory whole.
 void ReadStatementFile(const std::string& sFileName, std::string& sText);
 
 // Replaces the OFX text by XML; after a failure the text is unchanged.

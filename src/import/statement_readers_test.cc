@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,11 +44,12 @@ class StatementReadersTest : public AccountsTest {
 
 constexpr const char* kOfxHead = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>";
 
-std::string OfxWith(const std::string& sTrnamt, const std::string& sPosted, bool bLedger = true) {
+std::string OfxWith(const std::string& sTrnamt, const std::string& sPosted, bool bLedger = true,
+                    const std::string& sName = "Shop") {
   return std::string(kOfxHead) +
          "<BANKACCTFROM><BANKID>11<ACCTID>22</BANKACCTFROM><BANKTRANLIST><DTSTART>20240101<DTEND>20240131"
          "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" +
-         sPosted + "<TRNAMT>" + sTrnamt + "<FITID>1<NAME>Shop</STMTTRN></BANKTRANLIST>" +
+         sPosted + "<TRNAMT>" + sTrnamt + "<FITID>1<NAME>" + sName + "</STMTTRN></BANKTRANLIST>" +
          (bLedger ? "<LEDGERBAL><BALAMT>1.00<DTASOF>20240131</LEDGERBAL>" : "") +
          "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 }
@@ -72,6 +77,13 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
        "MOFXParser.bReadXMLStatement, Error 13: Invalid amount '1.0O' in TRNAMT (bReadXMLStatement)"},
       {"a day that does not exist", "j.ofx", OfxWith("1.00", "20240230"), "Invalid date '20240230' (bReadXMLStatement)",
        "MOFXParser.bReadXMLStatement, Error 13: Invalid date '20240230' (bReadXMLStatement)"},
+      // Outside text is quoted by its first 40 characters only, in the message and the log.
+      {"a long amount", "o.ofx", OfxWith(std::string(10000, 'x'), "20240105"),
+       "Invalid amount '" + std::string(40, 'x') + "\xE2\x80\xA6' in TRNAMT (bReadXMLStatement)",
+       "MOFXParser.bReadXMLStatement, Error 13: Invalid amount '" + std::string(40, 'x') +
+           "\xE2\x80\xA6' in TRNAMT (bReadXMLStatement)"},
+      {"a long amount line", "q.qif", "!Type:Bank\nD1/2/2024\nT" + std::string(10000, 'x') + "\n^\n",
+       "Invalid amount '" + std::string(40, 'x') + "\xE2\x80\xA6' in line 3", ""},
       {"not QIF", "f.qif", "Type:Bank\nD1/2/2024\nT1\n^\n",
        "This file does not appear to be a bank statement saved in the QIF (Quicken Interchange) format.", ""},
       {"bad date line", "g.qif", "!Type:Bank\nDsoon\nT1.00\n^\n", "Invalid date 'soon' in line 2", ""},
@@ -95,6 +107,39 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
     EP_LoadBankStatement();
     Ui().Finish();
     EXPECT_EQ(FirstLogEntry(), c.log);
+    EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
+}
+
+// A file the user picks may be anything; what cannot be a statement is refused before it
+// is read whole, and a field longer than a cell before anything is written.
+TEST_F(StatementReadersTest, FilesAndFieldsTooLargeOrNotFilesAreRefusedBeforeAnythingChanges) {
+  const std::string fifo = folder_ / "pipe.ofx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = folder_ / "large.ofx";
+  std::ofstream(large) << "<OFX>";
+  std::filesystem::resize_file(large, (std::uintmax_t{256} << 20) + 1);  // sparse: nothing is written
+  const std::string payee(32768, 'a');
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string message;
+  } const kCases[] = {
+      {"a device without end", "/dev/zero", "'/dev/zero' is not a file that can hold a bank statement."},
+      {"a FIFO without a writer", fifo, "'" + fifo + "' is not a file that can hold a bank statement."},
+      {"over 256 MB", large, "'" + large + "' is larger than 256 MB, too large for a bank statement."},
+      {"a payee longer than a cell", File("p.qif", "!Type:Bank\nD1/2/2024\nP" + payee + "\nT1.00\n^\n"),
+       "The text in line 3 is longer than a cell can hold (32,767 characters)."},
+      {"an OFX name longer than a cell", File("n.ofx", OfxWith("1.00", "20240105", true, payee)),
+       "The description (NAME and MEMO) of a transaction is longer than a cell can hold (32,767 characters)."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto before = platform::WorkbookSnapshot::Take(*book_);
+    Ui().ExpectOpenFile({c.path});
+    Ui().ExpectMsgBox(c.message);
+    EP_LoadBankStatement();
+    Ui().Finish();
     EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
   }
 }

@@ -35,14 +35,6 @@ using platform::VariantArray;
 
 const char* const kHighlightMark = "\xE2\x80\xA2";
 
-void CheckRowLimit(const platform::Worksheet& ws, long lLastRow, long lCount) {
-  const long lMaxRows = ws.Limits().max_rows;
-  if (lLastRow + lCount > lMaxRows) {
-    Raise(glUSER_ERROR, "The table would exceed the maximum number of rows the spreadsheet can hold (" +
-                            platform::FormatValue(Variant(lMaxRows), "#,#") + ")");
-  }
-}
-
 // Walks the records in collection order and writes each run of consecutive lRow values as
 // one block: fnInsert opens it (and may move its first row), every record of the block is
 // given its actual row and recorded for undo before the values go in, so a failure while
@@ -111,6 +103,14 @@ class TFilterFollowsTable {
 
 }  // namespace
 
+void ASCheckRowLimit(const platform::Worksheet& ws, long lLastRow, long lCount) {
+  const long lMaxRows = ws.Limits().max_rows;
+  if (lLastRow + lCount > lMaxRows) {
+    Raise(glUSER_ERROR, "The table would exceed the maximum number of rows the spreadsheet can hold (" +
+                            platform::FormatValue(Variant(lMaxRows), "#,#") + ")");
+  }
+}
+
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
                         const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign) {
   if (gTransactionServices.bASAddTransactions)
@@ -124,7 +124,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
     bScreenOff = true;
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-    CheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
+    ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     // Stale from the first change on, so a failure part-way cannot leave the computed
     // tables counting as current.
     gsCalculatedBook.clear();
@@ -163,7 +163,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
     auto& ws = gwksAdjustments;
-    CheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
+    ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     gsCalculatedBook.clear();
     ws->Unprotect("");
     const TFilterFollowsTable filter(*ws, p.lLastRow);

@@ -26,6 +26,11 @@ namespace velmora {
 // sheet's protection ends as it was.
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
                         const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign);
+// Raises glUSER_ERROR, with the message bASAddTransactions refuses with, when a table whose
+// last row is lLastRow cannot take lCount more rows on ws. A command that changes the book
+// before adding rows checks first, so that a refusal leaves nothing changed.
+void ASCheckRowLimit(const platform::Worksheet& ws, long lLastRow, long lCount);
+
 // Writes the records as new rows of the Adjustments sheet: sCategory into the minus
 // category, sCategory2 into the plus category, sDescription into the Comments. The sheet
 // ends protected.

@@ -51,6 +51,14 @@ std::string StringValue(pugi::xml_node node) {
   return out;
 }
 
+// What the book writes into one cell must fit it; a longer text would be cut or refused
+// only when the rows are written, after other changes.
+void CheckCellText(const std::string& text, std::string_view what) {
+  if (CellTextLength(text) > kMaxCellTextLength) {
+    throw AccountsError(glUSER_ERROR, std::string(what) + " is longer than a cell can hold (32,767 characters).");
+  }
+}
+
 // A child path compiled once and evaluated against many context elements; its value is
 // the string value of the first node it selects in document order.
 class Path {
@@ -67,6 +75,13 @@ class Path {
     return StringValue(node);
   }
 
+  // A required value the book keeps in a cell.
+  std::string RequiredCellText(pugi::xml_node context, const char* owner) const {
+    std::string value = Required(context, owner);
+    CheckCellText(value, std::string("The text of the element ") + path_);
+    return value;
+  }
+
   pugi::xpath_node_set All(pugi::xml_node context) const {
     pugi::xpath_node_set nodes = query_.evaluate_node_set(context);
     nodes.sort();
@@ -80,7 +95,7 @@ class Path {
 
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
-  if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + text + "' in " + element);
+  if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
   return *value;
 }
 
@@ -158,11 +173,11 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
     ImportedStatement statement;
     const char* owner = element.name();
     if (std::string_view(owner) == "STMTRS") {
-      statement.sBankID = bank_id.Required(element, owner);
-      statement.sAccNumber = bank_account.Required(element, owner);
+      statement.sBankID = bank_id.RequiredCellText(element, owner);
+      statement.sAccNumber = bank_account.RequiredCellText(element, owner);
       statement.enType = atBanking;
     } else {
-      statement.sAccNumber = card_account.Required(element, owner);
+      statement.sAccNumber = card_account.RequiredCellText(element, owner);
       statement.enType = atCreditCard;
     }
 
@@ -202,7 +217,9 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
       std::string description = trn.sName;
       if (!trn.sMemo.empty()) description += description.empty() ? trn.sMemo : " " + trn.sMemo;
       trn.sDescription = sCollapseSpaces(description);
+      CheckCellText(trn.sDescription, "The description (NAME and MEMO) of a transaction");
       trn.sID = "B" + fitid.Required(trn_element, "STMTTRN");
+      CheckCellText(trn.sID, "The text of the element FITID");
       if (trn.dAmount == 0) continue;
       if (kept && seen_ids.count(trn.sID) > 0) continue;
       target.push_back(std::move(trn));

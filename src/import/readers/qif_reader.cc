@@ -302,7 +302,7 @@ class QIFReading {
       case 'D':
         current_.lDate = lQIFParseDate(value, date_code_);
         if (current_.lDate == 0) {
-          RaiseUser("Invalid date '" + std::string(value) + "' in line " + std::to_string(line_number));
+          RaiseUser("Invalid date '" + sQuoted(value) + "' in line " + std::to_string(line_number));
         }
         current_.sQIFDate = value;
         has_date_ = true;
@@ -312,7 +312,7 @@ class QIFReading {
         std::string amount_text(value);
         double amount = 0;
         if (!bQIFParseAmount(amount_text, amount, amount_code_)) {
-          RaiseUser("Invalid amount '" + std::string(value) + "' in line " + std::to_string(line_number));
+          RaiseUser("Invalid amount '" + sQuoted(value) + "' in line " + std::to_string(line_number));
         }
         current_.dAmount = amount;
         current_.sQIFAmount = amount_text;
@@ -321,30 +321,47 @@ class QIFReading {
         break;
       }
       case 'P':
+        CheckCellText(value, line_number);
         current_.sName = sCollapseSpaces(value);
-        AddToDescription(current_.sName);
+        AddToDescription(current_.sName, line_number);
         break;
       case 'M':
+        CheckCellText(value, line_number);
         current_.sMemo = sCollapseSpaces(value);
-        AddToDescription(current_.sMemo);
+        AddToDescription(current_.sMemo, line_number);
         break;
       case 'C':
         if (value.empty()) current_.enType = ttUncleared;
         break;
       case 'L':
         current_.sCategory = value.substr(0, value.find(':'));
+        CheckCellText(current_.sCategory, line_number);
         break;
       default:
         break;  // split lines, addresses, check numbers and the like are not read
     }
   }
 
-  void AddToDescription(const std::string& value) {
+  // What the book writes into one cell must fit it; a longer text would be cut or refused
+  // only when the rows are written, after other changes.
+  static void CheckCellText(std::string_view text, long line_number) {
+    if (CellTextLength(text) > kMaxCellTextLength) RaiseTooLong(line_number);
+  }
+  [[noreturn]] static void RaiseTooLong(long line_number) {
+    RaiseUser("The text in line " + std::to_string(line_number) + " is longer than a cell can hold (32,767 characters).");
+  }
+
+  void AddToDescription(const std::string& value, long line_number) {
+    // Counted as it grows: a record of many short lines must not be measured again whole.
+    const size_t length = CellTextLength(value);
     if (current_.sDescription.empty()) {
       current_.sDescription = value;
+      description_length_ = length;
     } else {
       current_.sDescription += " " + value;
+      description_length_ += 1 + length;
     }
+    if (description_length_ > kMaxCellTextLength) RaiseTooLong(line_number);
   }
 
   void Store(long line_number) {
@@ -363,6 +380,7 @@ class QIFReading {
   void StartTransaction() {
     current_ = ImportedTransaction();
     current_.enType = ttBankStatement;
+    description_length_ = 0;
     has_amount_ = false;
     has_date_ = false;
   }
@@ -387,7 +405,7 @@ class QIFReading {
     for (size_t index : pending_amounts_) {
       ImportedTransaction& t = statement_.colTransactions[index];
       long code = amount_code_;
-      if (!bQIFParseAmount(t.sQIFAmount, t.dAmount, code)) RaiseUser("Invalid amount: " + t.sQIFAmount);
+      if (!bQIFParseAmount(t.sQIFAmount, t.dAmount, code)) RaiseUser("Invalid amount: " + sQuoted(t.sQIFAmount));
     }
     pending_amounts_.clear();
   }
@@ -413,6 +431,7 @@ class QIFReading {
   ImportedTransaction current_;
   bool has_amount_ = false;
   bool has_date_ = false;
+  size_t description_length_ = 0;
   long date_code_ = qdfUndecided;
   long amount_code_ = qafUndecided;
   std::vector<size_t> pending_dates_;

@@ -147,6 +147,42 @@ TEST(QIFReaderTest, TextThatIsNotWhollyAnAmountIsRefused) {
   }
 }
 
+// A text the book would write into one cell must fit it: a line, and the description that
+// the P and M lines of one record build together.
+TEST(QIFReaderTest, TextLongerThanACellIsRefusedNamingItsLine) {
+  const std::string half(16384, 'a');
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string message;
+  } const kCases[] = {
+      {"a payee", "!Type:Bank\nD1/2/2024\nT1\nP" + half + half + "\n^\n", "The text in line 4 is longer"},
+      {"a memo", "!Type:Bank\nM" + half + half + "\n", "The text in line 2 is longer"},
+      {"a category", "!Type:Bank\nL" + half + half + ":Sub\n", "The text in line 2 is longer"},
+      {"payee and memo together", "!Type:Bank\nD1/2/2024\nP" + half + "\nM" + half + "\nT1\n^\n",
+       "The text in line 4 is longer"},
+  };
+  for (const Case& c : kCases) {
+    testing::RecordingQuestions questions;
+    try {
+      ReadQIFStatement(c.text, questions);
+      ADD_FAILURE() << c.label << ": read";
+    } catch (const AccountsError& e) {
+      EXPECT_EQ(e.Number(), glUSER_ERROR) << c.label;
+      EXPECT_EQ(e.Description(), c.message + " than a cell can hold (32,767 characters).") << c.label;
+    }
+  }
+  // Exactly a cell's worth is kept; a character beyond U+FFFF counts twice, as the host
+  // counts it.
+  testing::RecordingQuestions questions;
+  ImportedStatement statement =
+      ReadQIFStatement("!Type:Bank\nD1/2/2024\nT1\nP" + std::string(32767, 'a') + "\n^\n", questions);
+  EXPECT_EQ(statement.colTransactions.at(0).sDescription.size(), 32767u);
+  std::string astral;
+  for (int i = 0; i < 16384; ++i) astral += "\xF0\x9F\x98\x80";
+  EXPECT_THROW(ReadQIFStatement("!Type:Bank\nP" + astral + "\n", questions), AccountsError);
+}
+
 TEST(QIFReaderTest, LinesEndAtAnyMixOfCarriageReturnsAndLineFeeds) {
   std::string_view text = "a\r\nb\n\rc\r\rd\ne";
   std::vector<std::string> lines;

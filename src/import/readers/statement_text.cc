@@ -23,8 +23,10 @@ std::optional<double> FiniteNumber(const std::string& text) {
 }
 
 [[noreturn]] void RaiseInvalidDate(std::string_view text) {
-  throw AccountsError(kErrTypeMismatch, "Invalid date '" + std::string(text) + "'");
+  throw AccountsError(kErrTypeMismatch, "Invalid date '" + sQuoted(text) + "'");
 }
+
+constexpr size_t kQuotedChars = 40;
 
 }  // namespace
 
@@ -177,6 +179,22 @@ std::optional<double> ReadOFXAmount(std::string_view text) {
   size_t first = number.front() == '-' ? 1 : 0;
   if (number[first] == '.') number.insert(number.begin() + first, '0');
   return FiniteNumber(number);
+}
+
+size_t CellTextLength(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++units;  // not a continuation byte
+    if (c >= 0xF0) ++units;           // four bytes: a surrogate pair
+  }
+  return units;
+}
+
+std::string sQuoted(std::string_view text) {
+  size_t pos = 0;
+  for (size_t chars = 0; pos < text.size() && chars < kQuotedChars; ++chars) platform::NextUtf8(text, pos);
+  if (pos >= text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "\xE2\x80\xA6";
 }
 
 void CheckStatementBytes(std::string_view bytes) {

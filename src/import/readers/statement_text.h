@@ -56,6 +56,18 @@ std::optional<double> LeadingNumber(std::string_view text);
 // "1,234.56", "").
 std::optional<double> ReadOFXAmount(std::string_view text);
 
+// The most characters the host keeps in one cell; a statement field longer than that
+// cannot be loaded as it stands.
+inline constexpr size_t kMaxCellTextLength = 32767;
+
+// The length of UTF-8 text as the host counts a cell's characters (UTF-16 units, so a
+// character beyond U+FFFF counts twice).
+size_t CellTextLength(std::string_view text);
+
+// Outside text as a message quotes it: its first 40 characters, followed by "..." (one
+// character) when there was more. A message or log line never repeats a whole field.
+std::string sQuoted(std::string_view text);
+
 // Refuses statement file bytes that cannot be whole text: UTF-16 (by its byte-order mark)
 // with an odd number of bytes after the mark. Raises glUSER_ERROR naming the file's
 // problem; returns normally for any other bytes.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -96,6 +97,68 @@ std::string ReadBinaryFile(const std::string& path) {
     bytes.append(buffer, static_cast<size_t>(got));
   }
   return bytes;
+}
+
+RegularFileRead ReadRegularFile(const std::string& path, size_t max_bytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
+  // refuses it before any read.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) RaiseFileError(errno, path, "open");
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) RaiseFileError(errno, path, "read");
+  RegularFileRead result;
+  if (!S_ISREG(info.st_mode)) {
+    result.outcome = RegularFileRead::Outcome::kNotRegular;
+    return result;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
+    result.outcome = RegularFileRead::Outcome::kTooLarge;
+    return result;
+  }
+  result.bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path, "read");
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, static_cast<size_t>(got));
+    if (result.bytes.size() > max_bytes) {
+      result.outcome = RegularFileRead::Outcome::kTooLarge;
+      result.bytes.clear();
+      result.bytes.shrink_to_fit();
+      return result;
+    }
+  }
+  return result;
+}
+
+void AppendToLogFile(const std::string& path, std::string_view text, size_t max_bytes) {
+  const auto open_log = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) RaiseFileError(errno, path, "open");
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      throw HostError(kErrPathFileAccess, fmt::format("Path/File access error: {} is not a regular file", path));
+    }
+    return std::pair<int, off_t>(fd, info.st_size);
+  };
+  auto [fd, size] = open_log();
+  FileDescriptor file(fd);
+  if (size > 0 && static_cast<unsigned long long>(size) + text.size() > max_bytes) {
+    // rename moves the log itself, never what a link there might point to.
+    if (::rename(path.c_str(), (path + ".1").c_str()) != 0) RaiseFileError(errno, path, "rename");
+    file.Close();
+    FileDescriptor fresh(open_log().first);
+    WriteAll(fresh.get(), text, path);
+    if (fresh.Close() != 0) RaiseFileError(errno, path, "write");
+    return;
+  }
+  WriteAll(file.get(), text, path);
+  if (file.Close() != 0) RaiseFileError(errno, path, "write");
 }
 
 std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinaryFile(path)); }

@@ -29,6 +29,26 @@ void AppendTextToFile(const std::string& path, std::string_view text);
 // The whole file, byte for byte.
 std::string ReadBinaryFile(const std::string& path);
 
+// What ReadRegularFile found at a path.
+struct RegularFileRead {
+  enum class Outcome { kRead, kNotRegular, kTooLarge };
+  Outcome outcome = Outcome::kRead;
+  std::string bytes;  // the whole file when it was read
+};
+
+// The whole of a regular file of at most `max_bytes` bytes, for files a user picks, which
+// may be anything. Anything but a regular file (a device such as /dev/zero, a FIFO, a
+// socket, a folder) is reported without reading a byte and without waiting for a writer;
+// a larger file (also one that grows while it is read) is reported after reading at most
+// max_bytes + 1 bytes. A file that cannot be opened or read raises as ReadBinaryFile does.
+RegularFileRead ReadRegularFile(const std::string& path, size_t max_bytes);
+
+// Appends `text` to a log file kept to about `max_bytes`: when the text would take the file
+// past that size, the file is first renamed to `path` + ".1" (replacing an older one) and a
+// new one begun. A symbolic link at `path` is never followed and nothing but a regular file
+// is written to: either raises 75 "Path/File access error".
+void AppendToLogFile(const std::string& path, std::string_view text, size_t max_bytes);
+
 // The whole file decoded to UTF-8 by its byte-order mark (see encoding.h); the mark is
 // dropped, and a file without one is read as Windows-1252.
 std::string ReadFileText(const std::string& path);

@@ -26,6 +26,58 @@ TEST_F(FilesTest, AppendCreatesTheFileThenAppends) {
   EXPECT_EQ(ReadBinaryFile(log), "first\nsecond\n\n");
 }
 
+// A file a user picks may be anything: nothing but a regular file is read, and a large
+// one is refused without being read whole.
+TEST_F(FilesTest, ReadRegularFileRefusesDevicesFifosAndLargeFiles) {
+  const std::string fifo = folder_ / "statement.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string small = folder_ / "small.ofx";
+  ReplaceFileContent(small, "12345");
+  struct Case {
+    const char* label;
+    std::string path;
+    size_t max_bytes;
+    RegularFileRead::Outcome outcome;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"a FIFO, without waiting for a writer", fifo, 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"a device that never ends", "/dev/zero", 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"a folder", folder_.path(), 100, RegularFileRead::Outcome::kNotRegular, ""},
+      {"larger than allowed", small, 4, RegularFileRead::Outcome::kTooLarge, ""},
+      {"exactly as large as allowed", small, 5, RegularFileRead::Outcome::kRead, "12345"},
+  };
+  for (const auto& c : kCases) {
+    const RegularFileRead read = ReadRegularFile(c.path, c.max_bytes);
+    EXPECT_EQ(read.outcome, c.outcome) << c.label;
+    EXPECT_EQ(read.bytes, c.bytes) << c.label;
+  }
+  EXPECT_THROW(ReadRegularFile(folder_ / "missing.ofx", 100), HostError);
+}
+
+TEST_F(FilesTest, TheLogIsRotatedAtItsSizeAndNeverWrittenThroughALink) {
+  const std::string log = folder_ / "Error.log";
+  AppendToLogFile(log, "12345\n", 10);
+  AppendToLogFile(log, "678\n", 10);
+  AppendToLogFile(log, "abc\n", 10);  // 10 + 4 bytes: the log starts over
+  EXPECT_EQ(ReadBinaryFile(log), "abc\n");
+  EXPECT_EQ(ReadBinaryFile(log + ".1"), "12345\n678\n");
+  AppendToLogFile(log, "a line longer than the bound\n", 10);
+  EXPECT_EQ(ReadBinaryFile(log), "a line longer than the bound\n");
+
+  const std::string target = folder_ / "target.txt";
+  ReplaceFileContent(target, "keep");
+  const std::string link = folder_ / "Linked.log";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  try {
+    AppendToLogFile(link, "x\n", 1000);
+    ADD_FAILURE() << "wrote through a link";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPathFileAccess);
+  }
+  EXPECT_EQ(ReadBinaryFile(target), "keep");
+}
+
 TEST_F(FilesTest, ReadsKeepEveryByteOrDecodeByMark) {
   const std::string file = folder_ / "statement.qif";
   const std::string bytes = "\xFF\xFE!\0T\0\0\0\xE9\0"s;

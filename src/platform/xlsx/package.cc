@@ -1,6 +1,7 @@
 #include "platform/xlsx/package.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <set>
 #include <system_error>
 #include <future>
@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/system/files.h"
 #include "platform/values/text.h"
 
 namespace platform::xlsx {
@@ -385,13 +386,15 @@ ScopedFileOperations::~ScopedFileOperations() { current_file_operations = previo
 void PackageWriter::Commit(const std::string& path) const {
   Wait();  // a part that could not be made fails the save before any file is touched
   namespace fs = std::filesystem;
-  fs::path target(path);
+  const FileReplacement plan = PlanFileReplacement(path);
+  if (plan.read_only) throw ReadOnlyTarget(fmt::format("the file {} is read-only", plan.target));
+  fs::path target(plan.target);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
   FileOperations& files = Files();
-  std::random_device random;
-  const std::string temp = (folder / fmt::format(".~{}.{:08x}.tmp", target.filename().string(), random())).string();
+  const std::string& temp = plan.temporary;
+  files.Remove(temp);  // left by a save that was killed before its rename
   int fd = files.Create(temp);
   if (fd < 0) throw PackageError(fmt::format("cannot create {}: {}", temp, std::strerror(errno)));
   auto fail = [&](const char* step, bool close) {
@@ -402,6 +405,8 @@ void PackageWriter::Commit(const std::string& path) const {
   };
   bool written;
   int write_errno = 0;  // kept across libzip's clean-up, for the message
+  // The new file keeps what the user set on the old one (a book only its owner may read).
+  if (plan.exists) ::fchmod(fd, static_cast<mode_t>(plan.mode));
   try {
     written = ZipInMemory(parts_, [&](const char* data, size_t size) {
       if (files.Write(fd, data, size)) return true;

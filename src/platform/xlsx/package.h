@@ -1,7 +1,9 @@
 // The zip package under an Office Open XML file, on libzip. PackageReader reads parts by
 // name, whole or a block at a time; PackageWriter collects parts in memory and commits
 // them to a temporary file beside the target, which is then renamed into place, so that
-// a save that fails or is killed at any step leaves the old file as it was. Failures
+// a save that fails or is killed at any step leaves the old file as it was. The target
+// is replaced as PlanFileReplacement (platform/system/files.h) says: through symbolic
+// links, keeping its mode, never when it is read-only. Failures
 // raise PackageError with a short reason; the workbook reader and writer add the file
 // name.
 //
@@ -32,6 +34,12 @@ namespace platform::xlsx {
 class PackageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The file a commit would replace is read-only (see PlanFileReplacement in files.h).
+class ReadOnlyTarget : public PackageError {
+ public:
+  using PackageError::PackageError;
 };
 
 struct PartLimits {
@@ -162,7 +170,8 @@ class PackageWriter {
   // Waits for every part (a part that could not be made fails the commit as in Wait,
   // before any file is touched), zips them in memory, writes the package to a temporary
   // file in the same folder, syncs it and renames it over `path`. When any step fails the
-  // temporary file is removed and `path` is left as it was.
+  // temporary file is removed and `path` is left as it was; ReadOnlyTarget when `path`
+  // may not be written.
   void Commit(const std::string& path) const;
 
   struct Part;  // a part's name, content and deflated bytes; package.cc alone knows it

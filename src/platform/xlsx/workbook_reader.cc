@@ -29,6 +29,7 @@
 #endif
 
 #include "platform/sheets/workbook.h"
+#include "platform/system/files.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
@@ -1903,6 +1904,8 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
                     fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
                                 "location is correct.",
                                 path));
+  // A save of this file that was killed before its rename left its temporary file.
+  RemoveStaleTemporary(path);
   try {
     BookReader reader(path, options, reading);
     return reader.Read(book_name);

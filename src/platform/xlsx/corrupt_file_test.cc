@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include <zip.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -39,6 +41,21 @@ std::string WithValue(std::string text, const std::string& after, const std::str
   }
   size_t close = text.find("</v>", open);
   return text.replace(open + 3, close - open - 3, value);
+}
+
+// The parts zipped with bzip2, which packs repeated text much tighter than deflate.
+void WriteBzip2Parts(const Parts& parts, const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_TRUE(zip_compression_method_supported(ZIP_CM_BZIP2, 1)) << "libzip without bzip2";
+  for (const auto& [name, content] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_BZIP2, 9);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
 }
 
 TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
@@ -136,11 +153,16 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
        in_part("xl/worksheets/sheet1.xml", [](const std::string& x) { return Replaced(x, "<row r=\"1\"", "<row r=\"4294967297\""); }),
        "the attribute r=\"4294967297\" of <row> is not a whole number"},
   };
-  // A part that inflates a thousand times: refused before it is parsed.
-  const Case kBomb = {"zip bomb", with_parts([](Parts& p) {
-                        p["xl/worksheets/sheet1.xml"] = "<worksheet>" + std::string(size_t{20} << 20, ' ') + "</worksheet>";
-                      }),
-                      "the part xl/worksheets/sheet1.xml inflates to more than 100 times its packed size"};
+  // A part packed far tighter than deflate can pack (bzip2 packs 20 MiB of spaces into a
+  // few dozen bytes): refused before it is parsed.
+  const Case kBomb = {"zip bomb",
+                      [&original](const std::string& path) {
+                        Parts parts = original;
+                        parts["xl/worksheets/sheet1.xml"] =
+                            "<worksheet>" + std::string(size_t{20} << 20, ' ') + "</worksheet>";
+                        WriteBzip2Parts(parts, path);
+                      },
+                      "the part xl/worksheets/sheet1.xml inflates to more than 1032 times its packed size"};
   std::vector<const Case*> all{&kBomb};
   for (const Case& c : kCases) all.push_back(&c);
   for (const Case& c : kNumberCases) all.push_back(&c);

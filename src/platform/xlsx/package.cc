@@ -385,6 +385,14 @@ ScopedFileOperations::~ScopedFileOperations() { current_file_operations = previo
 
 void PackageWriter::Commit(const std::string& path) const {
   Wait();  // a part that could not be made fails the save before any file is touched
+  // A file the reader would refuse is not written: the old one stays.
+  for (const auto& part : parts_) {
+    const Deflated* made = part->deflated.valid() ? &part->deflated.get() : nullptr;
+    const uint64_t size = made != nullptr && made->ok ? made->size : part->content.size();
+    if (size > limits_.max_size)
+      throw PackageError(fmt::format("the part {} would hold {} bytes, more than the {} a file may hold in one part",
+                                     part->name, size, limits_.max_size));
+  }
   namespace fs = std::filesystem;
   const FileReplacement plan = PlanFileReplacement(path);
   if (plan.read_only) throw ReadOnlyTarget(fmt::format("the file {} is read-only", plan.target));
@@ -397,6 +405,8 @@ void PackageWriter::Commit(const std::string& path) const {
   files.Remove(temp);  // left by a save that was killed before its rename
   int fd = files.Create(temp);
   if (fd < 0) throw PackageError(fmt::format("cannot create {}: {}", temp, std::strerror(errno)));
+  // The new file keeps what the user set on the old one (a book only its owner may read).
+  if (plan.exists) ::fchmod(fd, static_cast<mode_t>(plan.mode));
   auto fail = [&](const char* step, bool close) {
     std::string reason = fmt::format("{}: {}", step, std::strerror(errno));
     if (close) files.Close(fd);
@@ -405,8 +415,6 @@ void PackageWriter::Commit(const std::string& path) const {
   };
   bool written;
   int write_errno = 0;  // kept across libzip's clean-up, for the message
-  // The new file keeps what the user set on the old one (a book only its owner may read).
-  if (plan.exists) ::fchmod(fd, static_cast<mode_t>(plan.mode));
   try {
     written = ZipInMemory(parts_, [&](const char* data, size_t size) {
       if (files.Write(fd, data, size)) return true;
@@ -437,8 +445,9 @@ void PartSink::DeflatePiece() {
   text_.clear();  // its room is kept for the next piece
 }
 
-PackageWriter::PackageWriter(unsigned threads)
+PackageWriter::PackageWriter(unsigned threads, const PartLimits& limits)
     : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())),
+      limits_(limits),
       free_threads_(static_cast<std::ptrdiff_t>(threads_)) {}
 
 // Waits for any part still being made or deflated: its thread reads the part's content

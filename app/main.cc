@@ -19,6 +19,7 @@
 #include "cmain_entry.h"
 #include "console_driver.h"
 #include "help_viewer.h"
+#include "open_warnings.h"
 #include "platform/app/application.h"
 #include "platform/system/files.h"
 #include "platform/system/services.h"
@@ -255,6 +256,8 @@ int main(int argc, char** argv) {
     // template, since the host announces no open for it.
     std::optional<velmora_app::AddinShim> shim;
     app.SetOnWorkbookLoaded([&](platform::Workbook& book) {
+      // The user hears at once what the file held that the book could not keep as it was.
+      velmora_app::PrintOpenWarnings(book.Name(), store.Warnings(book), std::cout);
       const std::vector<std::string> names = store.MacroNames(book);
       auto has = [&](const char* macro) { return std::find(names.begin(), names.end(), macro) != names.end(); };
       if (has("IsConnected")) {

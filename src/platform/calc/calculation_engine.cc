@@ -828,7 +828,11 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     }
     context->Begin(compute_precedents);
     node.state = NodeState::Evaluating;
-    Variant value = Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
+    // A formula kept as another program wrote it cannot be calculated here: its cell
+    // keeps the value it was read with.
+    Variant value = cell->formula->IsOpaque()
+                        ? cell->value
+                        : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
     ++evaluations_;
 
     if (context->cycle_target != kNone) {

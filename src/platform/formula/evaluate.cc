@@ -435,6 +435,7 @@ class Evaluator {
       case FormulaNodeKind::Missing: return Value(Variant());
       case FormulaNodeKind::Reference: return Reference(node.reference, frame);
       case FormulaNodeKind::Array: return ArrayConstant(node);
+      case FormulaNodeKind::Opaque: return Value(CellError::Name);  // a formula the model cannot read
       case FormulaNodeKind::Name: {
         if (have == 1) return std::move(operands[0]);
         std::optional<Operand> failed;

@@ -58,6 +58,24 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+// A function's name as the host stores it: in upper case, but for the prefixes files give
+// newer functions ("_xlfn.", "_xlws."), which keep the spelling files use, so that a
+// formula read from a file is written back as it was.
+std::string FunctionName(std::string_view name) {
+  std::string prefixes;
+  for (bool found = true; found;) {
+    found = false;
+    for (std::string_view prefix : {std::string_view("_xlfn."), std::string_view("_xlws.")}) {
+      if (name.size() > prefix.size() && EqualsIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+        prefixes += prefix;
+        name.remove_prefix(prefix.size());
+        found = true;
+      }
+    }
+  }
+  return prefixes + Upper(name);
+}
+
 NodePtr MakeNode(FormulaNodeKind kind) {
   auto node = std::make_shared<FormulaNode>();
   node->kind = kind;
@@ -518,7 +536,7 @@ class Parser {
     const Nesting nesting(*this, &function_depth_, "functions");
     ++pos_;  // "("
     auto node = MakeNode(FormulaNodeKind::Function);
-    node->text = Upper(name);
+    node->text = FunctionName(name);
     SkipSpaces();
     if (Peek() == ')') {
       ++pos_;
@@ -933,6 +951,9 @@ void Render(const FormulaNode& root, Shift shift, const FormulaContext& where, b
       case FormulaNodeKind::Error:
         *out += ErrorLiteral(node.error);
         break;
+      case FormulaNodeKind::Opaque:
+        *out += node.text;
+        break;
       case FormulaNodeKind::Missing:
         break;
       case FormulaNodeKind::Reference:
@@ -1240,6 +1261,15 @@ Formula Formula::ParseR1C1(std::string_view text, const FormulaContext& where) {
 }
 
 Formula::Formula(std::shared_ptr<const FormulaNode> root) : tree_(new Tree(std::move(root))) {}
+
+Formula Formula::Opaque(std::string_view text) {
+  auto node = std::make_shared<FormulaNode>();
+  node->kind = FormulaNodeKind::Opaque;
+  node->text = std::string(text);
+  return Formula(std::move(node));
+}
+
+bool Formula::IsOpaque() const { return Root().kind == FormulaNodeKind::Opaque; }
 
 Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift)
     : Formula(std::move(root)) {

@@ -85,6 +85,14 @@ class Formula {
   static Formula ParseA1(std::string_view text, const FormulaContext& where);
   static Formula ParseR1C1(std::string_view text, const FormulaContext& where);
 
+  // A formula another program wrote in a form this model cannot read (a reference across
+  // sheets, a table's columns, more than 8,192 characters), kept as `text` (without "=")
+  // so that saving writes it back unchanged. It renders as "=" + text in either notation,
+  // never moves or follows structural changes, mentions no cell or name, and evaluates
+  // to #NAME?; the calculation engine leaves the value its cell was read with.
+  static Formula Opaque(std::string_view text);
+  bool IsOpaque() const;
+
   // The text with its leading "=", as the host shows it in Formula / FormulaR1C1.
   std::string ToA1(const FormulaContext& where) const;
   std::string ToR1C1(const FormulaContext& where) const;

@@ -41,6 +41,7 @@ enum class FormulaNodeKind : uint8_t {
   Binary,     // binary_operator; two children
   Paren,      // parentheses as written; one child
   Array,      // array constant; children row by row, array_columns per row
+  Opaque,     // text is a formula (without "=") as a file wrote it, which the model cannot read
 };
 
 enum class BinaryOperator : uint8_t {

@@ -154,7 +154,13 @@ bool SameSheetName(const std::string& a, const std::string& b) {
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook) {
   if (workbook.empty()) return NeedsQuotes(sheet, true) ? Quoted(sheet) : sheet;
   const std::string whole = "[" + workbook + "]" + sheet;
-  if (NeedsQuotes(sheet, true) || NeedsQuotes(workbook, false)) return Quoted(whole);
+  // Within its brackets a workbook name may start with a digit: [1]Sheet1!A1, the way
+  // files number the books they link to, needs no quotes.
+  const bool workbook_needs_quotes = std::any_of(workbook.begin(), workbook.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return !(IsLetter(u) || IsDigit(c) || c == '_' || c == '.');
+  });
+  if (NeedsQuotes(sheet, true) || workbook_needs_quotes) return Quoted(whole);
   return whole;
 }
 

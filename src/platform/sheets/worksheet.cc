@@ -262,6 +262,14 @@ void Worksheet::SetCachedValue(int row, int column, const Variant& value) {
   if (cell != nullptr && cell->HasFormula()) cell->value = value;
 }
 
+void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value) {
+  CheckAlive();
+  if (!formula.IsOpaque()) throw std::logic_error("Worksheet::RestoreOpaqueFormula: a formula the model reads");
+  Cell& cell = cells_.Obtain(row, column, LineFormat(row, column));
+  cell.formula = formula;
+  cell.value = value;
+}
+
 uint32_t Worksheet::LineFormat(int row, int column) const {
   auto r = rows_.find(row);
   if (r != rows_.end() && r->second.has_format) return r->second.format;

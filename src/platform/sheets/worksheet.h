@@ -108,6 +108,9 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void AdoptCells(CellStore&& cells);
   // Stores a formula's computed value without notifying anyone or touching Saved.
   void SetCachedValue(int row, int column, const Variant& value);
+  // For reading a file: puts a formula the model cannot read (Formula::Opaque) in an
+  // empty cell, with the value the file gives it; nobody is told, as for AdoptCells.
+  void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
   // The format a cell shows (its own, else its row's, else its column's, else default).
   const CellFormat& FormatAt(int row, int column) const;
   uint32_t FormatIndexAt(int row, int column) const;

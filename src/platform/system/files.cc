@@ -164,22 +164,65 @@ void AppendToLogFile(const std::string& path, std::string_view text, size_t max_
 std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinaryFile(path)); }
 
 void ReplaceFileContent(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".tmp.XXXXXX";
-  FileDescriptor file(::mkstemp(temporary.data()));
+  const FileReplacement plan = PlanFileReplacement(path);
+  if (plan.read_only) RaiseFileError(EACCES, path, "replace");
+  ::unlink(plan.temporary.c_str());  // a killed save's
+  FileDescriptor file(::open(plan.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (file.get() < 0) RaiseFileError(errno, path, "create a temporary file beside");
   try {
-    // mkstemp creates the file for the owner only; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.get(), 0666 & ~mask);
-    WriteAll(file.get(), bytes, temporary);
-    if (::fsync(file.get()) != 0) RaiseFileError(errno, temporary, "write");
-    if (file.Close() != 0) RaiseFileError(errno, temporary, "write");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) RaiseFileError(errno, path, "replace");
+    if (plan.exists) ::fchmod(file.get(), static_cast<mode_t>(plan.mode));
+    WriteAll(file.get(), bytes, plan.temporary);
+    if (::fsync(file.get()) != 0) RaiseFileError(errno, plan.temporary, "write");
+    if (file.Close() != 0) RaiseFileError(errno, plan.temporary, "write");
+    if (::rename(plan.temporary.c_str(), plan.target.c_str()) != 0) RaiseFileError(errno, path, "replace");
   } catch (...) {
-    ::unlink(temporary.c_str());
+    ::unlink(plan.temporary.c_str());
     throw;
   }
+}
+
+namespace {
+
+// `path` with symbolic links followed to the file they end at (which need not exist). A
+// loop of links is left as it is, for the save to meet as an error.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).lexically_normal().string();
+  }
+  return path;
+}
+
+std::string TemporaryBeside(const std::string& target) {
+  const std::filesystem::path file(target);
+  return (file.parent_path() / (".~" + file.filename().string() + ".tmp")).string();
+}
+
+}  // namespace
+
+FileReplacement PlanFileReplacement(const std::string& path) {
+  FileReplacement plan;
+  plan.target = FollowLinks(path);
+  plan.temporary = TemporaryBeside(plan.target);
+  struct stat info;
+  if (::stat(plan.target.c_str(), &info) == 0) {
+    plan.exists = true;
+    plan.mode = static_cast<unsigned>(info.st_mode & 07777);
+    // No write bit at all marks a file read-only even for a user the system would let
+    // write it (root): the mark is the user's, as the desktop's read-only attribute is.
+    plan.read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                     (::access(plan.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM ||
+                                                                   errno == EROFS));
+  }
+  return plan;
+}
+
+void RemoveStaleTemporary(const std::string& path) {
+  ::unlink(TemporaryBeside(FollowLinks(path)).c_str());
 }
 
 bool FileExists(const std::string& path) {

@@ -54,8 +54,29 @@ void AppendToLogFile(const std::string& path, std::string_view text, size_t max_
 std::string ReadFileText(const std::string& path);
 
 // Writes `bytes` as the whole new content of the file, through a temporary file beside it
-// and a rename, so that a reader sees either the old or the new content.
+// and a rename, so that a reader sees either the old or the new content. The file is
+// replaced as PlanFileReplacement says: a read-only file raises 70 "Permission denied".
 void ReplaceFileContent(const std::string& path, std::string_view bytes);
+
+// How a save replaces the file at `path` without disturbing what the user set on it: a
+// symbolic link is followed (to its end, through links of links) and the file it points
+// at is replaced, so the link stays a link and its file is the one that changes; the new
+// file takes the old one's permission bits; a file the user may not write (no write bit
+// at all, as a read-only book is marked, or none for this user) is not replaced. The
+// temporary file is named after the file it replaces, so that a save killed before its
+// rename leaves a file the next save or open of that file removes (RemoveStaleTemporary).
+struct FileReplacement {
+  std::string target;     // the file to replace: `path` with its links followed
+  std::string temporary;  // beside the target
+  bool exists = false;    // the target is there now
+  bool read_only = false;  // it exists and may not be written: refuse the save
+  unsigned mode = 0;      // its permission bits, when it exists
+};
+FileReplacement PlanFileReplacement(const std::string& path);
+
+// Removes the temporary file a killed save of `path` left beside it, if any; never
+// raises (a folder the user may not write keeps it).
+void RemoveStaleTemporary(const std::string& path);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);

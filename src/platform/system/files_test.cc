@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/system/test_folder.h"
@@ -94,6 +95,34 @@ TEST_F(FilesTest, ReplaceOverwritesAndLeavesNoTemporaryFile) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// The settings file is replaced as a book is saved: through its symbolic link, keeping
+// its mode, never when read-only, and clearing a killed save's temporary file.
+TEST_F(FilesTest, ReplaceRespectsTheFileItReplaces) {
+  const std::string real = folder_ / "real.ini";
+  const std::string link = folder_ / "settings.ini";
+  ReplaceFileContent(real, "old");
+  ::chmod(real.c_str(), 0600);
+  std::filesystem::create_symlink("real.ini", link);
+  ReplaceFileContent(folder_ / ".~real.ini.tmp", "left by a killed save");
+  ReplaceFileContent(link, "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBinaryFile(real), "new");
+  struct stat info;
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / ".~real.ini.tmp"));
+
+  ::chmod(real.c_str(), 0444);
+  try {
+    ReplaceFileContent(link, "newer");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPermissionDenied);
+    EXPECT_EQ(std::string(error.what()), "Permission denied: " + link);
+  }
+  EXPECT_EQ(ReadBinaryFile(real), "new");
 }
 
 TEST_F(FilesTest, FailuresRaiseTheRunTimeNumberAndNameThePath) {

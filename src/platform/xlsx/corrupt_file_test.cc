@@ -5,13 +5,18 @@
 #include <functional>
 #include <map>
 
+#include <zip.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_internal.h"
 
 namespace platform {
 namespace {
@@ -39,6 +44,21 @@ std::string WithValue(std::string text, const std::string& after, const std::str
   }
   size_t close = text.find("</v>", open);
   return text.replace(open + 3, close - open - 3, value);
+}
+
+// The parts zipped with bzip2, which packs repeated text much tighter than deflate.
+void WriteBzip2Parts(const Parts& parts, const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_TRUE(zip_compression_method_supported(ZIP_CM_BZIP2, 1)) << "libzip without bzip2";
+  for (const auto& [name, content] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_BZIP2, 9);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
 }
 
 TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
@@ -136,11 +156,16 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
        in_part("xl/worksheets/sheet1.xml", [](const std::string& x) { return Replaced(x, "<row r=\"1\"", "<row r=\"4294967297\""); }),
        "the attribute r=\"4294967297\" of <row> is not a whole number"},
   };
-  // A part that inflates a thousand times: refused before it is parsed.
-  const Case kBomb = {"zip bomb", with_parts([](Parts& p) {
-                        p["xl/worksheets/sheet1.xml"] = "<worksheet>" + std::string(size_t{20} << 20, ' ') + "</worksheet>";
-                      }),
-                      "the part xl/worksheets/sheet1.xml inflates to more than 100 times its packed size"};
+  // A part packed far tighter than deflate can pack (bzip2 packs 20 MiB of spaces into a
+  // few dozen bytes): refused before it is parsed.
+  const Case kBomb = {"zip bomb",
+                      [&original](const std::string& path) {
+                        Parts parts = original;
+                        parts["xl/worksheets/sheet1.xml"] =
+                            "<worksheet>" + std::string(size_t{20} << 20, ' ') + "</worksheet>";
+                        WriteBzip2Parts(parts, path);
+                      },
+                      "the part xl/worksheets/sheet1.xml inflates to more than 1032 times its packed size"};
   std::vector<const Case*> all{&kBomb};
   for (const Case& c : kCases) all.push_back(&c);
   for (const Case& c : kNumberCases) all.push_back(&c);
@@ -230,27 +255,131 @@ TEST(CorruptFileTest, MissingFileGivesTheHostsMessage) {
   }
 }
 
-// Parts the model does not know are passed over; what the model cannot take is listed.
-TEST(CorruptFileTest, UnknownPartsAndUnreadableFormulasAreNoError) {
+// Parts the model does not know are passed over.
+TEST(CorruptFileTest, UnknownPartsAreNoError) {
   TempFolder folder;
   std::string path = folder / "other.xlsx";
   auto book = Workbook::Create("other.xlsx");
-  book->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=1+1"));
-  book->GetWorksheet(1)->SetCachedValue(1, 1, 2.0);
+  book->GetWorksheet(1)->Cells(1, 1).SetConstant(2.0);
   SaveWorkbook(*book, path);
   Parts parts = ReadParts(path);
   parts["xl/theme/theme1.xml"] = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
   parts["docProps/app.xml"] = "<Properties/>";
-  parts["xl/worksheets/sheet1.xml"] =
-      Replaced(parts["xl/worksheets/sheet1.xml"], "<f>1+1</f>", "<f>1+</f>");
   parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
                                                "</sheetData><conditionalFormatting sqref=\"A1\"/>");
   WriteParts(parts, path);
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
-  EXPECT_FALSE(loaded.book->GetWorksheet(1)->Cells(1, 1).HasFormula());
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+}
+
+// The sheet part of a book whose A1 holds `cell` (a <c> element's content and type).
+std::string BookWithCell(const TempFolder& folder, const std::string& name, const std::string& cell) {
+  const std::string path = folder / name;
+  auto book = Workbook::Create(name);
+  book->GetWorksheet(1)->Cells(1, 1).SetConstant(2.0);
+  book->GetWorksheet(1)->Cells(1, 2).SetConstant(3.0);
+  SaveWorkbook(*book, path);
+  Parts parts = ReadParts(path);
+  parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"], "<c r=\"A1\"><v>2</v></c>", cell);
+  WriteParts(parts, path);
+  return path;
+}
+
+// A formula the model cannot read is kept as the file wrote it, with its cached value:
+// it is listed among the warnings, is not calculated, and is written back unchanged, so
+// that opening and saving a book never turns a formula into a constant.
+TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) {
+  struct Case {
+    const char* label;
+    std::string formula;  // as the file holds it, escaped
+  };
+  std::string longest = "1";
+  while (longest.size() < 8200) longest += "+1";
+  const Case kCases[] = {
+      {"reference across sheets", "SUM(Sheet1:Sheet3!B1)"},
+      {"structured reference", "SUM(Table1[Amount])"},
+      {"longer than 8,192 characters", longest},
+      {"broken", "1+"},
+      {"text that XML escapes", "IF(B1&lt;0,Sheet1:Sheet2!B1,&quot;a&amp;b&quot;)"},
+  };
+  TempFolder folder;
+  for (const Case& c : kCases) {
+    for (const bool serial : {false, true}) {
+      const std::string path =
+          BookWithCell(folder, std::string(c.label) + ".xlsx", "<c r=\"A1\"><f>" + c.formula + "</f><v>42</v></c>");
+      const std::string label = std::string(c.label) + (serial ? ", through the object model" : "");
+      LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), xlsx::SheetReading{1, serial});
+      Range a1 = loaded.book->GetWorksheet(1)->Cells(1, 1);
+      EXPECT_TRUE(a1.HasFormula()) << label;
+      EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
+      ASSERT_EQ(loaded.warnings.size(), 1u) << label;
+      EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("sheet 'Sheet1' A1: formula =")) << label;
+      EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("kept as the file wrote it, with its cached value, and not "
+                                                           "calculated"))
+          << label;
+      // A full calculation leaves it the value it was read with.
+      WorkbookRegistry registry;
+      registry.Add(loaded.book);
+      CalculationEngine engine(registry);
+      engine.Attach(*loaded.book);
+      engine.CalculateFull();
+      engine.Detach(*loaded.book);
+      EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
+      const std::string saved = folder / "saved.xlsx";
+      SaveWorkbook(*loaded.book, saved);
+      EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"], ::testing::HasSubstr("<f>" + c.formula + "</f><v>42</v>"))
+          << label;
+    }
+  }
+}
+
+// What the reader read, the writer writes back the same: the prefix of newer functions,
+// and a reference to a linked book numbered in brackets.
+TEST(CorruptFileTest, PrefixedFunctionsAndLinkedBookReferencesAreWrittenBackAsRead) {
+  const char* kFormulas[] = {"_xlfn.IFNA(B1,0)", "_xlfn._xlws.SORT(B1:B2)", "[1]Sheet1!A1", "SUM([1]Sheet1!$A$1:$B$2)"};
+  TempFolder folder;
+  for (const char* formula : kFormulas) {
+    const std::string path =
+        BookWithCell(folder, "linked.xlsx", std::string("<c r=\"A1\"><f>") + formula + "</f><v>1</v></c>");
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    EXPECT_EQ(loaded.warnings, std::vector<std::string>{}) << formula;
+    const std::string saved = folder / "saved.xlsx";
+    SaveWorkbook(*loaded.book, saved);
+    EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"], ::testing::HasSubstr(std::string("<f>") + formula + "</f>"))
+        << formula;
+  }
+}
+
+// A cell that shares the formula of a first cell the file lacks has no formula anyone can
+// know: the book is refused, naming the cell, rather than opened with its value alone.
+TEST(CorruptFileTest, ASharedFormulaWithoutItsFirstCellRefusesTheBookNamingTheCell) {
+  TempFolder folder;
+  const std::string path = BookWithCell(folder, "shared.xlsx", "<c r=\"A1\"><f t=\"shared\" si=\"4\"/><v>5</v></c>");
+  try {
+    LoadWorkbook(path);
+    ADD_FAILURE() << "opened";
+  } catch (const HostError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("sheet 'Sheet1' A1 shares formula 4, whose first cell is missing or "
+                                                   "cannot be read"));
+  }
+}
+
+// A sheet whose part is no worksheet (a chart sheet) opens empty, and the user is told.
+TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
+  TempFolder folder;
+  const std::string path = folder / "chart.xlsx";
+  SaveWorkbook(*Workbook::Create("chart.xlsx"), path);
+  Parts parts = ReadParts(path);
+  parts["xl/_rels/workbook.xml.rels"] = Replaced(
+      parts["xl/_rels/workbook.xml.rels"], "relationships/worksheet\"", "relationships/chartsheet\"");
+  WriteParts(parts, path);
+  LoadedWorkbook loaded = LoadWorkbook(path);
   ASSERT_EQ(loaded.warnings.size(), 1u);
-  EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("A1: formula =1+ not understood"));
+  EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml "
+                                                       "is of the type "
+                                                       "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                                       "relationships/chartsheet)"));
 }
 
 }  // namespace

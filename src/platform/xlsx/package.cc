@@ -1,6 +1,7 @@
 #include "platform/xlsx/package.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <set>
 #include <system_error>
 #include <future>
@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/system/files.h"
 #include "platform/values/text.h"
 
 namespace platform::xlsx {
@@ -384,16 +385,28 @@ ScopedFileOperations::~ScopedFileOperations() { current_file_operations = previo
 
 void PackageWriter::Commit(const std::string& path) const {
   Wait();  // a part that could not be made fails the save before any file is touched
+  // A file the reader would refuse is not written: the old one stays.
+  for (const auto& part : parts_) {
+    const Deflated* made = part->deflated.valid() ? &part->deflated.get() : nullptr;
+    const uint64_t size = made != nullptr && made->ok ? made->size : part->content.size();
+    if (size > limits_.max_size)
+      throw PackageError(fmt::format("the part {} would hold {} bytes, more than the {} a file may hold in one part",
+                                     part->name, size, limits_.max_size));
+  }
   namespace fs = std::filesystem;
-  fs::path target(path);
+  const FileReplacement plan = PlanFileReplacement(path);
+  if (plan.read_only) throw ReadOnlyTarget(fmt::format("the file {} is read-only", plan.target));
+  fs::path target(plan.target);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
   FileOperations& files = Files();
-  std::random_device random;
-  const std::string temp = (folder / fmt::format(".~{}.{:08x}.tmp", target.filename().string(), random())).string();
+  const std::string& temp = plan.temporary;
+  files.Remove(temp);  // left by a save that was killed before its rename
   int fd = files.Create(temp);
   if (fd < 0) throw PackageError(fmt::format("cannot create {}: {}", temp, std::strerror(errno)));
+  // The new file keeps what the user set on the old one (a book only its owner may read).
+  if (plan.exists) ::fchmod(fd, static_cast<mode_t>(plan.mode));
   auto fail = [&](const char* step, bool close) {
     std::string reason = fmt::format("{}: {}", step, std::strerror(errno));
     if (close) files.Close(fd);
@@ -432,8 +445,9 @@ void PartSink::DeflatePiece() {
   text_.clear();  // its room is kept for the next piece
 }
 
-PackageWriter::PackageWriter(unsigned threads)
+PackageWriter::PackageWriter(unsigned threads, const PartLimits& limits)
     : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())),
+      limits_(limits),
       free_threads_(static_cast<std::ptrdiff_t>(threads_)) {}
 
 // Waits for any part still being made or deflated: its thread reads the part's content

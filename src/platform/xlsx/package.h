@@ -1,15 +1,20 @@
 // The zip package under an Office Open XML file, on libzip. PackageReader reads parts by
 // name, whole or a block at a time; PackageWriter collects parts in memory and commits
 // them to a temporary file beside the target, which is then renamed into place, so that
-// a save that fails or is killed at any step leaves the old file as it was. Failures
+// a save that fails or is killed at any step leaves the old file as it was. The target
+// is replaced as PlanFileReplacement (platform/system/files.h) says: through symbolic
+// links, keeping its mode, never when it is read-only. Failures
 // raise PackageError with a short reason; the workbook reader and writer add the file
 // name.
 //
 // A hostile file cannot make the reader inflate without bound: a part is refused, by its
 // declared size before anything is inflated and by the bytes actually inflated while it
 // is read, when it is larger than PartLimits::max_size (1 GiB) or, above 16 MiB, when it
-// inflates to more than PartLimits::max_expansion (100) times its packed size. Sheets
-// written by spreadsheet programs inflate some 5 to 30 times; a zip bomb about 1000.
+// inflates to more than PartLimits::max_expansion times its packed size. The limits are
+// set so that they never refuse what PackageWriter writes: it refuses to commit a part
+// larger than max_size, and the expansion bound is deflate's own ceiling (1032 to 1), so
+// only a part packed by another method goes beyond it. Text of one repeated letter
+// deflates some 200 to 1000 times, which is why no lower bound can be kept.
 //
 // Not thread-safe: the host model runs on one thread. A PackageWriter uses threads of its
 // own (never more at once than it was given) to make and deflate large parts; the code a
@@ -34,9 +39,19 @@ class PackageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file a commit would replace is read-only (see PlanFileReplacement in files.h).
+class ReadOnlyTarget : public PackageError {
+ public:
+  using PackageError::PackageError;
+};
+
+// Deflate emits at least two bits for a match of at most 258 bytes: no deflate stream
+// inflates to more than about 1032 times its size.
+inline constexpr uint64_t kDeflateMostExpansion = 1032;
+
 struct PartLimits {
   uint64_t max_size = uint64_t{1} << 30;
-  uint64_t max_expansion = 100;
+  uint64_t max_expansion = kDeflateMostExpansion;
   uint64_t expansion_checked_above = uint64_t{16} << 20;
 };
 
@@ -143,8 +158,9 @@ class PartSink {
 class PackageWriter {
  public:
   // `threads`: the most threads that make and deflate parts at once; 0 takes one per
-  // core, 1 does everything on the calling thread, in order.
-  explicit PackageWriter(unsigned threads = 0);
+  // core, 1 does everything on the calling thread, in order. `limits`: the reader's, so
+  // that no part is committed that a reader would refuse.
+  explicit PackageWriter(unsigned threads = 0, const PartLimits& limits = {});
   ~PackageWriter();
   PackageWriter(const PackageWriter&) = delete;
   PackageWriter& operator=(const PackageWriter&) = delete;
@@ -162,7 +178,8 @@ class PackageWriter {
   // Waits for every part (a part that could not be made fails the commit as in Wait,
   // before any file is touched), zips them in memory, writes the package to a temporary
   // file in the same folder, syncs it and renames it over `path`. When any step fails the
-  // temporary file is removed and `path` is left as it was.
+  // temporary file is removed and `path` is left as it was; ReadOnlyTarget when `path`
+  // may not be written, PackageError when a part is larger than the limits' max_size.
   void Commit(const std::string& path) const;
 
   struct Part;  // a part's name, content and deflated bytes; package.cc alone knows it
@@ -174,6 +191,7 @@ class PackageWriter {
   void Launch(Part& part, Job job);
 
   unsigned threads_;
+  PartLimits limits_;
   std::counting_semaphore<> free_threads_;
   std::vector<std::unique_ptr<Part>> parts_;
 };

@@ -13,8 +13,12 @@
 // Promises:
 //   - Writing goes to a temporary file beside the target that is renamed into place, so
 //     an interrupted save never leaves a half-written book and a failed save leaves the
-//     old file as it was.
-//   - Opening builds a new Workbook and touches nothing else: a file that is missing, is
+//     old file as it was. A symbolic link is followed and the file it points at replaced,
+//     with its permission bits kept; a read-only file is not replaced (HostError 1004
+//     "Cannot access read-only document 'NAME'."). A temporary file a killed save left is
+//     removed by the next save or open of that file.
+//   - Opening builds a new Workbook and touches nothing else (but a killed save's
+//     temporary file): a file that is missing, is
 //     no zip package, is truncated, lacks a part, holds broken XML, a part beyond the
 //     package's size limits (package.h) or a number or index out of its range (a style,
 //     shared string or sheet that does not exist, as a defined name's localSheetId or the
@@ -38,10 +42,16 @@
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
 //   - Files from other programs may hold parts the model does not know (drawings, themes,
 //     printer settings, ...): they are ignored, never an error. Parts of a file the model
-//     cannot take (a formula in a syntax it does not know, a name it refuses) are listed
-//     in LoadedWorkbook::warnings, never dropped silently; so is a value that does not
-//     read as the type its cell states (text in a number cell, a Boolean of 2), which is
-//     kept as text.
+//     cannot take are listed in LoadedWorkbook::warnings, never dropped silently: a
+//     formula the model cannot read (a reference across sheets, a table's columns, more
+//     than 8,192 characters) is kept as the file wrote it (Formula::Opaque), with its
+//     cached value, never calculated and written back unchanged; a name it refuses is
+//     left out; a sheet whose part is no worksheet (a chart sheet) opens empty; a value
+//     that does not read as the type its cell states (text in a number cell, a Boolean of
+//     2) is kept as text. A cell that shares the formula of a first cell the file lacks,
+//     or cannot read, has no formula anyone can know: the book is refused, naming it.
+//     The prefixes of newer functions ("_xlfn.") and references to linked books
+//     ("[1]Sheet1!A1") are written back as they were read.
 //
 // Macro names: a book made from the Accounts Book template must still answer the macro
 // "IsConnected" after it was saved and reopened. The host model keeps no macro code, only
@@ -85,8 +95,9 @@ struct LoadedWorkbook {
   std::shared_ptr<Workbook> book;  // Saved is True
   WorkbookFileFormat format = WorkbookFileFormat::Workbook;
   std::vector<std::string> macro_names;
-  // Content the model could not take, one readable line each ("sheet 'Cash' C4: formula
-  // ... not understood; its cached value was kept").
+  // Content the model could not take as it is, one readable line each ("sheet 'Cash' C4:
+  // formula ... not understood (...); kept as the file wrote it, with its cached value,
+  // and not calculated").
   std::vector<std::string> warnings;
 };
 

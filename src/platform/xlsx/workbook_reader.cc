@@ -29,6 +29,7 @@
 #endif
 
 #include "platform/sheets/workbook.h"
+#include "platform/system/files.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
@@ -644,13 +645,19 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
   return *number;
 }
 
-// Newer functions carry a prefix in files ("_xlfn.IFERROR"); the model knows them by name.
-std::string StripPrefixes(std::string text) {
-  for (const char* prefix : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
-      text.erase(at, std::strlen(prefix));
-  }
-  return text;
+// The warning for a formula the model cannot read, kept as the file wrote it.
+std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
+                               const char* reason) {
+  return fmt::format("sheet '{}' {}: formula ={} not understood ({}); kept as the file wrote it, with its cached "
+                     "value, and not calculated",
+                     sheet, CellName(row, column), text, reason);
+}
+
+// A cell that shares the formula of a first cell the file lacks, or whose formula cannot
+// be read: the cell's own formula cannot be known, and keeping its value would lose it.
+[[noreturn]] void ThrowSharedWithoutMaster(const std::string& sheet, int row, int column, int si) {
+  throw CorruptFile(fmt::format("sheet '{}' {} shares formula {}, whose first cell is missing or cannot be read",
+                                sheet, CellName(row, column), si));
 }
 
 // The formula of a cell whose file text (without "=") is `text`, parsed where the cell
@@ -659,7 +666,7 @@ std::string StripPrefixes(std::string text) {
 // `above` is the formula of the cell just above, if any: a column of one formula filled
 // down then shares one tree, as it does when the formulas are written into the sheet.
 Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above) {
-  Formula formula = Formula::ParseA1("=" + StripPrefixes(text), where);
+  Formula formula = Formula::ParseA1("=" + text, where);
   if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
   return formula;
 }
@@ -829,21 +836,24 @@ class SheetCellDecoder {
         std::string text = ElementText(parts.f);
         where_.row = row_number;
         where_.column = column;
-        try {
-          if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
-            int si = AttributeInt(parts.f, "si", -1);
-            if (!text.empty()) {
-              shared_.insert_or_assign(
-                  si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where_), row_number, column});
-            } else {
-              auto master = shared_.find(si);
-              if (master == shared_.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
-              text = master->second.formula
-                         .Moved(row_number - master->second.row, column - master->second.column, limits)
-                         .ToA1(where_)
-                         .substr(1);
+        if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
+          int si = AttributeInt(parts.f, "si", -1);
+          if (!text.empty()) {
+            try {
+              shared_.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where_), row_number, column});
+            } catch (const HostError&) {
+              shared_.erase(si);  // kept as it is below; the cells sharing it are refused
             }
+          } else {
+            auto master = shared_.find(si);
+            if (master == shared_.end()) ThrowSharedWithoutMaster(cell_sheet_, row_number, column, si);
+            text = master->second.formula
+                       .Moved(row_number - master->second.row, column - master->second.column, limits)
+                       .ToA1(where_)
+                       .substr(1);
           }
+        }
+        try {
           if (text == "TRUE()" || text == "FALSE()") {
             stored = StoreConstant(cell, Variant(text == "TRUE()"));
           } else if (text.empty()) {
@@ -860,9 +870,11 @@ class SheetCellDecoder {
             stored = true;
           }
         } catch (const HostError& error) {
-          out_.warnings.push_back(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept",
-                                              where_.sheet, CellName(row_number, column), text, error.what()));
-          stored = StoreConstant(cell, std::move(value));
+          out_.warnings.push_back(KeptFormulaWarning(where_.sheet, row_number, column, text, error.what()));
+          cell.formula = Formula::Opaque(text);
+          if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+          cell.value = std::move(value);
+          stored = true;
         }
       }
       // A cell without a value exists only for a format other than the default, as
@@ -1194,6 +1206,12 @@ class BookReader {
       entry.part = rel->second.target;
       if (!package_.Has(entry.part))
         throw CorruptFile(fmt::format("the part {} of sheet '{}' is missing", entry.part, entry.name));
+      // A chart sheet or a dialog sheet has no cells the model could keep: the sheet
+      // opens empty, and saving would write it as an empty worksheet.
+      if (!TypeEndsWith(rel->second.type, "/worksheet"))
+        Warn(fmt::format("sheet '{}' is no worksheet (its part {} is of the type {}); it opens as an empty worksheet "
+                         "and is saved as one",
+                         entry.name, entry.part, rel->second.type));
       sheets_.push_back(entry);
     });
     if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
@@ -1669,19 +1687,23 @@ class BookReader {
     std::string text = ElementText(f);
     std::string_view kind = Attribute(f, "t").value();
     FormulaContext where = sheet.ContextAt(row, column);
-    try {
-      if (kind == "shared") {
-        int si = AttributeInt(f, "si", -1);
-        if (!text.empty()) {
-          shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + StripPrefixes(text), where), row, column});
-        } else {
-          auto master = shared.find(si);
-          if (master == shared.end()) throw HostError(kErrObjectModel, "shared formula without its first cell");
-          text = master->second.formula.Moved(row - master->second.row, column - master->second.column, options_.limits)
-                     .ToA1(where)
-                     .substr(1);
+    if (kind == "shared") {
+      int si = AttributeInt(f, "si", -1);
+      if (!text.empty()) {
+        try {
+          shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where), row, column});
+        } catch (const HostError&) {
+          shared.erase(si);  // kept as it is below; the cells sharing it are refused
         }
+      } else {
+        auto master = shared.find(si);
+        if (master == shared.end()) ThrowSharedWithoutMaster(sheet.Name(), row, column, si);
+        text = master->second.formula.Moved(row - master->second.row, column - master->second.column, options_.limits)
+                   .ToA1(where)
+                   .substr(1);
       }
+    }
+    try {
       // Some programs have no Boolean constants and store them as these formulas.
       if (text == "TRUE()" || text == "FALSE()") {
         sheet.Cells(row, column).SetConstant(text == "TRUE()");
@@ -1691,12 +1713,13 @@ class BookReader {
         if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
         return !cached.IsEmpty();
       }
-      sheet.Cells(row, column).SetFormula(Variant("=" + StripPrefixes(text)));
+      sheet.Cells(row, column).SetFormula(Variant("=" + text));
       sheet.SetCachedValue(row, column, cached);
     } catch (const HostError& error) {
-      Warn(fmt::format("sheet '{}' {}: formula ={} not understood ({}); its cached value was kept", sheet.Name(),
-                       CellName(row, column), text, error.what()));
-      if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
+      Warn(KeptFormulaWarning(sheet.Name(), row, column, text, error.what()));
+      Variant value = cached;
+      if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+      sheet.RestoreOpaqueFormula(row, column, Formula::Opaque(text), value);
     }
     return true;
   }
@@ -1738,7 +1761,7 @@ class BookReader {
       }
       double number;
       if (rule.type != ValidationType::List && ParseInvariant(text, &number)) return text;
-      return "=" + StripPrefixes(text);
+      return "=" + text;
     };
     rule.formula1 = formula("formula1");
     // A second formula means something only to the two range operators; some programs
@@ -1903,6 +1926,8 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
                     fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
                                 "location is correct.",
                                 path));
+  // A save of this file that was killed before its rename left its temporary file.
+  RemoveStaleTemporary(path);
   try {
     BookReader reader(path, options, reading);
     return reader.Read(book_name);

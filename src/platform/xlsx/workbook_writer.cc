@@ -913,6 +913,9 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
                   MainContentType(format) + "\"/>" + overrides + "</Types>");
   try {
     package.Commit(path);
+  } catch (const ReadOnlyTarget&) {
+    throw HostError(kErrObjectModel,
+                    fmt::format("Cannot access read-only document '{}'.", std::filesystem::path(path).filename().string()));
   } catch (const PackageError& error) {
     Fail(path, error.what());
   }

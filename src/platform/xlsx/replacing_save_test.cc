@@ -1,0 +1,95 @@
+// A save replaces the file the user meant, and leaves what the user set on it: the file a
+// symbolic link points at is the one that changes, its permission bits stay, a read-only
+// book is not overwritten, and a temporary file a killed save left is cleaned away.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
+
+namespace platform {
+namespace {
+
+using xlsx_test::TempFolder;
+namespace fs = std::filesystem;
+
+unsigned ModeOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+std::shared_ptr<Workbook> BookSaying(const std::string& text) {
+  auto book = Workbook::Create("book.xlsx");
+  book->GetWorksheet(1)->Cells(1, 1).SetConstant(Variant(text));
+  return book;
+}
+
+Variant FirstCell(const std::string& path) { return LoadWorkbook(path).book->GetWorksheet(1)->Cells(1, 1).Value(); }
+
+TEST(ReplacingSaveTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  TempFolder folder;
+  const std::string path = folder / "private.xlsx";
+  SaveWorkbook(*BookSaying("old"), path);
+  ::chmod(path.c_str(), 0600);
+  SaveWorkbook(*BookSaying("new"), path);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(FirstCell(path), Variant("new"));
+}
+
+TEST(ReplacingSaveTest, RefusesToReplaceAReadOnlyBookWithTheHostsMessage) {
+  TempFolder folder;
+  const std::string path = folder / "kept.xlsx";
+  SaveWorkbook(*BookSaying("old"), path);
+  ::chmod(path.c_str(), 0444);
+  auto book = BookSaying("new");
+  book->SetSaved(false);
+  try {
+    SaveWorkbook(*book, path);
+    ADD_FAILURE() << "a read-only book was overwritten";
+  } catch (const HostError& error) {
+    EXPECT_STREQ(error.what(), "Cannot access read-only document 'kept.xlsx'.");
+  }
+  EXPECT_FALSE(book->Saved());
+  EXPECT_EQ(ModeOf(path), 0444u);
+  EXPECT_EQ(FirstCell(path), Variant("old"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReplacingSaveTest, ReplacesTheFileASymbolicLinkPointsAtAndKeepsTheLink) {
+  TempFolder folder;
+  fs::create_directory(folder / "real");
+  const std::string real = folder / "real/book.xlsx";
+  SaveWorkbook(*BookSaying("old"), real);
+  // A link to a link, the first one relative.
+  fs::create_symlink("real/book.xlsx", folder / "inner.xlsx");
+  fs::create_symlink(folder / "inner.xlsx", folder / "outer.xlsx");
+  SaveWorkbook(*BookSaying("new"), folder / "outer.xlsx");
+  EXPECT_TRUE(fs::is_symlink(folder / "outer.xlsx"));
+  EXPECT_TRUE(fs::is_symlink(folder / "inner.xlsx"));
+  EXPECT_EQ(FirstCell(real), Variant("new"));
+}
+
+// A save killed between writing its temporary file and renaming it leaves the file
+// beside the book; the next save of the book, or opening it, removes it.
+TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedByTheNextSaveOrOpen) {
+  TempFolder folder;
+  const std::string path = folder / "book.xlsx";
+  SaveWorkbook(*BookSaying("old"), path);
+  const std::string stale = folder / ".~book.xlsx.tmp";
+  for (const char* next : {"save", "open"}) {
+    std::ofstream(stale) << std::string(1000, 'x');
+    if (std::string(next) == "save") SaveWorkbook(*BookSaying("new"), path);
+    else LoadWorkbook(path);
+    EXPECT_FALSE(fs::exists(stale)) << next;
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -608,8 +608,8 @@ class CalculationEngine::Graph {
 // waiting for the reader is a circular reference.
 class CalculationEngine::Context : public WorkbookEvaluationContext {
  public:
-  Context(const WorkbookRegistry& registry, Workbook& home, Graph& graph)
-      : WorkbookEvaluationContext(registry, home), graph_(graph) {}
+  Context(const WorkbookRegistry& registry, Workbook& home, Graph& graph, const std::vector<Workbook*>& books)
+      : WorkbookEvaluationContext(registry, home), graph_(graph), books_(books) {}
 
   void Begin(bool compute_precedents) {
     compute_precedents_ = compute_precedents;
@@ -644,8 +644,14 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
     return cell.value;
   }
 
+  // The engine hears of every change of an attached book's cells.
+  bool FollowsChangesOf(const Worksheet& sheet) const override {
+    return std::find(books_.begin(), books_.end(), &sheet.Book()) != books_.end();
+  }
+
  private:
   Graph& graph_;
+  const std::vector<Workbook*>& books_;
   bool compute_precedents_ = true;
 };
 
@@ -760,6 +766,8 @@ void CalculationEngine::CalculateRange(const Range& range) {
 
 size_t CalculationEngine::DirtyCount() const { return graph_->DirtyCount(); }
 
+uint64_t CalculationEngine::GroupedTotalCellsRead() const { return context_ ? context_->TotalledCells() : 0; }
+
 bool CalculationEngine::IsCircular(const Worksheet& sheet, int row, int column) const {
   const uint32_t id = graph_->NodeAt(&sheet, row, column);
   return id != kNone && graph_->Nodes()[id].circular;
@@ -815,7 +823,7 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
       continue;
     }
     if (context == nullptr) {
-      context_ = std::make_unique<Context>(registry_, *node.book, *graph_);
+      context_ = std::make_unique<Context>(registry_, *node.book, *graph_, books_);
       context = context_.get();
     } else {
       context->SetHome(*node.book);
@@ -883,7 +891,12 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
 
 // ---------------------------------------------------------------- observer
 
+void CalculationEngine::OnCellsChanging(Worksheet& sheet, const std::vector<Area>& areas) {
+  if (context_) context_->CellsChanging(sheet, areas);
+}
+
 void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) {
+  if (context_) context_->CellsChanged(sheet, areas);
   auto& nodes = graph_->Nodes();
   std::vector<uint32_t> entered;
   for (const Area& area : areas) {
@@ -960,6 +973,8 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
     graph_->DropSheet(sheet);
     if (context_) context_->ForgetSheet(sheet);
   }
+  // Totals kept over cells that moved are made afresh.
+  if (context_ && changed != nullptr && change.kind != Kind::RenameSheet) context_->ForgetTotals(changed);
 
   // Rows or columns moved: the sheet's own formulas stand in new cells.
   std::vector<uint32_t> moved;

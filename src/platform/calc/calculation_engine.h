@@ -9,7 +9,11 @@
 // A change marks the formulas that read the changed cells dirty, and their dependents
 // in turn; a calculation evaluates only dirty formulas, each after the dirty formulas it
 // reads (found while evaluating, so names and dynamic references are ordered right too).
-// Long chains are ordered with an explicit stack, never by recursion.
+// Long chains are ordered with an explicit stack, never by recursion. The totals SUMIFs
+// share (one walk grouping a column's amounts by criteria text) are kept between
+// calculations and updated by the rows a change reaches, the old contents out before the
+// change and the new in after it; rows inserted or deleted across them make them total
+// afresh. SUMIF adds exactly, so the totals kept equal totals walked afresh.
 //
 // Modes follow the host's Application.Calculation:
 //   - Automatic and SemiAutomatic: every write operation ends with the dirty formulas
@@ -97,8 +101,11 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   size_t DirtyCount() const;
   uint64_t EvaluationCount() const { return evaluations_; }
   bool IsCircular(const Worksheet& sheet, int row, int column) const;
+  // Criteria cells read to make or update the grouped totals of SUMIFs.
+  uint64_t GroupedTotalCellsRead() const;
 
   // ---- WorkbookObserver
+  void OnCellsChanging(Worksheet& sheet, const std::vector<Area>& areas) override;
   void OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) override;
   void OnFormatsChanged(Worksheet& sheet, const std::vector<Area>& areas) override;
   void OnStructureChanged(Workbook& book, const ReferenceAdjustment& change) override;

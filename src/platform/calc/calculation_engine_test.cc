@@ -662,6 +662,68 @@ TEST_F(CalculationTest, GroupedTotalsAndKeptRowsAgreeWithFormulasEvaluatedAlone)
   check("a full calculation");
 }
 
+// Category totals over a long table are kept between calculations: a changed amount or
+// category, or the table's names stretched over rows added below it, update them by the
+// rows concerned (the old value out, the new one in), where a row inserted across the
+// table makes them total the table again. Sums are exact, whatever the order of the
+// updates: cents add up to the cent.
+TEST_F(CalculationTest, GroupedTotalsFollowChangedRowsWithoutTotallingAgain) {
+  Worksheet& data = *book_->GetWorksheet("Sheet1");
+  constexpr int kRows = 3000;
+  VariantArray block(kRows, 2);
+  for (int i = 1; i <= kRows; ++i) {
+    block(i, 1) = std::string(i % 3 == 0 ? "Food" : i % 3 == 1 ? "Rent" : "Fuel");
+    block(i, 2) = 0.1;
+  }
+  data.RangeOf(Area{2, 1, kRows + 1, 2}).SetValue(Variant(std::move(block)));
+  const auto name_table = [&](int last) {
+    data.SheetNames().Add("rngType", "=Sheet1!$A$2:$A$" + std::to_string(last));
+    data.SheetNames().Add("rngAmount", "=Sheet1!$B$2:$B$" + std::to_string(last));
+  };
+  name_table(kRows + 1);
+  Set("Sheet1", "D1", "=SUMIF(rngType,\"food\",rngAmount)");
+  Set("Sheet1", "D2", "=SUMIF(rngType,\"rent\",rngAmount)");
+  Set("Sheet1", "D3", "=SUMIF(A:A,\"fuel\",B:B)");
+  Set("Sheet1", "D4", "=SUMIF(A:A,\"rent\",B:B)");
+  EXPECT_EQ(data.Cells(1, 4).Value(), Variant(100.0)) << "a thousand times 0.1, exactly";
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool totals_again;
+    double food, rent, fuel;
+  } kChanges[] = {
+      {"an amount changed", [&] { data.Cells(4, 2).SetValue(0.3); }, false, 100.2, 100, 100},
+      {"a category changed", [&] { data.Cells(5, 1).SetValue("food"); }, false, 100.3, 99.9, 100},
+      {"a block of rows written", [&] { data.RangeOf(Area{6, 1, 8, 2}).SetValue("x"); }, false, 100.2, 99.8, 99.9},
+      {"a row written below the table and the names stretched over it",
+       [&] {
+         data.Cells(kRows + 2, 1).SetValue("Food");
+         data.Cells(kRows + 2, 2).SetValue(5.0);
+         name_table(kRows + 2);
+       },
+       false, 105.2, 99.8, 99.9},
+      {"the names shortened again", [&] { name_table(kRows + 1); }, false, 100.2, 99.8, 99.9},
+      {"a row inserted across the table", [&] { data.GetRange("A10").EntireRow().Insert(); }, true, 100.2, 99.8,
+       99.9},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.change);
+    const uint64_t before = engine_.GroupedTotalCellsRead();
+    c.make();
+    const uint64_t read = engine_.GroupedTotalCellsRead() - before;
+    if (c.totals_again) {
+      EXPECT_GE(read, static_cast<uint64_t>(kRows));
+    } else {
+      EXPECT_LT(read, 20u);
+    }
+    EXPECT_EQ(Get("Sheet1", "D1"), FormatInvariant(c.food));
+    EXPECT_EQ(Get("Sheet1", "D2"), FormatInvariant(c.rent));
+    EXPECT_EQ(Get("Sheet1", "D3"), FormatInvariant(c.fuel));
+    EXPECT_EQ(Get("Sheet1", "D4"), Get("Sheet1", "D2"));
+  }
+}
+
 TEST_F(CalculationTest, SheetCalculateEventPerRecalculatedSheet) {
   std::vector<std::string> events;
   engine_.SetSheetCalculatedHandler([&](Worksheet& sheet) { events.push_back(sheet.Name()); });

@@ -1,6 +1,7 @@
 #include "platform/calc/workbook_context.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/calc/workbook_registry.h"
@@ -47,10 +48,20 @@ void WorkbookEvaluationContext::Reset() {
     it = std::exchange(it->second.read_in_pass, false) ? std::next(it) : sheet_rows_.erase(it);
   flat_sheet_ = nullptr;
   flat_ = nullptr;
-  totalled_last_pass_.clear();
-  for (const auto& [key, entry] : criteria_totals_)
-    if (entry.usable && entry.requests >= 2) totalled_last_pass_.insert(key);
-  criteria_totals_.clear();
+  // Totals made are kept up to date between passes; those no pass asked for in a long
+  // while (their formulas gone, or calculated no more) give their memory back.
+  constexpr int kIdlePasses = 1024;
+  for (auto it = criteria_totals_.begin(); it != criteria_totals_.end();) {
+    TotalsEntry& entry = it->second;
+    entry.asked_before = entry.requests > 0;
+    entry.idle_passes = entry.requests > 0 ? 0 : entry.idle_passes + 1;
+    entry.requests = 0;
+    // Totals not made yet are remembered for one pass: asked again (after a change, most
+    // likely the same SUMIFs again), they are made at the first SUMIF.
+    const bool keep = entry.usable && (entry.built || entry.asked_before) && entry.idle_passes < kIdlePasses &&
+                      FollowsChangesOf(*it->first.criteria_sheet) && FollowsChangesOf(*it->first.sum_sheet);
+    it = keep ? std::next(it) : criteria_totals_.erase(it);
+  }
 }
 
 void WorkbookEvaluationContext::ForgetSheet(const Worksheet* sheet) {
@@ -62,9 +73,14 @@ void WorkbookEvaluationContext::ForgetSheet(const Worksheet* sheet) {
   sheet_rows_.erase(sheet);
   used_areas_.erase(sheet);
   has_last_ = false;
+  ForgetTotals(sheet);
+}
+
+void WorkbookEvaluationContext::ForgetTotals(const Worksheet* sheet) {
   const auto names_sheet = [&](const TotalsKey& key) { return key.criteria_sheet == sheet || key.sum_sheet == sheet; };
   std::erase_if(criteria_totals_, [&](const auto& item) { return names_sheet(item.first); });
-  std::erase_if(totalled_last_pass_, names_sheet);
+  if (pending_change_)
+    std::erase_if(pending_change_->taken_out, [&](const auto& item) { return names_sheet(item.first); });
 }
 
 const WorkbookEvaluationContext::SheetRows* WorkbookEvaluationContext::FlatRowsFor(const Worksheet& sheet,
@@ -350,14 +366,133 @@ const CriteriaTextTotals* WorkbookEvaluationContext::CriteriaTotals(const std::s
   Worksheet* criteria_ws = ResolveSheet(criteria_workbook, criteria_sheet);
   if (criteria_ws == nullptr) return nullptr;
   const TotalsKey key{criteria_ws, criteria, sums, row_offset, column_offset, limits.max_rows, limits.max_columns};
-  TotalsEntry& entry = criteria_totals_[key];
-  if (!entry.usable) return nullptr;
-  if (++entry.requests == 1) {
-    if (!totalled_last_pass_.contains(key)) return nullptr;
-    entry.requests = 2;
+  auto found = criteria_totals_.find(key);
+  TotalsEntry* entry = found != criteria_totals_.end() ? &found->second : FromNeighbour(key);
+  if (entry == nullptr) entry = &criteria_totals_[key];
+  if (!entry->usable) return nullptr;
+  ++entry->requests;
+  if (!entry->built) {
+    if (entry->requests < 2 && !entry->asked_before) return nullptr;
+    TotalCriteria(key, *criteria_ws, *sums, entry);
+    entry->built = entry->usable;
   }
-  if (entry.requests == 2) TotalCriteria(key, *criteria_ws, *sums, &entry);
-  return entry.usable ? &entry.totals : nullptr;
+  return entry->usable ? &entry->totals : nullptr;
+}
+
+WorkbookEvaluationContext::TotalsEntry* WorkbookEvaluationContext::FromNeighbour(const TotalsKey& key) {
+  // Stretching totals costs the rows between; past this many, totalling afresh is as cheap.
+  constexpr int kMostRows = 65536;
+  for (auto it = criteria_totals_.begin(); it != criteria_totals_.end(); ++it) {
+    const TotalsKey& kept = it->first;
+    if (!it->second.built || kept.criteria_sheet != key.criteria_sheet || kept.sum_sheet != key.sum_sheet ||
+        kept.row_offset != key.row_offset || kept.column_offset != key.column_offset ||
+        kept.max_rows != key.max_rows || kept.max_columns != key.max_columns ||
+        kept.criteria.top != key.criteria.top || kept.criteria.left != key.criteria.left ||
+        kept.criteria.right != key.criteria.right || std::abs(kept.criteria.bottom - key.criteria.bottom) > kMostRows)
+      continue;
+    auto node = criteria_totals_.extract(it);
+    const Area& from = node.key().criteria;
+    const bool longer = key.criteria.bottom > from.bottom;
+    const Area between = longer ? Area{from.bottom + 1, from.left, key.criteria.bottom, from.right}
+                                : Area{key.criteria.bottom + 1, from.left, from.bottom, from.right};
+    if (!Retotal(node.key(), between, longer ? 1 : -1, &node.mapped().totals)) return nullptr;
+    node.key() = key;
+    return &criteria_totals_.insert(std::move(node)).position->second;
+  }
+  return nullptr;
+}
+
+std::optional<Area> WorkbookEvaluationContext::Reached(const TotalsKey& key, const Worksheet& sheet,
+                                                       const std::vector<Area>& areas) {
+  std::optional<Area> box;
+  const auto reach = [&](const Area& a) {
+    const Area& c = key.criteria;
+    if (!a.Intersects(c)) return;
+    const Area part{std::max(a.top, c.top), std::max(a.left, c.left), std::min(a.bottom, c.bottom),
+                    std::min(a.right, c.right)};
+    box = !box ? part
+               : Area{std::min(box->top, part.top), std::min(box->left, part.left), std::max(box->bottom, part.bottom),
+                      std::max(box->right, part.right)};
+  };
+  for (const Area& a : areas) {
+    if (&sheet == key.criteria_sheet) reach(a);
+    // An addend changed: the criteria cell it stands beside.
+    if (&sheet == key.sum_sheet)
+      reach(Area{a.top - key.row_offset, a.left - key.column_offset, a.bottom - key.row_offset,
+                 a.right - key.column_offset});
+  }
+  return box;
+}
+
+void WorkbookEvaluationContext::CellsChanging(const Worksheet& sheet, const std::vector<Area>& areas) {
+  // A change announced and never reported leaves totals without its rows.
+  if (pending_change_)
+    for (const auto& [key, part] : pending_change_->taken_out) criteria_totals_.erase(key);
+  pending_change_.emplace();
+  pending_change_->sheet = &sheet;
+  pending_change_->areas = areas;
+  // Past this many rows a change costs more to follow than the totals cost to make.
+  constexpr long long kMostRows = 65536;
+  for (auto it = criteria_totals_.begin(); it != criteria_totals_.end();) {
+    const std::optional<Area> part = it->second.built ? Reached(it->first, sheet, areas) : std::nullopt;
+    if (!part) {
+      ++it;
+      continue;
+    }
+    if (part->Rows() <= kMostRows && Retotal(it->first, *part, -1, &it->second.totals)) {
+      pending_change_->taken_out.emplace_back(it->first, *part);
+      ++it;
+    } else {
+      it = criteria_totals_.erase(it);
+    }
+  }
+}
+
+void WorkbookEvaluationContext::CellsChanged(const Worksheet& sheet, const std::vector<Area>& areas) {
+  std::optional<PendingChange> pending = std::exchange(pending_change_, std::nullopt);
+  if (!pending || pending->sheet != &sheet || pending->areas != areas) {
+    if (pending)
+      for (const auto& [key, part] : pending->taken_out) criteria_totals_.erase(key);
+    std::erase_if(criteria_totals_, [&](const auto& item) { return Reached(item.first, sheet, areas).has_value(); });
+    return;
+  }
+  for (const auto& [key, part] : pending->taken_out) {
+    auto it = criteria_totals_.find(key);
+    if (it != criteria_totals_.end() && !Retotal(key, part, 1, &it->second.totals)) criteria_totals_.erase(it);
+  }
+}
+
+bool WorkbookEvaluationContext::Retotal(const TotalsKey& key, const Area& part, int sign, CriteriaTextTotals* totals) {
+  static const WildcardPattern kCriteria = WildcardPattern::Criteria("");
+  const Worksheet& criteria_sheet = *key.criteria_sheet;
+  const Worksheet& sum_sheet = *key.sum_sheet;
+  const auto& rows = criteria_sheet.Store().Rows();
+  for (auto row = rows.lower_bound(part.top); row != rows.end() && row->first <= part.bottom; ++row) {
+    const CellStore::Entry* end = row->second.data() + row->second.size();
+    for (const CellStore::Entry* cell = FirstAtOrAfter(row->second.data(), end, part.left);
+         cell != end && cell->column <= part.right; ++cell) {
+      ++totalled_cells_;
+      // The same rule as TotalCriteria, cell for cell.
+      if (cell->cell.HasFormula()) return false;
+      if (!cell->cell.value.IsString()) continue;
+      const int r = row->first + key.row_offset, c = cell->column + key.column_offset;
+      if (r > key.max_rows || c > key.max_columns) continue;
+      const Cell* addend = sum_sheet.CellAt(r, c);
+      if (addend != nullptr && addend->HasFormula()) return false;
+      CriteriaTextTotals::Total& total = totals->by_key[kCriteria.MatchKey(cell->cell.value.String())];
+      if (addend == nullptr) continue;
+      // Which error comes first in row order is not known from the totals alone.
+      if (addend->value.IsError()) return false;
+      // Sums behind an error are not read while the error stays, and it stays until its
+      // own cell changes (which drops the totals).
+      if (total.error.IsError()) continue;
+      if (addend->value.IsNumeric()) {
+        total.sum.Add(sign * addend->value.Number());
+        if (total.sum.Overflowed()) return false;
+      }
+    }
+  }
+  return true;
 }
 
 void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& criteria_sheet, Worksheet& sum_sheet,
@@ -370,6 +505,7 @@ void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& c
   const auto total_row = [&](int row, const CellStore::Entry* cells, const CellStore::Entry* end) {
     const CellStore::Entry* cell = FirstAtOrAfter(cells, end, area.left);
     for (; cell != end && cell->column <= area.right; ++cell) {
+      ++totalled_cells_;
       if (cell->cell.HasFormula()) return false;
       if (!cell->cell.value.IsString()) continue;  // a plain text criterion matches texts only
       const int r = row + key.row_offset, c = cell->column + key.column_offset;
@@ -387,7 +523,7 @@ void WorkbookEvaluationContext::TotalCriteria(const TotalsKey& key, Worksheet& c
       if (addend->value.IsError()) {
         total.error = addend->value;
       } else if (addend->value.IsNumeric()) {
-        total.sum += addend->value.Number();
+        total.sum.Add(addend->value.Number());
       }
     }
     return true;

@@ -6,7 +6,9 @@
 // A formula cell reads as its cached value. The calculation engine overrides
 // FormulaCellValue to bring a cell up to date before it is read. Lookups of sheets and
 // used areas are cached for speed; call Reset whenever the workbooks may have changed
-// between evaluations (the cache never outlives one calculation pass).
+// between evaluations (the cache never outlives one calculation pass). SUMIF totals
+// grouped by criteria text are the exception where a subclass says it hears of every
+// change of the cells (FollowsChangesOf): they are kept and updated by the changed rows.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
@@ -16,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/formula/evaluate.h"
@@ -59,12 +60,24 @@ class WorkbookEvaluationContext : public EvaluationContext {
   bool RowFilteredOut(const std::string& workbook, const std::string& sheet, int row) override;
   bool CellIsSubtotalFormula(const std::string& workbook, const std::string& sheet, int row, int column) override;
   // Made on the second SUMIF over the same cells in a pass (a single SUMIF walks as
-  // cheaply itself), or the first when the previous pass made it too, and kept until
-  // Reset: cells without formulas keep their values while a pass runs.
+  // cheaply itself), or the first when the pass before asked too, and kept from pass to
+  // pass, up to date through CellsChanging and CellsChanged. Totals over the same columns
+  // from the same top row, reaching lower or less low (a table's names stretched over
+  // rows added below it), are made from kept ones by the rows between.
   const CriteriaTextTotals* CriteriaTotals(const std::string& criteria_workbook, const std::string& criteria_sheet,
                                            const Area& criteria, const std::string& sum_workbook,
                                            const std::string& sum_sheet, int row_offset, int column_offset,
                                            const SheetLimits& limits) override;
+
+  // Keeping the totals up to date: cells of `sheet` in `areas` are about to change, and
+  // have changed. Between the two the totals over them hold neither the old rows nor the
+  // new; a change announced otherwise than by the pair drops the totals it reaches.
+  void CellsChanging(const Worksheet& sheet, const std::vector<Area>& areas);
+  void CellsChanged(const Worksheet& sheet, const std::vector<Area>& areas);
+  // Rows or columns of the sheet moved: totals over its cells are dropped.
+  void ForgetTotals(const Worksheet* sheet);
+  // For tests and diagnostics: criteria cells read to make or update totals.
+  uint64_t TotalledCells() const { return totalled_cells_; }
 
   // Where a name's definition stands: relative references in it are relative to A1 of
   // its own sheet (a sheet-level name) or of the sheet that uses it (a workbook-level one).
@@ -73,6 +86,10 @@ class WorkbookEvaluationContext : public EvaluationContext {
  protected:
   // The value a formula cell shows; by default its cached value.
   virtual Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell);
+  // Whether every change of the sheet's cells is announced through CellsChanging and
+  // CellsChanged, so that totals over it may be kept from pass to pass. By default none
+  // is: Reset then drops every total.
+  virtual bool FollowsChangesOf(const Worksheet& /*sheet*/) const { return false; }
   // The cell stored at (row, column), or null. The stored row read last is kept: reading
   // down a column (a SUMIF's sum range) finds each next row beside it instead of
   // searching the sheet's rows. Valid until Reset, as cells stay put while a pass runs.
@@ -133,16 +150,33 @@ class WorkbookEvaluationContext : public EvaluationContext {
     size_t operator()(const TotalsKey& k) const;
   };
   struct TotalsEntry {
-    int requests = 0;
-    bool usable = true;  // false once the cells were found to hold formulas
+    int requests = 0;     // in this pass
+    bool built = false;   // totals holds every row of the key
+    bool usable = true;   // false once the cells were found to hold formulas
+    int idle_passes = 0;  // passes since one asked for it
+    bool asked_before = false;  // by the pass before
     CriteriaTextTotals totals;
   };
-  std::unordered_map<TotalsKey, TotalsEntry, TotalsKeyHash> criteria_totals_;
-  // The cells the last pass totalled: the next pass (after a change, most likely the same
-  // SUMIFs again) totals them at the first SUMIF instead of walking for it alone first.
-  std::unordered_set<TotalsKey, TotalsKeyHash> totalled_last_pass_;
+  using TotalsMap = std::unordered_map<TotalsKey, TotalsEntry, TotalsKeyHash>;
+  TotalsMap criteria_totals_;
+  // The change announced by CellsChanging, whose rows are out of the totals listed.
+  struct PendingChange {
+    const Worksheet* sheet = nullptr;
+    std::vector<Area> areas;
+    std::vector<std::pair<TotalsKey, Area>> taken_out;
+  };
+  std::optional<PendingChange> pending_change_;
+  uint64_t totalled_cells_ = 0;
   // Fills entry.totals, or clears entry.usable when a formula stands among the cells.
   void TotalCriteria(const TotalsKey& key, Worksheet& criteria_sheet, Worksheet& sum_sheet, TotalsEntry* entry);
+  // Adds (sign 1) or takes away (-1) the rows of `part` (inside key.criteria) from the
+  // totals; false when that cannot be done exactly (a formula or an error among the
+  // cells, an overflow): the totals must then be dropped.
+  bool Retotal(const TotalsKey& key, const Area& part, int sign, CriteriaTextTotals* totals);
+  // The criteria cells of `key` that a change of `areas` of `sheet` reaches, as one block.
+  static std::optional<Area> Reached(const TotalsKey& key, const Worksheet& sheet, const std::vector<Area>& areas);
+  // Totals for `key` made from kept ones over the same columns from the same top row.
+  TotalsEntry* FromNeighbour(const TotalsKey& key);
 };
 
 }  // namespace platform

@@ -926,14 +926,14 @@ class Evaluator {
     const RefArea& criteria = range.areas[0];
     const int row_offset = sum_area.area.top - criteria.area.top;
     const int column_offset = sum_area.area.left - criteria.area.left;
-    double sum = 0;
+    ExactSum sum;
     Variant stop;
     auto add = [&](const Variant& addend) {
       if (addend.IsError()) {
         stop = addend;
         return false;
       }
-      if (addend.IsNumeric()) sum += addend.Number();
+      if (addend.IsNumeric()) sum.Add(addend.Number());
       return true;
     };
     if (criterion.Matches(Variant())) {
@@ -963,7 +963,7 @@ class Evaluator {
           auto it = totals->by_key.find(key);
           if (it == totals->by_key.end()) return 0.0;
           if (it->second.error.IsError()) return it->second.error;
-          return Checked(it->second.sum);
+          return Checked(it->second.sum.Value());
         }
       }
       ForEachCell(criteria, [&](int row, int column, const Variant& v) {
@@ -974,7 +974,7 @@ class Evaluator {
       });
     }
     if (stop.IsError()) return stop;
-    return Checked(sum);
+    return Checked(sum.Value());
   }
 
   struct Stacks {

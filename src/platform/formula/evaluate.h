@@ -12,7 +12,7 @@
 // wanted gives the cell in the formula's row or column (implicit intersection), and a
 // function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
 // ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,
-// LEFT, RIGHT, LEN, SUMIF.
+// LEFT, RIGHT, LEN, SUMIF (which adds its numbers exactly and rounds once).
 //
 // Evaluation never changes anything and never throws for bad data: every failure is an
 // error value in the result. Not thread-safe (the context rarely is).
@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/formula/formula.h"
+#include "platform/values/exact_sum.h"
 #include "platform/values/variant.h"
 
 namespace platform {
@@ -38,12 +39,14 @@ struct NameDefinition {
 };
 
 // A SUMIF range's sums grouped by the text of the criteria cell beside each addend, keyed
-// by the text's WildcardPattern::MatchKey under criteria matching: for each text, the sum
-// of the numbers beside the criteria cells holding it, added in row order, or the first
-// error among them in that order. Criteria cells that are not texts take no part.
+// by the text's WildcardPattern::MatchKey under criteria matching: for each text, the
+// exact sum of the numbers beside the criteria cells holding it, or the first error among
+// them in row order. Criteria cells that are not texts take no part. SUMIF adds exactly
+// (one rounding at the end), so totals kept up to date by changed rows agree with totals
+// walked afresh.
 struct CriteriaTextTotals {
   struct Total {
-    double sum = 0;
+    ExactSum sum;
     Variant error;  // Empty unless an addend was an error
   };
   std::unordered_map<std::string, Total> by_key;

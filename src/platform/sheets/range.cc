@@ -394,6 +394,7 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
         if (block(i, j).IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
   }
 
+  s.NotifyCellsChanging(range.AreaList());
   // Clearing visits only the cells that exist, so clearing a whole sheet costs what its
   // used cells cost, not the billions of positions it spans.
   if (!value.IsArray() && (value.IsEmpty() || (value.IsString() && value.String().empty()))) {
@@ -805,6 +806,7 @@ void Range::Delete(Shift shift) const {
 void Range::Merge() const {
   Worksheet& s = Sheet();
   s.CheckFormattingAllowed(areas_, "MergeCells");
+  s.NotifyCellsChanging(areas_);
   for (const Area& a : areas_) {
     if (a.Count() < 2) continue;
     std::vector<Area> kept;
@@ -873,6 +875,7 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
     return same_book ? f : dst.book_->Formats().Intern(src.book_->Formats().Get(f));
   };
 
+  if (contents) dst.NotifyCellsChanging({to});
   if (contents) dst.cells_.ForEachMutable(to, [](int, int, Cell& c) { c.value = Variant(); c.formula.reset(); });
   if (formats) {
     for (int r = from.top; r <= from.bottom; ++r)

@@ -1,7 +1,7 @@
 // WorkbookObserver lets the layers above the workbook core (the calculation engine, the
 // application with its events and Saved bookkeeping) follow what happens to a workbook
 // without the core depending on them. Observers are notified after the change is done
-// and the workbook is consistent again; they must not throw. A workbook holds its
+// and the workbook is consistent again (OnCellsChanging excepted); they must not throw. A workbook holds its
 // observers by raw pointer: remove an observer before destroying it.
 //
 // Updating a formula's cached value (Worksheet::SetCachedValue) notifies nobody: it is
@@ -24,6 +24,10 @@ class WorkbookObserver {
  public:
   virtual ~WorkbookObserver() = default;
 
+  // Values or formulas of these cells are about to be written or cleared: called before
+  // the change, while the cells still hold their old contents (the only call made
+  // before a change), and followed by OnCellsChanged with the same areas.
+  virtual void OnCellsChanging(Worksheet& /*sheet*/, const std::vector<Area>& /*areas*/) {}
   // Values or formulas of these cells were written or cleared (by code or, through the
   // application, by the user). Formats alone do not count.
   virtual void OnCellsChanged(Worksheet& /*sheet*/, const std::vector<Area>& /*areas*/) {}

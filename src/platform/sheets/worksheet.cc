@@ -1071,6 +1071,10 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
 
 // ---------------------------------------------------------------- notifications
 
+void Worksheet::NotifyCellsChanging(const std::vector<Area>& areas) {
+  book_->Notify([&](WorkbookObserver& o) { o.OnCellsChanging(*this, areas); });
+}
+
 void Worksheet::NotifyCells(const std::vector<Area>& areas) {
   book_->MarkChanged();
   book_->Notify([&](WorkbookObserver& o) { o.OnCellsChanged(*this, areas); });

@@ -223,6 +223,8 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // merged areas, AutoFilter, selection).
   void AdjustOwnReferences(const ReferenceAdjustment& change);
   void RefilterRows();
+  // Before the cells' values or formulas change; NotifyCells follows with the same areas.
+  void NotifyCellsChanging(const std::vector<Area>& areas);
   void NotifyCells(const std::vector<Area>& areas);
   void NotifyFormats(const std::vector<Area>& areas);
   void NotifySettings();

@@ -271,8 +271,7 @@ std::shared_ptr<Name> Workbook::AddName(Worksheet* scope, const std::string& nam
     existing->visible_ = visible;
   } else {
     result = std::make_shared<platform::Name>(this, scope, local, std::move(parsed), visible);
-    names_.push_back(result);
-    SortNames();
+    InsertSortedName(result);
   }
   std::string full = result->FullName();
   MarkChanged();

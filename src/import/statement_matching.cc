@@ -24,17 +24,28 @@ size_t StatementMatcher::KeyHash::operator()(const Key& k) const {
 }
 
 StatementMatcher::StatementMatcher(const Collection<CTransaction>& colStatement) {
-  vTransactions_.reserve(static_cast<size_t>(colStatement.Count()));
+  const auto n = static_cast<size_t>(colStatement.Count());
+  vTransactions_.reserve(n);
+  byID_.reserve(n);
+  byDate_.reserve(n);
   for (const auto& t : colStatement) {
     const long lPosition = static_cast<long>(vTransactions_.size());
     vTransactions_.push_back(t);
     const bool bID = bStatementID(t->sID);
     if (bID) Add(byID_[t->sID], lPosition);
-    const Key key{bID, t->enType, dCents(t->dAmount), t->lDate};
-    Add(byDate_[key], lPosition);
-    Add(byAnyDate_[Key{bID, t->enType, key.dCents, NULL_LONG}], lPosition);
+    Add(byDate_[Key{bID, t->enType, dCents(t->dAmount), t->lDate}], lPosition);
   }
-  vTaken_.assign(vTransactions_.size(), false);
+  vTaken_.assign(n, false);
+}
+
+void StatementMatcher::IndexAnyDate() {
+  if (bAnyDateIndexed_) return;
+  bAnyDateIndexed_ = true;
+  for (size_t k = 0; k < vTransactions_.size(); ++k) {
+    if (vTaken_[k]) continue;
+    const CTransaction& t = *vTransactions_[k];
+    Add(byAnyDate_[Key{bStatementID(t.sID), t.enType, dCents(t.dAmount), NULL_LONG}], static_cast<long>(k));
+  }
 }
 
 long StatementMatcher::lLatestMatch(Bucket* bucket, const CTransaction& row, long lBest) {
@@ -63,6 +74,7 @@ std::shared_ptr<CTransaction> StatementMatcher::TakeMatch(const CTransaction& ro
   for (const bool bID : {false, true}) {
     if (bID && bRowID) continue;
     if (row.lDate == NULL_LONG) {
+      IndexAnyDate();
       lBest = lLatestMatch(find(byAnyDate_, Key{bID, row.enType, dRowCents, NULL_LONG}), row, lBest);
     } else {
       lBest = lLatestMatch(find(byDate_, Key{bID, row.enType, dRowCents, row.lDate}), row, lBest);

@@ -51,6 +51,9 @@ class StatementMatcher {
   using Bucket = std::vector<long>;
 
   void Add(Bucket& bucket, long lPosition) { bucket.push_back(lPosition); }
+  // Indexes the transactions left by type and cents alone, when the first undated row
+  // asks for them: most sheets have none.
+  void IndexAnyDate();
   // The latest position in the bucket above lBest whose transaction `row` duplicates.
   long lLatestMatch(Bucket* bucket, const CTransaction& row, long lBest);
 
@@ -59,6 +62,7 @@ class StatementMatcher {
   std::unordered_map<std::string, Bucket> byID_;            // transactions with a statement ID
   std::unordered_map<Key, Bucket, KeyHash> byDate_;         // by type, cents and own date
   std::unordered_map<Key, Bucket, KeyHash> byAnyDate_;      // by type and cents, lDate NULL_LONG
+  bool bAnyDateIndexed_ = false;
 };
 
 }  // namespace velmora

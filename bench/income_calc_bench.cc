@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -158,45 +157,8 @@ BENCHMARK(BM_CalculateAfterOneEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The journal of the generated transactions: each row one entry dated the 15th of its
-// month, moving its amount between the account and its category ("Unallocated" for none
-// or an unknown caption), each adjustment one entry between its two categories (an
-// empty side against "Equity").
 int WriteJournal(const char* sPath, long nTransactions) {
-  const calc_support::TGeneratedBook g = Generate(nTransactions);
-  std::map<std::string, std::string> known;
-  for (const std::string& s : Captions()) {
-    std::string folded = s;
-    for (char& ch : folded) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    known[folded] = s;
-  }
-  auto category = [&](const std::string& s) {
-    std::string folded = s;
-    for (char& ch : folded) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    auto it = known.find(folded);
-    return "Category:" + (it == known.end() ? std::string("Unallocated") : it->second);
-  };
-  auto date = [](long lPeriod) {
-    char s[40];
-    std::snprintf(s, sizeof s, "%04ld/%02ld/15", lPeriod / 12, lPeriod % 12 + 1);
-    return std::string(s);
-  };
-  std::ofstream out(sPath);
-  char amount[32];
-  for (size_t a = 0; a < g.vAccounts.size(); ++a) {
-    for (const calc_support::TRow& r : g.vAccountRows[a]) {
-      std::snprintf(amount, sizeof amount, "%.2f", r.dAmount);
-      out << date(r.lPeriod) << " Payee\n    Assets:" << g.vAccounts[a] << "  " << amount << "\n    "
-          << category(r.sCategory) << "\n\n";
-    }
-  }
-  for (const calc_support::TAdjRow& r : g.vAdjustments) {
-    std::snprintf(amount, sizeof amount, "%.2f", r.dAmount);
-    const std::string minus = r.sMinus.empty() ? "Equity" : category(r.sMinus);
-    const std::string plus = r.sPlus.empty() ? "Equity" : category(r.sPlus);
-    out << date(r.lPeriod) << " Adjustment\n    " << minus << "  " << amount << "\n    " << plus << "\n\n";
-  }
-  return out ? 0 : 1;
+  return calc_support::WriteJournal(Generate(nTransactions), Captions(), sPath) ? 0 : 1;
 }
 
 }  // namespace

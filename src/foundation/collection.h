@@ -57,6 +57,22 @@ class Collection {
 
   void Remove(long index) { entries_.erase(entries_.begin() + Position(index)); }
   void Remove(std::string_view key) { entries_.erase(entries_.begin() + PositionOfKey(key)); }
+  // Removes the items at the given positions (ascending), the others keeping their order:
+  // one pass, where removing them one at a time moves the rest each time.
+  void RemovePositions(const std::vector<long>& positions) {
+    for (long index : positions) Position(index);
+    size_t kept = 0;
+    auto next = positions.begin();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (next != positions.end() && static_cast<size_t>(*next - 1) == i) {
+        ++next;
+        continue;
+      }
+      if (kept != i) entries_[kept] = std::move(entries_[i]);
+      ++kept;
+    }
+    entries_.resize(kept);
+  }
 
   // Whether an item has that key (the run time offers no such test; callers used to probe
   // with Item and an ignored error).

@@ -44,6 +44,16 @@ TEST(CollectionTest, AddBeforeAfterAndRemoveKeepOneBasedOrder) {
   EXPECT_EQ(col.Count(), 3);
 }
 
+TEST(CollectionTest, RemovePositionsKeepsTheOthersInOrderWithTheirKeys) {
+  Collection<Item> col;
+  for (const char* name : {"a", "b", "c", "d", "e"}) col.Add(Make(name), std::string("k") + name);
+  col.RemovePositions({1, 3, 4});
+  EXPECT_EQ(Names(col), (std::vector<std::string>{"b", "e"}));
+  EXPECT_EQ(col.Item("ke")->name, "e");
+  EXPECT_EQ(ErrorNumberOf([&] { col.RemovePositions({3}); }), kErrInvalidProcedureCall);
+  EXPECT_EQ(Names(col), (std::vector<std::string>{"b", "e"})) << "a bad position removes nothing";
+}
+
 TEST(CollectionTest, ItemsAreSharedReferences) {
   auto col = NewCollection<Item>();
   auto item = Make("before");

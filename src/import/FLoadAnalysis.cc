@@ -11,6 +11,7 @@
 #include "foundation/types.h"
 #include "foundation/utilities.h"
 #include "foundation/window_support.h"
+#include "import/statement_matching.h"
 #include "platform/values/conversions.h"
 #include "platform/values/variant.h"
 #include "transactions/account_totals.h"
@@ -194,6 +195,7 @@ void FLoadAnalysis::AnalyseStatement(long lIndex) {
   long lLatestBankDate = -1;
   double dLaterSum = 0;
   double dRedundantSum = 0;
+  StatementMatcher matcher(*st.colTransactions);
   for (const auto& row : *clsAccount->colTransactions) {
     const bool bRowDated = bDated(*row);
     const bool bBank = row->enType == ttBankStatement;
@@ -202,23 +204,18 @@ void FLoadAnalysis::AnalyseStatement(long lIndex) {
       if (bBank) dLaterSum += row->dAmount;
       continue;
     }
-    bool bMatched = false;
-    for (long k = st.colTransactions->Count(); k >= 1; --k) {
-      const auto& trn = st.colTransactions->Item(k);
-      if (row->bCompare(*trn)) {
-        if (!bRowDated) row->lDate = trn->lDate;
-        st.colTransactions->Remove(k);
-        bMatched = true;
-        break;
-      }
-    }
-    if (!bMatched && bRowDated && bBank && row->lDate > st.lDateStart && row->lDate < st.lDateEnd &&
+    const auto trn = matcher.TakeMatch(*row);
+    if (trn && !bRowDated) row->lDate = trn->lDate;
+    if (!trn && bRowDated && bBank && row->lDate > st.lDateStart && row->lDate < st.lDateEnd &&
         st.lDateStart < st.lDateEnd) {
       row->bHighlight = true;
       st.colResult->Add(row);
       dRedundantSum += row->dAmount;
     }
   }
+
+  // Only the new transactions stay.
+  matcher.RemoveTakenFrom(*st.colTransactions);
 
   if (st.colResult->Count() > 0) {
     st.enLoadResult |= lrRedundant;

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -221,6 +224,46 @@ inline void WriteGenerated(const TGeneratedBook& g) {
   AddAccounts(g.vAccounts);
   for (size_t a = 0; a < g.vAccounts.size(); ++a) AppendRows(DataSheet(g.vAccounts[a]), g.vAccountRows[a]);
   if (!g.vAdjustments.empty()) AppendAdjustments(g.vAdjustments);
+}
+
+// Writes the generated transactions as a plain-text journal for ledger and hledger: each
+// row one entry dated the 15th of its month, moving its amount between the account and
+// its category ("Unallocated" for none or a caption not in vCategories, matched without
+// regard to letter case), each adjustment one entry between its two categories (an empty
+// side against "Equity"). False when the file cannot be written.
+inline bool WriteJournal(const TGeneratedBook& g, const std::vector<std::string>& vCategories,
+                         const std::string& sPath) {
+  std::map<std::string, std::string> known;
+  auto folded = [](std::string s) {
+    for (char& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  for (const std::string& s : vCategories) known[folded(s)] = s;
+  auto category = [&](const std::string& s) {
+    auto it = known.find(folded(s));
+    return "Category:" + (it == known.end() ? std::string("Unallocated") : it->second);
+  };
+  auto date = [](long lPeriod) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%04ld/%02ld/15", lPeriod / 12, lPeriod % 12 + 1);
+    return std::string(s);
+  };
+  std::ofstream out(sPath);
+  char amount[32];
+  for (size_t a = 0; a < g.vAccounts.size(); ++a) {
+    for (const TRow& r : g.vAccountRows[a]) {
+      std::snprintf(amount, sizeof amount, "%.2f", r.dAmount);
+      out << date(r.lPeriod) << " Payee\n    Assets:" << g.vAccounts[a] << "  " << amount << "\n    "
+          << category(r.sCategory) << "\n\n";
+    }
+  }
+  for (const TAdjRow& r : g.vAdjustments) {
+    std::snprintf(amount, sizeof amount, "%.2f", r.dAmount);
+    const std::string minus = r.sMinus.empty() ? "Equity" : category(r.sMinus);
+    const std::string plus = r.sPlus.empty() ? "Equity" : category(r.sPlus);
+    out << date(r.lPeriod) << " Adjustment\n    " << minus << "  " << amount << "\n    " << plus << "\n\n";
+  }
+  return static_cast<bool>(out);
 }
 
 inline std::shared_ptr<CISCategory> NewCategory(const std::string& sCaption, long enType) {

@@ -272,14 +272,7 @@ std::shared_ptr<Name> Workbook::AddName(Worksheet* scope, const std::string& nam
     existing->visible_ = visible;
   } else {
     result = std::make_shared<platform::Name>(this, scope, local, std::move(parsed), visible);
-    // The names are kept sorted: the new one goes in its place (after any of an equal
-    // key, as a stable sort would put it); sorting them all on every add made a book of
-    // 20,000 names take over a minute to build or open.
-    const std::string key = ToLowerAscii(result->FullName());
-    auto place = std::upper_bound(names_.begin(), names_.end(), key, [](const std::string& k, const auto& name) {
-      return k < ToLowerAscii(name->FullName());
-    });
-    names_.insert(place, result);
+    InsertSortedName(result);
   }
   std::string full = result->FullName();
   MarkChanged();

@@ -305,6 +305,35 @@ TEST_F(SheetsTest, RangeOfANameResolvesReferencesOnly) {
   EXPECT_EQ(sheet->SheetNames().Item("rngData")->FullName(), "'My Cash'!rngData");
 }
 
+// The book's names, in the order Names enumerates them.
+std::vector<std::string> NameOrder(Workbook& book) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= book.WorkbookNames().Count(); ++i) out.push_back(book.WorkbookNames().Item(i)->FullName());
+  return out;
+}
+
+TEST_F(SheetsTest, NamesEnumerateInLetterOrderOfTheirFullNamesAndKeepItAfterASheetRenameUntilTheNextAdd) {
+  sheet->SetName("Cash");
+  book->WorkbookNames().Add("rngB", "=Cash!$A$1");
+  sheet->SheetNames().Add("ptrA", "=Cash!$A$1");
+  book->WorkbookNames().Add("RNGa", "=Cash!$A$1");
+  other->SheetNames().Add("ptrA", "=Cash!$A$1");
+  book->WorkbookNames().Add("zLast", "=Cash!$A$1");
+  book->WorkbookNames().Add("Cash", "=Cash!$A$1");
+  EXPECT_EQ(NameOrder(*book),
+            (std::vector<std::string>{"Cash", "Cash!ptrA", "RNGa", "rngB", "Sheet2!ptrA", "zLast"}));
+  // A renamed sheet's names stay where they stood until a name is added.
+  sheet->SetName("Wallet");
+  EXPECT_EQ(NameOrder(*book),
+            (std::vector<std::string>{"Cash", "Wallet!ptrA", "RNGa", "rngB", "Sheet2!ptrA", "zLast"}));
+  book->WorkbookNames().Add("rngC", "=Wallet!$A$1");
+  EXPECT_EQ(NameOrder(*book),
+            (std::vector<std::string>{"Cash", "RNGa", "rngB", "rngC", "Sheet2!ptrA", "Wallet!ptrA", "zLast"}));
+  book->WorkbookNames().Add("sheet2!ptrB", "=Wallet!$A$1");
+  EXPECT_EQ(NameOrder(*book), (std::vector<std::string>{"Cash", "RNGa", "rngB", "rngC", "Sheet2!ptrA", "Sheet2!ptrB",
+                                                        "Wallet!ptrA", "zLast"}));
+}
+
 // ---------------------------------------------------------------- End
 
 TEST_F(SheetsTest, EndFollowsTheHostRules) {

@@ -363,6 +363,20 @@ void Workbook::SortNames() {
   std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) {
     return ToLowerAscii(a->FullName()) < ToLowerAscii(b->FullName());
   });
+  names_sorted_ = true;
+}
+
+void Workbook::InsertSortedName(std::shared_ptr<platform::Name> name) {
+  if (!names_sorted_) {
+    names_.push_back(std::move(name));
+    SortNames();
+    return;
+  }
+  // After every name of the same key, as the stable sort leaves the one pushed last.
+  const std::string key = ToLowerAscii(name->FullName());
+  auto at = std::upper_bound(names_.begin(), names_.end(), key,
+                             [](const std::string& k, const auto& n) { return k < ToLowerAscii(n->FullName()); });
+  names_.insert(at, std::move(name));
 }
 
 void Workbook::DeleteName(platform::Name* name) {

@@ -151,6 +151,9 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
                    const std::shared_ptr<Worksheet>& after);
   void RemoveSheet(Worksheet* sheet);
   void SortNames();
+  // Adds a new name where pushing it last and SortNames would put it, without sorting the
+  // others again: a book of a thousand names opens in one pass instead of a thousand sorts.
+  void InsertSortedName(std::shared_ptr<platform::Name> name);
   // Formulas and names of this book that refer into another book follow its `change`
   // (change.workbook names that book).
   void AdjustExternalReferences(const ReferenceAdjustment& change);
@@ -176,6 +179,9 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   std::unordered_map<std::string, std::shared_ptr<Worksheet>> sheets_by_name_;
   std::weak_ptr<Worksheet> active_sheet_;
   std::vector<std::shared_ptr<platform::Name>> names_;
+  // Whether names_ stands in SortNames' order: renaming a sheet moves its names' place in
+  // that order, which they keep until the next sort.
+  bool names_sorted_ = true;
   StyleCollection styles_;
   FormatTable formats_;
   std::vector<WorkbookObserver*> observers_;

@@ -58,6 +58,7 @@ void Worksheet::SetName(const std::string& name, bool from_file) {
   change.limits = Limits();
   book_->RenameInSheetIndex(name_, name);
   name_ = name;
+  book_->names_sorted_ = false;
   book_->ApplyReferenceAdjustment(change);
 }
 

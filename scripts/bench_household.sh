@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# What each command costs a person on a household's book: builds the 50-account book of
+# the household benchmark at each size, then times, each in a process of its own, opening
+# it, Calculate (cold), Load Bank Statement of a statement half overlapping the last
+# account, Add Transactions of one row, and Save; prints the growth of each per 10x of
+# transactions. Where ledger or hledger (Debian packages of those names) is installed, it
+# checks that the Income Statement's monthly figures agree to the cent with the tool's
+# monthly report of the same transactions before it prints how much longer the tool
+# takes than our open + Calculate. Last, it times Load Bank Statement of 5,000 and 50,000
+# transactions into an account of as many rows, alone in its book.
+# Usage: scripts/bench_household.sh [transactions...]   (default: 100000 1000000)
+# Needs the benchmark built (scripts/build.sh household_bench). VELMORA_BENCH_DIR keeps
+# the books (default: a temporary folder removed at the end).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELMORA_BUILD_DIR:-$root/build}
+bench=$build/bench/household_bench
+[ -x "$bench" ] || { echo "build $bench first" >&2; exit 1; }
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
+ops=(open calculate load add save)
+tools=()
+command -v ledger >/dev/null && tools+=(ledger)
+command -v hledger >/dev/null && tools+=(hledger)
+
+if [ -n "${VELMORA_BENCH_DIR:-}" ]; then
+  files=$VELMORA_BENCH_DIR
+  mkdir -p "$files"
+else
+  files=$(mktemp -d)
+  trap 'rm -rf "$files"' EXIT
+fi
+
+# Seconds of one run of a command, its output into file $1.
+seconds_of() {
+  local out=$1 start end
+  shift
+  start=$(date +%s.%N)
+  "$@" >"$out" || { echo "failed: $*" >&2; return 1; }
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# Each monthly figure of the tool's report as "YYYY-MM|account|amount", amounts as the
+# Income Statement shows them (the journal books a category's side of a transaction with
+# the opposite sign).
+monthly() {
+  case $1 in
+    ledger)
+      ledger -f "$2" --monthly --flat register '^Category' \
+        -F '%(format_date(date, "%Y-%m"))|%(account)|%(quantity(scrub(display_amount)))\n'
+      ;;
+    hledger)
+      hledger -f "$2" balance --monthly '^Category' -O csv | tr -d '"' |
+        awk -F, 'NR == 1 { for (i = 2; i <= NF; i++) month[i] = $i; next }
+                 $1 != "total" { for (i = 2; i <= NF; i++) print month[i] "|" $1 "|" $i }'
+      ;;
+  esac | awk -F'|' '{ printf "%s|%s|%.2f\n", $1, $2, -$3 }'
+}
+
+# Whether our figures (file $1) and the tool's (file $2) agree to the cent; a month and
+# category missing on one side counts as 0. Prints the first differences.
+agree() {
+  awk -F'|' 'NR == FNR { ours[$1 "|" $2] = $3; next } { theirs[$1 "|" $2] = $3 }
+    END {
+      bad = 0
+      for (k in ours) if (sprintf("%.2f", ours[k] - theirs[k]) + 0 != 0) { if (bad++ < 5) print "  differs: " k " ours " ours[k] " theirs " theirs[k] + 0 }
+      for (k in theirs) if (!(k in ours) && sprintf("%.2f", theirs[k]) + 0 != 0) { if (bad++ < 5) print "  only theirs: " k " " theirs[k] }
+      exit bad > 0
+    }' "$1" "$2"
+}
+
+declare -A took
+for n in "${sizes[@]}"; do
+  echo "== $n transactions"
+  "$bench" build "$files" "$n" | awk '{ printf "  built in %s s (peak %s MB)\n", $3, $5 }'
+  for op in "${ops[@]}"; do
+    line=$("$bench" "$op" "$files" "$n")
+    # A step too quick for the clock counts as a millisecond in the growth.
+    took[$op,$n]=$(echo "$line" | awk '{ print ($3 > 0.001 ? $3 : 0.001) }')
+    echo "$line" | awk '{ printf "  %-10s %8.3f s  (processor %7.3f s)  peak %6s MB\n", $1, $3, $4, $5 }'
+  done
+  ours=$(echo "${took[open,$n]} + ${took[calculate,$n]}" | bc -l)
+  for tool in "${tools[@]}"; do
+    report=$files/$tool-$n.txt
+    theirs=$(seconds_of "$report" monthly "$tool" "$files/household-$n.journal")
+    if agree "$files/household-$n.income" "$report"; then
+      printf '  %-8s %8.3f s: %.1fx our open + Calculate (%.3f s); the Income Statement agrees\n' \
+        "$tool" "$theirs" "$(echo "$theirs / $ours" | bc -l)" "$ours"
+    else
+      echo "  $tool: the Income Statement does NOT agree with its monthly report; no ratio" >&2
+    fi
+  done
+done
+
+# The analysis and load of a statement alone: n transactions, half of them already on
+# the account's n rows.
+echo "== Load Bank Statement of n transactions into an account of n rows"
+alone=()
+for n in 5000 50000; do
+  line=$("$bench" load-alone "$files" "$n")
+  alone+=("$(echo "$line" | awk '{ print ($3 > 0.001 ? $3 : 0.001) }')")
+  echo "$line" | awk '{ printf "  %-10s %8.3f s  (processor %7.3f s)  peak %6s MB\n", $2, $3, $4, $5 }'
+done
+printf '  growth: x%.1f per 10x\n' "$(echo "${alone[1]} / ${alone[0]}" | bc -l)"
+
+if [ ${#sizes[@]} -ge 2 ]; then
+  echo "== growth"
+  for ((i = 1; i < ${#sizes[@]}; i++)); do
+    a=${sizes[i - 1]} b=${sizes[i]}
+    for op in "${ops[@]}"; do
+      # Per 10x of transactions, whatever the step between the sizes.
+      printf '  %-10s %s -> %s: x%.1f per 10x\n' "$op" "$a" "$b" \
+        "$(echo "e(l(${took[$op,$b]} / ${took[$op,$a]}) * l(10) / l($b / $a))" | bc -l)"
+    done
+  done
+fi

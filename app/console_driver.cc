@@ -1,6 +1,7 @@
 #include "console_driver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -113,6 +114,15 @@ std::string RestOfLine(const std::vector<std::string>& words, size_t skip) {
   return text;
 }
 
+std::string WithLocalPaths(std::string text) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  if (error || folder.empty() || folder == "/") return text;
+  const std::string prefix = folder + "/";
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) text.erase(at, prefix.size());
+  return text;
+}
+
 void ConsoleDriver::PrintForm(const platform::Form& form) {
   out_ << fmt::format("  Dialog \"{}\" ({})\n", form.Caption(), form.Name());
   for (const platform::Control* control : form.TabOrder()) {
@@ -161,8 +171,8 @@ int ConsoleDriver::MsgBox(const platform::MessageBoxRequest& request) {
     prompt += request.prompt[i];
     if (request.prompt[i] == '\n') prompt += "    ";
   }
-  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", request.title.empty() ? "Microsoft Excel" : request.title, prompt,
-                      buttons);
+  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", request.title.empty() ? "Microsoft Excel" : request.title,
+                      WithLocalPaths(prompt), buttons);
   for (;;) {
     const std::string answer = answers_.NextAnswer("message box");
     if (answer.empty()) {

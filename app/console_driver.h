@@ -45,6 +45,11 @@ std::vector<std::string> SplitWords(const std::string& line);
 // The text of the rest of a line after `skip` words, unquoted when it is one quoted word.
 std::string RestOfLine(const std::vector<std::string>& words, size_t skip);
 
+// Text the host shows, with the paths of files in the folder the program runs in written
+// as the user typed them there: the host keeps full paths, and a session reads the same
+// wherever it runs.
+std::string WithLocalPaths(std::string text);
+
 class ConsoleDriver : public platform::UiDriver {
  public:
   ConsoleDriver(std::ostream& out, AnswerSource& answers) : out_(out), answers_(answers) {}

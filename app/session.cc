@@ -51,7 +51,7 @@ const char* Session::Usage() {
 
 void Session::Show(const GestureResult& result) {
   // A run-time error is among the lines shown already; it says why the host stopped.
-  for (const std::string& line : result.shown) out_ << "  " << line << "\n";
+  for (const std::string& line : result.shown) out_ << "  " << WithLocalPaths(line) << "\n";
   if (result.cancelled_by_event) {
     out_ << "  (the add-in handled it)\n";
   } else if (!result.done && result.error.empty()) {
@@ -148,7 +148,8 @@ void Session::Execute(const std::string& line) {
       throw SessionError(fmt::format("unknown command \"{}\"", verb));
     }
   } catch (const platform::HostError& error) {
-    throw SessionError(fmt::format("the host refused it: {} (error {})", error.what(), error.Number()));
+    throw SessionError(
+        fmt::format("the host refused it: {} (error {})", WithLocalPaths(error.what()), error.Number()));
   } catch (const SessionError&) {
     throw;
   } catch (const std::exception& error) {

@@ -142,6 +142,9 @@ void Session::Execute(const std::string& line) {
     } else if (verb == "menu") {
       NeedArguments(words, 1, 1, "menu ID");
       OpenMenu(words[1]);
+    } else if (verb == "quit" || verb == "exit") {
+      NeedArguments(words, 0, 0, "quit");
+      Quit();
     } else if (verb == "echo") {
       out_ << RestOfLine(words, 1) << "\n";
     } else {
@@ -155,6 +158,14 @@ void Session::Execute(const std::string& line) {
   } catch (const std::exception& error) {
     throw SessionError(fmt::format("it failed: {}", error.what()));
   }
+}
+
+bool Session::Quit() {
+  if (app_.WorkbookCount() == 0) return ended_ = true;
+  const GestureResult result = user_.Quit(!discard_unsaved_);
+  Show(result);
+  ended_ = result.done;
+  return ended_;
 }
 
 void Session::CheckCell(const std::string& address) {

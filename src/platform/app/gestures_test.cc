@@ -156,6 +156,42 @@ TEST_F(SaveCloseTest, CloseAsksAboutChangesAndHonoursCancel) {
   }
 }
 
+TEST_F(SaveCloseTest, ExitAsksAboutEachChangedBookAndCancelKeepsTheRest) {
+  auto a = Book("A.xlsx");
+  auto b = Book("B.xlsx");
+  auto c = Book("C.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  Sheet(c).GetRange("A1").SetValue(Variant(1));
+  // A is saved, B closes without a question, C's question is cancelled: C stays.
+  ui_.ExpectMsgBox("Want to save your changes to 'A.xlsx'?", kVbYes)
+      .ExpectMsgBox("Want to save your changes to 'C.xlsx'?", kVbCancel);
+  GestureResult result = user_.Quit();
+  EXPECT_FALSE(result.done);
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_TRUE(b->IsClosed());
+  EXPECT_FALSE(c->IsClosed());
+  EXPECT_FALSE(c->Saved());
+  EXPECT_THAT(store_.saves, ElementsAre("/books/A.xlsx <- A.xlsx"));
+
+  // No drops the changes and the exit goes on.
+  ui_.ExpectMsgBox("Want to save your changes to 'C.xlsx'?", kVbNo);
+  EXPECT_TRUE(user_.Quit().done);
+  EXPECT_EQ(app_.WorkbookCount(), 0);
+  EXPECT_EQ(store_.saves.size(), 1u);
+}
+
+TEST_F(SaveCloseTest, ExitWithoutQuestionsDropsTheChanges) {
+  auto addin = Addin();
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  GestureResult result = user_.Quit(false);
+  EXPECT_TRUE(result.done);
+  EXPECT_THAT(result.shown, ElementsAre("closed A.xlsx without saving its changes"));
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_FALSE(addin->IsClosed());
+  EXPECT_THAT(store_.saves, IsEmpty());
+}
+
 TEST_F(SaveCloseTest, BeforeCloseCancelAndTheNextWindowsActivation) {
   auto a = Book("A.xlsx");
   auto b = Book("B.xlsx");

@@ -9,6 +9,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/user_action.h"
+#include "terminal_text.h"
 
 namespace velmora_app {
 namespace {
@@ -124,12 +125,12 @@ std::string WithLocalPaths(std::string text) {
 }
 
 void ConsoleDriver::PrintForm(const platform::Form& form) {
-  out_ << fmt::format("  Dialog \"{}\" ({})\n", form.Caption(), form.Name());
+  out_ << fmt::format("  Dialog \"{}\" ({})\n", Visible(form.Caption()), form.Name());
   for (const platform::Control* control : form.TabOrder()) {
     if (!control->EffectivelyVisible() || control->Kind() == platform::ControlKind::kTimer) continue;
     std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
     const std::string value = control->DisplayValue();
-    if (!value.empty()) line += " " + value;
+    if (!value.empty()) line += " " + Visible(value);
     if (!control->EffectivelyEnabled()) line += " (disabled)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out_ << line << "\n";
@@ -166,12 +167,17 @@ int ConsoleDriver::MsgBox(const platform::MessageBoxRequest& request) {
   for (int answer : request.Answers()) buttons += fmt::format(" [{}]", ButtonName(answer));
   // The prompt's lines (CR LF or LF) under the title, indented.
   std::string prompt;
-  for (size_t i = 0; i < request.prompt.size(); ++i) {
-    if (request.prompt[i] == '\r' && i + 1 < request.prompt.size() && request.prompt[i + 1] == '\n') continue;
-    prompt += request.prompt[i];
-    if (request.prompt[i] == '\n') prompt += "    ";
+  size_t start = 0;
+  while (start <= request.prompt.size()) {
+    size_t end = request.prompt.find('\n', start);
+    if (end == std::string::npos) end = request.prompt.size();
+    size_t text_end = end;
+    if (text_end > start && request.prompt[text_end - 1] == '\r') --text_end;
+    if (start > 0) prompt += "\n    ";
+    prompt += Visible(std::string_view(request.prompt).substr(start, text_end - start));
+    start = end + 1;
   }
-  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", request.title.empty() ? "Microsoft Excel" : request.title,
+  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", Visible(request.title.empty() ? "Microsoft Excel" : request.title),
                       WithLocalPaths(prompt), buttons);
   for (;;) {
     const std::string answer = answers_.NextAnswer("message box");
@@ -198,7 +204,7 @@ std::optional<std::vector<std::string>> ConsoleDriver::GetOpenFilename(const pla
   for (const auto& filter : request.filters) {
     filters += fmt::format("{}{} ({})", filters.empty() ? "" : ", ", filter.description, filter.patterns);
   }
-  out_ << fmt::format("  Open file \"{}\": {}\n", request.title.empty() ? "Open" : request.title, filters);
+  out_ << fmt::format("  Open file \"{}\": {}\n", request.title.empty() ? "Open" : request.title, Visible(filters));
   const std::string answer = answers_.NextAnswer("file dialog");
   out_ << "  > " << answer << "\n";
   const std::vector<std::string> words = SplitWords(answer);
@@ -208,9 +214,11 @@ std::optional<std::vector<std::string>> ConsoleDriver::GetOpenFilename(const pla
 }
 
 std::optional<int> ConsoleDriver::ChoosePopupItem(const platform::PopupRequest& request) {
-  out_ << fmt::format("  Popup \"{}\":", request.bar_name);
-  for (size_t i = 0; i < request.captions.size(); ++i) out_ << fmt::format(" {}. {}", i + 1, request.captions[i]);
-  for (const std::string& caption : request.disabled) out_ << fmt::format(" / {} (disabled)", caption);
+  out_ << fmt::format("  Popup \"{}\":", Visible(request.bar_name));
+  for (size_t i = 0; i < request.captions.size(); ++i) {
+    out_ << fmt::format(" {}. {}", i + 1, Visible(request.captions[i]));
+  }
+  for (const std::string& caption : request.disabled) out_ << fmt::format(" / {} (disabled)", Visible(caption));
   out_ << "\n";
   for (;;) {
     const std::string answer = answers_.NextAnswer("popup menu");
@@ -221,7 +229,7 @@ std::optional<int> ConsoleDriver::ChoosePopupItem(const platform::PopupRequest& 
     for (size_t i = 0; i < request.captions.size(); ++i) {
       if (answer == request.captions[i] || answer == WithoutAccelerator(request.captions[i]) ||
           answer == std::to_string(i + 1)) {
-        out_ << "  > " << request.captions[i] << "\n";
+        out_ << "  > " << Visible(request.captions[i]) << "\n";
         return static_cast<int>(i);
       }
     }

@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "help_viewer.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/sheets/workbook.h"
+#include "sheet_printer.h"
 
 namespace velmora_app {
 namespace {
@@ -90,6 +94,34 @@ TEST(ConsoleDriver, PopupShowsItsNameAndItsDisabledEntries) {
   EXPECT_EQ(out.str(),
             "  Popup \"Velmora Accounts Popup\": 1. &Add Account… 2. &Help / &Delete Accounts (disabled)\n"
             "  > &Help\n");
+}
+
+// Text from outside (a statement's payee, a cell) must not drive the terminal: ESC and
+// BEL are shown escaped wherever the program prints it.
+TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {
+  const std::string kPayee = "\x1B]0;owned\x07SHOP\x1B[2J";
+  const std::string kShown = "\\x1B]0;owned\\x07SHOP\\x1B[2J";
+  std::ostringstream out;
+  QueuedAnswers answers({"OK", "1"});
+  ConsoleDriver driver(out, answers);
+
+  platform::Form form("FTest", "Payee " + kPayee);
+  form.AddControl<platform::TextBox>("txtPayee").SetText(kPayee);
+  driver.PrintForm(form);
+  driver.MsgBox(platform::MessageBoxRequest{"Unknown payee:\r\n" + kPayee, platform::kVbOKOnly, kPayee});
+  driver.ChoosePopupItem({"Popup", {kPayee}});
+  EXPECT_EQ(out.str(), "  Dialog \"Payee " + kShown + "\" (FTest)\n"
+                       "    txtPayee             TextBox        " + kShown + "\n"
+                       "  MsgBox \"" + kShown + "\": Unknown payee:\n    " + kShown + " [OK]\n"
+                       "  > OK\n"
+                       "  Popup \"Popup\": 1. " + kShown + "\n"
+                       "  > " + kShown + "\n");
+
+  auto book = platform::Workbook::Create("Book1", platform::SheetLimits::Modern(), 1);
+  book->GetWorksheet(1)->GetRange("A1").SetValue(platform::Variant(kPayee + "\nnext"));
+  std::ostringstream table;
+  PrintUsedRange(*book->GetWorksheet(1), table);
+  EXPECT_EQ(table.str(), "Sheet Sheet1\n  | A\n1 | " + kShown + "\\nnext\n");
 }
 
 TEST(PageText, KeepsWhatAReaderSees) {

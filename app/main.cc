@@ -24,6 +24,7 @@
 #include "platform/system/services.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -256,6 +257,10 @@ void RunTerminal(velmora_app::Session& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing printed reaches the terminal with its control characters raw, whatever text
+  // from outside it carries.
+  velmora_app::TerminalGuard guard_out(std::cout);
+  velmora_app::TerminalGuard guard_err(std::cerr);
   try {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) return 0;

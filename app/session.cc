@@ -11,6 +11,7 @@
 #include "console_driver.h"
 #include "platform/values/host_error.h"
 #include "sheet_printer.h"
+#include "terminal_text.h"
 
 namespace velmora_app {
 namespace {
@@ -51,7 +52,7 @@ const char* Session::Usage() {
 
 void Session::Show(const GestureResult& result) {
   // A run-time error is among the lines shown already; it says why the host stopped.
-  for (const std::string& line : result.shown) out_ << "  " << WithLocalPaths(line) << "\n";
+  for (const std::string& line : result.shown) out_ << "  " << WithLocalPaths(Visible(line)) << "\n";
   if (result.cancelled_by_event) {
     out_ << "  (the add-in handled it)\n";
   } else if (!result.done && result.error.empty()) {

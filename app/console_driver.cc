@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "platform/forms/control.h"
+#include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/user_action.h"
 #include "terminal_text.h"
@@ -124,13 +125,29 @@ std::string WithLocalPaths(std::string text) {
   return text;
 }
 
+std::string ControlDescription(const platform::Control& control) {
+  std::string text;
+  auto add = [&](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+  std::string caption;
+  if (const auto* box = dynamic_cast<const platform::CheckBox*>(&control)) caption = box->Caption();
+  if (const auto* option = dynamic_cast<const platform::OptionButton*>(&control)) caption = option->Caption();
+  if (!caption.empty()) add("\"" + Visible(caption) + "\"");
+  const std::string value = control.DisplayValue();
+  if (!value.empty()) add(Visible(value));
+  if (const auto* button = dynamic_cast<const platform::CommandButton*>(&control)) {
+    if (button->Default()) add("(default: Enter)");
+    if (button->Cancel()) add("(cancel: Esc)");
+  }
+  return text;
+}
+
 void ConsoleDriver::PrintForm(const platform::Form& form) {
   out_ << fmt::format("  Dialog \"{}\" ({})\n", Visible(form.Caption()), form.Name());
   for (const platform::Control* control : form.TabOrder()) {
     if (!control->EffectivelyVisible() || control->Kind() == platform::ControlKind::kTimer) continue;
     std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
-    const std::string value = control->DisplayValue();
-    if (!value.empty()) line += " " + Visible(value);
+    const std::string description = ControlDescription(*control);
+    if (!description.empty()) line += " " + description;
     if (!control->EffectivelyEnabled()) line += " (disabled)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out_ << line << "\n";

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/control.h"
 #include "platform/forms/ui_driver.h"
 
 namespace velmora_app {
@@ -49,6 +50,12 @@ std::string RestOfLine(const std::vector<std::string>& words, size_t skip);
 // as the user typed them there: the host keeps full paths, and a session reads the same
 // wherever it runs.
 std::string WithLocalPaths(std::string text);
+
+// What a dialog shows of a control beside its name and kind: a check box's or option
+// button's caption (quoted, before its value), its value (a text box's text, a button's
+// or label's caption), and the roles of a form's default button (Enter) and cancel button
+// (Esc). Text is shown with its control characters escaped.
+std::string ControlDescription(const platform::Control& control);
 
 class ConsoleDriver : public platform::UiDriver {
  public:

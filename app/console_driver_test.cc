@@ -96,6 +96,36 @@ TEST(ConsoleDriver, PopupShowsItsNameAndItsDisabledEntries) {
             "  > &Help\n");
 }
 
+TEST(ConsoleDriver, ADialogShowsEachControlsCaptionAndItsButtonsRoles) {
+  platform::Form form("FTest", "Edit Budget");
+  form.AddControl<platform::CheckBox>("cheBreakdown").SetCaption("&Breakdown by months");
+  auto& option = form.AddControl<platform::OptionButton>("optBottom");
+  option.SetCaption("At the &bottom");
+  option.SetValue(true);
+  auto& frame = form.AddControl<platform::Frame>("fraWhere");
+  frame.SetCaption("Where to add");
+  auto& ok = form.AddControl<platform::CommandButton>("cmdOK");
+  ok.SetCaption("OK");
+  ok.SetDefault(true);
+  auto& cancel = form.AddControl<platform::CommandButton>("cmdCancel");
+  cancel.SetCaption("Cancel");
+  cancel.SetCancel(true);
+  auto& help = form.AddControl<platform::CommandButton>("cmdHelp");
+  help.SetCaption("&Help");
+  help.SetEnabled(false);
+  std::ostringstream out;
+  QueuedAnswers answers({});
+  ConsoleDriver(out, answers).PrintForm(form);
+  EXPECT_EQ(out.str(),
+            "  Dialog \"Edit Budget\" (FTest)\n"
+            "    cheBreakdown         CheckBox       \"&Breakdown by months\" Unchecked\n"
+            "    optBottom            OptionButton   \"At the &bottom\" True\n"
+            "    fraWhere             Frame          Where to add\n"
+            "    cmdOK                CommandButton  OK (default: Enter)\n"
+            "    cmdCancel            CommandButton  Cancel (cancel: Esc)\n"
+            "    cmdHelp              CommandButton  &Help (disabled)\n");
+}
+
 // Text from outside (a statement's payee, a cell) must not drive the terminal: ESC and
 // BEL are shown escaped wherever the program prints it.
 TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {

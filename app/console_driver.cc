@@ -116,6 +116,43 @@ std::string RestOfLine(const std::vector<std::string>& words, size_t skip) {
   return text;
 }
 
+namespace {
+
+// Letters to change, add or drop to turn one word into the other, letter case aside.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> ClosestName(const std::string& word, const std::vector<std::string>& names) {
+  // A slip is at most two letters, and less than a third of the word.
+  const size_t most = std::min<size_t>(2, word.size() / 3);
+  std::optional<std::string> best;
+  size_t best_distance = most + 1;
+  for (const std::string& name : names) {
+    const size_t distance = EditDistance(word, name);
+    if (distance < best_distance) {
+      best = name;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 std::string WithLocalPaths(std::string text) {
   std::error_code error;
   const std::string folder = std::filesystem::current_path(error).string();
@@ -169,6 +206,14 @@ void ConsoleDriver::ShowModal(platform::Form& form) {
     }
     if (!action) {
       PrintForm(form);
+      continue;
+    }
+    if (!action->control.empty() && !form.FindControl(action->control)) {
+      std::vector<std::string> names;
+      for (const platform::Control* control : form.TabOrder()) names.push_back(control->Name());
+      const std::optional<std::string> meant = ClosestName(action->control, names);
+      answers_.Refused(answer, fmt::format("the dialog has no control {}{}", action->control,
+                                           meant ? "; did you mean " + *meant + "?" : ""));
       continue;
     }
     try {

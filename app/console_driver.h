@@ -46,6 +46,10 @@ std::vector<std::string> SplitWords(const std::string& line);
 // The text of the rest of a line after `skip` words, unquoted when it is one quoted word.
 std::string RestOfLine(const std::vector<std::string>& words, size_t skip);
 
+// The name of `names` that `word` most likely means (a slip of one or two letters, or of
+// letter case), for "did you mean …?"; none when no name is that close.
+std::optional<std::string> ClosestName(const std::string& word, const std::vector<std::string>& names);
+
 // Text the host shows, with the paths of files in the folder the program runs in written
 // as the user typed them there: the host keeps full paths, and a session reads the same
 // wherever it runs.

@@ -154,6 +154,33 @@ TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {
   EXPECT_EQ(table.str(), "Sheet Sheet1\n  | A\n1 | " + kShown + "\\nnext\n");
 }
 
+TEST(ClosestName, ASlipFindsTheNameMeant) {
+  const std::vector<std::string> kNames = {"cmdOK", "cmdCancel", "txtQuantity", "optBottom", "ribbon", "ribbon-show"};
+  struct Case {
+    const char* word;
+    std::optional<std::string> meant;
+  };
+  const Case kCases[] = {
+      {"cmdok", "cmdOK"},          {"cmdCancle", "cmdCancel"}, {"txtQuantty", "txtQuantity"},
+      {"ribon", "ribbon"},         {"ribbon-shwo", "ribbon-show"}, {"lsvCats", std::nullopt},
+      {"x", std::nullopt},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(ClosestName(c.word, kNames), c.meant) << c.word;
+}
+
+TEST(ConsoleDriver, AMistypedControlNameSuggestsTheOneMeant) {
+  platform::Form form("FTest", "Add Transactions");
+  form.AddControl<platform::TextBox>("txtQuantity");
+  form.AddControl<platform::CommandButton>("cmdOK").OnClick = [&] { form.Hide(); };
+  std::ostringstream out;
+  QueuedAnswers answers({"set txtQuantty 3", "click cmdOK"});
+  ConsoleDriver driver(out, answers);
+  platform::ScopedUiDriver installed(driver);
+  form.Show();
+  EXPECT_EQ(answers.messages,
+            std::vector<std::string>{"the dialog has no control txtQuantty; did you mean txtQuantity?"});
+}
+
 TEST(PageText, KeepsWhatAReaderSees) {
   EXPECT_EQ(PageText("<html><head><title>T</title></head><body><h1>Accounts</h1>\n<p>One &amp;\n  two</p>"
                      "<ul><li>a &lt;b&gt;</li></ul></body></html>"),

@@ -237,10 +237,6 @@ void RunTerminal(velmora_app::Session& session) {
     std::string line;
     if (!std::getline(std::cin, line)) break;
     line = Trimmed(line);
-    if (line == "help") {
-      std::cout << velmora_app::Session::Usage();
-      continue;
-    }
     try {
       session.Execute(line);
     } catch (const SessionError& error) {

@@ -26,6 +26,7 @@
 //   books | sheets | toolbar BAR
 //                              list open workbooks, the active book's sheets, a bar's controls
 //   echo TEXT                  write TEXT
+//   help                       list the commands, one line each with an example
 //   quit                       end the session as the host's Exit: every book closes,
 //                              a changed one asks whether to save it (Cancel: go on)
 //
@@ -67,8 +68,8 @@ class Session {
   bool Ended() const { return ended_; }
   bool BooksOpen() const { return app_.WorkbookCount() > 0; }
   void SetDiscardUnsaved(bool discard) { discard_unsaved_ = discard; }
-  // The command list, for the terminal's "help".
-  static const char* Usage();
+  // The command list, one line each with an example, for the terminal's "help".
+  static std::string Usage();
 
  private:
   void Show(const platform::GestureResult& result);

@@ -29,7 +29,7 @@ AddinShim::AddinShim(platform::Application& app, std::shared_ptr<platform::Workb
 AddinShim::~AddinShim() { app_.RemoveEventSink(this); }
 
 std::string AddinShim::QualifiedMacro(const std::string& macro) const {
-  return fmt::format("'{}'!{}", addin_->Name(), macro);
+  return platform::QualifiedMacroName(addin_->Name(), macro);
 }
 
 void AddinShim::Open(const std::string& customui_xml) {

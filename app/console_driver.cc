@@ -1,6 +1,7 @@
 #include "console_driver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fmt/core.h>
@@ -9,6 +10,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/user_action.h"
+#include "terminal_text.h"
 
 namespace velmora_app {
 namespace {
@@ -114,13 +116,75 @@ std::string RestOfLine(const std::vector<std::string>& words, size_t skip) {
   return text;
 }
 
+namespace {
+
+// Letters to change, add or drop to turn one word into the other, letter case aside.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> ClosestName(const std::string& word, const std::vector<std::string>& names) {
+  // A slip is at most two letters, and less than a third of the word.
+  const size_t most = std::min<size_t>(2, word.size() / 3);
+  std::optional<std::string> best;
+  size_t best_distance = most + 1;
+  for (const std::string& name : names) {
+    const size_t distance = EditDistance(word, name);
+    if (distance < best_distance) {
+      best = name;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::string WithLocalPaths(std::string text) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  if (error || folder.empty() || folder == "/") return text;
+  const std::string prefix = folder + "/";
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) text.erase(at, prefix.size());
+  return text;
+}
+
+std::string ControlDescription(const platform::Control& control) {
+  std::string text;
+  auto add = [&](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+  std::string caption;
+  if (const auto* box = dynamic_cast<const platform::CheckBox*>(&control)) caption = box->Caption();
+  if (const auto* option = dynamic_cast<const platform::OptionButton*>(&control)) caption = option->Caption();
+  if (!caption.empty()) add("\"" + Visible(caption) + "\"");
+  const std::string value = control.DisplayValue();
+  if (!value.empty()) add(Visible(value));
+  if (const auto* button = dynamic_cast<const platform::CommandButton*>(&control)) {
+    if (button->Default()) add("(default: Enter)");
+    if (button->Cancel()) add("(cancel: Esc)");
+  }
+  return text;
+}
+
 void ConsoleDriver::PrintForm(const platform::Form& form) {
-  out_ << fmt::format("  Dialog \"{}\" ({})\n", form.Caption(), form.Name());
+  out_ << fmt::format("  Dialog \"{}\" ({})\n", Visible(form.Caption()), form.Name());
   for (const platform::Control* control : form.TabOrder()) {
     if (!control->EffectivelyVisible() || control->Kind() == platform::ControlKind::kTimer) continue;
     std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
-    const std::string value = control->DisplayValue();
-    if (!value.empty()) line += " " + value;
+    const std::string description = ControlDescription(*control);
+    if (!description.empty()) line += " " + description;
     if (const auto* box = dynamic_cast<const platform::TextBox*>(control); box && box->VerticalScrollBarShown()) {
       line += " (scroll bar)";
     }
@@ -147,6 +211,14 @@ void ConsoleDriver::ShowModal(platform::Form& form) {
       PrintForm(form);
       continue;
     }
+    if (!action->control.empty() && !form.FindControl(action->control)) {
+      std::vector<std::string> names;
+      for (const platform::Control* control : form.TabOrder()) names.push_back(control->Name());
+      const std::optional<std::string> meant = ClosestName(action->control, names);
+      answers_.Refused(answer, fmt::format("the dialog has no control {}{}", action->control,
+                                           meant ? "; did you mean " + *meant + "?" : ""));
+      continue;
+    }
     try {
       platform::PerformUserAction(form, *action);
     } catch (const platform::UserActionError& error) {
@@ -160,13 +232,18 @@ int ConsoleDriver::MsgBox(const platform::MessageBoxRequest& request) {
   for (int answer : request.Answers()) buttons += fmt::format(" [{}]", ButtonName(answer));
   // The prompt's lines (CR LF or LF) under the title, indented.
   std::string prompt;
-  for (size_t i = 0; i < request.prompt.size(); ++i) {
-    if (request.prompt[i] == '\r' && i + 1 < request.prompt.size() && request.prompt[i + 1] == '\n') continue;
-    prompt += request.prompt[i];
-    if (request.prompt[i] == '\n') prompt += "    ";
+  size_t start = 0;
+  while (start <= request.prompt.size()) {
+    size_t end = request.prompt.find('\n', start);
+    if (end == std::string::npos) end = request.prompt.size();
+    size_t text_end = end;
+    if (text_end > start && request.prompt[text_end - 1] == '\r') --text_end;
+    if (start > 0) prompt += "\n    ";
+    prompt += Visible(std::string_view(request.prompt).substr(start, text_end - start));
+    start = end + 1;
   }
-  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", request.title.empty() ? "Microsoft Excel" : request.title, prompt,
-                      buttons);
+  out_ << fmt::format("  MsgBox \"{}\": {}{}\n", Visible(request.title.empty() ? "Microsoft Excel" : request.title),
+                      WithLocalPaths(prompt), buttons);
   for (;;) {
     const std::string answer = answers_.NextAnswer("message box");
     if (answer.empty()) {
@@ -192,7 +269,7 @@ std::optional<std::vector<std::string>> ConsoleDriver::GetOpenFilename(const pla
   for (const auto& filter : request.filters) {
     filters += fmt::format("{}{} ({})", filters.empty() ? "" : ", ", filter.description, filter.patterns);
   }
-  out_ << fmt::format("  Open file \"{}\": {}\n", request.title.empty() ? "Open" : request.title, filters);
+  out_ << fmt::format("  Open file \"{}\": {}\n", request.title.empty() ? "Open" : request.title, Visible(filters));
   const std::string answer = answers_.NextAnswer("file dialog");
   out_ << "  > " << answer << "\n";
   const std::vector<std::string> words = SplitWords(answer);
@@ -202,9 +279,11 @@ std::optional<std::vector<std::string>> ConsoleDriver::GetOpenFilename(const pla
 }
 
 std::optional<int> ConsoleDriver::ChoosePopupItem(const platform::PopupRequest& request) {
-  out_ << fmt::format("  Popup \"{}\":", request.bar_name);
-  for (size_t i = 0; i < request.captions.size(); ++i) out_ << fmt::format(" {}. {}", i + 1, request.captions[i]);
-  for (const std::string& caption : request.disabled) out_ << fmt::format(" / {} (disabled)", caption);
+  out_ << fmt::format("  Popup \"{}\":", Visible(request.bar_name));
+  for (size_t i = 0; i < request.captions.size(); ++i) {
+    out_ << fmt::format(" {}. {}", i + 1, Visible(request.captions[i]));
+  }
+  for (const std::string& caption : request.disabled) out_ << fmt::format(" / {} (disabled)", Visible(caption));
   out_ << "\n";
   for (;;) {
     const std::string answer = answers_.NextAnswer("popup menu");
@@ -215,7 +294,7 @@ std::optional<int> ConsoleDriver::ChoosePopupItem(const platform::PopupRequest& 
     for (size_t i = 0; i < request.captions.size(); ++i) {
       if (answer == request.captions[i] || answer == WithoutAccelerator(request.captions[i]) ||
           answer == std::to_string(i + 1)) {
-        out_ << "  > " << request.captions[i] << "\n";
+        out_ << "  > " << Visible(request.captions[i]) << "\n";
         return static_cast<int>(i);
       }
     }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/control.h"
 #include "platform/forms/ui_driver.h"
 
 namespace velmora_app {
@@ -44,6 +45,21 @@ std::vector<std::string> SplitWords(const std::string& line);
 
 // The text of the rest of a line after `skip` words, unquoted when it is one quoted word.
 std::string RestOfLine(const std::vector<std::string>& words, size_t skip);
+
+// The name of `names` that `word` most likely means (a slip of one or two letters, or of
+// letter case), for "did you mean …?"; none when no name is that close.
+std::optional<std::string> ClosestName(const std::string& word, const std::vector<std::string>& names);
+
+// Text the host shows, with the paths of files in the folder the program runs in written
+// as the user typed them there: the host keeps full paths, and a session reads the same
+// wherever it runs.
+std::string WithLocalPaths(std::string text);
+
+// What a dialog shows of a control beside its name and kind: a check box's or option
+// button's caption (quoted, before its value), its value (a text box's text, a button's
+// or label's caption), and the roles of a form's default button (Enter) and cancel button
+// (Esc). Text is shown with its control characters escaped.
+std::string ControlDescription(const platform::Control& control);
 
 class ConsoleDriver : public platform::UiDriver {
  public:

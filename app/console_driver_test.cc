@@ -8,6 +8,8 @@
 #include "help_viewer.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/sheets/workbook.h"
+#include "sheet_printer.h"
 
 namespace velmora_app {
 namespace {
@@ -109,6 +111,91 @@ TEST(ConsoleDriver, PopupShowsItsNameAndItsDisabledEntries) {
   EXPECT_EQ(out.str(),
             "  Popup \"Velmora Accounts Popup\": 1. &Add Account… 2. &Help / &Delete Accounts (disabled)\n"
             "  > &Help\n");
+}
+
+TEST(ConsoleDriver, ADialogShowsEachControlsCaptionAndItsButtonsRoles) {
+  platform::Form form("FTest", "Edit Budget");
+  form.AddControl<platform::CheckBox>("cheBreakdown").SetCaption("&Breakdown by months");
+  auto& option = form.AddControl<platform::OptionButton>("optBottom");
+  option.SetCaption("At the &bottom");
+  option.SetValue(true);
+  auto& frame = form.AddControl<platform::Frame>("fraWhere");
+  frame.SetCaption("Where to add");
+  auto& ok = form.AddControl<platform::CommandButton>("cmdOK");
+  ok.SetCaption("OK");
+  ok.SetDefault(true);
+  auto& cancel = form.AddControl<platform::CommandButton>("cmdCancel");
+  cancel.SetCaption("Cancel");
+  cancel.SetCancel(true);
+  auto& help = form.AddControl<platform::CommandButton>("cmdHelp");
+  help.SetCaption("&Help");
+  help.SetEnabled(false);
+  std::ostringstream out;
+  QueuedAnswers answers({});
+  ConsoleDriver(out, answers).PrintForm(form);
+  EXPECT_EQ(out.str(),
+            "  Dialog \"Edit Budget\" (FTest)\n"
+            "    cheBreakdown         CheckBox       \"&Breakdown by months\" Unchecked\n"
+            "    optBottom            OptionButton   \"At the &bottom\" True\n"
+            "    fraWhere             Frame          Where to add\n"
+            "    cmdOK                CommandButton  OK (default: Enter)\n"
+            "    cmdCancel            CommandButton  Cancel (cancel: Esc)\n"
+            "    cmdHelp              CommandButton  &Help (disabled)\n");
+}
+
+// Text from outside (a statement's payee, a cell) must not drive the terminal: ESC and
+// BEL are shown escaped wherever the program prints it.
+TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {
+  const std::string kPayee = "\x1B]0;owned\x07SHOP\x1B[2J";
+  const std::string kShown = "\\x1B]0;owned\\x07SHOP\\x1B[2J";
+  std::ostringstream out;
+  QueuedAnswers answers({"OK", "1"});
+  ConsoleDriver driver(out, answers);
+
+  platform::Form form("FTest", "Payee " + kPayee);
+  form.AddControl<platform::TextBox>("txtPayee").SetText(kPayee);
+  driver.PrintForm(form);
+  driver.MsgBox(platform::MessageBoxRequest{"Unknown payee:\r\n" + kPayee, platform::kVbOKOnly, kPayee});
+  driver.ChoosePopupItem({"Popup", {kPayee}});
+  EXPECT_EQ(out.str(), "  Dialog \"Payee " + kShown + "\" (FTest)\n"
+                       "    txtPayee             TextBox        " + kShown + "\n"
+                       "  MsgBox \"" + kShown + "\": Unknown payee:\n    " + kShown + " [OK]\n"
+                       "  > OK\n"
+                       "  Popup \"Popup\": 1. " + kShown + "\n"
+                       "  > " + kShown + "\n");
+
+  auto book = platform::Workbook::Create("Book1", platform::SheetLimits::Modern(), 1);
+  book->GetWorksheet(1)->GetRange("A1").SetValue(platform::Variant(kPayee + "\nnext"));
+  std::ostringstream table;
+  PrintUsedRange(*book->GetWorksheet(1), table);
+  EXPECT_EQ(table.str(), "Sheet Sheet1\n  | A\n1 | " + kShown + "\\nnext\n");
+}
+
+TEST(ClosestName, ASlipFindsTheNameMeant) {
+  const std::vector<std::string> kNames = {"cmdOK", "cmdCancel", "txtQuantity", "optBottom", "ribbon", "ribbon-show"};
+  struct Case {
+    const char* word;
+    std::optional<std::string> meant;
+  };
+  const Case kCases[] = {
+      {"cmdok", "cmdOK"},          {"cmdCancle", "cmdCancel"}, {"txtQuantty", "txtQuantity"},
+      {"ribon", "ribbon"},         {"ribbon-shwo", "ribbon-show"}, {"lsvCats", std::nullopt},
+      {"x", std::nullopt},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(ClosestName(c.word, kNames), c.meant) << c.word;
+}
+
+TEST(ConsoleDriver, AMistypedControlNameSuggestsTheOneMeant) {
+  platform::Form form("FTest", "Add Transactions");
+  form.AddControl<platform::TextBox>("txtQuantity");
+  form.AddControl<platform::CommandButton>("cmdOK").OnClick = [&] { form.Hide(); };
+  std::ostringstream out;
+  QueuedAnswers answers({"set txtQuantty 3", "click cmdOK"});
+  ConsoleDriver driver(out, answers);
+  platform::ScopedUiDriver installed(driver);
+  form.Show();
+  EXPECT_EQ(answers.messages,
+            std::vector<std::string>{"the dialog has no control txtQuantty; did you mean txtQuantity?"});
 }
 
 TEST(PageText, KeepsWhatAReaderSees) {

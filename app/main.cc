@@ -25,6 +25,7 @@
 #include "platform/system/services.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -32,13 +33,15 @@ using velmora_app::SessionError;
 
 constexpr const char* kUsage =
     "usage: velmora [--script FILE] [--host-version VERSION] [--addin-folder DIR]\n"
-    "               [--settings FILE] [--today YYYY-MM-DD] [--offline]\n"
+    "               [--settings FILE] [--today YYYY-MM-DD] [--offline] [--discard-unsaved]\n"
     "  --script FILE         run the session in FILE instead of reading commands from the terminal\n"
     "  --host-version V      the host's Version (default 16.0; below 12.0 the classic toolbar)\n"
     "  --addin-folder DIR    where the add-in workbook, templates, help and resources are\n"
     "  --settings FILE       the user settings file (default: the user's configuration folder)\n"
     "  --today DATE          a clock that stands at midnight of DATE\n"
-    "  --offline             every web request fails as with no network\n";
+    "  --offline             every web request fails as with no network\n"
+    "  --discard-unsaved     the end of the session drops the changes of every open book\n"
+    "                        instead of asking whether to save them\n";
 
 struct Options {
   std::optional<std::string> script;
@@ -47,6 +50,7 @@ struct Options {
   std::string settings;
   std::optional<std::string> today;
   bool offline = false;
+  bool discard_unsaved = false;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -76,6 +80,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.today = value();
     } else if (arg == "--offline") {
       options.offline = true;
+    } else if (arg == "--discard-unsaved") {
+      options.discard_unsaved = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return std::nullopt;
@@ -133,15 +139,16 @@ class Machine {
 class ScriptAnswers : public velmora_app::AnswerSource {
  public:
   explicit ScriptAnswers(std::string file) : file_(std::move(file)) {}
-  void Set(std::deque<std::pair<int, std::string>> answers, int command_line) {
+  // `where` names the command the answers belong to: "FILE:LINE".
+  void Set(std::deque<std::pair<int, std::string>> answers, std::string where) {
     answers_ = std::move(answers);
-    command_line_ = command_line;
+    where_ = std::move(where);
   }
   // A failure is kept: the add-in's error handlers may catch what the driver throws, so
   // every later answer fails too and the run stops after the command (CheckAllUsed).
   std::string NextAnswer(const std::string& what) override {
     if (failure_) throw SessionError(*failure_);
-    if (answers_.empty()) Fail(fmt::format("{}:{}: the script gives no answer to the {}", file_, command_line_, what));
+    if (answers_.empty()) Fail(fmt::format("{}: the script gives no answer to the {}", where_, what));
     current_ = answers_.front().first;
     std::string answer = std::move(answers_.front().second);
     answers_.pop_front();
@@ -167,7 +174,7 @@ class ScriptAnswers : public velmora_app::AnswerSource {
   std::string file_;
   std::optional<std::string> failure_;
   std::deque<std::pair<int, std::string>> answers_;
-  int command_line_ = 0;
+  std::string where_;
   int current_ = 0;
 };
 
@@ -204,7 +211,7 @@ int RunScript(velmora_app::Session& session, const std::string& path, ScriptAnsw
       given.emplace_back(static_cast<int>(i + 1), Trimmed(Trimmed(lines[i]).substr(1)));
     }
     const int line_number = static_cast<int>(i + 1 - given.size());
-    answers.Set(std::move(given), line_number);
+    answers.Set(std::move(given), fmt::format("{}:{}", path, line_number));
     std::cout << "velmora> " << command << "\n";
     try {
       session.Execute(command);
@@ -214,7 +221,13 @@ int RunScript(velmora_app::Session& session, const std::string& path, ScriptAnsw
       if (text.starts_with(path)) throw;
       throw SessionError(fmt::format("{}:{}: {}", path, line_number, text));
     }
+    if (session.Ended()) return 0;
   }
+  // The end of the script ends the session as "quit" does: a changed book asks, and a
+  // script that gives no answer stops with an error rather than losing the changes.
+  answers.Set({}, fmt::format("{}: at the end of the script", path));
+  if (session.BooksOpen()) std::cout << "velmora> quit (the end of the script)\n";
+  if (!session.Quit()) throw SessionError(fmt::format("{}: the session was still running at the end of the script", path));
   return 0;
 }
 
@@ -225,22 +238,26 @@ void RunTerminal(velmora_app::Session& session) {
     std::string line;
     if (!std::getline(std::cin, line)) break;
     line = Trimmed(line);
-    if (line == "quit" || line == "exit") break;
-    if (line == "help") {
-      std::cout << velmora_app::Session::Usage();
-      continue;
-    }
     try {
       session.Execute(line);
     } catch (const SessionError& error) {
       std::cout << "  " << error.what() << "\n";
     }
+    if (session.Ended()) return;
   }
+  // The end of the input ends the session too; a changed book still asks, and without an
+  // answer the run ends with an error that names the question.
+  std::cout << "\n";
+  session.Quit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing printed reaches the terminal with its control characters raw, whatever text
+  // from outside it carries.
+  velmora_app::TerminalGuard guard_out(std::cout);
+  velmora_app::TerminalGuard guard_err(std::cerr);
   try {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) return 0;
@@ -284,6 +301,7 @@ int main(int argc, char** argv) {
     velmora_addin::AddinWorkbook addin = velmora_addin::LoadAddinFile(addin_path);
     shim.emplace(app, addin.book, velmora_app::MakeCMainEntry);
     velmora_app::Session session(app, std::cout, options->addin_folder);
+    session.SetDiscardUnsaved(options->discard_unsaved);
 
     std::cout << fmt::format("Host version {}; add-in {}\n", app.Version(), addin.book->Name());
     int status = 0;

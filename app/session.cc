@@ -11,6 +11,7 @@
 #include "console_driver.h"
 #include "platform/values/host_error.h"
 #include "sheet_printer.h"
+#include "terminal_text.h"
 
 namespace velmora_app {
 namespace {
@@ -41,17 +42,69 @@ const char* VisibilityName(platform::SheetVisibility visibility) {
 
 }  // namespace
 
-const char* Session::Usage() {
-  return "commands: open PATH | new TEMPLATE | book NAME | sheet NAME | select ADDRESS | type ADDRESS TEXT |\n"
-         "  double-click ADDRESS | right-click ADDRESS | click BAR CAPTION [CAPTION...] | ribbon ID | menu ID |\n"
-         "  ribbon-show | paste-text TEXT |\n"
-         "  builtin IDMSO | key KEY | undo | recalc | save | save-as | close | printout |\n"
-         "  print [BOOK] [SHEET] | books | sheets | toolbar BAR | echo TEXT | help | quit\n";
+namespace {
+
+// The commands as "help" lists them: what the user types, what it does, an example.
+struct CommandHelp {
+  const char* usage;
+  const char* does;
+  const char* example;
+};
+
+const CommandHelp kCommands[] = {
+    {"open PATH", "opens a workbook file", "open \"My Accounts.xlsm\""},
+    {"new TEMPLATE", "a new book from a template in the add-in folder", "new \"Accounts Book.xltm\""},
+    {"book NAME", "switches to an open workbook", "book \"My Accounts.xlsm\""},
+    {"sheet NAME", "switches to a sheet of the active book", "sheet \"Balance Sheet\""},
+    {"select ADDRESS", "selects cells of the active sheet", "select B11:B12"},
+    {"type ADDRESS TEXT", "types into a cell and presses Enter", "type E11 -84.20"},
+    {"double-click ADDRESS", "double-clicks a cell", "double-click A5"},
+    {"right-click ADDRESS", "right-clicks a cell and shows its menu", "right-click B2"},
+    {"click BAR CAPTION...", "clicks a toolbar control, down into its menus", "click \"Velmora Accounts\" About"},
+    {"ribbon ID", "clicks a Ribbon button (one in a menu once the menu was opened)", "ribbon rxAddAccount"},
+    {"menu ID", "opens a Ribbon menu and lists its entries", "menu rxMenuSheet"},
+    {"ribbon-show", "lists the Ribbon's controls as shown", "ribbon-show"},
+    {"paste-text TEXT", "another program copies TEXT (\\t, \\n) and it is pasted", "paste-text \"12.5\\t2026 Jan\""},
+    {"builtin IDMSO", "runs a built-in Ribbon command", "builtin Copy"},
+    {"key KEY", "presses a key as OnKey writes it", "key ^c"},
+    {"undo", "the host's Undo", "undo"},
+    {"recalc", "recalculates (F9)", "recalc"},
+    {"save", "saves the active book into its file (a new book asks for a name)", "save"},
+    {"save-as", "saves the active book under a name it asks for", "save-as"},
+    {"close", "closes the active book, asking about its changes", "close"},
+    {"printout", "prints the active sheet", "printout"},
+    {"filter FIELD [CRITERION]", "picks a criterion in an AutoFilter column (none: all)", "filter 2 \"Bank statement\""},
+    {"print [BOOK] [SHEET]", "shows a sheet's cells as the host displays them", "print \"Balance Sheet\""},
+    {"books", "lists the open workbooks and add-ins", "books"},
+    {"sheets", "lists the active book's sheets", "sheets"},
+    {"toolbar BAR", "lists a command bar's controls", "toolbar \"Velmora Accounts\""},
+    {"echo TEXT", "writes the text", "echo Done"},
+    {"help", "lists these commands", "help"},
+    {"quit", "ends the session, asking about each changed book", "quit"},
+};
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandHelp& command : kCommands) {
+    const std::string usage = command.usage;
+    names.push_back(usage.substr(0, usage.find(' ')));
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string Session::Usage() {
+  std::string text = "commands (a word with blanks goes in double quotes):\n";
+  for (const CommandHelp& command : kCommands) {
+    text += fmt::format("  {:<26} {}; e.g. {}\n", command.usage, command.does, command.example);
+  }
+  return text;
 }
 
 void Session::Show(const GestureResult& result) {
   // A run-time error is among the lines shown already; it says why the host stopped.
-  for (const std::string& line : result.shown) out_ << "  " << line << "\n";
+  for (const std::string& line : result.shown) out_ << "  " << WithLocalPaths(Visible(line)) << "\n";
   if (result.cancelled_by_event) {
     out_ << "  (the add-in handled it)\n";
   } else if (!result.done && result.error.empty()) {
@@ -142,18 +195,34 @@ void Session::Execute(const std::string& line) {
     } else if (verb == "menu") {
       NeedArguments(words, 1, 1, "menu ID");
       OpenMenu(words[1]);
+    } else if (verb == "help") {
+      out_ << Usage();
+    } else if (verb == "quit" || verb == "exit") {
+      NeedArguments(words, 0, 0, "quit");
+      Quit();
     } else if (verb == "echo") {
       out_ << RestOfLine(words, 1) << "\n";
     } else {
-      throw SessionError(fmt::format("unknown command \"{}\"", verb));
+      const std::optional<std::string> meant = ClosestName(verb, CommandNames());
+      throw SessionError(fmt::format("unknown command \"{}\"{}", verb,
+                                     meant ? "; did you mean \"" + *meant + "\"?" : " (\"help\" lists the commands)"));
     }
   } catch (const platform::HostError& error) {
-    throw SessionError(fmt::format("the host refused it: {} (error {})", error.what(), error.Number()));
+    throw SessionError(
+        fmt::format("the host refused it: {} (error {})", WithLocalPaths(error.what()), error.Number()));
   } catch (const SessionError&) {
     throw;
   } catch (const std::exception& error) {
     throw SessionError(fmt::format("it failed: {}", error.what()));
   }
+}
+
+bool Session::Quit() {
+  if (app_.WorkbookCount() == 0) return ended_ = true;
+  const GestureResult result = user_.Quit(!discard_unsaved_);
+  Show(result);
+  ended_ = result.done;
+  return ended_;
 }
 
 void Session::CheckCell(const std::string& address) {

@@ -26,6 +26,9 @@
 //   books | sheets | toolbar BAR
 //                              list open workbooks, the active book's sheets, a bar's controls
 //   echo TEXT                  write TEXT
+//   help                       list the commands, one line each with an example
+//   quit                       end the session as the host's Exit: every book closes,
+//                              a changed one asks whether to save it (Cancel: go on)
 //
 // Lines starting with "#" and empty lines are ignored. Answers to what a command shows
 // (message boxes, dialogs, popups, file dialogs) come from the AnswerSource the caller
@@ -57,8 +60,16 @@ class Session {
 
   // Carries out one command line. Throws SessionError.
   void Execute(const std::string& line);
-  // The command list, for the terminal's "help".
-  static const char* Usage();
+  // The host's Exit, as the command "quit" (and the end of a script or of the input)
+  // asks for it: true once every book is closed, false when the user cancelled. With
+  // DiscardUnsaved the changes of every book are dropped without a question.
+  bool Quit();
+  // Whether "quit" has ended the session.
+  bool Ended() const { return ended_; }
+  bool BooksOpen() const { return app_.WorkbookCount() > 0; }
+  void SetDiscardUnsaved(bool discard) { discard_unsaved_ = discard; }
+  // The command list, one line each with an example, for the terminal's "help".
+  static std::string Usage();
 
  private:
   void Show(const platform::GestureResult& result);
@@ -78,6 +89,8 @@ class Session {
   platform::UserGestures user_;
   std::ostream& out_;
   std::string addin_folder_;
+  bool discard_unsaved_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace velmora_app

@@ -6,6 +6,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/range.h"
+#include "terminal_text.h"
 
 namespace velmora_app {
 namespace {
@@ -30,7 +31,7 @@ void Emit(std::ostream& out, std::string& line) {
 }  // namespace
 
 void PrintUsedRange(platform::Worksheet& sheet, std::ostream& out) {
-  out << "Sheet " << sheet.Name() << "\n";
+  out << "Sheet " << Visible(sheet.Name()) << "\n";
   platform::Range used = sheet.UsedRange();
   const platform::Area area = used.FirstArea();
 
@@ -52,7 +53,7 @@ void PrintUsedRange(platform::Worksheet& sheet, std::ostream& out) {
     for (size_t i = 0; i < columns.size(); ++i) {
       platform::Range cell = sheet.Cells(r, columns[i]);
       platform::Variant value = cell.Value();
-      line.push_back({cell.Text(), value.IsNumeric()});
+      line.push_back({Visible(cell.Text()), value.IsNumeric()});
       widths[i] = std::max(widths[i], DisplayWidth(line.back().text));
     }
   }

@@ -1168,7 +1168,7 @@ class BookPropertyTest : public SubsystemTest {
     }
     if (!failures.empty()) {
       failures.insert(failures.begin(), log.begin(), log.end());
-      failures.push_back("the sequence as a velmora script (velmora --script FILE):");
+      failures.push_back("the sequence as a velmora script (velmora --script FILE --discard-unsaved):");
       failures.insert(failures.end(), script.begin(), script.end());
       if (!files.empty()) {
         failures.push_back("the statement files it loads, to be put into the folder it runs in:");

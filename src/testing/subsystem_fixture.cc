@@ -93,6 +93,11 @@ void SubsystemTest::Store::Save(platform::Workbook& workbook, const std::string&
   files.Save(workbook, path);
 }
 
+bool SubsystemTest::Store::Exists(const std::string& path) const {
+  if (path.rfind(folder_, 0) != 0) return templates.Exists(path);
+  return files.Exists(path);
+}
+
 std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook() {
   return app_->AddWorkbook(system_.addin_folder + (gbExcel12 ? velmora_addin::kAccountsBookTemplate
                                                              : velmora_addin::kAccountsBookTemplateClassic));

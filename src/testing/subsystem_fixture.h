@@ -76,6 +76,7 @@ class SubsystemTest : public ::testing::Test {
     explicit Store(const std::string& folder) : folder_(folder + "/") {}
     std::shared_ptr<platform::Workbook> Open(const std::string& path, const platform::SheetLimits& limits) override;
     void Save(platform::Workbook& workbook, const std::string& path) override;
+    bool Exists(const std::string& path) const override;
 
     platform::MemoryWorkbookStore templates;
     platform::XlsxWorkbookStore files;

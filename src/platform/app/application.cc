@@ -1,7 +1,10 @@
 #include "platform/app/application.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/worksheet.h"
@@ -29,6 +32,15 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
   size_t slash = path.find_last_of("/\\");
   *folder = slash == std::string::npos ? "" : path.substr(0, slash);
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file's path as the host's file dialogs give it: a relative path is taken in the current
+// folder. A book with no folder counts as never saved.
+std::string FullPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
 }
 
 std::string WithoutExtension(const std::string& name) {
@@ -441,8 +453,7 @@ void Application::ActivateBook(const std::shared_ptr<Workbook>& book) {
 
 void Application::RunOwnMacro(Workbook& book, const std::string& name) {
   if (!enable_events_ || !HasMacro(book, name) || !MacroAllowed(book)) return;
-  std::string qualified = "'" + book.Name() + "'!" + name;
-  Run(qualified);
+  Run(QualifiedMacroName(book.Name(), name));
 }
 
 std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_path) {
@@ -468,7 +479,8 @@ std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_p
   return book;
 }
 
-std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& path) {
+std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_path) {
+  const std::string path = FullPath(given_path);
   for (const auto& book : books_) {
     if (!book->Path().empty() && book->FullName() == path) {
       ActivateBook(book);
@@ -583,6 +595,58 @@ bool Application::SaveWorkbookAs(Workbook& book, const std::string& path) {
   return SaveInternal(book, path, false, true);
 }
 
+namespace {
+
+// The file names a workbook is saved under; the extension decides the kind of file.
+bool IsWorkbookExtension(std::string extension) {
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* known : {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlt"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+// The extension of a file name: from its last dot, when that dot is in the name and not
+// its first character.
+std::string FileExtension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) return "";
+  return path.substr(dot);
+}
+
+}  // namespace
+
+std::optional<std::string> Application::ChooseSaveAsPath() {
+  const std::string default_extension = major_version_ >= 12 ? ".xlsx" : ".xls";
+  OpenFileRequest request;
+  request.filters = {{"Excel Workbook", "*" + default_extension}};
+  request.title = "Save As";
+  // As in the host, a refused or unconfirmed name leaves the dialog open for another.
+  for (;;) {
+    std::optional<std::vector<std::string>> chosen = CurrentUiDriver().GetOpenFilename(request);
+    if (!chosen || chosen->empty() || chosen->front().empty()) return std::nullopt;
+    std::string target = FullPath(chosen->front());
+    const std::string extension = FileExtension(target);
+    if (extension.empty()) {
+      target += default_extension;
+    } else if (!IsWorkbookExtension(extension)) {
+      UserMessage(
+          "This extension can not be used with the selected file type. Change the file extension in the File name "
+          "text box or select a different file type by changing the Save as type.",
+          kVbOKOnly + kVbExclamation);
+      continue;
+    }
+    if (options_.store && options_.store->Exists(target) &&
+        UserMessage("A file named '" + target + "' already exists in this location. Do you want to replace it?",
+                    kVbYesNo + kVbExclamation) != kVbYes) {
+      continue;
+    }
+    return target;
+  }
+}
+
 bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
   std::shared_ptr<Workbook> book = SharedBook(book_ref);
   // The host offers its Save As dialog to the user for a book without a file.
@@ -596,15 +660,12 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   std::string target = path;
   if (target.empty()) {
     if (save_as_ui) {
-      OpenFileRequest request;
-      request.filters = {{"Excel Workbook", major_version_ >= 12 ? "*.xlsx" : "*.xls"}};
-      request.title = "Save As";
-      std::optional<std::vector<std::string>> chosen = CurrentUiDriver().GetOpenFilename(request);
-      if (!chosen || chosen->empty()) {
+      std::optional<std::string> chosen = ChooseSaveAsPath();
+      if (!chosen) {
         Show("Save As dialog cancelled");
         return false;
       }
-      target = chosen->front();
+      target = *chosen;
       Show("Save As " + target);
     } else if (book->Path().empty()) {
       target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");

@@ -58,6 +58,11 @@
 
 namespace platform {
 
+// A workbook's macro as Application::Run names it: "'Tom''s Accounts.xlsx'!Workbook_Open".
+// The book name is always quoted, its apostrophes doubled, so that any file name (blanks,
+// "!", apostrophes) stays one name.
+std::string QualifiedMacroName(const std::string& book, const std::string& macro);
+
 // Host constants.
 inline constexpr int kXlCalculationAutomatic = -4105;
 inline constexpr int kXlCalculationManual = -4135;
@@ -254,7 +259,9 @@ class Application {
   // WindowActivate.
   std::shared_ptr<Workbook> AddWorkbook(const std::string& template_path = "");
   // Workbooks.Open: the book at `path` (an open book of that path is only activated).
-  // Raises WorkbookOpen, WorkbookActivate, WindowActivate.
+  // A relative path is taken in the current folder: the book's Path is always a full
+  // folder, so that Save finds its file again. Raises WorkbookOpen, WorkbookActivate,
+  // WindowActivate.
   std::shared_ptr<Workbook> OpenWorkbook(const std::string& path);
   // Takes a workbook built by code as if it had been opened from its Path.
   std::shared_ptr<Workbook> AdoptWorkbook(std::shared_ptr<Workbook> book);
@@ -412,6 +419,9 @@ class Application {
   void ActivateBook(const std::shared_ptr<Workbook>& book);
   void RunOwnMacro(Workbook& book, const std::string& name);
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
+  // The user's Save As dialog: a workbook file name, one that already exists only when
+  // the user agreed to replace it; none when the dialog was cancelled.
+  std::optional<std::string> ChooseSaveAsPath();
   std::shared_ptr<Workbook> SharedBook(Workbook& book) const;
   SheetView& ViewOf(Worksheet& sheet) const;
   int SheetsInNewWorkbook() const;

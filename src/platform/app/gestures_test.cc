@@ -55,6 +55,82 @@ TEST_F(SaveCloseTest, ANewBookIsSavedWithTheSaveAsDialogByTheUserAndIntoTheDefau
   EXPECT_EQ(other->Name(), "Copy.xlsx");
 }
 
+TEST_F(SaveCloseTest, SaveKeepsABookInItsOwnFileWithoutAsking) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  GestureResult result = user_.Save();
+  EXPECT_TRUE(result.done);
+  EXPECT_TRUE(a->Saved());
+  EXPECT_THAT(store_.saves, ElementsAre("/books/A.xlsx <- A.xlsx"));
+  EXPECT_THAT(ui_.Transcript(), IsEmpty());
+}
+
+TEST_F(SaveCloseTest, SaveAsOntoAnExistingFileAsksBeforeReplacingIt) {
+  store_.AddFile("/books/notes.xlsx", [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+  const std::string kReplace =
+      "A file named '/books/notes.xlsx' already exists in this location. Do you want to replace it?";
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+
+  // No goes back to the dialog, where the user may choose another name or give up.
+  ui_.ExpectOpenFile({"/books/notes.xlsx"})
+      .ExpectMsgBox(MsgBoxExpectation{kReplace, false, kVbNo, kVbYesNo + kVbExclamation})
+      .ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.SaveAs().done);
+  EXPECT_THAT(store_.saves, IsEmpty());
+  EXPECT_EQ(a->Name(), "A.xlsx");
+  EXPECT_FALSE(a->Saved());
+
+  ui_.ExpectOpenFile({"/books/notes.xlsx"}).ExpectMsgBox(kReplace, kVbYes);
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_THAT(store_.saves, ElementsAre("/books/notes.xlsx <- A.xlsx"));
+  EXPECT_EQ(a->FullName(), "/books/notes.xlsx");
+
+  // A new name asks nothing.
+  ui_.ExpectOpenFile({"/books/B.xlsm"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_EQ(a->FullName(), "/books/B.xlsm");
+}
+
+TEST_F(SaveCloseTest, SaveAsTakesOnlyAWorkbookFileName) {
+  const std::string kRefused =
+      "This extension can not be used with the selected file type. Change the file extension in the File name "
+      "text box or select a different file type by changing the Save as type.";
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  // The refusal leaves the dialog open for another name.
+  ui_.ExpectOpenFile({"/books/notes.txt"}).ExpectMsgBox(kRefused, kVbOK).ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.SaveAs().done);
+  EXPECT_THAT(store_.saves, IsEmpty());
+
+  // A name without an extension gets the dialog's own.
+  ui_.ExpectOpenFile({"/books/Budget"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_EQ(a->FullName(), "/books/Budget.xlsx");
+  // The extension decides the kind of file, in any case.
+  ui_.ExpectOpenFile({"/books/Budget.XLSM"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_EQ(a->FullName(), "/books/Budget.XLSM");
+}
+
+TEST_F(SaveCloseTest, ABookNamedWithApostrophesRunsItsOwnOpenMacro) {
+  const char* kNames[] = {"Tom's Accounts.xlsx", "My Bob's Bank.xlsx", "''.xlsx", "!.xlsx", "My  Accounts .xlsx"};
+  for (const char* name : kNames) {
+    const std::string path = std::string("/books/") + name;
+    store_.AddFile(path, [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+    std::vector<std::string> opened;
+    app_.SetOnWorkbookLoaded([&](Workbook& book) {
+      app_.RegisterMacro(book, "Workbook_Open", [&, &book = book](const std::vector<Variant>&) {
+        opened.push_back(book.Name());
+        return Variant();
+      });
+    });
+    auto book = app_.OpenWorkbook(path);
+    EXPECT_THAT(opened, ElementsAre(name)) << name;
+    app_.CloseWorkbook(*book, false);
+  }
+}
+
 TEST_F(SaveCloseTest, CloseAsksAboutChangesAndHonoursCancel) {
   struct Case {
     const char* label;
@@ -78,6 +154,42 @@ TEST_F(SaveCloseTest, CloseAsksAboutChangesAndHonoursCancel) {
     EXPECT_EQ(store_.saves.size(), c.saves) << c.label;
     if (!a->IsClosed()) app_.CloseWorkbook(*a, false);
   }
+}
+
+TEST_F(SaveCloseTest, ExitAsksAboutEachChangedBookAndCancelKeepsTheRest) {
+  auto a = Book("A.xlsx");
+  auto b = Book("B.xlsx");
+  auto c = Book("C.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  Sheet(c).GetRange("A1").SetValue(Variant(1));
+  // A is saved, B closes without a question, C's question is cancelled: C stays.
+  ui_.ExpectMsgBox("Want to save your changes to 'A.xlsx'?", kVbYes)
+      .ExpectMsgBox("Want to save your changes to 'C.xlsx'?", kVbCancel);
+  GestureResult result = user_.Quit();
+  EXPECT_FALSE(result.done);
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_TRUE(b->IsClosed());
+  EXPECT_FALSE(c->IsClosed());
+  EXPECT_FALSE(c->Saved());
+  EXPECT_THAT(store_.saves, ElementsAre("/books/A.xlsx <- A.xlsx"));
+
+  // No drops the changes and the exit goes on.
+  ui_.ExpectMsgBox("Want to save your changes to 'C.xlsx'?", kVbNo);
+  EXPECT_TRUE(user_.Quit().done);
+  EXPECT_EQ(app_.WorkbookCount(), 0);
+  EXPECT_EQ(store_.saves.size(), 1u);
+}
+
+TEST_F(SaveCloseTest, ExitWithoutQuestionsDropsTheChanges) {
+  auto addin = Addin();
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  GestureResult result = user_.Quit(false);
+  EXPECT_TRUE(result.done);
+  EXPECT_THAT(result.shown, ElementsAre("closed A.xlsx without saving its changes"));
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_FALSE(addin->IsClosed());
+  EXPECT_THAT(store_.saves, IsEmpty());
 }
 
 TEST_F(SaveCloseTest, BeforeCloseCancelAndTheNextWindowsActivation) {

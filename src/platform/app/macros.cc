@@ -41,13 +41,13 @@ std::pair<std::string, std::string> SplitMacroName(const std::string& text) {
   return {text.substr(0, bang), text.substr(bang + 1)};
 }
 
-std::string QuoteBook(const std::string& name) {
-  std::string out = "'";
-  for (char c : name) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
 }  // namespace
+
+std::string QualifiedMacroName(const std::string& book, const std::string& macro) {
+  std::string out = "'";
+  for (char c : book) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'!" + macro;
+}
 
 void Application::RegisterMacro(Workbook& book, const std::string& name, Macro macro) {
   macros_[&book][Lower(name)] = std::move(macro);
@@ -125,7 +125,7 @@ Variant Application::Run(const std::string& macro, const std::vector<Variant>& a
 std::string Application::Qualify(const std::string& procedure) const {
   if (procedure.empty() || procedure.find('!') != std::string::npos) return procedure;
   std::shared_ptr<Workbook> self = ThisWorkbook();
-  return self ? QuoteBook(self->Name()) + "!" + procedure : procedure;
+  return self ? QualifiedMacroName(self->Name(), procedure) : procedure;
 }
 
 void Application::RunFromUser(const std::string& procedure) {

@@ -222,6 +222,23 @@ GestureResult UserGestures::Close() {
   });
 }
 
+GestureResult UserGestures::Quit(bool ask) {
+  return Perform([&](GestureResult& result) {
+    const std::vector<std::shared_ptr<Workbook>> books = app_.Workbooks();
+    for (const std::shared_ptr<Workbook>& book : books) {
+      if (book->IsClosed()) continue;  // closed by the add-in as another one closed
+      const std::string name = book->Name();
+      const bool changed = !book->Saved();
+      if (!app_.CloseWorkbook(*book, ask ? std::nullopt : std::optional<bool>(false))) {
+        app_.Show("exit cancelled at " + name);
+        result.done = false;
+        return;
+      }
+      app_.Show(changed && !ask ? "closed " + name + " without saving its changes" : "closed " + name);
+    }
+  });
+}
+
 GestureResult UserGestures::Undo() {
   return Perform([&](GestureResult&) { app_.UserUndo(); });
 }

@@ -28,6 +28,11 @@ void MemoryWorkbookStore::Save(Workbook& workbook, const std::string& path) {
     throw HostError(kErrObjectModel, "Cannot access read-only document '" + path + "'.");
   }
   saves.push_back(path + " <- " + workbook.Name());
+  saved_paths_.insert(path);
+}
+
+bool MemoryWorkbookStore::Exists(const std::string& path) const {
+  return files_.count(path) != 0 || saved_paths_.count(path) != 0;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class WorkbookStore {
   virtual std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) = 0;
   // Writes the workbook to `path`. Raises HostError 1004 when it cannot.
   virtual void Save(Workbook& workbook, const std::string& path) = 0;
+  // Whether something already lies at `path`, so that the user's Save As can ask before
+  // replacing it.
+  virtual bool Exists(const std::string& path) const = 0;
 };
 
 // The host's message for a file that is not there.
@@ -46,6 +50,8 @@ class MemoryWorkbookStore : public WorkbookStore {
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   // Records the save; the workbook is not copied, so the path cannot be opened again.
   void Save(Workbook& workbook, const std::string& path) override;
+  // A registered file or a path saved to.
+  bool Exists(const std::string& path) const override;
 
   // Every save, as "<path> <- <workbook name>", in order.
   std::vector<std::string> saves;
@@ -54,6 +60,7 @@ class MemoryWorkbookStore : public WorkbookStore {
 
  private:
   std::map<std::string, Factory> files_;
+  std::set<std::string> saved_paths_;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/xlsx/xlsx_workbook_store.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/sheets/workbook.h"
 
@@ -20,6 +22,12 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   SaveOptions options;
   options.macro_names = MacroNames(workbook);
   WriteWorkbookFile(workbook, path, options);
+}
+
+bool XlsxWorkbookStore::Exists(const std::string& path) const {
+  std::error_code error;
+  // A dangling symbolic link is still a file the save would replace.
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::vector<std::string> XlsxWorkbookStore::MacroNames(const Workbook& workbook) const {

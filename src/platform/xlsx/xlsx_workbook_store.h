@@ -23,6 +23,7 @@ class XlsxWorkbookStore : public WorkbookStore {
  public:
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   void Save(Workbook& workbook, const std::string& path) override;
+  bool Exists(const std::string& path) const override;
 
   // The macro names of a workbook: as read from its file, or as set since.
   std::vector<std::string> MacroNames(const Workbook& workbook) const;

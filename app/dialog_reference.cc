@@ -1,0 +1,194 @@
+#include "dialog_reference.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <fmt/core.h>
+
+#include "book/FAccountEdit.h"
+#include "book/FSetupPeriods.h"
+#include "console_driver.h"
+#include "host/FAbout.h"
+#include "import/FAccountMatch.h"
+#include "import/FFormatConfirmation.h"
+#include "import/FLoadAnalysis.h"
+#include "income/FAddCategory.h"
+#include "income/FISCatDelete.h"
+#include "income/FISCatEdit.h"
+#include "income/FISPeriodEdit.h"
+#include "income/FISPeriodsSortOptions.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "transactions/FTransactionAdd.h"
+
+namespace velmora_app {
+namespace {
+
+using FormFactory = std::function<std::unique_ptr<platform::Form>()>;
+
+template <class F>
+FormFactory Make() {
+  return [] { return std::unique_ptr<platform::Form>(std::make_unique<F>()); };
+}
+
+// Every dialog, with where the user meets it.
+struct FormEntry {
+  FormFactory make;
+  const char* shown_by;
+};
+
+const std::vector<FormEntry>& Forms() {
+  static const std::vector<FormEntry> kForms = {
+      {Make<velmora::FAbout>(), "About Velmora Accounts (`ribbon rxAbout`)"},
+      {Make<velmora::FSetupPeriods>(), "Time Range (`ribbon rxTimeRange`), and any command that needs a time range "
+                                       "the book does not have yet"},
+      {Make<velmora::FAccountEdit>(),
+       "Add Account and Edit Accounts on the Accounts sheet (`ribbon rxAddAccount`, `ribbon rxEditAccounts`), a "
+       "double-click on an account's row; its caption then says which"},
+      {Make<velmora::FTransactionAdd>(),
+       "Add Transactions on an account's data sheet and Add Adjustments on the Adjustments sheet "
+       "(`ribbon rxAddTransactions`, `ribbon rxAddAdjustments`)"},
+      {Make<velmora::FAddCategory>(), "Add Category on a data sheet (`ribbon rxAddCategory`)"},
+      {Make<velmora::FISCatEdit>(),
+       "Insert Category and Edit Categories on the Income Statement or the Budgets sheet (`ribbon rxInsertCategory`, "
+       "`ribbon rxEditCategories`)"},
+      {Make<velmora::FISCatDelete>(),
+       "Delete Categories (`ribbon rxDeleteCategories`) and the other commands that take categories away, once per "
+       "category still in use, to choose the one that takes over its transactions and budget amounts"},
+      {Make<velmora::FISPeriodEdit>(),
+       "Add Period and Edit Period on the Income Statement (`ribbon rxAddPeriod`, `ribbon rxEditPeriod`), New "
+       "Budget and Edit Budget on the Budgets sheet (`ribbon rxNewBudget`, `ribbon rxEditBudget`)"},
+      {Make<velmora::FISPeriodsSortOptions>(), "Period Sort Options on the Income Statement (`ribbon rxPeriodSortOptions`)"},
+      {Make<velmora::FAccountMatch>(),
+       "Load Bank Statement (`ribbon rxLoadBankStatement`), for an OFX statement whose account is not in the book "
+       "and for every QIF file"},
+      {Make<velmora::FFormatConfirmation>(),
+       "Load Bank Statement, when a QIF file's dates could be day or month first, or its amounts' comma or period "
+       "could be the decimal mark"},
+      {Make<velmora::FLoadAnalysis>(), "Load Bank Statement: what loading will do, before anything is loaded"},
+  };
+  return kForms;
+}
+
+// What each button does, in one line.
+const std::map<std::string, std::string>& ButtonLines() {
+  static const std::map<std::string, std::string> kLines = {
+      {"FAbout.cmdCheckUpdates", "asks the web site whether a newer version is out and says so"},
+      {"FAbout.cmdOK", "closes the box"},
+      {"FSetupPeriods.cmdOK",
+       "sets the time range; with \"Delete redundant data\" ticked it first asks before cutting months in use"},
+      {"FSetupPeriods.cmdCancel", "leaves the time range as it was"},
+      {"FAccountEdit.cmdUp", "moves the selected accounts one row up at once"},
+      {"FAccountEdit.cmdDown", "moves the selected accounts one row down at once"},
+      {"FAccountEdit.cmdOK", "checks the names, data sheet and number against the whole list and applies them"},
+      {"FAccountEdit.cmdCancel", "drops the edit (moves already made stay, and Undo takes them back)"},
+      {"FTransactionAdd.cmdOK", "adds the empty rows where chosen"},
+      {"FTransactionAdd.cmdCancel", "adds nothing"},
+      {"FAddCategory.cmdAdd", "adds a new item to the list and opens its name for typing (`label lsvCats NAME`)"},
+      {"FAddCategory.cmdEdit", "opens the selected item's name for typing"},
+      {"FAddCategory.cmdDelete", "takes the selected items off the list"},
+      {"FAddCategory.cmdUndo", "takes back the last edit made in the dialog"},
+      {"FAddCategory.cmdOK", "makes the list the book's categories: rows of the Income Statement above Unallocated"},
+      {"FAddCategory.cmdCancel", "leaves the categories as they were"},
+      {"FISCatEdit.cmdUp", "moves the selected rows one row up at once"},
+      {"FISCatEdit.cmdDown", "moves the selected rows one row down at once"},
+      {"FISCatEdit.cmdOK", "applies the caption and row type (a renamed category is renamed in every transaction)"},
+      {"FISCatEdit.cmdCancel", "drops the caption and type (moves already made stay, and Undo takes them back)"},
+      {"FISCatDelete.cmdConfirm", "gives this category's uses to the category chosen in the list"},
+      {"FISCatDelete.cmdAll", "gives the uses of this and every further category being deleted to the one chosen"},
+      {"FISCatDelete.cmdCancel", "stops the deletion; no category is deleted"},
+      {"FISPeriodEdit.cmdOK", "adds or changes the period (or budget) as chosen"},
+      {"FISPeriodEdit.cmdCancel", "changes nothing"},
+      {"FISPeriodsSortOptions.cmdOK", "stores the order and sorts the Income Statement's periods and the budgets by it"},
+      {"FISPeriodsSortOptions.cmdCancel", "keeps the order as it was"},
+      {"FAccountMatch.cmdOK", "takes the choice: a new account (through the account dialog), an existing one, or none"},
+      {"FAccountMatch.cmdCancel", "stops the load; accounts made or changed for this file are taken back"},
+      {"FFormatConfirmation.cmdOK", "reads the file's dates or amounts the way chosen"},
+      {"FFormatConfirmation.cmdCancel", "stops the load; nothing is loaded"},
+      {"FLoadAnalysis.cmdOK", "loads the new transactions (only with \"Proceed\" ticked)"},
+      {"FLoadAnalysis.cmdCancel", "loads nothing"},
+  };
+  return kLines;
+}
+
+std::string Cell(std::string text) {
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+  return out;
+}
+
+bool IsButton(const platform::Control& control) { return control.Kind() == platform::ControlKind::kCommandButton; }
+
+std::string ButtonKey(const platform::Form& form, const platform::Control& control) {
+  return form.Name() + "." + control.Name();
+}
+
+}  // namespace
+
+std::string DialogReference() {
+  std::string out =
+      "# Dialogs\n\n"
+      "Every dialog of Velmora Accounts as `velmora` shows it when it opens, with the state the\n"
+      "dialog is designed in: a command fills in its lists and values, and may change its caption,\n"
+      "before it shows it. A script answers a dialog with its controls' names (see README.md):\n"
+      "`set` or `type` a TextBox, `select` an item of a ComboBox or ListBox, `check` or `uncheck`\n"
+      "a CheckBox, `click` an OptionButton or CommandButton, `label` a ListView item; `press Enter`\n"
+      "clicks the default button and `press Esc` the cancel button.\n\n"
+      "This file is generated from the forms by the test `velmora_dialogs`; after a change to a\n"
+      "form, regenerate it with `VELMORA_UPDATE_DIALOGS=1 build/app/velmora_dialogs_test`.\n";
+  for (const FormEntry& entry : Forms()) {
+    const std::unique_ptr<platform::Form> form = entry.make();
+    out += fmt::format("\n## {} (`{}`)\n\nShown by: {}.\n\n", form->Caption(), form->Name(), entry.shown_by);
+    out += "| control | kind | caption or value |\n|---|---|---|\n";
+    std::vector<const platform::Control*> buttons;
+    for (const platform::Control* control : form->TabOrder()) {
+      if (control->Kind() == platform::ControlKind::kTimer) continue;
+      std::string state;
+      if (!control->Visible()) state += " (hidden at first)";
+      if (!control->Enabled()) state += " (disabled at first)";
+      out += fmt::format("| `{}` | {} | {}{} |\n", control->Name(), platform::ControlKindName(control->Kind()),
+                         Cell(ControlDescription(*control)), state);
+      if (IsButton(*control)) buttons.push_back(control);
+    }
+    if (buttons.empty()) continue;
+    out += "\nButtons:\n\n";
+    for (const platform::Control* button : buttons) {
+      auto line = ButtonLines().find(ButtonKey(*form, *button));
+      out += fmt::format("- `{}` ({}): {}.\n", button->Name(), button->DisplayValue(),
+                         line == ButtonLines().end() ? "?" : line->second);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> UndescribedButtons() {
+  std::vector<std::string> missing;
+  for (const FormEntry& entry : Forms()) {
+    const std::unique_ptr<platform::Form> form = entry.make();
+    for (const platform::Control* control : form->TabOrder()) {
+      if (IsButton(*control) && !ButtonLines().count(ButtonKey(*form, *control))) {
+        missing.push_back(ButtonKey(*form, *control));
+      }
+    }
+  }
+  return missing;
+}
+
+std::vector<std::string> DescriptionsWithoutButton() {
+  std::set<std::string> buttons;
+  for (const FormEntry& entry : Forms()) {
+    const std::unique_ptr<platform::Form> form = entry.make();
+    for (const platform::Control* control : form->TabOrder()) {
+      if (IsButton(*control)) buttons.insert(ButtonKey(*form, *control));
+    }
+  }
+  std::vector<std::string> stale;
+  for (const auto& [key, line] : ButtonLines()) {
+    if (!buttons.count(key)) stale.push_back(key);
+  }
+  return stale;
+}
+
+}  // namespace velmora_app

@@ -1,0 +1,48 @@
+#include "terminal_text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace velmora_app {
+namespace {
+
+struct Case {
+  const char* label;
+  std::string text;
+  std::string visible;  // as Visible() shows it
+  std::string guarded;  // as it reaches the terminal through the guard
+};
+
+const Case kCases[] = {
+    {"plain text", "Rent 850.00", "Rent 850.00", "Rent 850.00"},
+    {"UTF-8 stays", "Caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80",
+     "Caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80"},
+    {"window title", "\x1B]0;owned\x07Shop", "\\x1B]0;owned\\x07Shop", "\\x1B]0;owned\\x07Shop"},
+    {"clear screen", "\x1B[2J\x1B[31mred", "\\x1B[2J\\x1B[31mred", "\\x1B[2J\\x1B[31mred"},
+    {"line breaks", "a\tb\r\nc", "a\\tb\\r\\nc", "a\\tb\\r\nc"},
+    {"DEL", std::string("x\x7Fy"), "x\\x7Fy", "x\\x7Fy"},
+    {"C1 CSI", "\xC2\x9B" "2J", "\\u009B2J", "\\u009B2J"},
+    {"a lone byte", "\x9B" "2J", "\\x9B2J", "\\x9B2J"},
+    {"a cut sequence", "\xE2\x80", "\\xE2\\x80", "\\xE2\\x80"},
+    {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+};
+
+TEST(TerminalText, ControlCharactersAreShownEscaped) {
+  for (const Case& c : kCases) EXPECT_EQ(Visible(c.text), c.visible) << c.label;
+}
+
+TEST(TerminalText, TheGuardEscapesWhatIsWrittenToItsStreamButLineFeeds) {
+  for (const Case& c : kCases) {
+    std::ostringstream out;
+    {
+      TerminalGuard guard(out);
+      // Written a byte at a time, so that sequences are cut between writes.
+      for (char ch : c.text) out << ch;
+    }
+    EXPECT_EQ(out.str(), c.guarded) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace velmora_app

@@ -71,5 +71,26 @@ TEST_F(HostStateTest, TheRibbonShowsNoBookMenusOnceTheLastBookIsClosed) {
   EXPECT_NE(TheRibbon().Control("rxMenuSheet").label, bound_label);
 }
 
+// The host empties its Undo entry whenever the user starts a macro; a command that
+// registers nothing of its own leaves nothing to undo rather than an earlier command's
+// entry that no longer undoes anything.
+TEST_F(HostStateTest, ACommandThatRegistersNothingLeavesNoUndoEntry) {
+  NewAccountsBook();
+  SetTimeRange();
+  ASSERT_NE(App().UndoCaption(), "Can't Undo");
+
+  Ui().ExpectDialog("Set Time Range").Click("cmdCancel");
+  platform::GestureResult cancelled = User().ClickRibbonButton("rxTimeRange");
+  ASSERT_EQ(cancelled.error, "") << cancelled.Text();
+  EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+
+  SetTimeRange();
+  ASSERT_NE(App().UndoCaption(), "Can't Undo");
+  Ui().ExpectDialog("About Velmora Accounts").Click("cmdOK");
+  platform::GestureResult about = User().ClickRibbonButton("rxAbout");
+  ASSERT_EQ(about.error, "") << about.Text();
+  EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
 }  // namespace
 }  // namespace velmora

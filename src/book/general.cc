@@ -134,61 +134,80 @@ std::optional<double> dParseDecimalText(const std::string& sText) {
   return d;
 }
 
-void GECheckUpdates(bool bManual) {
-  RunInErrorFrame(kModule, "EP_CheckUpdates", true, [&] {
-    platform::SettingsStore& settings = Must(gSystem.settings);
-    double dNow = Must(gSystem.clock).Now();
-    if (!bManual) {
-      std::optional<double> dDue =
-          dParseDecimalText(settings.GetSetting(kSettingsApp, kSettingsSection, "UpdateCheck", ""));
-      if (dDue && *dDue > dNow) return;  // not due yet
+namespace {
+
+// Whether the automatic check went to the network since the add-in started.
+bool gbAutomaticCheckTried = false;
+
+void CheckForUpdates(bool bManual) {
+  platform::SettingsStore& settings = Must(gSystem.settings);
+  double dNow = Must(gSystem.clock).Now();
+  if (!bManual) {
+    std::optional<double> dDue =
+        dParseDecimalText(settings.GetSetting(kSettingsApp, kSettingsSection, "UpdateCheck", ""));
+    if (dDue && *dDue > dNow) return;  // not due yet
+    // Once per start-up, whether or not the next due date can be stored afterwards.
+    gbAutomaticCheckTried = true;
+  }
+  const std::string sServer = sUpdateServer();
+  std::string sText;
+  try {
+    if (gSystem.http) sText = gSystem.http->GetText(sServer + "/vaversion.txt");
+  } catch (...) {
+    sText.clear();  // whatever goes wrong on the way reads as no answer
+  }
+  std::string sError;
+  std::optional<double> dServer = dParseDecimalText(sText);
+  if (sText.empty()) {
+    sError = "Cannot connect to the web server.";
+  } else if (!dServer) {
+    sError = "Error while retrieving the version information from the web server.";
+  }
+  if (sError.empty()) {
+    const platform::ComponentVersion& v = gSystem.version;
+    const std::string sOwn = std::to_string(v.major) + "." + std::to_string(v.minor);
+    const bool bNewer = *dParseDecimalText(sOwn) < *dServer;
+    bool bScreen = true;
+    if (bManual || bNewer) {
+      bScreen = gxlApp->bScreenUpdating();
+      gxlApp->SetScreenUpdating(true);
     }
-    const std::string sServer = sUpdateServer();
-    std::string sText;
-    try {
-      if (gSystem.http) sText = gSystem.http->GetText(sServer + "/vaversion.txt");
-    } catch (...) {
-      sText.clear();  // whatever goes wrong on the way reads as no answer
-    }
-    std::string sError;
-    std::optional<double> dServer = dParseDecimalText(sText);
-    if (sText.empty()) {
-      sError = "Cannot connect to the web server.";
-    } else if (!dServer) {
-      sError = "Error while retrieving the version information from the web server.";
-    }
-    if (sError.empty()) {
-      const platform::ComponentVersion& v = gSystem.version;
-      const std::string sOwn = std::to_string(v.major) + "." + std::to_string(v.minor);
-      const bool bNewer = *dParseDecimalText(sOwn) < *dServer;
-      bool bScreen = true;
-      if (bManual || bNewer) {
-        bScreen = gxlApp->bScreenUpdating();
-        gxlApp->SetScreenUpdating(true);
+    if (bNewer) {
+      // The text shown is the validated number, never the raw body.
+      std::string sShown(sText);
+      sShown.erase(0, sShown.find_first_not_of(" \t\r\n"));
+      sShown.erase(sShown.find_last_not_of(" \t\r\n") + 1);
+      long lAnswer = gxlApp->lMsgBox(std::string("A new version of ") + kProduct + " (" + sShown +
+                                         ") is available for download.\n\nWould you like to visit the "
+                                         "website to download it?",
+                                     platform::kVbYesNo + platform::kVbQuestion);
+      if (lAnswer == platform::kVbYes) {
+        if (gSystem.launcher) gSystem.launcher->Open(sServer + "/accounts/download");
+      } else {
+        dNow += 5;  // a declined offer comes back after a week
       }
-      if (bNewer) {
-        // The text shown is the validated number, never the raw body.
-        std::string sShown(sText);
-        sShown.erase(0, sShown.find_first_not_of(" \t\r\n"));
-        sShown.erase(sShown.find_last_not_of(" \t\r\n") + 1);
-        long lAnswer = gxlApp->lMsgBox(std::string("A new version of ") + kProduct + " (" + sShown +
-                                           ") is available for download.\n\nWould you like to visit the "
-                                           "website to download it?",
-                                       platform::kVbYesNo + platform::kVbQuestion);
-        if (lAnswer == platform::kVbYes) {
-          if (gSystem.launcher) gSystem.launcher->Open(sServer + "/accounts/download");
-        } else {
-          dNow += 5;  // a declined offer comes back after a week
-        }
-      } else if (bManual) {
-        gxlApp->lMsgBox(std::string("Your version of ") + kProduct + " (" + sOwn + ") is up to date.",
-                        platform::kVbInformation);
-      }
-      if (bManual || bNewer) gxlApp->SetScreenUpdating(bScreen);
+    } else if (bManual) {
+      gxlApp->lMsgBox(std::string("Your version of ") + kProduct + " (" + sOwn + ") is up to date.",
+                      platform::kVbInformation);
     }
-    settings.SaveSetting(kSettingsApp, kSettingsSection, "UpdateCheck", fmt::format("{}", dNow + 2));
-    if (!sError.empty() && bManual) gxlApp->lMsgBox(sError, platform::kVbCritical);
-  });
+    if (bManual || bNewer) gxlApp->SetScreenUpdating(bScreen);
+  }
+  settings.SaveSetting(kSettingsApp, kSettingsSection, "UpdateCheck", fmt::format("{}", dNow + 2));
+  if (!sError.empty() && bManual) gxlApp->lMsgBox(sError, platform::kVbCritical);
 }
+
+}  // namespace
+
+void GECheckUpdates(bool bManual) {
+  if (bManual) {
+    RunInErrorFrame(kModule, "EP_CheckUpdates", true, [&] { CheckForUpdates(true); });
+    return;
+  }
+  if (gbAutomaticCheckTried) return;
+  // The user did not ask: a failure is logged by the frame and the chain ends here unseen.
+  if (!RunInErrorFrame(kModule, "EP_CheckUpdates", false, [&] { CheckForUpdates(false); })) ClearPendingError();
+}
+
+void ResetAutomaticUpdateCheck() { gbAutomaticCheckTried = false; }
 
 }  // namespace velmora

@@ -13,7 +13,13 @@ namespace velmora {
 
 void GENewAccountsBook();
 void GECreateRemoveHyperlinks(bool bCreate);
+// The update check. The user's (bManual) reports every outcome. The automatic one, run
+// when a book is bound, goes to the network at most once per start-up and only when due,
+// and shows nothing but the offer of a newer version: a failure, a settings file it cannot
+// write included, is logged and otherwise ends it silently.
 void GECheckUpdates(bool bManual);
+// A new start-up: the automatic check may run once again.
+void ResetAutomaticUpdateCheck();
 
 // The maker's web server: the per-user setting "UpdateServer" when it is an http or https
 // address, else the product site. No trailing "/".

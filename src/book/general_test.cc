@@ -11,6 +11,7 @@
 #include "foundation/book_settings.h"
 #include "foundation/globals.h"
 #include "foundation/utilities.h"
+#include "platform/system/files.h"
 #include "platform/xlsx/workbook_file.h"
 #include "templates.h"
 #include "testing/subsystem_fixture.h"
@@ -209,6 +210,7 @@ TEST_F(UpdateCheckTest, ChecksWhenDueAndOffersOnlyTheConfiguredDownloadPage) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
+    ResetAutomaticUpdateCheck();  // each case as on a fresh start-up
     System().settings.DeleteSetting("Velmora", "Velmora Accounts", "UpdateCheck");
     if (c.due) System().settings.SaveSetting("Velmora", "Velmora Accounts", "UpdateCheck", std::to_string(*c.due));
     platform::FakeHttpClient http;
@@ -225,6 +227,41 @@ TEST_F(UpdateCheckTest, ChecksWhenDueAndOffersOnlyTheConfiguredDownloadPage) {
     EXPECT_EQ(System().launcher.calls(), opened);
     ASSERT_TRUE(StoredDue());
     EXPECT_NEAR(*StoredDue(), checked ? kToday + *c.next : *c.due, 1e-9);
+  }
+}
+
+// Settings kept in memory that cannot be written, as a settings file in a folder the user
+// may not write to.
+class UnwritableSettings : public platform::MemorySettingsStore {
+ public:
+  void SaveSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {
+    throw platform::HostError(platform::kErrPathFileAccess, "Path/File access error: cannot write settings.ini");
+  }
+};
+
+// The automatic check is the program's own errand: whatever fails, the user sees nothing,
+// and it goes to the network once per start-up however many books are bound.
+TEST_F(UpdateCheckTest, AnAutomaticCheckIsSilentOnFailureAndTriesOncePerStartUp) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> body;  // none: the server cannot be reached
+  };
+  const Case kCases[] = {{"up to date", "1.31"}, {"no network", std::nullopt}, {"an HTML page", "<html>moved</html>"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ResetAutomaticUpdateCheck();
+    UnwritableSettings settings;
+    platform::FakeHttpClient http;
+    if (c.body) http.SetResponse("https://velmora-accounts.example/vaversion.txt", *c.body);
+    gSystem.settings = &settings;
+    gSystem.http = &http;
+    NewAccountsBook();
+    NewAccountsBook();
+    EP_CheckUpdates(false);
+    EXPECT_NO_THROW(Ui().Finish()) << Ui().TranscriptText();
+    EXPECT_EQ(http.requests().size(), 1u);
+    gSystem.settings = &System().settings;
+    gSystem.http = nullptr;
   }
 }
 

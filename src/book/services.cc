@@ -5,6 +5,7 @@
 #include "book/account_sheets.h"
 #include "book/accounts_sheet.h"
 #include "book/balance_sheet.h"
+#include "book/general.h"
 #include "foundation/application_host.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -15,6 +16,7 @@ namespace velmora {
 TBookServices gBookServices;
 
 void RegisterBookServices() {
+  ResetAutomaticUpdateCheck();  // a new start-up checks once again
   // A recorded account list goes back onto both sheets, its data sheets back into list
   // order, and the user lands on the sheet the command worked on.
   RegisterRollback(uaAccounts, [](CAction& action, TRollbackState&) {

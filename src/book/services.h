@@ -34,7 +34,8 @@ struct TBookServices {
 
 extern TBookServices gBookServices;
 
-// Registers the undo branch of the account list (uaAccounts) with the foundation.
+// Registers the undo branch of the account list (uaAccounts) with the foundation; runs at
+// every start of the add-in, which may check for updates automatically once again.
 void RegisterBookServices();
 
 }  // namespace velmora

@@ -307,6 +307,16 @@ void CAppEventHandler::WindowActivate(platform::Workbook& Wb, platform::Window& 
   }
 }
 
+void CAppEventHandler::WorkbookDeactivate(platform::Workbook& Wb) {
+  // Closing the last window leaves nothing to activate, so no window activation follows
+  // to find the last book gone: the menus go now, and the Ribbon asks its callbacks again.
+  if (!gbReady || !mbBookClosing || glSheetType == shtNone || mxlApp == nullptr) return;
+  for (const platform::Window& window : mxlApp->Windows()) {
+    if (window.Parent().get() != &Wb) return;  // the next window's activation decides
+  }
+  DeactivateToolbar(false);
+}
+
 void CAppEventHandler::SheetActivate(platform::Worksheet& Sh) {
   (void)Sh;  // the active workbook decides, as for every activation
   if (gbReady && glSheetType != shtNone) UpdateToolbar(mxlApp->ActiveWorkbook(), std::nullopt);

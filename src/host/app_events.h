@@ -60,6 +60,7 @@ class CAppEventHandler : public platform::ApplicationEvents {
   void WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI, bool& Cancel) override;
   void WorkbookBeforeClose(platform::Workbook& Wb, bool& Cancel) override;
   void WindowActivate(platform::Workbook& Wb, platform::Window& Wn) override;
+  void WorkbookDeactivate(platform::Workbook& Wb) override;
   void SheetActivate(platform::Worksheet& Sh) override;
   // The add-in workbook's own events; the host reports them for every workbook, so the
   // handlers act only when the workbook is the add-in workbook.

@@ -203,12 +203,12 @@ TEST_F(ForwardedEventsTest, SheetChangeMarksOnlyBookDataStale) {
   }
 }
 
-// Closing the only open book activates no other window, so the binding still names the
-// closed book when the next book calculates or changes as it opens.
+// Closing the only open book activates no other window; the binding is released as the
+// book goes, and the next book's calculation and changes as it opens find none.
 TEST_F(ForwardedEventsTest, EventsOfTheNextBookPassOverAClosedBoundBook) {
   app_->SetCalculation(platform::kXlCalculationManual);
   ASSERT_TRUE(app_->CloseWorkbook(*book_, false));
-  ASSERT_EQ(gwkbAccountsBook, book_);
+  ASSERT_EQ(gwkbAccountsBook, nullptr);
   auto next = MakeAccountsBook("Next.xlsm");
   gsCalculatedBook = "Family.xlsm";
   EXPECT_NO_THROW(main_->AccountsBookCalculate(*next->GetWorksheet("IncomeStatement")));

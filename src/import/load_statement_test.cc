@@ -462,6 +462,8 @@ TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNot
   EXPECT_EQ(totals.dOpeningBalance, 0) << "a QIF statement sets no opening balance";
 
   const auto loaded = Snapshot();
+  ASSERT_EQ(App().UndoCaption(), sUndoCaption(7));  // Load Bank Statement
+  App().OnUndo("", "");  // the host drops its entry when the user starts a command
   Run(path, [&](platform::ScriptedDriver& ui) {
     match(ui);
     ui.ExpectDialog("Loading Bank Statement")
@@ -476,6 +478,8 @@ TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNot
         .Click("cmdCancel");
   });
   EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
+  // The cancelled reload changed nothing, so it offers nothing to undo.
+  EXPECT_EQ(App().UndoCaption(), "Can't Undo");
 }
 
 // ---- The command's other ways out

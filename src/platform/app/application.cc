@@ -74,6 +74,7 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
   explicit OfficeAdapter(Application& app) : app_(app) {}
 
   void RunMacro(const std::string& name) override { app_.RunFromUser(name); }
+  void UserMacroStarting() override { app_.undo_ = UndoState(); }
 
   void RunBuiltIn(int id) override {
     switch (id) {

@@ -24,8 +24,9 @@
 //  - Keys sent with SendKeys wait until the outermost running macro or gesture has
 //    returned, then act through the bindings of that moment (OnKey), or else as the
 //    host's own key.
-//  - Running a macro from a user action (a key, a control's OnAction, Undo) empties the
-//    Undo entry first; the macro may register a new one with OnUndo.
+//  - Running a macro from a user action (a key, a control's OnAction, a Ribbon callback's
+//    onAction, Undo) empties the Undo entry first; the macro may register a new one with
+//    OnUndo.
 //  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste,
 //    CutCopyMode = False, or another program taking the clipboard.
 //

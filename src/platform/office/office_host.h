@@ -24,6 +24,10 @@ class OfficeHost {
 
   // Runs the macro named by a control's OnAction ("Book.xlsm!Macro" or "Macro").
   virtual void RunMacro(const std::string& name) = 0;
+  // A Ribbon callback is about to run a macro the user started with a click: the host
+  // empties its Undo entry, as for any macro the user starts, so that only what the macro
+  // registers itself is offered afterwards.
+  virtual void UserMacroStarting() {}
   // The native action of the built-in command-bar control with this id (21 cuts, 19
   // copies, 22 pastes, ...).
   virtual void RunBuiltIn(int id) = 0;

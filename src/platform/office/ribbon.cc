@@ -532,6 +532,7 @@ struct RibbonState {
       const std::string procedure = command->Attribute("onAction");
       if (!procedure.empty()) {
         bool cancel_default = false;
+        host->UserMacroStarting();
         callbacks->OnCommand(procedure, ControlFor(*command), cancel_default);
         if (cancel_default) return;
       }
@@ -742,6 +743,7 @@ void Ribbon::ClickButton(const std::string& id) {
     state.CheckUsable(*item, "button");
     const std::string procedure = item->Attribute("onAction");
     if (!procedure.empty()) {
+      state.host->UserMacroStarting();
       state.callbacks->OnAction(procedure, state.ControlFor(*item));
     } else if (!item->id_mso.empty()) {
       state.RunCommand(item->id_mso);
@@ -763,6 +765,7 @@ void Ribbon::ClickButton(const std::string& id) {
       }
     }
     if (!button->on_action.empty()) {
+      state.host->UserMacroStarting();
       state.callbacks->OnAction(button->on_action,
                                 RibbonControl(button->id, button->tag, state.context));
     } else if (!button->id_mso.empty()) {

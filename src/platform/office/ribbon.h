@@ -14,7 +14,8 @@
 //    holding <button>, <menuSeparator> and nested <menu> elements; anything else is
 //    reported with its line and column (ParseMenuContent).
 //  - Clicking a button calls its onAction with a RibbonControl carrying the button's id
-//    and tag; a disabled or hidden button cannot be clicked.
+//    and tag, telling the host first that the user starts a macro (it empties its Undo
+//    entry); a disabled or hidden button cannot be clicked.
 //  - A built-in command repurposed under <commands> (<command idMso="Copy"
 //    onAction="..."/>) calls its onAction with (control, cancelDefault) when executed;
 //    the host's own command runs afterwards unless the callback cancelled it.

@@ -757,6 +757,22 @@ TEST_F(SheetsTest, ListValidationChecksUserEntriesOnly) {
   EXPECT_TRUE(sheet->GetRange("C6").Validation());
 }
 
+TEST_F(SheetsTest, ListValidationIgnoresTheCaseOfEveryLetter) {
+  other->GetRange("A1").SetValue(Variant("Café"));
+  other->GetRange("A2").SetValue(Variant("Ölkosten"));
+  book->WorkbookNames().Add("lstCategories", "=Sheet2!$A$1:$A$2");
+  ValidationRule rule;
+  rule.formula1 = "=lstCategories";
+  sheet->GetRange("D2").SetValidation(rule);
+  struct Case {
+    const char* typed;
+    bool accepted;
+  };
+  const Case kCases[] = {{"café", true}, {"CAFÉ", true}, {"ÖLKOSTEN", true}, {"ölkosten", true},
+                         {"Cafe", false}, {"Olkosten", false}};
+  for (const auto& c : kCases) EXPECT_EQ(sheet->ValidateEntry(2, 4, Variant(c.typed)).accepted, c.accepted) << c.typed;
+}
+
 TEST_F(SheetsTest, HyperlinksAddReadDelete) {
   Hyperlink link = sheet->GetRange("B2").AddHyperlink("", "lnkA1", "Go to this account's data sheet", "Cash");
   EXPECT_EQ(sheet->GetRange("B2").Value(), Variant("Cash"));

@@ -6,6 +6,7 @@
 
 #include "platform/formula/formula_ast.h"
 #include "platform/sheets/workbook.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
@@ -816,7 +817,8 @@ ValidationOutcome Worksheet::ValidateEntry(int row, int column, const Variant& e
     std::string typed = entry.IsString() ? entry.String() : FormatValue(entry, "General");
     for (const Variant& item : ValidationList(row, column)) {
       std::string text = item.IsString() ? item.String() : FormatValue(item, "General");
-      if (EqualsIgnoringCase(text, typed) || (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
+      // The host's lists ignore the case of every letter, not only of ASCII ones.
+      if (EqualsFoldingCase(text, typed) || (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
         ok = true;
         break;
       }

@@ -155,7 +155,9 @@ bool FISCatEdit::bValidate(std::string& sMessage) const {
       sMessage = "Invalid category: \"" + entry.sCaption + "\" - the caption is reserved for unallocated transactions.";
       return false;
     }
-    if (sMessage = sCaptionNotTextProblem(entry.sCaption); !sMessage.empty()) return false;
+    // Only the rows being changed: a book may already hold such a caption from before.
+    const bool bChanged = std::find(mvRows.begin(), mvRows.end(), static_cast<long>(i + 1)) != mvRows.end();
+    if (bChanged && !(sMessage = sCaptionNotTextProblem(entry.sCaption)).empty()) return false;
     for (size_t j = i + 1; j < vTest.size(); ++j) {
       if (vTest[j].enType == rtItem && platform::EqualsFoldingCase(vTest[j].sCaption, entry.sCaption)) {
         sMessage = "Duplicate category: " + entry.sCaption;

@@ -120,9 +120,13 @@ TEST_F(FISCatEditTest, ACategoryCaptionACellWouldNotKeepAsTextIsRefused) {
   EXPECT_FALSE(Run({3}).bOK);
   Ui().ExpectDialog("Edit/Move Rows").SetText("txtCaption", "2026").Click("cmdOK");
   const Result r = Run({2});
-  Ui().Finish();
   EXPECT_TRUE(r.bOK);
   EXPECT_EQ(r.clsResult->sCaption, "2026");
+  // A caption a book already holds does not stand in the way of editing another row.
+  categories_->Item(1)->sCaption = "2024";
+  Ui().ExpectDialog("Edit/Move Rows").SetText("txtCaption", "Housing").Click("cmdOK");
+  EXPECT_TRUE(Run({3}).bOK);
+  Ui().Finish();
 }
 
 TEST_F(FISCatEditTest, MixedRowsOpenBlankWithOKFocusedAndOKWithoutChangesConfirmsNothing) {

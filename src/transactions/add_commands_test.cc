@@ -12,6 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
 #include "foundation/undo.h"
+#include "foundation/undo_rollback.h"
 #include "foundation/window_support.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"
@@ -19,6 +20,8 @@
 #include "platform/sheets/snapshot.h"
 #include "platform/system/test_folder.h"
 #include "platform/xlsx/workbook_file.h"
+#include "transactions/collect.h"
+#include "transactions/delete_collected.h"
 #include "transactions/entry_points.h"
 #include "transactions/new_rows.h"
 #include "transactions/services.h"
@@ -365,6 +368,28 @@ TEST_F(AddCommandsTest, AnEmptyTablesInputRowIsNeverWrittenOver) {
   EXPECT_EQ(ws_->Cells(h_ + 3, p_.lColAmount).Value(), Variant(12.5));
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// A cut that empties the table (Set Time Range moving every row into the opening balance)
+// and its Undo leave the sheet as it was, down to its used range: the row that stood in
+// for the input row goes back below the table as a row that never held anything, not as
+// a blank table row that even a saved file would keep.
+TEST_F(AddCommandsTest, UndoingACutThatEmptiedTheTableLeavesNoExtraRow) {
+  Select(ws_, h_ + 1, p_.lColAmount);
+  Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "2").Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  const auto before = Snapshot();
+  const std::string used = ws_->UsedRange().Address();
+  auto account = Account("Bank", "Cash");
+  CollectionPtr<CTransaction> col;
+  ASSERT_TRUE(bASCollectTransactions(account, col, 1, TCollectFilter{}, nullptr));
+  UNStartRecording("EP_Test", "Nothing");
+  ASSERT_TRUE(bASDeleteCollected(account, col, true, true));
+  ASSERT_TRUE(Table(ws_).empty());
+  EP_UNUndo(true);
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  EXPECT_EQ(ws_->UsedRange().Address(), used);
 }
 
 // Rows added at the bottom of a filtered table come under its filter, which is applied to

@@ -496,8 +496,11 @@ void Range::ClearFormats() const {
 void Range::Clear() const {
   Worksheet& s = Sheet();
   s.CheckCanEdit(areas_, WriteOrigin::Code);
-  ClearContents();
+  // Formats first: emptying the contents then finds cells with nothing of their own and
+  // lets them go, so a cleared cell leaves the used range (and the saved file) as one
+  // that never held anything.
   ClearFormats();
+  ClearContents();
   DeleteHyperlinks();
   (void)s;
 }

@@ -33,6 +33,20 @@ int ErrorNumber(const std::function<void()>& action) {
 
 // ---------------------------------------------------------------- reference shifting
 
+// Clear leaves cells as if they had never held anything: a formatted cell with a value,
+// cleared, drops out of the used range, as it would from a saved file.
+TEST_F(SheetsTest, ClearedCellsLeaveTheUsedRange) {
+  sheet->GetRange("A1").SetValue(Variant(1.0));
+  const Range row = sheet->GetRange("A3:C3");
+  row.SetValue(Variant(2.0));
+  row.SetStyle("Normal");
+  row.SetNumberFormat("0.00");
+  row.SetLocked(false);
+  EXPECT_EQ(sheet->UsedRange().Address(), "$A$1:$C$3");
+  row.Clear();
+  EXPECT_EQ(sheet->UsedRange().Address(), "$A$1");
+}
+
 TEST_F(SheetsTest, ReferencesFollowRowInsertAndDelete) {
   struct Case {
     const char* label;

@@ -11,7 +11,7 @@
 // Every record ("^" ends one) must have a date and an amount to be stored; a record
 // without an amount is dropped, one without a date is an error. Errors raise
 // AccountsError: glUSER_ERROR with the user's message (not a QIF file, invalid date or
-// amount with its line), glUSER_INTERRUPT when the user cancels a question, and
+// amount with its line, a line longer than a cell), glUSER_INTERRUPT when the user cancels a question, and
 // glHANDLED_ERROR when the questions' bConfirmDate reports a failure it has handled itself;
 // nothing is handed back then. The command's bReadQIFStatement (import/statement_readers.h)
 // is the procedure with the error frame around ReadQIFStatement.
@@ -64,9 +64,11 @@ std::string_view sQIFReadLine(std::string_view text, size_t& position);
 // date-order code (QIFDateFormat), read and updated.
 long lQIFParseDate(std::string_view text, long& code);
 
-// A QIF amount. `code` is the separator code (QIFAmountFormat), read and updated; `text`
-// may be cleaned of grouping marks once the code is known. False when the amount cannot
-// be read.
+// A QIF amount. Around its number the text may hold blanks, a currency sign, parentheses
+// or a minus after it for a negative amount, and spaces, no-break spaces or apostrophes
+// grouping its digits; an empty text is 0. `code` is the separator code (QIFAmountFormat),
+// read and updated; `text` may be cleaned of grouping marks once the code is known. False
+// when the text is not wholly one amount or its number does not fit a double.
 bool bQIFParseAmount(std::string& text, double& amount, long& code);
 
 }  // namespace velmora

@@ -248,7 +248,11 @@ void RunTerminal(velmora_app::Session& session) {
   // The end of the input ends the session too; a changed book still asks, and without an
   // answer the run ends with an error that names the question.
   std::cout << "\n";
-  session.Quit();
+  try {
+    session.Quit();
+  } catch (const SessionError& error) {
+    throw SessionError(fmt::format("{}; the changes of the books still open were not saved", error.what()));
+  }
 }
 
 }  // namespace

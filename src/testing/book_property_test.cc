@@ -568,6 +568,11 @@ class SaveAsUser : public platform::UiDriver {
     platform::PerformUserAction(form, platform::UserAction::Close());
   }
   int MsgBox(const platform::MessageBoxRequest& request) override {
+    // A sequence run again in the same folder may find the file of an earlier run: the
+    // user means to replace it.
+    if (request.prompt.starts_with("A file named '") && request.prompt.ends_with("Do you want to replace it?")) {
+      return platform::kVbYes;
+    }
     unexpected.push_back(fmt::format("MsgBox \"{}\"", request.prompt));
     return request.DefaultAnswer();
   }
@@ -1340,8 +1345,16 @@ class BookPropertyTest : public SubsystemTest {
                      std::vector<std::string>& script, std::vector<std::string>& failures) {
     const std::string stem = std::filesystem::path(book->Name()).stem().string();
     const std::string path = Folder() + "/" + stem + ".xlsm";
-    log.push_back(fmt::format("{}. save as {}, close, open again", step, stem + ".xlsm"));
-    script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close", "open " + Word(stem + ".xlsm")});
+    // A book opened from its file is saved into it, as the user does; Save As would ask
+    // before replacing the file.
+    const bool in_place = book->FullName() == path;
+    if (in_place) {
+      log.push_back(fmt::format("{}. save, close, open again", step));
+      script.insert(script.end(), {"save", "close", "open " + Word(stem + ".xlsm")});
+    } else {
+      log.push_back(fmt::format("{}. save as {}, close, open again", step, stem + ".xlsm"));
+      script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close", "open " + Word(stem + ".xlsm")});
+    }
     SaveAsUser user(path);
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> errors;
@@ -1349,7 +1362,8 @@ class BookPropertyTest : public SubsystemTest {
     // The book as saved: a save ends the last command's Undo, and with it go the data
     // sheets of deleted accounts that the Undo kept hidden.
     std::optional<platform::WorkbookSnapshot> saved;
-    for (auto gesture : {&platform::UserGestures::SaveAs, &platform::UserGestures::Close}) {
+    const auto save = in_place ? &platform::UserGestures::Save : &platform::UserGestures::SaveAs;
+    for (auto gesture : {save, &platform::UserGestures::Close}) {
       const platform::GestureResult result = (User().*gesture)();
       if (!result.done || !result.error.empty()) errors.push_back(result.Text() + result.error);
       if (!saved) saved = platform::WorkbookSnapshot::Take(*book);

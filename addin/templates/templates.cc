@@ -412,7 +412,8 @@ void BuildDataTemplate(const SheetPtr& ws) {
   // row down. Not the whole column: the opening balance and the totals stand above the
   // table in that column too. An account without transactions shows nothing rather than
   // the zero date.
-  const std::string dates = "'" + ws->Name() + "'!R" + std::to_string(kHeaderRow) + "C2:R1048576C2";
+  const std::string dates = "'" + ws->Name() + "'!R" + std::to_string(kHeaderRow) + "C2:R" +
+                            std::to_string(ws->Limits().max_rows) + "C2";
   ws->SheetNames().AddR1C1("forLastTransaction", "=IF(MAX(" + dates + ")>0,MAX(" + dates + "),\"\")", false);
 
   // The input row: what a new transaction row looks like. It stays locked until the first
@@ -703,14 +704,16 @@ std::shared_ptr<Workbook> MakeBreakdownTemplate(const platform::SheetLimits& lim
 }
 
 void WriteTemplates(const std::string& folder) {
-  auto write = [&](const Workbook& book, const char* modern, const char* classic,
-                   const std::vector<std::string>& macros) {
+  // The classic templates are built on the classic sheet size: a name reaching a sheet's
+  // last row must name a row an older host has.
+  auto write = [&](auto make, const char* modern, const char* classic, const std::vector<std::string>& macros) {
     platform::SaveOptions options;
     options.macro_names = macros;
-    for (const char* name : {modern, classic}) platform::WriteWorkbookFile(book, folder + "/" + name, options);
+    platform::WriteWorkbookFile(*make(platform::SheetLimits::Modern()), folder + "/" + modern, options);
+    platform::WriteWorkbookFile(*make(platform::SheetLimits::Classic()), folder + "/" + classic, options);
   };
-  write(*MakeAccountsBookTemplate(), kAccountsBookTemplate, kAccountsBookTemplateClassic, AccountsBookMacros());
-  write(*MakeBreakdownTemplate(), kBreakdownTemplate, kBreakdownTemplateClassic, {});
+  write(MakeAccountsBookTemplate, kAccountsBookTemplate, kAccountsBookTemplateClassic, AccountsBookMacros());
+  write(MakeBreakdownTemplate, kBreakdownTemplate, kBreakdownTemplateClassic, {});
 }
 
 }  // namespace velmora_addin

@@ -18,7 +18,8 @@
 //                Income Statement as "YYYY-MM|Category:caption|amount"
 //     load       Load Bank Statement of the .ofx file, through its file dialog and the
 //                analysis, into the last account
-//     add        Add Transactions of one row at the bottom of the last account's sheet
+//     add        Add Transactions of one row at the bottom of the last account's sheet,
+//                after a Calculate (not timed)
 //     save       Save of the opened book
 //   household_bench load-alone DIR N  times Load Bank Statement into a new book's only
 //                                   account of N rows (not saved) of a statement of N
@@ -292,6 +293,9 @@ int Run(const std::string& op, const std::string& dir, long n) {
       } else if (op == "load") {
         seconds = Seconds([&] { h.LoadStatement(h.StatementOfBook()); }, cpu);
       } else if (op == "add") {
+        // A user adds rows to a book they have calculated: what the calculation built is
+        // kept up to date as the command ends.
+        h.Calculate();
         seconds = Seconds([&] { h.AddTransaction(); }, cpu);
       } else if (op == "save") {
         seconds = Seconds([&] { h.Save(); }, cpu);

@@ -22,6 +22,7 @@
 #include "platform/app/application.h"
 #include "platform/system/files.h"
 #include "platform/system/services.h"
+#include "platform/values/regional_style.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
 #include "session.h"
 
@@ -31,13 +32,16 @@ using velmora_app::SessionError;
 
 constexpr const char* kUsage =
     "usage: velmora [--script FILE] [--host-version VERSION] [--addin-folder DIR]\n"
-    "               [--settings FILE] [--today YYYY-MM-DD] [--offline]\n"
+    "               [--settings FILE] [--today YYYY-MM-DD] [--offline] [--locale NAME]\n"
     "  --script FILE         run the session in FILE instead of reading commands from the terminal\n"
     "  --host-version V      the host's Version (default 16.0; below 12.0 the classic toolbar)\n"
     "  --addin-folder DIR    where the add-in workbook, templates, help and resources are\n"
     "  --settings FILE       the user settings file (default: the user's configuration folder)\n"
     "  --today DATE          a clock that stands at midnight of DATE\n"
-    "  --offline             every web request fails as with no network\n";
+    "  --offline             every web request fails as with no network\n"
+    "  --locale NAME         the regional style of typed and shown dates and amounts, e.g. en_US;\n"
+    "                        default: the environment's (LC_ALL, LC_TIME, LC_NUMERIC, LC_MONETARY,\n"
+    "                        LANG), else en_GB: dates day first (15/01/2026), 1,234.56, currency £\n";
 
 struct Options {
   std::optional<std::string> script;
@@ -46,6 +50,7 @@ struct Options {
   std::string settings;
   std::optional<std::string> today;
   bool offline = false;
+  std::optional<std::string> locale;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -75,6 +80,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.today = value();
     } else if (arg == "--offline") {
       options.offline = true;
+    } else if (arg == "--locale") {
+      options.locale = value();
+      if (!platform::RegionalSettingsForLocale(*options.locale)) {
+        throw SessionError(fmt::format("--locale knows {}, not \"{}\"", platform::KnownRegionalLocales(), *options.locale));
+      }
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return std::nullopt;
@@ -243,6 +253,10 @@ int main(int argc, char** argv) {
   try {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) return 0;
+    // One regional style for the whole run: what the user types is read, and the sheets'
+    // short dates and the dialogs are shown, in it.
+    platform::SetRegionalSettings(options->locale ? *platform::RegionalSettingsForLocale(*options->locale)
+                                                  : platform::RegionalSettingsFromEnvironment(std::getenv));
     Machine machine(*options, std::cout);
     platform::XlsxWorkbookStore store;
     platform::ApplicationOptions app_options;

@@ -23,6 +23,7 @@
 #include "platform/app/application.h"
 #include "platform/system/files.h"
 #include "platform/system/services.h"
+#include "platform/values/regional_style.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
 #include "session.h"
 #include "terminal_text.h"
@@ -34,6 +35,7 @@ using velmora_app::SessionError;
 constexpr const char* kUsage =
     "usage: velmora [--script FILE] [--host-version VERSION] [--addin-folder DIR]\n"
     "               [--settings FILE] [--today YYYY-MM-DD] [--offline] [--discard-unsaved]\n"
+    "               [--locale NAME]\n"
     "  --script FILE         run the session in FILE instead of reading commands from the terminal\n"
     "  --host-version V      the host's Version (default 16.0; below 12.0 the classic toolbar)\n"
     "  --addin-folder DIR    where the add-in workbook, templates, help and resources are\n"
@@ -41,7 +43,10 @@ constexpr const char* kUsage =
     "  --today DATE          a clock that stands at midnight of DATE\n"
     "  --offline             every web request fails as with no network\n"
     "  --discard-unsaved     the end of the session drops the changes of every open book\n"
-    "                        instead of asking whether to save them\n";
+    "                        instead of asking whether to save them\n"
+    "  --locale NAME         the regional style of typed and shown dates and amounts, e.g. en_US;\n"
+    "                        default: the environment's (LC_ALL, LC_TIME, LC_NUMERIC, LC_MONETARY,\n"
+    "                        LANG), else en_GB: dates day first (15/01/2026), 1,234.56, currency £\n";
 
 struct Options {
   std::optional<std::string> script;
@@ -51,6 +56,7 @@ struct Options {
   std::optional<std::string> today;
   bool offline = false;
   bool discard_unsaved = false;
+  std::optional<std::string> locale;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -82,6 +88,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.offline = true;
     } else if (arg == "--discard-unsaved") {
       options.discard_unsaved = true;
+    } else if (arg == "--locale") {
+      options.locale = value();
+      if (!platform::RegionalSettingsForLocale(*options.locale)) {
+        throw SessionError(fmt::format("--locale knows {}, not \"{}\"", platform::KnownRegionalLocales(), *options.locale));
+      }
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return std::nullopt;
@@ -265,6 +276,10 @@ int main(int argc, char** argv) {
   try {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) return 0;
+    // One regional style for the whole run: what the user types is read, and the sheets'
+    // short dates and the dialogs are shown, in it.
+    platform::SetRegionalSettings(options->locale ? *platform::RegionalSettingsForLocale(*options->locale)
+                                                  : platform::RegionalSettingsFromEnvironment(std::getenv));
     Machine machine(*options, std::cout);
     platform::XlsxWorkbookStore store;
     platform::ApplicationOptions app_options;

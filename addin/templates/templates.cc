@@ -5,6 +5,7 @@
 #include "foundation/types.h"
 #include "foundation/utilities.h"
 #include "foundation/window_support.h"
+#include "platform/values/conversions.h"
 #include "platform/xlsx/workbook_file.h"
 
 namespace velmora_addin {
@@ -36,7 +37,8 @@ using platform::Worksheet;
 using SheetPtr = std::shared_ptr<Worksheet>;
 
 constexpr const char* kAmountFormat = "#,##0.00;[Red]-#,##0.00";
-constexpr const char* kDateFormat = "dd/mm/yyyy";
+// The host's short date: a date shows in the order the user's regional setting reads it.
+constexpr const char* kDateFormat = platform::kRegionalShortDate.data();
 constexpr int kGreyIndex = 15;      // the palette's light grey
 constexpr int kDarkGreyIndex = 48;  // the palette's middle grey
 

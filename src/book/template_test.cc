@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/book_settings.h"
+#include "platform/values/conversions.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -168,7 +169,7 @@ TEST_F(TemplateTest, InputRowsCarryTheirStylesLocksAndLists) {
   const platform::Style& table_cell = book->Styles().Item("TableCell");
   EXPECT_FALSE(table_cell.include_number);
   EXPECT_FALSE(table_cell.include_protection);
-  EXPECT_EQ(SheetByCodeName(book, "wksDataTemplate")->GetRange("B11").NumberFormat(), "dd/mm/yyyy");
+  EXPECT_EQ(SheetByCodeName(book, "wksDataTemplate")->GetRange("B11").NumberFormat(), platform::kRegionalShortDate);
   // The totals style keeps its cells' format too: the Balance Sheet's totals show as money.
   EXPECT_FALSE(book->Styles().Item("TableCell_TotalGrey").include_number);
   EXPECT_EQ(SheetByCodeName(book, "wksBalanceSheet")->GetRange("B7").NumberFormat(), "#,##0.00;[Red]-#,##0.00");

@@ -7,6 +7,8 @@
 
 #include "foundation/globals.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/values/conversions.h"
+#include "platform/values/regional_style.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -90,6 +92,59 @@ TEST_F(HostStateTest, ACommandThatRegistersNothingLeavesNoUndoEntry) {
   platform::GestureResult about = User().ClickRibbonButton("rxAbout");
   ASSERT_EQ(about.error, "") << about.Text();
   EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
+// The host reads what it shows: a date or amount typed into a table row is read in the
+// one regional style, and the row's date cell shows it back in that style.
+TEST_F(HostStateTest, TypedDatesAndAmountsFollowTheRegionalSetting) {
+  struct Case {
+    const char* label;
+    const char* locale;
+    const char* typed;
+    platform::Variant value;  // what the cell holds
+    const char* shown;        // what it displays
+  };
+  const double k3Feb2026 = 46056;
+  const double k2Mar2026 = 46083;
+  const double k13Feb2026 = 46066;
+  const Case kDates[] = {
+      {"day first", "en_GB", "03/02/2026", platform::Variant::Date(k3Feb2026), "03/02/2026"},
+      {"day first, day above 12", "en_GB", "13/02/2026", platform::Variant::Date(k13Feb2026), "13/02/2026"},
+      {"day first, ISO", "en_GB", "2026-03-02", platform::Variant::Date(k2Mar2026), "02/03/2026"},
+      {"month first", "en_US", "03/02/2026", platform::Variant::Date(k2Mar2026), "3/2/2026"},
+      {"month first, no month 13", "en_US", "13/02/2026", platform::Variant("13/02/2026"), "13/02/2026"},
+      {"points, day first", "de_DE", "03.02.2026", platform::Variant::Date(k3Feb2026), "03.02.2026"},
+  };
+  const Case kAmounts[] = {
+      {"pounds with grouping", "en_GB", "£1,234.50", platform::Variant(1234.5), "1,234.50"},
+      {"dollars with grouping", "en_US", "$1,234.50", platform::Variant(1234.5), "1,234.50"},
+      {"a foreign symbol stays text", "en_GB", "$12.50", platform::Variant("$12.50"), "$12.50"},
+      {"euros, comma decimal", "de_DE", "1.234,50 €", platform::Variant(1234.5), "1.234,50"},
+      {"negative in parentheses", "en_US", "($5.00)", platform::Variant(-5.0), "-5.00"},
+  };
+  struct RestoreRegionalSettings {
+    platform::RegionalSettings saved = platform::CurrentRegionalSettings();
+    ~RestoreRegionalSettings() { platform::SetRegionalSettings(saved); }
+  } restore;
+  auto book = NewAccountsBook();
+  auto adjustments = SheetByCodeName(book, "wksAdjustments");
+  ASSERT_TRUE(adjustments);
+  ASSERT_EQ(User().ActivateSheet(adjustments->Name()).error, "");
+  ASSERT_EQ(User().SelectRange("B6").error, "");
+  TheRibbon().OpenMenu("rxMenuSheet");
+  Ui().ExpectDialog("Add Adjustments").Click("cmdOK");
+  ASSERT_EQ(User().ClickRibbonButton("rxAddAdjustments").error, "");
+
+  auto type = [&](const Case& c, const char* address) {
+    SCOPED_TRACE(c.label);
+    platform::SetRegionalSettings(*platform::RegionalSettingsForLocale(c.locale));
+    platform::GestureResult typed = User().TypeInto(address, c.typed);
+    ASSERT_EQ(typed.error, "") << typed.Text();
+    EXPECT_EQ(adjustments->GetRange(address).Value(), c.value) << adjustments->GetRange(address).Value().DebugString();
+    EXPECT_EQ(adjustments->GetRange(address).Text(), c.shown);
+  };
+  for (const Case& c : kDates) type(c, "B6");
+  for (const Case& c : kAmounts) type(c, "C6");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "import/entry_points.h"
 #include "income/entry_points.h"
 #include "income/services.h"
+#include "platform/values/regional_style.h"
 #include "templates.h"
 #include "transactions/entry_points.h"
 #include "transactions/services.h"
@@ -22,6 +23,8 @@
 namespace velmora {
 
 void SubsystemTest::SetUp() {
+  // The program's default regional style: dates day first, as the sheets show them.
+  platform::SetRegionalSettings(platform::DefaultRegionalSettings());
   system_.clock.Set(kToday);
   system_.addin_folder = folder_.path() + "/";
   auto accounts = [](const platform::SheetLimits& limits) { return velmora_addin::MakeAccountsBookTemplate(limits); };
@@ -79,6 +82,7 @@ void SubsystemTest::TearDown() {
   SetHostApplication(nullptr);
   gSystem = {};
   ClearPendingError();
+  platform::SetRegionalSettings(platform::RegionalSettings::English());
   EXPECT_NO_THROW(driver_.Finish()) << driver_.TranscriptText();
 }
 

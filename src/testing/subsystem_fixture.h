@@ -1,5 +1,6 @@
 // The fixture that tests of the bookkeeping subsystems share: a host application with the
-// calculation engine and a fixed clock (2026-01-15, midnight), the add-in workbook built
+// calculation engine, a fixed clock (2026-01-15, midnight) and the program's default
+// regional style (dates day first, as the sheets show them), the add-in workbook built
 // from its sources and opened with its code as the velmora program opens it (its macros,
 // so the host's Undo entry and keys reach the add-in; CMain.AutoOpen, which also
 // registers every subsystem's undo branches and services), the Accounts Book and Breakdown

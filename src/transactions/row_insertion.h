@@ -15,13 +15,15 @@
 #include <string>
 
 #include "platform/sheets/worksheet.h"
+#include "platform/values/conversions.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
 
 // The number formats of the Date and Amount cells of a table row, the same as the
-// template's input row, so new rows show dates and amounts as the table does.
-inline constexpr const char* kTableDateFormat = "dd/mm/yyyy";
+// template's input row, so new rows show dates and amounts as the table does. Dates show
+// as the host's short date, in the order the user's regional setting reads them typed.
+inline constexpr const char* kTableDateFormat = platform::kRegionalShortDate.data();
 inline constexpr const char* kTableAmountFormat = "#,##0.00;[Red]-#,##0.00";
 
 // lBeforeRow comes back as the sheet row of the first of the lCount new rows (a row

@@ -73,6 +73,10 @@ std::string FormatInvariant(double value);
 // Parses an invariant number ("1.5", "-2E-3", ".5"); false when `text` is not one.
 bool ParseInvariant(std::string_view text, double* value);
 
+// The host's built-in short date (number format 14): a cell formatted with it shows its
+// date in the regional order and separator, "1/15/2026" or "15/01/2026" or "15.01.2026".
+inline constexpr std::string_view kRegionalShortDate = "m/d/yyyy";
+
 // The regional short date as a number format code: "m/d/yyyy" for month-first settings,
 // "dd/mm/yyyy" for day-first, "yyyy/mm/dd" for year-first, each with the regional date
 // separator. CStr of a date and the host's implied format for a typed date use it.
@@ -109,9 +113,10 @@ TypedEntry ParseTypedEntry(std::string_view text, const RegionalSettings& settin
 // The host's display of a value under a number format code ("General", "0.00",
 // "#,##0.00;[Red]-#,##0.00", "dd/mm/yyyy", "mmm yyyy", "@", quoted literals, sections
 // for positive;negative;zero;text). What Range.Text shows, before column-width clipping.
-// "General" shows at most 11 characters: up to 11 integer digits and 10 digits in all,
-// otherwise scientific ("1.23457E+12"); a Date variant under "General" shows as the short
-// date (with " h:mm" when it has a time). Booleans show TRUE/FALSE, errors their text.
+// kRegionalShortDate shows as the regional short date. "General" shows at most 11
+// characters: up to 11 integer digits and 10 digits in all, otherwise scientific
+// ("1.23457E+12"); a Date variant under "General" shows as the short date (with " h:mm"
+// when it has a time). Booleans show TRUE/FALSE, errors their text.
 // Negative dates show "########". Conditions ("[>100]") and fractions ("# ?/?") are not
 // supported: sections are chosen by sign, and rounding is half away from zero on the
 // 15 significant digits the host keeps.

@@ -619,6 +619,8 @@ std::string FormatDateTimeCode(double serial, std::string_view code, const Regio
 
 std::string FormatValue(const Variant& value, std::string_view number_format, const RegionalSettings& settings) {
   std::string_view code = number_format.empty() ? std::string_view("General") : number_format;
+  const std::string short_date = code == kRegionalShortDate ? ShortDateFormat(settings) : std::string();
+  if (!short_date.empty()) code = short_date;
   switch (value.Type()) {
     case VarType::Empty: return "";
     case VarType::Boolean: return value.Boolean() ? "TRUE" : "FALSE";

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -1268,9 +1269,8 @@ class BookReader {
       throw CorruptFile(fmt::format("the active sheet is sheet {} of {} (counted from 0), which does not exist",
                                     active, sheets_.size()));
 
-    book_ = Workbook::Create(book_name, options_.limits, static_cast<int>(sheets_.size()));
+    NameSheets(book_name);
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
-    NameSheets();
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
     SettleCellContext();
@@ -1308,8 +1308,9 @@ class BookReader {
 #endif
     int next = 1;
     for (size_t i : without_code_name) {
-      while (book_->FindWorksheetByCodeName(fmt::format("Sheet{}", next))) ++next;
-      sheets_[i].sheet->SetCodeName(fmt::format("Sheet{}", next));
+      while (code_names_.count(fmt::format("sheet{}", next))) ++next;
+      sheets_[i].sheet->RestoreCodeName(fmt::format("Sheet{}", next));
+      code_names_.insert(fmt::format("sheet{}", next));
     }
 
     book_->SetActiveSheet(sheets_[std::max(active, 0)].sheet);
@@ -1506,31 +1507,38 @@ class BookReader {
     return kHashedPasswordMarker + hash;
   }
 
-  // Names and code names are set in two rounds, so that a file's order can never clash
-  // with the names the new book started with: placeholders first, then the file's names
-  // here and each sheet's code name as it is read (SetCodeName), and last the code names
-  // the file left out or gave twice.
-  void NameSheets() {
-    const auto& sheets = book_->Worksheets();
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      sheets_[i].sheet = sheets[i];
-      sheets[i]->SetName(fmt::format("~load~{}", i));
-      sheets[i]->SetCodeName(fmt::format("~load~{}", i));
-    }
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      try {
-        sheets_[i].sheet->SetName(sheets_[i].name, /*from_file=*/true);
-      } catch (const HostError& error) {
-        throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", sheets_[i].name, error.what()));
+  // The book is made with the file's sheet names (code names are placeholders until each
+  // sheet's own is read, SetCodeName, and last those the file left out or gave twice),
+  // so that a file's order can never clash with names the new book started with.
+  void NameSheets(const std::string& book_name) {
+    std::vector<std::string> names;
+    for (const SheetEntry& entry : sheets_) names.push_back(entry.name);
+    try {
+      book_ = Workbook::CreateFromFile(book_name, options_.limits, names);
+    } catch (const HostError& error) {
+      // Find the name refused, for the message.
+      std::set<std::string> seen;
+      for (const std::string& name : names) {
+        try {
+          Workbook::CreateFromFile(book_name, options_.limits, {name});
+        } catch (const HostError&) {
+          throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", name, error.what()));
+        }
+        if (!seen.insert(ToLowerAscii(name)).second)
+          throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", name, error.what()));
       }
+      throw CorruptFile(fmt::format("a sheet name is not allowed ({})", error.what()));
     }
+    const auto& sheets = book_->Worksheets();
+    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i].sheet = sheets[i];
   }
 
-  // False when the sheet's part gives no code name, or one an earlier sheet has.
+  // False when the sheet's part gives no code name, or one an earlier sheet has (in any
+  // case).
   bool SetCodeName(SheetEntry& entry, pugi::xml_node root) {
     std::string code = Attribute(Child(root, "sheetPr"), "codeName").value();
-    if (code.empty() || book_->FindWorksheetByCodeName(code)) return false;
-    entry.sheet->SetCodeName(code);
+    if (code.empty() || !code_names_.insert(ToLowerAscii(code)).second) return false;
+    entry.sheet->RestoreCodeName(code);
     return true;
   }
 
@@ -1957,6 +1965,9 @@ class BookReader {
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
   std::shared_ptr<Workbook> book_;
+  // The sheets' code names set so far, in lower case: two sheets' code names may not
+  // differ by case alone.
+  std::set<std::string> code_names_;
   bool date1904_ = false;
 };
 

@@ -39,6 +39,21 @@ std::shared_ptr<Workbook> Workbook::Create(const std::string& name, SheetLimits 
   return book;
 }
 
+std::shared_ptr<Workbook> Workbook::CreateFromFile(const std::string& name, SheetLimits limits,
+                                                   const std::vector<std::string>& sheet_names) {
+  if (sheet_names.empty()) return Create(name, limits, 1);
+  std::shared_ptr<Workbook> book(new Workbook(name, limits));
+  for (size_t i = 0; i < sheet_names.size(); ++i) {
+    // The names so far are in the index: a taken one is found there, not by a walk.
+    book->CheckSheetNameForm(sheet_names[i], /*reserved_allowed=*/true);
+    if (book->sheets_by_name_.count(ToLowerAscii(sheet_names[i]))) Fail("That name is already taken. Try a different one.");
+    book->sheets_.push_back(std::make_shared<Worksheet>(book.get(), sheet_names[i], "~load~" + std::to_string(i)));
+    book->IndexSheetName(book->sheets_.back());
+  }
+  book->active_sheet_ = book->sheets_.front();
+  return book;
+}
+
 void Workbook::CheckAlive() const {
   if (closed_) throw HostError(kErrObjectRequired, "Object required");
 }
@@ -263,7 +278,7 @@ long Workbook::BorderColor(const Border& border) const {
   return border.color_index >= 1 ? Colors(border.color_index) : border.color;
 }
 
-void Workbook::CheckSheetName(const std::string& name, const Worksheet* renamed, bool reserved_allowed) const {
+void Workbook::CheckSheetNameForm(const std::string& name, bool reserved_allowed) const {
   // Length counts characters, not UTF-8 bytes.
   size_t characters = 0;
   for (unsigned char c : name)
@@ -272,6 +287,10 @@ void Workbook::CheckSheetName(const std::string& name, const Worksheet* renamed,
       name.front() == '\'' || name.back() == '\'')
     Fail(kInvalidSheetName);
   if (!reserved_allowed && SameSheetName(name, kReservedSheetName)) Fail("This name is reserved by the host. Enter a different name.");
+}
+
+void Workbook::CheckSheetName(const std::string& name, const Worksheet* renamed, bool reserved_allowed) const {
+  CheckSheetNameForm(name, reserved_allowed);
   for (const auto& sheet : sheets_)
     if (sheet.get() != renamed && SameSheetName(sheet->name_, name))
       Fail("That name is already taken. Try a different one.");

@@ -44,6 +44,13 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // Sheet1, Sheet2, ... (at least one). The sheet size is fixed for the book's life.
   static std::shared_ptr<Workbook> Create(const std::string& name, SheetLimits limits = SheetLimits::Modern(),
                                           int sheet_count = 1);
+  // A new book whose sheets have the names a file gives them, in order, each code-named
+  // "~load~N" (N counted from 0) until the file's code names are set. A name the host
+  // refuses, or one taken by an earlier sheet, raises HostError 1004 as SetName does
+  // (the reserved name is allowed, as from a file). Built in time linear in the count,
+  // where renaming sheet after sheet would take the square of it.
+  static std::shared_ptr<Workbook> CreateFromFile(const std::string& name, SheetLimits limits,
+                                                  const std::vector<std::string>& sheet_names);
   ~Workbook();
 
   // ---- Identity
@@ -137,6 +144,8 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   void CheckSheetName(const std::string& name, const Worksheet* renamed, bool reserved_allowed = false) const;
 
  private:
+  // The rules on a name's form alone (characters, length, the reserved name).
+  void CheckSheetNameForm(const std::string& name, bool reserved_allowed) const;
   friend class Worksheet;
   friend class Name;
   friend class Names;

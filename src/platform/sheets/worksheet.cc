@@ -77,6 +77,11 @@ void Worksheet::SetCodeName(const std::string& code_name) {
   book_->MarkChanged();
 }
 
+void Worksheet::RestoreCodeName(const std::string& code_name) {
+  CheckAlive();
+  code_name_ = code_name;
+}
+
 SheetVisibility Worksheet::Visible() const {
   CheckAlive();
   return visible_;

@@ -65,6 +65,9 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void SetName(const std::string& name, bool from_file = false);
   const std::string& CodeName() const;
   void SetCodeName(const std::string& code_name);  // for persistence; unique per workbook
+  // For reading a file: SetCodeName without its walk over the other sheets, for a reader
+  // that has made sure no other sheet has the name (in any case).
+  void RestoreCodeName(const std::string& code_name);
   SheetVisibility Visible() const;
   // HostError 1004 when this would hide the last visible sheet.
   void SetVisible(SheetVisibility visibility);

@@ -31,6 +31,9 @@
 //     is parsed whole. A large book of plain cells peaks at under 3 times the package's
 //     uncompressed size (peak_per_unzipped), and the package's limits (package.h) bound
 //     that size.
+//   - Opening takes time linear in the file's size whatever its shape: one text, one
+//     attribute value or one shared string of megabytes, or a book of thousands of
+//     sheets (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, a part name the package holds twice (in any case) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -947,9 +948,18 @@ class SheetDataScanner {
     if (text.find('\0', checked_) != std::string_view::npos) return Result::kRefused;
     checked_ = text.size();
     const Result more = whole ? Result::kRefused : Result::kMore;  // a token goes on past the text
+    // Text and tokens of any length are scanned once: what an unfinished token or a
+    // search came to is kept (resume_, no_open_before_), and the next call goes on from
+    // there, not from the token's start, when its next block has come.
     for (;;) {
-      const size_t open = text.find('<', at_);
-      if (open == std::string_view::npos || open + 1 >= text.size()) return more;
+      const size_t open = text.find('<', std::max(at_, no_open_before_));
+      if (open == std::string_view::npos || open + 1 >= text.size()) {
+        no_open_before_ = open == std::string_view::npos ? text.size() : open;
+        return more;
+      }
+      no_open_before_ = open;
+      const bool resuming = resume_.open == open;
+      if (!resuming) resume_ = Resume{open, open + 1, 0, 0};
       const char next = text[open + 1];
       if (next == '!' || next == '?') {
         if (inside_) return Result::kRefused;
@@ -959,14 +969,21 @@ class SheetDataScanner {
         else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
         else if (next == '?') mark = "?>";
         else return Result::kRefused;  // a document type declaration, refused by the whole parse
-        const size_t close = text.find(mark, open + 2);
-        if (close == std::string_view::npos) return more;
+        const size_t close = text.find(mark, std::max(open + 2, resume_.scanned));
+        if (close == std::string_view::npos) {
+          // The mark may begin in the text so far and end in the next block.
+          resume_.scanned = std::max(open + 2, text.size() - std::min(text.size(), mark.size() - 1));
+          return more;
+        }
         at_ = close + mark.size();
         continue;
       }
       if (next == '/') {
-        const size_t close = text.find('>', open);
-        if (close == std::string_view::npos) return more;
+        const size_t close = text.find('>', resume_.scanned);
+        if (close == std::string_view::npos) {
+          resume_.scanned = text.size();
+          return more;
+        }
         at_ = close + 1;
         --depth_;
         if (!inside_) {
@@ -981,14 +998,22 @@ class SheetDataScanner {
         continue;
       }
       // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
-      size_t name_end = open + 1;
+      size_t name_end = resume_.name_end != 0 ? resume_.name_end : resume_.scanned;
       while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
              text[name_end] != '/' && text[name_end] != '>')
         ++name_end;
-      if (name_end >= text.size()) return more;
+      if (name_end >= text.size()) {
+        resume_.scanned = name_end;
+        return more;
+      }
       if (name_end == open + 1) return Result::kRefused;
-      size_t close = name_end;
-      for (char quote = 0; close < text.size(); ++close) {
+      if (resume_.name_end == 0) {
+        resume_.name_end = name_end;
+        resume_.scanned = name_end;
+      }
+      size_t close = resume_.scanned;
+      char quote = resume_.quote;
+      for (; close < text.size(); ++close) {
         const char c = text[close];
         if (quote != 0) {
           if (c == quote) quote = 0;
@@ -998,7 +1023,11 @@ class SheetDataScanner {
           break;
         }
       }
-      if (close >= text.size()) return more;
+      if (close >= text.size()) {
+        resume_.scanned = close;
+        resume_.quote = quote;
+        return more;
+      }
       const bool empty = text[close - 1] == '/';
       at_ = close + 1;
       if (inside_) {
@@ -1037,6 +1066,14 @@ class SheetDataScanner {
   void Drop(size_t count) {
     at_ -= count;
     checked_ -= count;
+    no_open_before_ = no_open_before_ > count ? no_open_before_ - count : 0;
+    if (resume_.open != std::string_view::npos && resume_.open < count) {
+      resume_ = Resume{};  // a token scanned to its end before the cut
+    } else if (resume_.open != std::string_view::npos) {
+      resume_.open -= count;
+      resume_.scanned -= count;
+      if (resume_.name_end != 0) resume_.name_end -= count;
+    }
     if (inside_) {
       begin_ = begin_ > count ? begin_ - count : 0;
       last_cut_ -= count;
@@ -1055,9 +1092,19 @@ class SheetDataScanner {
     last_cut_ = offset;
   }
 
+  // How far the scan of the token that starts at `open` came before its text ran out.
+  struct Resume {
+    size_t open = std::string_view::npos;
+    size_t scanned = 0;   // the next byte to look at
+    size_t name_end = 0;  // a start tag's name ends here; 0 while it is still being read
+    char quote = 0;       // within an attribute value quoted so
+  };
+
   size_t run_bytes_;
   bool started_ = false;  // the part's first bytes and declaration are checked
   size_t at_ = 0;         // where the next token starts
+  size_t no_open_before_ = 0;  // no '<' lies between at_ and here
+  Resume resume_;
   size_t checked_ = 0;    // the text up to here holds no zero byte
   bool inside_ = false;   // within sheetData's content
   bool found_ = false;    // its end is found
@@ -1222,9 +1269,8 @@ class BookReader {
       throw CorruptFile(fmt::format("the active sheet is sheet {} of {} (counted from 0), which does not exist",
                                     active, sheets_.size()));
 
-    book_ = Workbook::Create(book_name, options_.limits, static_cast<int>(sheets_.size()));
+    NameSheets(book_name);
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
-    NameSheets();
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
     SettleCellContext();
@@ -1262,8 +1308,9 @@ class BookReader {
 #endif
     int next = 1;
     for (size_t i : without_code_name) {
-      while (book_->FindWorksheetByCodeName(fmt::format("Sheet{}", next))) ++next;
-      sheets_[i].sheet->SetCodeName(fmt::format("Sheet{}", next));
+      while (code_names_.count(fmt::format("sheet{}", next))) ++next;
+      sheets_[i].sheet->RestoreCodeName(fmt::format("Sheet{}", next));
+      code_names_.insert(fmt::format("sheet{}", next));
     }
 
     book_->SetActiveSheet(sheets_[std::max(active, 0)].sheet);
@@ -1460,31 +1507,38 @@ class BookReader {
     return kHashedPasswordMarker + hash;
   }
 
-  // Names and code names are set in two rounds, so that a file's order can never clash
-  // with the names the new book started with: placeholders first, then the file's names
-  // here and each sheet's code name as it is read (SetCodeName), and last the code names
-  // the file left out or gave twice.
-  void NameSheets() {
-    const auto& sheets = book_->Worksheets();
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      sheets_[i].sheet = sheets[i];
-      sheets[i]->SetName(fmt::format("~load~{}", i));
-      sheets[i]->SetCodeName(fmt::format("~load~{}", i));
-    }
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-      try {
-        sheets_[i].sheet->SetName(sheets_[i].name, /*from_file=*/true);
-      } catch (const HostError& error) {
-        throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", sheets_[i].name, error.what()));
+  // The book is made with the file's sheet names (code names are placeholders until each
+  // sheet's own is read, SetCodeName, and last those the file left out or gave twice),
+  // so that a file's order can never clash with names the new book started with.
+  void NameSheets(const std::string& book_name) {
+    std::vector<std::string> names;
+    for (const SheetEntry& entry : sheets_) names.push_back(entry.name);
+    try {
+      book_ = Workbook::CreateFromFile(book_name, options_.limits, names);
+    } catch (const HostError& error) {
+      // Find the name refused, for the message.
+      std::set<std::string> seen;
+      for (const std::string& name : names) {
+        try {
+          Workbook::CreateFromFile(book_name, options_.limits, {name});
+        } catch (const HostError&) {
+          throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", name, error.what()));
+        }
+        if (!seen.insert(ToLowerAscii(name)).second)
+          throw CorruptFile(fmt::format("the sheet name '{}' is not allowed ({})", name, error.what()));
       }
+      throw CorruptFile(fmt::format("a sheet name is not allowed ({})", error.what()));
     }
+    const auto& sheets = book_->Worksheets();
+    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i].sheet = sheets[i];
   }
 
-  // False when the sheet's part gives no code name, or one an earlier sheet has.
+  // False when the sheet's part gives no code name, or one an earlier sheet has (in any
+  // case).
   bool SetCodeName(SheetEntry& entry, pugi::xml_node root) {
     std::string code = Attribute(Child(root, "sheetPr"), "codeName").value();
-    if (code.empty() || book_->FindWorksheetByCodeName(code)) return false;
-    entry.sheet->SetCodeName(code);
+    if (code.empty() || !code_names_.insert(ToLowerAscii(code)).second) return false;
+    entry.sheet->RestoreCodeName(code);
     return true;
   }
 
@@ -1911,6 +1965,9 @@ class BookReader {
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
   std::shared_ptr<Workbook> book_;
+  // The sheets' code names set so far, in lower case: two sheets' code names may not
+  // differ by case alone.
+  std::set<std::string> code_names_;
   bool date1904_ = false;
 };
 

@@ -98,7 +98,9 @@ std::unique_ptr<PackageReader::PartStream> PackageReader::Open(const std::string
 std::string PackageReader::Read(const std::string& part) const {
   std::unique_ptr<PartStream> stream = Open(part);
   std::string content;
-  content.reserve(stream->declared_size_);
+  // Room for the last block too: a string that outgrew its room would double, and a large
+  // part would take twice its size in fresh memory, each page of it faulted in anew.
+  content.reserve(stream->declared_size_ + 65536);
   while (stream->ReadMore(content)) {
   }
   return content;

@@ -346,8 +346,9 @@ void Session::ShowRibbon() {
     if (view.kind == "command" || view.kind == "commands") continue;
     std::string image = view.image.empty() ? "" : " image " + view.image;
     if (!view.picture.empty()) image = " (picture)";
-    out_ << fmt::format("  {:<12} {:<22} \"{}\"{}{}{}\n", view.kind, view.id, view.label, image,
-                        view.enabled ? "" : " (disabled)", view.visible ? "" : " (hidden)");
+    out_ << fmt::format("  {:<12} {:<22} \"{}\"{}{}{}{}\n", view.kind, view.id, view.label, image,
+                        view.enabled ? "" : " (disabled)", view.visible ? "" : " (hidden)",
+                        view.enabled && view.visible && !view.reachable ? " (in a disabled or hidden menu)" : "");
   }
 }
 

@@ -466,6 +466,9 @@ struct RibbonState {
     view.label = Text(item, "label");
     view.enabled = Flag(item, "enabled");
     view.visible = Flag(item, "visible");
+    for (RibbonItem* i = &item; i != nullptr && view.reachable; i = i->parent) {
+      view.reachable = Flag(*i, "enabled") && Flag(*i, "visible");
+    }
     view.image_mso = item.Attribute("imageMso");
     if (const RibbonAnswer* image = Ask(item, "image")) {
       view.picture = image->picture;

@@ -169,6 +169,9 @@ struct RibbonControlView {
   std::string label;
   bool enabled = true;
   bool visible = true;
+  // False when the control or one around it (a menu, a group) is disabled or hidden: a
+  // click on it is then refused, whatever its own state says.
+  bool reachable = true;
   std::string image;                  // image attribute or getImage text
   std::string image_mso;              // imageMso attribute
   std::vector<std::uint8_t> picture;  // getImage picture

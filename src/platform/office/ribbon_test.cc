@@ -189,6 +189,29 @@ TEST_F(RibbonTest, ButtonsCallOnActionWithTheirIdAndTag) {
               HasSubstr("once the menu was opened"));
 }
 
+TEST(RibbonViewTest, AControlInsideADisabledMenuIsShownUnreachable) {
+  RecordingOfficeHost host;
+  RibbonCallbackMap callbacks;
+  bool menu_enabled = false;
+  callbacks.SetGetter("GetEnabled", [&](const RibbonControl&, RibbonAnswer& r) { r.value = menu_enabled; });
+  callbacks.SetAction("Clicked", [](const RibbonControl&) {});
+  std::shared_ptr<RibbonUI> ui;
+  callbacks.SetOnLoad("OnLoad", [&](const std::shared_ptr<RibbonUI>& loaded) { ui = loaded; });
+  auto ribbon = Ribbon::Load(
+      "<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" onLoad=\"OnLoad\"><ribbon><tabs>"
+      "<tab id=\"t\"><group id=\"g\"><menu id=\"m\" getEnabled=\"GetEnabled\">"
+      "<button id=\"b\" onAction=\"Clicked\"/></menu></group></tab></tabs></ribbon></customUI>",
+      callbacks, host);
+  RibbonControlView button = ribbon->Control("b");
+  EXPECT_TRUE(button.enabled);
+  EXPECT_FALSE(button.reachable);
+  EXPECT_THAT(ErrorOf([&] { ribbon->ClickButton("b"); }), HasSubstr("disabled (inside 'm')"));
+  menu_enabled = true;
+  ui->Invalidate();
+  EXPECT_TRUE(ribbon->Control("b").reachable);
+  EXPECT_EQ(ErrorOf([&] { ribbon->ClickButton("b"); }), "");
+}
+
 TEST_F(RibbonTest, RepurposedCommandsRunTheHostsCommandUnlessCancelled) {
   struct Case {
     const char* label;

@@ -68,6 +68,22 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+// Reads `fd` to its end onto `bytes`; false, with the read stopped, once `bytes` holds more
+// than `max_bytes`.
+bool AppendUntilEnd(int fd, const std::string& path, std::string& bytes, size_t max_bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path, "read");
+    }
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(got));
+    if (bytes.size() > max_bytes) return false;
+  }
+}
+
 }  // namespace
 
 void AppendTextToFile(const std::string& path, std::string_view text) {
@@ -86,16 +102,7 @@ std::string ReadBinaryFile(const std::string& path) {
   std::string bytes;
   // A regular file's size is known: one allocation instead of doubling copies.
   if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(errno, path, "read");
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
+  AppendUntilEnd(file.get(), path, bytes, std::string::npos);
   return bytes;
 }
 
@@ -116,21 +123,11 @@ RegularFileRead ReadRegularFile(const std::string& path, size_t max_bytes) {
     return result;
   }
   result.bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(errno, path, "read");
-    }
-    if (got == 0) break;
-    result.bytes.append(buffer, static_cast<size_t>(got));
-    if (result.bytes.size() > max_bytes) {
-      result.outcome = RegularFileRead::Outcome::kTooLarge;
-      result.bytes.clear();
-      result.bytes.shrink_to_fit();
-      return result;
-    }
+  // A file that grows while it is read is measured again as it comes.
+  if (!AppendUntilEnd(file.get(), path, result.bytes, max_bytes)) {
+    result.outcome = RegularFileRead::Outcome::kTooLarge;
+    result.bytes.clear();
+    result.bytes.shrink_to_fit();
   }
   return result;
 }

@@ -36,11 +36,7 @@ constexpr uint64_t kSeed = 29;
 // Rows per call of the writer when the book is entered block by block.
 constexpr long kBlockRows = 1000;
 
-std::vector<std::string> Captions() {
-  std::vector<std::string> v;
-  for (long c = 1; c <= kCategories; ++c) v.push_back("Category " + std::to_string(c));
-  return v;
-}
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
   return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, 0, Captions(), kFirst, kLast);

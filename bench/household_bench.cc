@@ -74,11 +74,7 @@ constexpr const char* kAccountNumber = "22";
 // The date every generated row carries (2025-12-09).
 constexpr long kRowDate = 46000;
 
-std::vector<std::string> Captions() {
-  std::vector<std::string> v;
-  for (long c = 1; c <= kCategories; ++c) v.push_back("Category " + std::to_string(c));
-  return v;
-}
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
   return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, nTransactions / 100, Captions(), kFirst, kLast);

@@ -38,11 +38,7 @@ constexpr long kFirst = 24000 + 24 * 12;  // January 2024
 constexpr long kLast = kFirst + 23;       // December 2025
 constexpr uint64_t kSeed = 15;
 
-std::vector<std::string> Captions() {
-  std::vector<std::string> v;
-  for (long c = 1; c <= kCategories; ++c) v.push_back("Category " + std::to_string(c));
-  return v;
-}
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
   return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, nTransactions / 100, Captions(), kFirst, kLast);

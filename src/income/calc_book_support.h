@@ -178,6 +178,13 @@ struct TGeneratedBook {
   std::vector<TAdjRow> vAdjustments;
 };
 
+// The captions "Category 1" to "Category n" of the generated books.
+inline std::vector<std::string> NumberedCategories(long n) {
+  std::vector<std::string> v;
+  for (long c = 1; c <= n; ++c) v.push_back("Category " + std::to_string(c));
+  return v;
+}
+
 // Rows spread over nAccounts accounts, the months lFirst..lLast and the captions in
 // vCategories; about one row in 20 has no category, one in 50 a caption in other letter
 // case, one in 100 an unknown caption; amounts in cents between -500 and +500. Each

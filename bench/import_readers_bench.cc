@@ -1,5 +1,8 @@
 // Reading statement files of 1,000, 10,000 and 100,000 transactions: OFX as SGML (1.x)
-// and as XML (2.x), and QIF. The readers should grow linearly with the file.
+// and as XML (2.x), and QIF. The readers should grow linearly with the file. The 100,000
+// steps, run after the smaller ones, grow by far more than ten: their memory comes fresh from
+// the system and pays a page fault per page, which the smaller steps' reused memory does not;
+// read each file in a process of its own (--time-file) to compare like with like.
 //
 //   import_readers_bench                      runs the benchmarks
 //   import_readers_bench --write-files DIR    writes the generated files (for ofxdump)

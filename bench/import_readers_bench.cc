@@ -1,5 +1,8 @@
 // Reading statement files of 1,000, 10,000 and 100,000 transactions: OFX as SGML (1.x)
-// and as XML (2.x), and QIF. The readers should grow linearly with the file.
+// and as XML (2.x), and QIF. The readers should grow linearly with the file. The 100,000
+// steps, run after the smaller ones, grow by far more than ten: their memory comes fresh from
+// the system and pays a page fault per page, which the smaller steps' reused memory does not;
+// read each file in a process of its own (--time-file) to compare like with like.
 //
 //   import_readers_bench                      runs the benchmarks
 //   import_readers_bench --write-files DIR    writes the generated files (for ofxdump)
@@ -46,6 +49,27 @@ std::string OFXFile(int transactions, bool xml) {
   return text;
 }
 
+// One file of many statements of two transactions each, in SGML: each for its own account,
+// or all for one account, whose statements the reader merges.
+std::string OFXStatementsFile(int statements, bool one_account) {
+  std::string text = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nCHARSET:1252\r\n\r\n<OFX>\r\n<BANKMSGSRSV1>\r\n";
+  for (int s = 0; s < statements; ++s) {
+    text += fmt::format("<STMTTRNRS>\r\n<TRNUID>{0}\r\n<STMTRS>\r\n<CURDEF>EUR\r\n<BANKACCTFROM>\r\n<BANKID>30004\r\n"
+                        "<ACCTID>{1:08}\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n"
+                        "<DTSTART>20240101\r\n<DTEND>20241231\r\n",
+                        s, one_account ? 0 : s);
+    for (int t = 2 * s; t < 2 * s + 2; ++t) {
+      text += fmt::format("<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>{}\r\n<TRNAMT>-{}.{:02}\r\n<FITID>{:012}\r\n"
+                          "<NAME>Payee number {}\r\n</STMTTRN>\r\n",
+                          Date(t), 1 + t % 997, t % 100, t, t % 500);
+    }
+    text += "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1234.56\r\n<DTASOF>20241231\r\n</LEDGERBAL>\r\n"
+            "</STMTRS>\r\n</STMTTRNRS>\r\n";
+  }
+  text += "</BANKMSGSRSV1>\r\n</OFX>\r\n";
+  return text;
+}
+
 std::string QIFFile(int transactions) {
   std::string text = "!Type:Bank\r\n";
   for (int i = 0; i < transactions; ++i) {
@@ -83,9 +107,24 @@ void BM_ReadOFXSgml(benchmark::State& state) { Read(state, OFXFile(state.range(0
 void BM_ReadOFXXml(benchmark::State& state) { Read(state, OFXFile(state.range(0), true), false); }
 void BM_ReadQIF(benchmark::State& state) { Read(state, QIFFile(state.range(0)), true); }
 
+// Reading, not counting: the statements are what grows here.
+void ReadStatements(benchmark::State& state, bool one_account) {
+  const std::string file = OFXStatementsFile(state.range(0), one_account);
+  for (auto _ : state) {
+    std::string text = file;
+    CreateXMLFromOFX(text);
+    benchmark::DoNotOptimize(ReadXMLStatement(text).size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_ReadOFXStatements(benchmark::State& state) { ReadStatements(state, false); }
+void BM_ReadOFXStatementsOneAccount(benchmark::State& state) { ReadStatements(state, true); }
+
 BENCHMARK(BM_ReadOFXSgml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOFXXml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadQIF)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOFXStatements)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOFXStatementsOneAccount)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,15 @@
 // takes about four times as long (the target is at most 4.5 times); time that grows with
 // the square of the size takes sixteen. The files are made here, once, beside the
 // system's temporary files; `growth` is the time over the previous step's.
+//
+// Run in one go, the 16 MB steps of one long text show a growth far above four that is not the
+// reader's: the allocator serves the 4 MB step's buffers again from memory the smaller steps
+// left it, while the 16 MB step's buffers go back to the system when freed and come fresh
+// from it each run, paying for the first touch of every page (perf: page faults and memset,
+// memcpy of whole parts; no loop that grows faster than the text). Run alone
+// (--benchmark_filter=SharedString/4194304, then /16777216), or with
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.mmap_threshold=2000000000,
+// each step is about four times the last.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -3,7 +3,10 @@
 #include <pugixml.hpp>
 
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "foundation/errors.h"
 #include "import/readers/statement_text.h"
@@ -168,6 +171,11 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
   static const Path fitid("FITID");
 
   std::vector<ImportedStatement> result;
+  // Per statement of the result, the IDs of its transactions, kept as they are added so that a
+  // file of many elements for one account is not re-read for every element; the account's key
+  // finds the statement without a walk through all the others.
+  std::vector<std::unordered_set<std::string>> kept_ids;
+  std::unordered_map<std::string, size_t> by_account;
   for (const pugi::xpath_node& found : statements.All(document)) {
     pugi::xml_node element = found.node();
     ImportedStatement statement;
@@ -181,25 +189,22 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
       statement.enType = atCreditCard;
     }
 
-    ImportedStatement* kept = nullptr;
-    for (ImportedStatement& earlier : result) {
-      if (earlier.sAccNumber == statement.sAccNumber && earlier.sBankID == statement.sBankID &&
-          earlier.enType == statement.enType) {
-        kept = &earlier;
-        break;
-      }
-    }
+    // Lengths first, so that no bank ID and account number run together into another's.
+    std::string key = fmt::format("{}:{}:{}:{}{}", statement.enType, statement.sBankID.size(),
+                                  statement.sAccNumber.size(), statement.sBankID, statement.sAccNumber);
+    auto [place, added] = by_account.try_emplace(std::move(key), result.size());
+    ImportedStatement* kept = added ? nullptr : &result[place->second];
     // The kept statement's transactions before this element; transactions of this element
     // are not compared with each other, so equal FITIDs within one element both stay.
-    std::unordered_set<std::string> seen_ids;
-    if (kept) {
-      for (const ImportedTransaction& t : kept->colTransactions) seen_ids.insert(t.sID);
-    }
+    const std::unordered_set<std::string>* seen_ids = kept ? &kept_ids[place->second] : nullptr;
     std::vector<ImportedTransaction>& target = kept ? kept->colTransactions : statement.colTransactions;
+    const size_t element_begin = target.size();
 
     long first_date = kept ? kept->lFirstTrnDate : 0;
     pugi::xpath_node_set trn_nodes = transactions.All(element);
-    target.reserve(target.size() + trn_nodes.size());
+    // Only a new statement is sized to its element: reserving the exact size again for every
+    // further element of one account would move all its transactions each time.
+    if (!kept) target.reserve(trn_nodes.size());
     for (const pugi::xpath_node& trn_node : trn_nodes) {
       pugi::xml_node trn_element = trn_node.node();
       ImportedTransaction trn;
@@ -221,7 +226,7 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
       trn.sID = "B" + fitid.Required(trn_element, "STMTTRN");
       CheckCellText(trn.sID, "The text of the element FITID");
       if (trn.dAmount == 0) continue;
-      if (kept && seen_ids.count(trn.sID) > 0) continue;
+      if (seen_ids && seen_ids->count(trn.sID) > 0) continue;
       target.push_back(std::move(trn));
     }
 
@@ -230,6 +235,10 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
     statement.dBalance = Amount(balance.Required(element, owner), "BALAMT");
     statement.lBalanceDate = lDateFromYYYYMMDD(balance_date.Required(element, owner));
     statement.lFirstTrnDate = first_date;
+
+    if (!kept) kept_ids.emplace_back();
+    std::unordered_set<std::string>& ids = kept_ids[place->second];
+    for (size_t i = element_begin; i < target.size(); ++i) ids.insert(target[i].sID);
 
     if (kept) {
       kept->lDateStart = std::min(kept->lDateStart, statement.lDateStart);

@@ -87,7 +87,9 @@ void UnprotectSheetTemporarily(const std::shared_ptr<Worksheet>& ws, TSheetProte
 
 void ReprotectSheet(TSheetProtection& rec) {
   if (!rec.bActive) return;
-  if (rec.bWasProtected) {
+  // A sheet deleted since it was unprotected (an undo taking back the sheet it added) has
+  // nothing left to protect.
+  if (rec.bWasProtected && !rec.wksSheet->IsDeleted()) {
     // Only the eleven allowances come back; drawing objects, contents, scenarios and
     // UserInterfaceOnly take the protect call's defaults, as the sheets are always
     // protected with them.

@@ -59,6 +59,19 @@ TEST_F(SheetProtectionTest, AnUnprotectedSheetStaysUnprotectedAndAnInactiveRecor
   EXPECT_FALSE(rec.bActive);
 }
 
+// An undo that takes back an added sheet deletes the sheet it had unprotected: nothing is
+// left to protect, and the next sheet's rollback must not fail on it.
+TEST_F(SheetProtectionTest, ASheetDeletedWhileUnprotectedLeavesNothingToReprotect) {
+  auto ws = Sheet(2);
+  ws->Protect("", {});
+  TSheetProtection rec;
+  UnprotectSheetTemporarily(ws, rec);
+  ws->Delete();
+  ReprotectSheet(rec);
+  EXPECT_FALSE(rec.bActive);
+  EXPECT_EQ(rec.wksSheet, nullptr);
+}
+
 TEST_F(SheetProtectionTest, ProtectionByTypeFollowsTheTable) {
   struct Case {
     long type;

@@ -378,6 +378,16 @@ void UNRecordClipboard(const Range& rng, long lMode) {
   Append(action);
 }
 
+void UNRecordHiddenRows(const std::shared_ptr<Worksheet>& ws, long lFirstRow, long lLastRow) {
+  if (!bMayRecord() || lLastRow < lFirstRow) return;
+  auto action = NewAction(uaHiddenRows, ws, false);
+  action->sString = std::to_string(lFirstRow);
+  platform::VariantArray vHidden(lLastRow - lFirstRow + 1, 1);
+  for (long r = lFirstRow; r <= lLastRow; ++r) vHidden(r - lFirstRow + 1, 1) = Variant(ws->RowHidden(static_cast<int>(r)));
+  action->vVariant = Variant(std::move(vHidden));
+  Append(action);
+}
+
 void UNRecordCategoryRename(const std::string& sCategory, const std::string& sReplacement) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaCategoryRename, nullptr, false);

@@ -305,6 +305,13 @@ void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const 
 void UNRecordDeletedRowBlocks(const std::vector<long>& vRows, long lRowOffset, long lFirstCol, long lLastCol,
                               const std::shared_ptr<Worksheet>& ws) {
   if (!bMayRecord() || vRows.empty()) return;
+  // Putting the rows back switches the sheet's filter off and applies it again, which
+  // judges every row anew: rows the user changed since filtering would be hidden or shown
+  // otherwise than before the deletion.
+  if (ws->FilterMode()) {
+    const platform::Area& filtered = ws->AutoFilter()->range;
+    UNRecordHiddenRows(ws, filtered.top + 1, filtered.bottom);
+  }
   const long recorded_before = UndoState().mcolActions->Count();
   long start = 0;  // bottom row of the open block
   long count = 0;  // 0: no block open

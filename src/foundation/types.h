@@ -73,6 +73,7 @@ enum UndoActionType : long {
   uaValue = 14,
   uaClipboard = 15,
   uaCategoryRename = 19,
+  uaHiddenRows = 20,
 };
 
 // Flags of CBankStatement.enLoadResult, set by the load analysis of the statement import.

@@ -305,6 +305,13 @@ void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const 
 void UNRecordDeletedRowBlocks(const std::vector<long>& vRows, long lRowOffset, long lFirstCol, long lLastCol,
                               const std::shared_ptr<Worksheet>& ws) {
   if (!bMayRecord() || vRows.empty()) return;
+  // Putting the rows back switches the sheet's filter off and applies it again, which
+  // judges every row anew: rows the user changed since filtering would be hidden or shown
+  // otherwise than before the deletion.
+  if (ws->FilterMode()) {
+    const platform::Area& filtered = ws->AutoFilter()->range;
+    UNRecordHiddenRows(ws, filtered.top + 1, filtered.bottom);
+  }
   const long recorded_before = UndoState().mcolActions->Count();
   long start = 0;  // bottom row of the open block
   long count = 0;  // 0: no block open
@@ -375,6 +382,16 @@ void UNRecordClipboard(const Range& rng, long lMode) {
   auto action = NewAction(uaClipboard, nullptr, false);
   action->objObject = rng;
   action->vVariant = Variant(lMode);
+  Append(action);
+}
+
+void UNRecordHiddenRows(const std::shared_ptr<Worksheet>& ws, long lFirstRow, long lLastRow) {
+  if (!bMayRecord() || lLastRow < lFirstRow) return;
+  auto action = NewAction(uaHiddenRows, ws, false);
+  action->sString = std::to_string(lFirstRow);
+  platform::VariantArray vHidden(lLastRow - lFirstRow + 1, 1);
+  for (long r = lFirstRow; r <= lLastRow; ++r) vHidden(r - lFirstRow + 1, 1) = Variant(ws->RowHidden(static_cast<int>(r)));
+  action->vVariant = Variant(std::move(vHidden));
   Append(action);
 }
 

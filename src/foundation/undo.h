@@ -142,6 +142,9 @@ void UNRecordValue(const platform::Variant& vValue);
 // Before the system's own paste: the source range and its mode (xlCopy 1, xlCut 2).
 void UNRecordClipboard(const platform::Range& rng, long lMode);
 // When a category is replaced on open Breakdowns.
+// Records which rows from lFirstRow to lLastRow are hidden, before a change that may hide
+// or show some of them (a filter applied again); the rollback puts back each one's state.
+void UNRecordHiddenRows(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow, long lLastRow);
 void UNRecordCategoryRename(const std::string& sCategory, const std::string& sReplacement);
 
 }  // namespace velmora

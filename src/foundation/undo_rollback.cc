@@ -103,6 +103,30 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
   finish();
 }
 
+// Shows and hides the recorded rows as they were, run by run. The sheet may have been
+// protected again by the branch before (the rollback of added rows protects it at its end).
+void RollbackHiddenRows(CAction& a, TRollbackState&) {
+  const long lFirst = std::stol(a.sString);
+  const platform::VariantArray& vHidden = a.vVariant.Array();
+  TSheetProtection protection;
+  UnprotectSheetTemporarily(a.wksSheet, protection);
+  try {
+    for (long i = 1; i <= vHidden.Rows();) {
+      const bool bHidden = vHidden(i, 1).Boolean();
+      long j = i;
+      while (j < vHidden.Rows() && vHidden(j + 1, 1).Boolean() == bHidden) ++j;
+      bool bSame = true;
+      for (long k = i; k <= j && bSame; ++k) bSame = a.wksSheet->RowHidden(static_cast<int>(lFirst + k - 1)) == bHidden;
+      if (!bSame) a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
+      i = j + 1;
+    }
+  } catch (...) {
+    IgnoreErrors([&] { ReprotectSheet(protection); });
+    throw;
+  }
+  ReprotectSheet(protection);
+}
+
 std::map<long, RollbackBranch>& Branches() {
   static std::map<long, RollbackBranch> branches = {
       {uaRangeFormulas,
@@ -126,6 +150,7 @@ std::map<long, RollbackBranch>& Branches() {
          SetNamedValue(NamesOf(*wkb), a.sString, platform::CStr(a.vVariant), true);
        }},
       {uaValue, [](CAction& a, TRollbackState& state) { state.vRowLimit = a.vVariant; }},
+      {uaHiddenRows, RollbackHiddenRows},
       {uaClipboard,
        [](CAction& a, TRollbackState&) {
          // Marking the source again is a courtesy; a source gone meanwhile is no failure.
@@ -139,7 +164,8 @@ void RollBackAction(CAction& action, TRollbackState& state) {
   auto found = Branches().find(action.enType);
   if (found == Branches().end() || !found->second) {
     // Types that are never recorded are skipped; a known type without its branch fails.
-    const bool known = action.enType >= uaRangeFormulas && (action.enType <= uaClipboard || action.enType == uaCategoryRename);
+    const bool known = action.enType >= uaRangeFormulas &&
+                       (action.enType <= uaClipboard || (action.enType >= uaCategoryRename && action.enType <= uaHiddenRows));
     if (!known) return;
     FailClearly("This change cannot be undone: the undo of actions of type " + std::to_string(action.enType) +
                 " is not available.");
@@ -159,8 +185,8 @@ void RegisterRollback(long enType, RollbackBranch branch) {
 
 std::vector<long> MissingRollbackTypes() {
   std::vector<long> missing;
-  for (long type = uaRangeFormulas; type <= uaCategoryRename; ++type) {
-    const bool recorded = type <= uaClipboard || type == uaCategoryRename;
+  for (long type = uaRangeFormulas; type <= uaHiddenRows; ++type) {
+    const bool recorded = type <= uaClipboard || type >= uaCategoryRename;
     auto found = Branches().find(type);
     if (recorded && (found == Branches().end() || !found->second)) missing.push_back(type);
   }

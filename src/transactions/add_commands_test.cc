@@ -486,6 +486,66 @@ TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) 
   }
 }
 
+// A row the user changed after filtering, so that the filter no longer matches it, stays
+// shown until the filter is applied again. Rows added at the bottom apply it again over the
+// whole table, which hides that row as the host would; the Undo shows it again, on the
+// Adjustments sheet (whose rows go without the filter being switched off) as on an
+// account's sheet (whose rows go with it off and applied again afterwards).
+TEST_F(AddCommandsTest, TheUndoOfAddedRowsShowsAgainTheRowsTheirFilterHid) {
+  for (const bool adjustments : {true, false}) {
+    SCOPED_TRACE(adjustments ? "Adjustments" : "Cash");
+    auto ws = adjustments ? Sheet("wksAdjustments") : ws_;
+    long lFirst = 0, lLast = 0, lColDate = 0, lColCategory = 0;
+    const auto read = [&] {
+      if (adjustments) {
+        TADJSheetParams p;
+        ASSERT_TRUE(bADJReadSheetParams(p));
+        lFirst = p.lFirstRow, lLast = p.lLastRow, lColDate = p.lColDate, lColCategory = p.lColCategoryMinus;
+      } else {
+        TASSheetParams p;
+        ASSERT_TRUE(bASReadSheetParams(ws, p));
+        lFirst = p.lFirstRow, lLast = p.lLastRow, lColDate = p.lColDate, lColCategory = p.lColISCategory;
+      }
+    };
+    read();
+    auto col = NewCollection<CTransaction>();
+    for (long k = 1; k <= 3; ++k) {
+      auto t = std::make_shared<CTransaction>();
+      t->lRow = lFirst + k;
+      t->sID = "F" + std::to_string(k);
+      t->lDate = 46000;
+      t->dAmount = -5.0 * static_cast<double>(k);
+      t->sCategory = "Food";
+      col->Add(t);
+    }
+    ASSERT_TRUE(adjustments ? bAdjInsertAdjustments(col) : bASAddTransactions(ws, col, false));
+    read();
+    Select(ws, lFirst + 1, lColDate);
+    adjustments ? EP_AdjToggleAutoFilter() : EP_ASToggleAutoFilter(ws);
+    ASSERT_NE(ws->AutoFilter(), nullptr);
+    const int field = static_cast<int>(lColCategory) - ws->AutoFilter()->range.left + 1;
+    ASSERT_TRUE(User().SetAutoFilterCriterion(field, "Food").done);
+    const long lEdited = lFirst + 2;
+    ASSERT_TRUE(User().TypeInto(ws->Cells(static_cast<int>(lEdited), static_cast<int>(lColCategory)).Address(), "").done);
+    ASSERT_FALSE(ws->RowHidden(static_cast<int>(lEdited)));
+
+    const auto before = Snapshot();
+    Select(ws, lFirst + 1, lColDate);
+    Ui().ExpectDialog(adjustments ? "Add Adjustments" : "Add Transactions")
+        .SetText("txtQuantity", "2")
+        .Click("optBottom")
+        .Click("cmdOK");
+    adjustments ? EP_ADJAddAdjustments() : EP_ASAddTransaction(ws);
+    Ui().Finish();
+    EXPECT_TRUE(ws->RowHidden(static_cast<int>(lEdited)));
+    EXPECT_FALSE(ws->RowHidden(static_cast<int>(lFirst + 1)));
+
+    User().Undo();
+    EXPECT_FALSE(ws->RowHidden(static_cast<int>(lEdited)));
+    EXPECT_EQ(RowUndoDifferences(before, *book_, ws->Name()), std::vector<std::string>{});
+  }
+}
+
 // The writer fails after opening the rows: the failure is shown, and the Undo entry
 // takes back what was added.
 TEST_F(AddCommandsTest, AFailurePartWayIsCoveredByTheUndoEntry) {

@@ -133,6 +133,12 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     // switched off on an unprotected sheet.
     ws->Unprotect("");
     filter.Store(ws);
+    // Applied again afterwards, the filter judges every row anew; the Undo shows and hides
+    // the rows as they were.
+    if (ws->FilterMode()) {
+      const platform::Area& filtered = ws->AutoFilter()->range;
+      UNRecordHiddenRows(ws, filtered.top + 1, filtered.bottom);
+    }
     lLastBefore = p.lLastRow;
     bFilterToEnd = filter.bStored() && ws->AutoFilter()->range.bottom >= p.lLastRow;
     ws->SetAutoFilterMode(false);

@@ -80,10 +80,20 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
 // hid some after all. So a filter that reached the old last row is stretched to the new
 // one and applied again, as if the rows had been there when the user filtered; the Undo
 // of the added rows deletes them from it, leaving it as it was.
+// Applying a filter again judges every row anew, as the host does: a row the user changed
+// since filtering, so that the filter no longer matches it, is hidden now (and one it
+// matches now is shown). Taking added rows back off an account's sheet applies the filter
+// again too. So the rows' hidden state is recorded before any row is added, and the Undo
+// puts it back once the added rows are gone.
 class TFilterFollowsTable {
  public:
-  TFilterFollowsTable(const platform::Worksheet& ws, long lLastRow)
-      : bToEnd_(ws.AutoFilter() != nullptr && ws.AutoFilter()->range.bottom >= lLastRow) {}
+  TFilterFollowsTable(const std::shared_ptr<platform::Worksheet>& ws, long lLastRow)
+      : bToEnd_(ws->AutoFilter() != nullptr && ws->AutoFilter()->range.bottom >= lLastRow) {
+    if (ws->FilterMode()) {
+      const platform::Area& range = ws->AutoFilter()->range;
+      UNRecordHiddenRows(ws, range.top + 1, range.bottom);
+    }
+  }
 
   // The sheet is unprotected; lLastRow is the table's last row now.
   void Follow(const std::shared_ptr<platform::Worksheet>& ws, long lLastRow) const {
@@ -129,7 +139,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
     // tables counting as current.
     gsCalculatedBook.clear();
     UnprotectSheetTemporarily(ws, udtProtection);
-    const TFilterFollowsTable filter(*ws, p.lLastRow);
+    const TFilterFollowsTable filter(ws, p.lLastRow);
     const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
     WriteBlocks<TASSheetParams>(
         ws, colTransactions, p,
@@ -166,7 +176,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
     ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     gsCalculatedBook.clear();
     ws->Unprotect("");
-    const TFilterFollowsTable filter(*ws, p.lLastRow);
+    const TFilterFollowsTable filter(ws, p.lLastRow);
     const auto col = [&p](long lColumn) { return lColumn - p.lFirstCol + 1; };
     WriteBlocks<TADJSheetParams>(
         ws, colTransactions, p,

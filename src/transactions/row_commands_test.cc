@@ -280,6 +280,28 @@ TEST_F(RowCommandsTest, DeleteLeavesTheRowsAFilterHides) {
   EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
 }
 
+// A row the user changed after filtering, so that the filter no longer matches it, stays
+// shown until the filter is applied again. The deletion leaves the filter on and the row
+// shown; putting the rows back applies the filter again, and the Undo must still show the
+// row as the user had it.
+TEST_F(RowCommandsTest, TheUndoOfADeletionShowsAgainTheRowsTheFilterHid) {
+  FillAccount(4);
+  Select(account_, "B11");
+  EP_ASToggleAutoFilter(account_);
+  ASSERT_TRUE(User().SetAutoFilterCriterion(2, "Uncleared").done);
+  const std::string type = account_->Cells(14, static_cast<int>(as_.lColType)).Address();
+  ASSERT_TRUE(User().TypeInto(type, "Accrual").done);
+  ASSERT_FALSE(account_->RowHidden(14));
+  Select(account_, "B12");
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox("Do you want to delete the selected transaction?", platform::kVbYes);
+  EP_ASDeleteTransactions(account_);
+  Ui().Finish();
+  EXPECT_FALSE(account_->RowHidden(13));  // the changed row, moved up
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+}
+
 // More than 2000 separate blocks are deleted block by block from the bottom; Esc answered
 // Yes at a poll stops it silently with the rows deleted so far, the sheet's names
 // and protection follow, and the Undo entry puts back exactly those rows.

@@ -65,6 +65,22 @@ void FindMinMax(const VariantArray& vPeriods, long& lMin, long& lMax) {
   }
 }
 
+// The Adjustments table's rows read as one block, addressed by sheet column.
+struct AdjustmentRows {
+  TADJSheetParams p;
+  VariantArray v;
+  const Variant& at(long i, long lCol) const { return v(i, lCol - p.lFirstCol + 1); }
+};
+
+// Reads the table's layout and rows; false when the table has none.
+bool bReadAdjustmentRows(AdjustmentRows& rows) {
+  if (!bADJReadSheetParams(rows.p)) Raise(glHANDLED_ERROR);
+  if (rows.p.lNumRows == 0) return false;
+  const TADJSheetParams& p = rows.p;
+  rows.v = BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
+  return true;
+}
+
 }  // namespace
 
 bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, CollectionPtr<CTransaction>& colOut,
@@ -115,12 +131,10 @@ bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumbe
     return gTransactionServices.bADJCollectTransactions(colOut, lAccNumber, udtFilter, colCategories);
   return RunInErrorFrame(kADModule, "bADJCollectTransactions", false, [&] {
     if (!colOut) colOut = NewCollection<CTransaction>();
-    TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    if (p.lNumRows == 0) return;
-    const VariantArray v =
-        BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
-    auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+    AdjustmentRows rows;
+    if (!bReadAdjustmentRows(rows)) return;
+    const TADJSheetParams& p = rows.p;
+    auto at = [&](long i, long lCol) -> const Variant& { return rows.at(i, lCol); };
     for (long i = 1; i <= p.lNumRows; ++i) {
       const long lDate = lFromVariant(at(i, p.lColDate), true);
       const std::string sPeriod = sText(at(i, p.lColPeriod));
@@ -152,12 +166,10 @@ bool bADJCollectRowsWithoutSides(CollectionPtr<CTransaction>& colOut, long lAccN
                                  const TCollectFilter& udtFilter) {
   return RunInErrorFrame(kADModule, "bADJCollectRowsWithoutSides", false, [&] {
     if (!colOut) colOut = NewCollection<CTransaction>();
-    TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    if (p.lNumRows == 0) return;
-    const VariantArray v =
-        BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
-    auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+    AdjustmentRows rows;
+    if (!bReadAdjustmentRows(rows)) return;
+    const TADJSheetParams& p = rows.p;
+    auto at = [&](long i, long lCol) -> const Variant& { return rows.at(i, lCol); };
     for (long i = 1; i <= p.lNumRows; ++i) {
       if (!sText(at(i, p.lColCategoryMinus)).empty() || !sText(at(i, p.lColCategoryPlus)).empty()) continue;
       const long lDate = lFromVariant(at(i, p.lColDate), true);

@@ -679,6 +679,29 @@ struct SharedFormula {
   int column;
 };
 
+// The text of a cell's shared formula `f` (its own text `text`, empty but in the first
+// cell): the first cell records the formula for the cells that follow, which take it moved
+// to their place. A first cell whose formula cannot be read is kept as written by the
+// caller, and the cells sharing it are refused.
+std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pugi::xml_node f, std::string text,
+                              int row, int column, const FormulaContext& where, const SheetLimits& limits,
+                              const std::string& sheet_name) {
+  const int si = AttributeInt(f, "si", -1);
+  if (!text.empty()) {
+    try {
+      shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where), row, column});
+    } catch (const HostError&) {
+      shared.erase(si);
+    }
+    return text;
+  }
+  auto master = shared.find(si);
+  if (master == shared.end()) ThrowSharedWithoutMaster(sheet_name, row, column, si);
+  return master->second.formula.Moved(row - master->second.row, column - master->second.column, limits)
+      .ToA1(where)
+      .substr(1);
+}
+
 struct SheetEntry {
   std::string name;
   std::string part;
@@ -838,21 +861,7 @@ class SheetCellDecoder {
         where_.row = row_number;
         where_.column = column;
         if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
-          int si = AttributeInt(parts.f, "si", -1);
-          if (!text.empty()) {
-            try {
-              shared_.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where_), row_number, column});
-            } catch (const HostError&) {
-              shared_.erase(si);  // kept as it is below; the cells sharing it are refused
-            }
-          } else {
-            auto master = shared_.find(si);
-            if (master == shared_.end()) ThrowSharedWithoutMaster(cell_sheet_, row_number, column, si);
-            text = master->second.formula
-                       .Moved(row_number - master->second.row, column - master->second.column, limits)
-                       .ToA1(where_)
-                       .substr(1);
-          }
+          text = SharedFormulaText(shared_, parts.f, std::move(text), row_number, column, where_, limits, cell_sheet_);
         }
         try {
           if (text == "TRUE()" || text == "FALSE()") {
@@ -1742,20 +1751,7 @@ class BookReader {
     std::string_view kind = Attribute(f, "t").value();
     FormulaContext where = sheet.ContextAt(row, column);
     if (kind == "shared") {
-      int si = AttributeInt(f, "si", -1);
-      if (!text.empty()) {
-        try {
-          shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where), row, column});
-        } catch (const HostError&) {
-          shared.erase(si);  // kept as it is below; the cells sharing it are refused
-        }
-      } else {
-        auto master = shared.find(si);
-        if (master == shared.end()) ThrowSharedWithoutMaster(sheet.Name(), row, column, si);
-        text = master->second.formula.Moved(row - master->second.row, column - master->second.column, options_.limits)
-                   .ToA1(where)
-                   .substr(1);
-      }
+      text = SharedFormulaText(shared, f, std::move(text), row, column, where, options_.limits, sheet.Name());
     }
     try {
       // Some programs have no Boolean constants and store them as these formulas.

@@ -82,19 +82,7 @@ calc_support::TGeneratedBook Generate(long nTransactions) {
 
 // The report the writers leave: the category rows, the period columns in this order and
 // the budgets.
-calc_support::TReport Report() {
-  calc_support::TReport report;
-  for (const std::string& c : Captions()) report.vCategoryRows.emplace_back(c, rtItem);
-  report.vCategoryRows.emplace_back("Unallocated", rtUnallocated);
-  for (long p = kFirst; p <= kLast; ++p) report.vPeriods.push_back(calc_support::NewPeriod(p, 1));
-  for (long p = kFirst + 11; p <= kLast; p += 12) {
-    report.vPeriods.push_back(calc_support::NewPeriod(p, 12));
-    report.vBudgets.emplace_back(p, 12);
-  }
-  report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL));
-  report.vBudgets.emplace_back(kLast, DURATION_ALL);
-  return report;
-}
+calc_support::TReport Report() { return calc_support::HouseholdReport(Captions(), kFirst, kLast); }
 
 std::string Ymd(long lDate) {
   return platform::FormatValue(platform::Variant::Date(static_cast<double>(lDate)), "yyyymmdd");

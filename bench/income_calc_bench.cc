@@ -57,15 +57,7 @@ class BenchBook : public SubsystemTest {
     book_ = NewAccountsBook();
     calc_support::SetTimeRange(*book_, kFirst, kLast);
     calc_support::WriteGenerated(Generate(nTransactions));
-    for (const std::string& c : Captions()) report.vCategoryRows.emplace_back(c, rtItem);
-    report.vCategoryRows.emplace_back("Unallocated", rtUnallocated);
-    for (long p = kFirst; p <= kLast; ++p) report.vPeriods.push_back(calc_support::NewPeriod(p, 1));
-    for (long p = kFirst + 11; p <= kLast; p += 12) {
-      report.vPeriods.push_back(calc_support::NewPeriod(p, 12));
-      report.vBudgets.emplace_back(p, 12);
-    }
-    report.vPeriods.push_back(calc_support::NewPeriod(kLast, DURATION_ALL));
-    report.vBudgets.emplace_back(kLast, DURATION_ALL);
+    report = calc_support::HouseholdReport(Captions(), kFirst, kLast);
     WriteReport();
     build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     heap_megabytes = static_cast<double>(platform::bench::HeapInUse() - heap_before) / 1048576.0;

@@ -385,4 +385,21 @@ struct TReport {
   }
 };
 
+// The report of the household benchmarks: the category rows and Unallocated, a monthly
+// column for each month, a yearly column with its budget at each December, and one column
+// with its budget over all months.
+inline TReport HouseholdReport(const std::vector<std::string>& vCaptions, long lFirst, long lLast) {
+  TReport report;
+  for (const std::string& c : vCaptions) report.vCategoryRows.emplace_back(c, rtItem);
+  report.vCategoryRows.emplace_back("Unallocated", rtUnallocated);
+  for (long p = lFirst; p <= lLast; ++p) report.vPeriods.push_back(NewPeriod(p, 1));
+  for (long p = lFirst + 11; p <= lLast; p += 12) {
+    report.vPeriods.push_back(NewPeriod(p, 12));
+    report.vBudgets.emplace_back(p, 12);
+  }
+  report.vPeriods.push_back(NewPeriod(lLast, DURATION_ALL));
+  report.vBudgets.emplace_back(lLast, DURATION_ALL);
+  return report;
+}
+
 }  // namespace velmora::calc_support

@@ -133,8 +133,8 @@ class AddinShimTest : public ::testing::Test {
 
 TEST_F(AddinShimTest, OpeningLoadsTheAddinStartsTheEntryThenLoadsTheRibbon) {
   shim_.Open(addin_.customui_xml);
-  EXPECT_EQ(calls_, (std::vector<std::string>{
-                        "AutoOpen 16.0 Velmora Accounts.xlam ThisWorkbook=Velmora Accounts.xlam", "RibbonOnLoad"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"AutoOpen 16.0 Velmora Accounts.xlam ThisWorkbook=Velmora Accounts.xlam",
+                                              "RibbonOnLoad"}));
   ASSERT_EQ(app_.Addins().size(), 1u);
   EXPECT_EQ(app_.Addins()[0], addin_.book);
   EXPECT_EQ(app_.WorkbookCount(), 0);
@@ -148,8 +148,8 @@ class AddinShimClassicTest : public AddinShimTest {
 
 TEST_F(AddinShimClassicTest, ClassicHostShowsNoRibbon) {
   shim_.Open(addin_.customui_xml);
-  EXPECT_EQ(calls_, (std::vector<std::string>{
-                        "AutoOpen 11.0 Velmora Accounts.xlam ThisWorkbook=Velmora Accounts.xlam"}));
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"AutoOpen 11.0 Velmora Accounts.xlam ThisWorkbook=Velmora Accounts.xlam"}));
   EXPECT_EQ(app_.GetRibbon(), nullptr);
 }
 
@@ -159,9 +159,8 @@ TEST_F(AddinShimTest, MacrosForwardToTheEntryAndFailWithoutOne) {
     const char* call;
   };
   const Case kCases[] = {
-      {"AccountsUndo", "AccountsUndo"},       {"AccountsDoCut", "AccountsCut"},
-      {"AccountsDoCopy", "AccountsCopy"},     {"AccountsDoPaste", "AccountsPaste"},
-      {"AccountsDoEnter", "AccountsEnter"},
+      {"AccountsUndo", "AccountsUndo"},     {"AccountsDoCut", "AccountsCut"},     {"AccountsDoCopy", "AccountsCopy"},
+      {"AccountsDoPaste", "AccountsPaste"}, {"AccountsDoEnter", "AccountsEnter"},
   };
   OpenAddin();
   for (const auto& c : kCases) {
@@ -201,15 +200,12 @@ TEST_F(AddinShimTest, SheetEventsReachTheEntryOnlyForAccountsBooksAndBreakdowns)
     user_.RightClick("D4");
     user_.DoubleClick("E5");
     const std::vector<std::string> expected =
-        c.forwarded ? std::vector<std::string>{"AccountsSelectionChange Sheet1 $B$2",
-                                               "AccountsSelectionChange Sheet1 $C$3",
-                                               "AccountsBookSheetChange Sheet1",
-                                               "AccountsSelectionChange Sheet1 $C$4",
-                                               "AccountsSelectionChange Sheet1 $D$4",
-                                               "AccountsBookRightClick Sheet1 $D$4",
-                                               "AccountsSelectionChange Sheet1 $E$5",
-                                               "AccountsBookDoubleClick Sheet1 $E$5"}
-                    : std::vector<std::string>{};
+        c.forwarded
+            ? std::vector<std::string>{"AccountsSelectionChange Sheet1 $B$2", "AccountsSelectionChange Sheet1 $C$3",
+                                       "AccountsBookSheetChange Sheet1",      "AccountsSelectionChange Sheet1 $C$4",
+                                       "AccountsSelectionChange Sheet1 $D$4", "AccountsBookRightClick Sheet1 $D$4",
+                                       "AccountsSelectionChange Sheet1 $E$5", "AccountsBookDoubleClick Sheet1 $E$5"}
+            : std::vector<std::string>{};
     EXPECT_EQ(calls_, expected) << c.label;
     // The entry's Cancel reaches the host.
     EXPECT_EQ(watcher.seen, (std::vector<bool>{c.forwarded, c.forwarded})) << c.label;
@@ -226,8 +222,7 @@ TEST_F(AddinShimTest, RibbonCallbacksForwardByName) {
   ribbon.ClickButton("rxAbout");
   ribbon.ExecuteBuiltIn("Copy");
   EXPECT_EQ(calls_, (std::vector<std::string>{"RibbonGetMenuLabel rxMenuSheet", "RibbonGetMenuEnabled rxMenuSheet",
-                                              "RibbonGetMenuImage rxMenuSheet",
-                                              "RibbonGetMenuContent rxMenuSheet",
+                                              "RibbonGetMenuImage rxMenuSheet", "RibbonGetMenuContent rxMenuSheet",
                                               "RibbonVelmoraButtonClicked rxAbout", "RibbonCommandClicked Copy"}));
   EXPECT_EQ(app_.CutCopyMode(), 0) << "the entry cancelled the host's own Copy";
 }

@@ -127,8 +127,8 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -158,7 +158,8 @@ std::string WithLocalPaths(std::string text) {
   const std::string folder = std::filesystem::current_path(error).string();
   if (error || folder.empty() || folder == "/") return text;
   const std::string prefix = folder + "/";
-  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) text.erase(at, prefix.size());
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+    text.erase(at, prefix.size());
   return text;
 }
 
@@ -259,7 +260,8 @@ int ConsoleDriver::MsgBox(const platform::MessageBoxRequest& request) {
       }
     }
     std::string offered;
-    for (int button : request.Answers()) offered += fmt::format("{}{}", offered.empty() ? "" : ", ", ButtonName(button));
+    for (int button : request.Answers())
+      offered += fmt::format("{}{}", offered.empty() ? "" : ", ", ButtonName(button));
     answers_.Refused(answer, fmt::format("the message box has no such button; its buttons are {}", offered));
   }
 }

@@ -57,8 +57,7 @@ TEST(ConsoleDriver, MessageBoxTakesAButtonItHas) {
   platform::MessageBoxRequest request{"Save the book?", platform::kVbYesNo, "Velmora Accounts"};
   EXPECT_EQ(driver.MsgBox(request), platform::kVbNo);
   EXPECT_EQ(answers.refused, std::vector<std::string>{"Retry"});
-  EXPECT_EQ(answers.messages,
-            std::vector<std::string>{"the message box has no such button; its buttons are Yes, No"});
+  EXPECT_EQ(answers.messages, std::vector<std::string>{"the message box has no such button; its buttons are Yes, No"});
   EXPECT_EQ(out.str(), "  MsgBox \"Velmora Accounts\": Save the book? [Yes] [No]\n  > No\n");
 }
 
@@ -75,8 +74,8 @@ TEST(ConsoleDriver, ATextBoxShowingItsScrollBarSaysSo) {
   box.ShowVerticalScrollBar(true);
   driver.PrintForm(form);
   const std::string line = "    txtReport            TextBox        line";
-  EXPECT_EQ(out.str(), "  Dialog \"Report\" (FReport)\n" + line + "\n  Dialog \"Report\" (FReport)\n" + line +
-                           " (scroll bar)\n");
+  EXPECT_EQ(out.str(),
+            "  Dialog \"Report\" (FReport)\n" + line + "\n  Dialog \"Report\" (FReport)\n" + line + " (scroll bar)\n");
 }
 
 TEST(ConsoleDriver, PopupEntryByCaptionNumberOrDismissed) {
@@ -86,10 +85,8 @@ TEST(ConsoleDriver, PopupEntryByCaptionNumberOrDismissed) {
     std::optional<int> chosen;
   };
   const Case kCases[] = {
-      {"caption as shown", "&Delete", 1},
-      {"caption without accelerator", "Hi ghlight", std::nullopt},
-      {"accelerator left out", "Highlight", 2},
-      {"number", "1", 0},
+      {"caption as shown", "&Delete", 1},       {"caption without accelerator", "Hi ghlight", std::nullopt},
+      {"accelerator left out", "Highlight", 2}, {"number", "1", 0},
       {"dismissed", "dismiss", std::nullopt},
   };
   for (const auto& c : kCases) {
@@ -157,12 +154,20 @@ TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {
   driver.PrintForm(form);
   driver.MsgBox(platform::MessageBoxRequest{"Unknown payee:\r\n" + kPayee, platform::kVbOKOnly, kPayee});
   driver.ChoosePopupItem({"Popup", {kPayee}});
-  EXPECT_EQ(out.str(), "  Dialog \"Payee " + kShown + "\" (FTest)\n"
-                       "    txtPayee             TextBox        " + kShown + "\n"
-                       "  MsgBox \"" + kShown + "\": Unknown payee:\n    " + kShown + " [OK]\n"
-                       "  > OK\n"
-                       "  Popup \"Popup\": 1. " + kShown + "\n"
-                       "  > " + kShown + "\n");
+  EXPECT_EQ(out.str(), "  Dialog \"Payee " + kShown +
+                           "\" (FTest)\n"
+                           "    txtPayee             TextBox        " +
+                           kShown +
+                           "\n"
+                           "  MsgBox \"" +
+                           kShown + "\": Unknown payee:\n    " + kShown +
+                           " [OK]\n"
+                           "  > OK\n"
+                           "  Popup \"Popup\": 1. " +
+                           kShown +
+                           "\n"
+                           "  > " +
+                           kShown + "\n");
 
   auto book = platform::Workbook::Create("Book1", platform::SheetLimits::Modern(), 1);
   book->GetWorksheet(1)->GetRange("A1").SetValue(platform::Variant(kPayee + "\nnext"));
@@ -178,8 +183,8 @@ TEST(ClosestName, ASlipFindsTheNameMeant) {
     std::optional<std::string> meant;
   };
   const Case kCases[] = {
-      {"cmdok", "cmdOK"},          {"cmdCancle", "cmdCancel"}, {"txtQuantty", "txtQuantity"},
-      {"ribon", "ribbon"},         {"ribbon-shwo", "ribbon-show"}, {"lsvCats", std::nullopt},
+      {"cmdok", "cmdOK"},  {"cmdCancle", "cmdCancel"},     {"txtQuantty", "txtQuantity"},
+      {"ribon", "ribbon"}, {"ribbon-shwo", "ribbon-show"}, {"lsvCats", std::nullopt},
       {"x", std::nullopt},
   };
   for (const Case& c : kCases) EXPECT_EQ(ClosestName(c.word, kNames), c.meant) << c.word;

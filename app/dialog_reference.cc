@@ -42,8 +42,9 @@ struct FormEntry {
 const std::vector<FormEntry>& Forms() {
   static const std::vector<FormEntry> kForms = {
       {Make<velmora::FAbout>(), "About Velmora Accounts (`ribbon rxAbout`)"},
-      {Make<velmora::FSetupPeriods>(), "Time Range (`ribbon rxTimeRange`), and any command that needs a time range "
-                                       "the book does not have yet"},
+      {Make<velmora::FSetupPeriods>(),
+       "Time Range (`ribbon rxTimeRange`), and any command that needs a time range "
+       "the book does not have yet"},
       {Make<velmora::FAccountEdit>(),
        "Add Account and Edit Accounts on the Accounts sheet (`ribbon rxAddAccount`, `ribbon rxEditAccounts`), a "
        "double-click on an account's row; its caption then says which"},
@@ -60,7 +61,8 @@ const std::vector<FormEntry>& Forms() {
       {Make<velmora::FISPeriodEdit>(),
        "Add Period and Edit Period on the Income Statement (`ribbon rxAddPeriod`, `ribbon rxEditPeriod`), New "
        "Budget and Edit Budget on the Budgets sheet (`ribbon rxNewBudget`, `ribbon rxEditBudget`)"},
-      {Make<velmora::FISPeriodsSortOptions>(), "Period Sort Options on the Income Statement (`ribbon rxPeriodSortOptions`)"},
+      {Make<velmora::FISPeriodsSortOptions>(),
+       "Period Sort Options on the Income Statement (`ribbon rxPeriodSortOptions`)"},
       {Make<velmora::FAccountMatch>(),
        "Load Bank Statement (`ribbon rxLoadBankStatement`), for an OFX statement whose account is not in the book "
        "and for every QIF file"},
@@ -101,7 +103,8 @@ const std::map<std::string, std::string>& ButtonLines() {
       {"FISCatDelete.cmdCancel", "stops the deletion; no category is deleted"},
       {"FISPeriodEdit.cmdOK", "adds or changes the period (or budget) as chosen"},
       {"FISPeriodEdit.cmdCancel", "changes nothing"},
-      {"FISPeriodsSortOptions.cmdOK", "stores the order and sorts the Income Statement's periods and the budgets by it"},
+      {"FISPeriodsSortOptions.cmdOK",
+       "stores the order and sorts the Income Statement's periods and the budgets by it"},
       {"FISPeriodsSortOptions.cmdCancel", "keeps the order as it was"},
       {"FAccountMatch.cmdOK", "takes the choice: a new account (through the account dialog), an existing one, or none"},
       {"FAccountMatch.cmdCancel", "stops the load; accounts made or changed for this file are taken back"},

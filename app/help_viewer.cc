@@ -44,7 +44,8 @@ std::string PageText(const std::string& html) {
     }
     if (!skip) raw += html[i] == '\n' ? ' ' : html[i];
   }
-  for (auto [entity, text] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}}) {
+  for (auto [entity, text] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}}) {
     for (size_t at = raw.find(entity); at != std::string::npos; at = raw.find(entity, at + 1)) {
       raw.replace(at, std::string(entity).size(), text);
     }

@@ -91,7 +91,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--locale") {
       options.locale = value();
       if (!platform::RegionalSettingsForLocale(*options.locale)) {
-        throw SessionError(fmt::format("--locale knows {}, not \"{}\"", platform::KnownRegionalLocales(), *options.locale));
+        throw SessionError(
+            fmt::format("--locale knows {}, not \"{}\"", platform::KnownRegionalLocales(), *options.locale));
       }
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -238,7 +239,8 @@ int RunScript(velmora_app::Session& session, const std::string& path, ScriptAnsw
   // script that gives no answer stops with an error rather than losing the changes.
   answers.Set({}, fmt::format("{}: at the end of the script", path));
   if (session.BooksOpen()) std::cout << "velmora> quit (the end of the script)\n";
-  if (!session.Quit()) throw SessionError(fmt::format("{}: the session was still running at the end of the script", path));
+  if (!session.Quit())
+    throw SessionError(fmt::format("{}: the session was still running at the end of the script", path));
   return 0;
 }
 

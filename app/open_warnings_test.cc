@@ -9,8 +9,8 @@ namespace {
 
 TEST(OpenWarnings, EachWarningOnALineUnderTheBooksName) {
   std::ostringstream out;
-  PrintOpenWarnings("Cash.xlsx", {"sheet 'Cash' C4: formula =SUM(T[A]) not understood", "sheet 'Chart1' is no worksheet"},
-                    out);
+  PrintOpenWarnings("Cash.xlsx",
+                    {"sheet 'Cash' C4: formula =SUM(T[A]) not understood", "sheet 'Chart1' is no worksheet"}, out);
   EXPECT_EQ(out.str(),
             "Opened Cash.xlsx with 2 warnings:\n"
             "  sheet 'Cash' C4: formula =SUM(T[A]) not understood\n"

@@ -73,7 +73,8 @@ const CommandHelp kCommands[] = {
     {"save-as", "saves the active book under a name it asks for", "save-as"},
     {"close", "closes the active book, asking about its changes", "close"},
     {"printout", "prints the active sheet", "printout"},
-    {"filter FIELD [CRITERION]", "picks a criterion in an AutoFilter column (none: all)", "filter 2 \"Bank statement\""},
+    {"filter FIELD [CRITERION]", "picks a criterion in an AutoFilter column (none: all)",
+     "filter 2 \"Bank statement\""},
     {"print [BOOK] [SHEET]", "shows a sheet's cells as the host displays them", "print \"Balance Sheet\""},
     {"books", "lists the open workbooks and add-ins", "books"},
     {"sheets", "lists the active book's sheets", "sheets"},
@@ -208,8 +209,7 @@ void Session::Execute(const std::string& line) {
                                      meant ? "; did you mean \"" + *meant + "\"?" : " (\"help\" lists the commands)"));
     }
   } catch (const platform::HostError& error) {
-    throw SessionError(
-        fmt::format("the host refused it: {} (error {})", WithLocalPaths(error.what()), error.Number()));
+    throw SessionError(fmt::format("the host refused it: {} (error {})", WithLocalPaths(error.what()), error.Number()));
   } catch (const SessionError&) {
     throw;
   } catch (const std::exception& error) {
@@ -254,7 +254,8 @@ GestureResult Session::ClickPath(const Words& words) {
   for (size_t i = 2; i < words.size(); ++i) {
     control = nullptr;
     for (const auto& candidate : *controls) {
-      if (candidate->Visible() && (candidate->Caption() == words[i] || WithoutAccelerator(candidate->Caption()) == words[i])) {
+      if (candidate->Visible() &&
+          (candidate->Caption() == words[i] || WithoutAccelerator(candidate->Caption()) == words[i])) {
         control = candidate;
         break;
       }

@@ -35,8 +35,9 @@ TEST(Session, HelpListsEveryCommandWithAnExample) {
   std::ostringstream out;
   Session(app, out, "").Execute("help");
   const std::string text = out.str();
-  for (const char* line : {"  quit                       ends the session, asking about each changed book; e.g. quit\n",
-                           "  type ADDRESS TEXT          types into a cell and presses Enter; e.g. type E11 -84.20\n"}) {
+  for (const char* line :
+       {"  quit                       ends the session, asking about each changed book; e.g. quit\n",
+        "  type ADDRESS TEXT          types into a cell and presses Enter; e.g. type E11 -84.20\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }

@@ -114,7 +114,8 @@ TerminalGuard::int_type TerminalGuard::overflow(int_type ch) {
   } else {
     AppendInvalid(out, std::string(1, static_cast<char>(c)));
   }
-  if (target_->sputn(out.data(), static_cast<std::streamsize>(out.size())) != static_cast<std::streamsize>(out.size())) {
+  if (target_->sputn(out.data(), static_cast<std::streamsize>(out.size())) !=
+      static_cast<std::streamsize>(out.size())) {
     return traits_type::eof();
   }
   return ch;

@@ -22,8 +22,14 @@ const Case kCases[] = {
     {"clear screen", "\x1B[2J\x1B[31mred", "\\x1B[2J\\x1B[31mred", "\\x1B[2J\\x1B[31mred"},
     {"line breaks", "a\tb\r\nc", "a\\tb\\r\\nc", "a\\tb\\r\nc"},
     {"DEL", std::string("x\x7Fy"), "x\\x7Fy", "x\\x7Fy"},
-    {"C1 CSI", "\xC2\x9B" "2J", "\\u009B2J", "\\u009B2J"},
-    {"a lone byte", "\x9B" "2J", "\\x9B2J", "\\x9B2J"},
+    {"C1 CSI",
+     "\xC2\x9B"
+     "2J",
+     "\\u009B2J", "\\u009B2J"},
+    {"a lone byte",
+     "\x9B"
+     "2J",
+     "\\x9B2J", "\\x9B2J"},
     {"a cut sequence", "\xE2\x80", "\\xE2\\x80", "\\xE2\\x80"},
     {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
 };

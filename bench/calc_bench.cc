@@ -157,12 +157,14 @@ void BM_BuildBookOfSheets(benchmark::State& state) {
       sheet->Cells(1, 5).SetFormula("=SUM(B:B)");
       summary->Cells(s, 1).SetFormula("='" + name + "'!E1");
     }
-    for (int s = 1; s <= 10; ++s) book->GetWorksheet("Account " + std::to_string(s))->SetName("Closed " + std::to_string(s));
+    for (int s = 1; s <= 10; ++s)
+      book->GetWorksheet("Account " + std::to_string(s))->SetName("Closed " + std::to_string(s));
     for (int s = 1; s <= 10; ++s) book->GetWorksheet("Closed " + std::to_string(s))->Delete();
     engine.CalculateAll();
     benchmark::DoNotOptimize(summary->CellAt(sheets, 1));
   }
-  state.counters["per_sheet_us"] = benchmark::Counter(static_cast<double>(sheets), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sheet_us"] = benchmark::Counter(
+      static_cast<double>(sheets), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BuildBookOfSheets)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 

@@ -26,8 +26,8 @@
 //                                   transactions, its first half the account's last rows
 //
 // Each prints one line: "OP N seconds processor_seconds peak_rss_MB" (processor seconds
-// of every thread, which a machine busy with other work changes less than the wall clock). scripts/bench_household.sh runs them
-// all at 100,000 and 1,000,000 transactions and compares with ledger and hledger.
+// of every thread, which a machine busy with other work changes less than the wall clock). scripts/bench_household.sh
+// runs them all at 100,000 and 1,000,000 transactions and compares with ledger and hledger.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -96,7 +96,8 @@ std::string Statement(const calc_support::TGeneratedBook& g) {
   const size_t nRows = rows.size();
   std::string s =
       "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>GBP\n"
-      "<BANKACCTFROM><BANKID>" + std::string(kBankID) + "<ACCTID>" + kAccountNumber +
+      "<BANKACCTFROM><BANKID>" +
+      std::string(kBankID) + "<ACCTID>" + kAccountNumber +
       "<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" + Ymd(kRowDate) + "<DTEND>" + Ymd(kRowDate + 30) +
       "\n";
   double dBalance = 0;
@@ -112,9 +113,10 @@ std::string Statement(const calc_support::TGeneratedBook& g) {
                      Ymd(kRowDate + 1 + static_cast<long>(i % 29)), dAmount, i, i % 31);
     dBalance += dAmount;
   }
-  s += fmt::format("</BANKTRANLIST><LEDGERBAL><BALAMT>{:.2f}<DTASOF>{}</LEDGERBAL></STMTRS></STMTTRNRS>"
-                   "</BANKMSGSRSV1></OFX>\n",
-                   dBalance, Ymd(kRowDate + 30));
+  s += fmt::format(
+      "</BANKTRANLIST><LEDGERBAL><BALAMT>{:.2f}<DTASOF>{}</LEDGERBAL></STMTRS></STMTTRNRS>"
+      "</BANKMSGSRSV1></OFX>\n",
+      dBalance, Ymd(kRowDate + 30));
   return s;
 }
 
@@ -227,8 +229,7 @@ class Household : public SubsystemTest {
     for (const auto& p : report.vPeriods) periods->Add(p);
     Check(bISWritePeriods(periods, accounts, platform::Variant()) == rcDone, "periods");
     auto budgets = NewCollection<CPeriod>();
-    for (const auto& [lPeriod, lDuration] : report.vBudgets)
-      budgets->Add(calc_support::NewPeriod(lPeriod, lDuration));
+    for (const auto& [lPeriod, lDuration] : report.vBudgets) budgets->Add(calc_support::NewPeriod(lPeriod, lDuration));
     Check(enBUWriteBudgets(budgets) == rcDone, "budgets");
   }
 

@@ -54,17 +54,20 @@ std::string OFXFile(int transactions, bool xml) {
 std::string OFXStatementsFile(int statements, bool one_account) {
   std::string text = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nCHARSET:1252\r\n\r\n<OFX>\r\n<BANKMSGSRSV1>\r\n";
   for (int s = 0; s < statements; ++s) {
-    text += fmt::format("<STMTTRNRS>\r\n<TRNUID>{0}\r\n<STMTRS>\r\n<CURDEF>EUR\r\n<BANKACCTFROM>\r\n<BANKID>30004\r\n"
-                        "<ACCTID>{1:08}\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n"
-                        "<DTSTART>20240101\r\n<DTEND>20241231\r\n",
-                        s, one_account ? 0 : s);
+    text += fmt::format(
+        "<STMTTRNRS>\r\n<TRNUID>{0}\r\n<STMTRS>\r\n<CURDEF>EUR\r\n<BANKACCTFROM>\r\n<BANKID>30004\r\n"
+        "<ACCTID>{1:08}\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n"
+        "<DTSTART>20240101\r\n<DTEND>20241231\r\n",
+        s, one_account ? 0 : s);
     for (int t = 2 * s; t < 2 * s + 2; ++t) {
-      text += fmt::format("<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>{}\r\n<TRNAMT>-{}.{:02}\r\n<FITID>{:012}\r\n"
-                          "<NAME>Payee number {}\r\n</STMTTRN>\r\n",
-                          Date(t), 1 + t % 997, t % 100, t, t % 500);
+      text += fmt::format(
+          "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>{}\r\n<TRNAMT>-{}.{:02}\r\n<FITID>{:012}\r\n"
+          "<NAME>Payee number {}\r\n</STMTTRN>\r\n",
+          Date(t), 1 + t % 997, t % 100, t, t % 500);
     }
-    text += "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1234.56\r\n<DTASOF>20241231\r\n</LEDGERBAL>\r\n"
-            "</STMTRS>\r\n</STMTTRNRS>\r\n";
+    text +=
+        "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1234.56\r\n<DTASOF>20241231\r\n</LEDGERBAL>\r\n"
+        "</STMTRS>\r\n</STMTTRNRS>\r\n";
   }
   text += "</BANKMSGSRSV1>\r\n</OFX>\r\n";
   return text;
@@ -74,9 +77,10 @@ std::string QIFFile(int transactions) {
   std::string text = "!Type:Bank\r\n";
   for (int i = 0; i < transactions; ++i) {
     std::string date = Date(i);
-    text += fmt::format("D{}/{}/{}\r\nT{}{},{:03}.{:02}\r\nPPayee number {}\r\nMCard payment {}\r\nLFood:Groceries\r\n^\r\n",
-                        date.substr(4, 2), date.substr(6, 2), date.substr(0, 4), i % 3 ? "-" : "", 1 + i % 9,
-                        i % 1000, i % 100, i % 500, i);
+    text += fmt::format(
+        "D{}/{}/{}\r\nT{}{},{:03}.{:02}\r\nPPayee number {}\r\nMCard payment {}\r\nLFood:Groceries\r\n^\r\n",
+        date.substr(4, 2), date.substr(6, 2), date.substr(0, 4), i % 3 ? "-" : "", 1 + i % 9, i % 1000, i % 100,
+        i % 500, i);
   }
   return text;
 }

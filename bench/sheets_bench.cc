@@ -54,8 +54,7 @@ void BM_NumericBookMemory(benchmark::State& state) {
       sheet->RangeOf(Area{top, 1, top + count - 1, kColumns}).SetValue2(Variant(std::move(chunk)));
     }
     const size_t after = bench::HeapInUse();
-    state.counters["bytes_per_cell"] =
-        static_cast<double>(after - before) / (static_cast<double>(rows) * kColumns);
+    state.counters["bytes_per_cell"] = static_cast<double>(after - before) / (static_cast<double>(rows) * kColumns);
     benchmark::DoNotOptimize(sheet->CellAt(rows, kColumns));
   }
   state.counters["peak_rss_MB"] = bench::PeakResidentMegabytes();

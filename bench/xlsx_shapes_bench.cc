@@ -69,7 +69,8 @@ void MakeFile(const std::string& shape, long size) {
   auto parts = SavedParts(shape == "sheets" ? static_cast<int>(size) : 1);
   std::string& sheet = parts["xl/worksheets/sheet1.xml"];
   if (shape == "cell_text")
-    Replace(sheet, "<c r=\"A2\"><v>1</v></c>", "<c r=\"A2\" t=\"inlineStr\"><is><t>" + LongText(size) + "</t></is></c>");
+    Replace(sheet, "<c r=\"A2\"><v>1</v></c>",
+            "<c r=\"A2\" t=\"inlineStr\"><is><t>" + LongText(size) + "</t></is></c>");
   else if (shape == "attribute")
     Replace(sheet, "<c r=\"A2\"", "<c r=\"A2\" note=\"" + LongText(size) + "\"");
   else if (shape == "shared_string")

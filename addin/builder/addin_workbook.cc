@@ -185,8 +185,8 @@ TsvTable ParseTsv(const std::string& text, const std::string& file_name) {
       continue;
     }
     if (fields.size() != table.header.size()) {
-      throw AddinSourceError(fmt::format("{}:{}: {} fields, the header has {}", file_name, line_number,
-                                         fields.size(), table.header.size()));
+      throw AddinSourceError(fmt::format("{}:{}: {} fields, the header has {}", file_name, line_number, fields.size(),
+                                         table.header.size()));
     }
     table.rows.push_back(std::move(fields));
   }
@@ -236,8 +236,8 @@ void WriteAddinFile(const AddinWorkbook& addin, const std::string& path) {
       if (part == kPackageRels) {
         const size_t end = content.rfind("</Relationships>");
         if (end == std::string::npos) FailFile(path, "the package relationships have no end");
-        content.insert(end, fmt::format("<Relationship Id=\"rIdCustomUI\" Type=\"{}\" Target=\"{}\"/>", kRelUi,
-                                        kCustomUiPart));
+        content.insert(
+            end, fmt::format("<Relationship Id=\"rIdCustomUI\" Type=\"{}\" Target=\"{}\"/>", kRelUi, kCustomUiPart));
       } else if (part == "[Content_Types].xml") {
         const size_t end = content.rfind("</Types>");
         if (end == std::string::npos) FailFile(path, "the content types have no end");
@@ -278,8 +278,8 @@ AddinWorkbook LoadAddinFile(const std::string& path) {
     addin.customui_xml = reader.Read(kCustomUiPart);
     for (const std::string& part : reader.PartNames()) {
       if (part.rfind(kCustomUiImages, 0) == 0 && part.size() > 4 && part.ends_with(".png")) {
-        const std::string name = part.substr(std::string(kCustomUiImages).size(),
-                                             part.size() - std::string(kCustomUiImages).size() - 4);
+        const std::string name =
+            part.substr(std::string(kCustomUiImages).size(), part.size() - std::string(kCustomUiImages).size() - 4);
         addin.images[name] = reader.Read(part);
       }
     }

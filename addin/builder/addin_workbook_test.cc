@@ -90,12 +90,9 @@ TEST_F(AddinWorkbookTest, TablesSitWhereTheStartUpReadsThem) {
     int rows;
   };
   const Case kCases[] = {
-      {"rngBookSheetsData", "=wksData!$A$2:$H$13", 12},
-      {"rngCC", "=wksData!$A$16:$H$54", 39},
-      {"TableStart", "=wksCommandBars!$A$1", 1},
-      {"Position", "=wksCommandBars!$E:$E", 0},
-      {"ControlType", "=wksCommandBars!$N:$N", 0},
-      {"ListRange", "=wksCommandBars!$X:$X", 0},
+      {"rngBookSheetsData", "=wksData!$A$2:$H$13", 12}, {"rngCC", "=wksData!$A$16:$H$54", 39},
+      {"TableStart", "=wksCommandBars!$A$1", 1},        {"Position", "=wksCommandBars!$E:$E", 0},
+      {"ControlType", "=wksCommandBars!$N:$N", 0},      {"ListRange", "=wksCommandBars!$X:$X", 0},
   };
   for (const auto& c : kCases) {
     auto name = Book().ResolveName(c.name, nullptr);
@@ -155,9 +152,9 @@ TEST_F(AddinWorkbookTest, FileReadsBackAsTheSameAddin) {
   EXPECT_TRUE(loaded.book->IsAddin());
   EXPECT_TRUE(loaded.book->Saved());
   EXPECT_EQ(loaded.book->Name(), kAddinFileName);
-  EXPECT_EQ(platform::Differences(platform::WorkbookSnapshot::Take(Book()),
-                                  platform::WorkbookSnapshot::Take(*loaded.book)),
-            std::vector<std::string>{});
+  EXPECT_EQ(
+      platform::Differences(platform::WorkbookSnapshot::Take(Book()), platform::WorkbookSnapshot::Take(*loaded.book)),
+      std::vector<std::string>{});
   EXPECT_EQ(loaded.customui_xml, addin_->customui_xml);
   EXPECT_EQ(loaded.images, addin_->images);
   EXPECT_EQ(loaded.macro_names, addin_->macro_names);

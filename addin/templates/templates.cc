@@ -30,7 +30,6 @@ constexpr SheetSpec kAccountsBookSheets[] = {
     {"Template", "wksDataTemplate", velmora::shtDataTemplate},
 };
 
-
 using platform::Range;
 using platform::Variant;
 using platform::Worksheet;
@@ -154,8 +153,7 @@ void Title(const SheetPtr& ws, const char* text) {
 // Column names for the table's data rows, defined as they stand for an empty table: one
 // cell in the first row below the header.
 void EmptyTableName(const SheetPtr& ws, const char* name, int row, int column) {
-  ws->SheetNames().AddR1C1(name, "='" + ws->Name() + "'!R" + std::to_string(row) + "C" + std::to_string(column),
-                           false);
+  ws->SheetNames().AddR1C1(name, "='" + ws->Name() + "'!R" + std::to_string(row) + "C" + std::to_string(column), false);
 }
 
 // The navigation links at the top of a sheet, as a new book shows them: to the Balance
@@ -187,8 +185,8 @@ void BuildAccountsSheet(const SheetPtr& ws) {
     const char* marker;
   };
   const Column kColumns[] = {
-      {"A4", "Name", "ptrColumnName"},     {"B4", "Sheet", "ptrColumnSheet"}, {"C4", "Number", "ptrColumnNumber"},
-      {"D4", "Bank ID", "ptrColumnBankID"}, {"E4", "Type", "ptrColumnType"},  {"F4", "Comment", "ptrColumnComment"},
+      {"A4", "Name", "ptrColumnName"},      {"B4", "Sheet", "ptrColumnSheet"}, {"C4", "Number", "ptrColumnNumber"},
+      {"D4", "Bank ID", "ptrColumnBankID"}, {"E4", "Type", "ptrColumnType"},   {"F4", "Comment", "ptrColumnComment"},
   };
   for (const Column& c : kColumns) Header(ws, c.cell, c.text, c.marker);
   // The one styled row the first account is written into.
@@ -252,8 +250,8 @@ void BuildBalanceSheet(const SheetPtr& ws) {
   ws->GetRange("K7").SetNumberFormat(kDateFormat);
   const std::string s = "R[-2]C:R[-1]C";
   ws->GetRange("B7:J7").SetFormulaR1C1(Variant("=SUM(" + s + ")"));
-  ws->GetRange("K7").SetFormulaR1C1(Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s +
-                                            "),\"NA\")"));
+  ws->GetRange("K7").SetFormulaR1C1(
+      Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s + "),\"NA\")"));
 }
 
 // The lists: the time range's period names go below ptrPeriods (up to 1,200 months);
@@ -414,8 +412,8 @@ void BuildDataTemplate(const SheetPtr& ws) {
   // row down. Not the whole column: the opening balance and the totals stand above the
   // table in that column too. An account without transactions shows nothing rather than
   // the zero date.
-  const std::string dates = "'" + ws->Name() + "'!R" + std::to_string(kHeaderRow) + "C2:R" +
-                            std::to_string(ws->Limits().max_rows) + "C2";
+  const std::string dates =
+      "'" + ws->Name() + "'!R" + std::to_string(kHeaderRow) + "C2:R" + std::to_string(ws->Limits().max_rows) + "C2";
   ws->SheetNames().AddR1C1("forLastTransaction", "=IF(MAX(" + dates + ")>0,MAX(" + dates + "),\"\")", false);
 
   // The input row: what a new transaction row looks like. It stays locked until the first

@@ -92,8 +92,7 @@ void FSetupPeriods::FillPeriodLists() {
   lBottom = std::max(std::min(lBottom, kLastKnownPeriod + 1), kFirstKnownPeriod);
   UpdateList(*cmbFirstPeriod, msNames.data(), lTop, kFirstKnownPeriod);
   UpdateList(*cmbLastPeriod, msNames.data(), kLastKnownPeriod, lBottom);
-  SetListIndexSilently(*cmbFirstPeriod,
-                       mlFirst >= kFirstKnownPeriod && mlFirst <= lTop ? lTop - mlFirst : -1);
+  SetListIndexSilently(*cmbFirstPeriod, mlFirst >= kFirstKnownPeriod && mlFirst <= lTop ? lTop - mlFirst : -1);
   SetListIndexSilently(*cmbLastPeriod,
                        mlLast >= lBottom && mlLast <= kLastKnownPeriod ? kLastKnownPeriod - mlLast : -1);
   cmdOK->SetEnabled(cmbFirstPeriod->ListIndex() != -1 && cmbLastPeriod->ListIndex() != -1);

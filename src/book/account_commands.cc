@@ -353,11 +353,11 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     CollectionPtr<CAccount> colAccounts;
     Check(bACReadAccounts(colAccounts));
     SelectRows(wksTable, udtExtent, vRows);
-    const std::string sPrompt =
-        vRows.size() == 1 ? "Are you sure you want to delete account '" + colAccounts->Item(vRows.front())->sName +
-                                "' together with its data sheet?"
-                          : "Are you sure you want to delete these " + std::to_string(vRows.size()) +
-                                " accounts\r\ntogether with their data sheets?";
+    const std::string sPrompt = vRows.size() == 1
+                                    ? "Are you sure you want to delete account '" +
+                                          colAccounts->Item(vRows.front())->sName + "' together with its data sheet?"
+                                    : "Are you sure you want to delete these " + std::to_string(vRows.size()) +
+                                          " accounts\r\ntogether with their data sheets?";
     if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2) !=
         platform::kVbYes) {
       RestoreSelection(udtSelection);

@@ -15,9 +15,9 @@
 #include "foundation/application_host.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
-#include "income/services.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "income/services.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -385,11 +385,8 @@ TEST_F(AccountCommandsTest, MovedAccountsKeepTheirLinksAsWrittenAndALaterUndoIsE
     std::vector<const char*> moves;
   };
   const Case kCases[] = {
-      {"Accounts", "B5", {"cmdDown"}},
-      {"Accounts", "B7", {"cmdUp", "cmdUp"}},
-      {"Accounts", "B5:B6", {"cmdDown"}},
-      {"Balance Sheet", "B6", {"cmdUp"}},
-      {"Balance Sheet", "B6:B7", {"cmdUp"}},
+      {"Accounts", "B5", {"cmdDown"}},    {"Accounts", "B7", {"cmdUp", "cmdUp"}}, {"Accounts", "B5:B6", {"cmdDown"}},
+      {"Balance Sheet", "B6", {"cmdUp"}}, {"Balance Sheet", "B6:B7", {"cmdUp"}},
   };
   for (const Case& c : kCases) {
     std::string moves;
@@ -429,7 +426,8 @@ TEST_F(AccountCommandsTest, DeletingAsksHidesTheSheetsAndIsUndone) {
     std::vector<std::string> left;
   };
   const Case kCases[] = {
-      {"B6", "Are you sure you want to delete account 'Visa' together with its data sheet?",
+      {"B6",
+       "Are you sure you want to delete account 'Visa' together with its data sheet?",
        {"Savings|_Savings|Banking", "Cash|_Cash|Manual"}},
       {"B5:B7", "Are you sure you want to delete these 3 accounts\r\ntogether with their data sheets?", {}},
   };
@@ -496,7 +494,8 @@ TEST_F(AccountCommandsTest, DeletingIsRefusedBeforeAnyChange) {
   const Case kCases[] = {
       {"a protected structure", [&] { book_->Protect("", true); },
        "Please unprotect the structure of this workbook. Velmora Accounts cannot manipulate it."},
-      {"an empty Balance Sheet", [&] {
+      {"an empty Balance Sheet",
+       [&] {
          ASSERT_TRUE(bACWriteAccounts(NewCollection<CAccount>()));
          ASSERT_TRUE(bBSWriteAccounts(NewCollection<CAccount>()));
        },

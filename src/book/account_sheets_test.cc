@@ -99,8 +99,8 @@ TEST_F(AccountSheetsTest, NamesAreTakenOverRenamedOrRefused) {
     if (c.lIndex == 2) accounts->Item(2)->sRelSheet = "Gone";
     auto changes = Account(accounts->Item(lIndex)->sName == "" ? "New" : accounts->Item(lIndex)->sName, c.wanted);
     if (c.answer != 0) {
-      Ui().ExpectMsgBox(std::string("Data sheet name '") + c.wanted + "' is not valid. Please enter another sheet name.",
-                        c.answer);
+      Ui().ExpectMsgBox(
+          std::string("Data sheet name '") + c.wanted + "' is not valid. Please enter another sheet name.", c.answer);
     }
     std::string sMessage;
     bool bRetry = false;

@@ -138,7 +138,8 @@ bool bACWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
     TACSheetParams ac;
     if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
     auto& accounts = Deref(colAccounts);
-    if (accounts.Count() > 0 && accounts.Item(accounts.Count())->sName == kAdjAccount) accounts.Remove(accounts.Count());
+    if (accounts.Count() > 0 && accounts.Item(accounts.Count())->sName == kAdjAccount)
+      accounts.Remove(accounts.Count());
     const long lCount = accounts.Count();
 
     wksActive = ActiveSheetOf(*gxlApp);
@@ -216,7 +217,8 @@ long lACFindAccount(const std::string& sName, const CollectionPtr<CAccount>& col
 void ACAddAdjAccount(CollectionPtr<CAccount>& colAccounts) {
   if (gBookServices.ACAddAdjAccount) return gBookServices.ACAddAdjAccount(colAccounts);
   if (!colAccounts) colAccounts = NewCollection<CAccount>();
-  if (colAccounts->Count() > 0 && platform::EqualsFoldingCase(colAccounts->Item(colAccounts->Count())->sName, kAdjAccount))
+  if (colAccounts->Count() > 0 &&
+      platform::EqualsFoldingCase(colAccounts->Item(colAccounts->Count())->sName, kAdjAccount))
     return;
   auto adj = std::make_shared<CAccount>();
   adj->sName = kAdjAccount;

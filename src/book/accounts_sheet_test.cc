@@ -62,16 +62,14 @@ TEST_F(AccountsSheetTest, TheListRoundTripsThroughRenamesAndDeletedSheets) {
   App().Calculate();
   EXPECT_EQ(ws->GetRange("B5").Value(), Variant("Bob's"));
   EXPECT_EQ(ReadBack(), (std::vector<std::string>{"Bob's Bank|Bob's|007 12|0012|Banking|=1+1",
-                                                  "Card!|Card! 2|1/2||Credit card| spaced ",
-                                                  "Cash|Cash|||Manual|"}));
+                                                  "Card!|Card! 2|1/2||Credit card| spaced ", "Cash|Cash|||Manual|"}));
 
   // The user renames two sheets and deletes one: the read follows the live formula.
   book_->GetWorksheet("Bob's")->SetName("Bob's 'old'!");
   book_->GetWorksheet("Card! 2")->SetName("Card");
   book_->GetWorksheet("Cash")->Delete();
   EXPECT_EQ(ReadBack(), (std::vector<std::string>{"Bob's Bank|Bob's 'old'!|007 12|0012|Banking|=1+1",
-                                                  "Card!|Card|1/2||Credit card| spaced ",
-                                                  "Cash||||Manual|"}));
+                                                  "Card!|Card|1/2||Credit card| spaced ", "Cash||||Manual|"}));
 
   // Written back, the sheet-less account keeps its row without a link or a name.
   CollectionPtr<CAccount> read;

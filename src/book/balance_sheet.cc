@@ -18,9 +18,7 @@ namespace {
 constexpr char kModule[] = "BS_BalSheet";
 
 // The relative A1 address of column lCol in the row of the formula.
-std::string A(platform::Worksheet& ws, long lRow, long lCol) {
-  return ws.Cells(lRow, lCol).Address(false, false);
-}
+std::string A(platform::Worksheet& ws, long lRow, long lCol) { return ws.Cells(lRow, lCol).Address(false, false); }
 
 }  // namespace
 
@@ -49,7 +47,8 @@ bool bBSReadSheetParams(TBSSheetParams& udtParams) {
     udtParams.lNumCols = udtParams.lLastCol - udtParams.lFirstCol + 1;
     udtParams.lLastRow = udtParams.lRowAdjustments - 1;
     udtParams.lNumRows = udtParams.lLastRow - udtParams.lFirstRow;
-    udtParams.bEmpty = udtParams.lNumRows < 2 && ws.Cells(udtParams.lFirstRow + 1, udtParams.lColAccount).Value().IsEmpty();
+    udtParams.bEmpty =
+        udtParams.lNumRows < 2 && ws.Cells(udtParams.lFirstRow + 1, udtParams.lColAccount).Value().IsEmpty();
   });
 }
 
@@ -75,8 +74,8 @@ bool bBSUpdateFormula() {
         .Resize(1, bs.lColUnallocated - bs.lColOB + 1)
         .SetFormulaR1C1(platform::Variant("=SUM(" + s + ")"));
     ws.Cells(bs.lRowTotal, bs.lColLastTransaction)
-        .SetFormulaR1C1(platform::Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s +
-                                          "),\"NA\")"));
+        .SetFormulaR1C1(
+            platform::Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s + "),\"NA\")"));
   });
   IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
   return bResult;

@@ -59,44 +59,46 @@ void GECreateRemoveHyperlinks(bool bCreate) {
   DisableScreenUpdating(bScreen);
   // The sheet being changed, so that a failure still leaves it protected as it was.
   std::optional<TSheetProtection> pending;
-  RunInErrorFrame(kModule, "EP_GECreateRemoveHyperlinks", true, [&] {
-    for (const auto& ws : gwkbAccountsBook->Worksheets()) {
-      if (ws->Visible() == platform::SheetVisibility::Hidden) continue;
-      std::optional<platform::Range> anchor;
-      try {
-        anchor = ws->GetRange("ptrHyperlinks");
-      } catch (...) {
-        continue;  // a sheet without the name shows no links
-      }
-      pending.emplace();
-      UnprotectSheetTemporarily(ws, *pending);
-      int lOffset = 0;
-      if (ws != gwksBalSheet) {
-        platform::Range cell = anchor->Cells(1, 1);
-        cell.DeleteHyperlinks();
-        cell.ClearContents();
-        if (bCreate)
-          cell.AddHyperlink("", sCellA1Of(Deref(gwksBalSheet)), "Go to the Balance Sheet",
-                            "Go to Balance Sheet");
-        lOffset = 1;
-      }
-      if (ws != gwksIncStat) {
-        platform::Range cell = anchor->Cells(1 + lOffset, 1);
-        cell.DeleteHyperlinks();
-        cell.ClearContents();
-        if (bCreate)
-          cell.AddHyperlink("", sCellA1Of(Deref(gwksIncStat)), "Go to the Income Statement",
-                            "Go to Income Statement");
-      }
-      if (bIsAccountSheet(*ws) || ws == gwksAdjustments)
-        anchor->Cells(1, 1).Resize(2, 1).SetHorizontalAlignment(platform::HorizontalAlignment::Right);
-      if (bCreate) ws->SetDisplayPageBreaks(false);
-      ReprotectSheet(*pending);
-      pending.reset();
-    }
-  }, [&] {
-    if (pending) ReprotectSheet(*pending);
-  });
+  RunInErrorFrame(
+      kModule, "EP_GECreateRemoveHyperlinks", true,
+      [&] {
+        for (const auto& ws : gwkbAccountsBook->Worksheets()) {
+          if (ws->Visible() == platform::SheetVisibility::Hidden) continue;
+          std::optional<platform::Range> anchor;
+          try {
+            anchor = ws->GetRange("ptrHyperlinks");
+          } catch (...) {
+            continue;  // a sheet without the name shows no links
+          }
+          pending.emplace();
+          UnprotectSheetTemporarily(ws, *pending);
+          int lOffset = 0;
+          if (ws != gwksBalSheet) {
+            platform::Range cell = anchor->Cells(1, 1);
+            cell.DeleteHyperlinks();
+            cell.ClearContents();
+            if (bCreate)
+              cell.AddHyperlink("", sCellA1Of(Deref(gwksBalSheet)), "Go to the Balance Sheet", "Go to Balance Sheet");
+            lOffset = 1;
+          }
+          if (ws != gwksIncStat) {
+            platform::Range cell = anchor->Cells(1 + lOffset, 1);
+            cell.DeleteHyperlinks();
+            cell.ClearContents();
+            if (bCreate)
+              cell.AddHyperlink("", sCellA1Of(Deref(gwksIncStat)), "Go to the Income Statement",
+                                "Go to Income Statement");
+          }
+          if (bIsAccountSheet(*ws) || ws == gwksAdjustments)
+            anchor->Cells(1, 1).Resize(2, 1).SetHorizontalAlignment(platform::HorizontalAlignment::Right);
+          if (bCreate) ws->SetDisplayPageBreaks(false);
+          ReprotectSheet(*pending);
+          pending.reset();
+        }
+      },
+      [&] {
+        if (pending) ReprotectSheet(*pending);
+      });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   IgnoreErrors([&] { gxlApp->SetEnableEvents(bEvents); });
 }

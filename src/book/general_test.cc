@@ -47,8 +47,8 @@ TEST_F(GeneralTest, NewAccountsBookIsBoundStampedAndSurvivesSavingAndReopening) 
     const char* name;
   };
   const Case kCases[] = {
-      {"wksAccounts", "ptrColumnComment"}, {"wksBalanceSheet", "ptrRowTotal"}, {"wksLists", "lstPeriods"},
-      {"wksDataTemplate", "ptrLastAmount"}, {"wksAdjustments", "ptrCB"},      {"wksTech", "techIDDate"},
+      {"wksAccounts", "ptrColumnComment"},  {"wksBalanceSheet", "ptrRowTotal"}, {"wksLists", "lstPeriods"},
+      {"wksDataTemplate", "ptrLastAmount"}, {"wksAdjustments", "ptrCB"},        {"wksTech", "techIDDate"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(again.FindWorksheetByCodeName(c.code_name)->GetRange(c.name).Address(),
@@ -101,7 +101,7 @@ TEST_F(GeneralTest, HyperlinksAreRemovedForPrintingAndComeBackOncePerCell) {
       {"wksBalanceSheet", "L2", "", ""},
       {"wksIncomeStatement", "H1", kToBalance, "Go to Balance Sheet"},
       {"wksIncomeStatement", "H2", "", ""},
-      {"wksDataTemplate", "I1", kToBalance, "Go to Balance Sheet"},  // copies carry them
+      {"wksDataTemplate", "I1", kToBalance, "Go to Balance Sheet"},   // copies carry them
       {"wksAdjustments", "H2", kToIncome, "Go to Income Statement"},  // hidden by the user below
   };
   auto expect_links = [&](bool present, const char* when) {
@@ -159,9 +159,17 @@ TEST_F(GeneralTest, VersionTextsAreReadStrictly) {
     std::optional<double> number;
   };
   const Case kCases[] = {
-      {"1.4", 1.4},       {" 1.31\r\n", 1.31}, {"2", 2.0},         {"1.4.0", std::nullopt}, {"1,4", std::nullopt},
-      {".5", std::nullopt}, {"1.", std::nullopt}, {"1e3", std::nullopt}, {"-1", std::nullopt},
-      {"", std::nullopt},   {"<html><body>Not found</body></html>", std::nullopt},
+      {"1.4", 1.4},
+      {" 1.31\r\n", 1.31},
+      {"2", 2.0},
+      {"1.4.0", std::nullopt},
+      {"1,4", std::nullopt},
+      {".5", std::nullopt},
+      {"1.", std::nullopt},
+      {"1e3", std::nullopt},
+      {"-1", std::nullopt},
+      {"", std::nullopt},
+      {"<html><body>Not found</body></html>", std::nullopt},
   };
   for (const Case& c : kCases) EXPECT_EQ(dParseDecimalText(c.text), c.number) << "'" << c.text << "'";
 }
@@ -188,12 +196,12 @@ TEST_F(UpdateCheckTest, ChecksWhenDueAndOffersOnlyTheConfiguredDownloadPage) {
   struct Case {
     const char* label;
     bool manual;
-    std::optional<double> due;    // the stored "UpdateCheck"; none: missing
+    std::optional<double> due;        // the stored "UpdateCheck"; none: missing
     std::optional<std::string> body;  // none: the server cannot be reached
-    std::string message;          // "" : nothing shown
+    std::string message;              // "" : nothing shown
     int answer;
     bool opened;
-    std::optional<double> next;   // the stored date afterwards, in days from now
+    std::optional<double> next;  // the stored date afterwards, in days from now
   };
   const Case kCases[] = {
       {"not due", false, kToday + 2, "1.4", "", 0, false, 2},

@@ -52,8 +52,8 @@ TEST_F(TemplateTest, MarkersResolveToTheLayoutTheSheetsAreReadBy) {
   }
   // The nine columns of a data sheet's table stand side by side, ID first.
   auto data = SheetByCodeName(book, "wksDataTemplate");
-  const char* kColumns[] = {"ptrColumnID",     "ptrColumnDate",       "ptrColumnType",
-                            "ptrColumnDescription", "ptrColumnAmount", "ptrColumnPeriod",
+  const char* kColumns[] = {"ptrColumnID",          "ptrColumnDate",     "ptrColumnType",
+                            "ptrColumnDescription", "ptrColumnAmount",   "ptrColumnPeriod",
                             "ptrColumnISCategory",  "ptrColumnComments", "ptrColumnHighlighter"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(data->GetRange(kColumns[i]).Column(), i + 1) << kColumns[i];
   EXPECT_EQ(data->Visible(), platform::SheetVisibility::VeryHidden);
@@ -124,8 +124,10 @@ TEST_F(TemplateTest, ACopyOfTheDataTemplateAddsUpItsOwnTable) {
     Variant value;
   };
   const Case kCases[] = {
-      {"ptrTotalBankStat", Variant(100.5)}, {"ptrTotalUncleared", Variant(-20.0)},
-      {"ptrTotalAccruals", Variant(7.25)},  {"ptrUnallocated", Variant(-20.0)},
+      {"ptrTotalBankStat", Variant(100.5)},
+      {"ptrTotalUncleared", Variant(-20.0)},
+      {"ptrTotalAccruals", Variant(7.25)},
+      {"ptrUnallocated", Variant(-20.0)},
   };
   for (const Case& c : kCases) EXPECT_EQ(copy->GetRange(c.name).Value(), c.value) << c.name;
   EXPECT_EQ(copy->GetRange("K1").Value2(), Variant(46035.0));
@@ -191,8 +193,7 @@ TEST_F(TemplateTest, NothingStandsBelowTheTableHeaders) {
   for (const Case& c : kCases) {
     auto ws = SheetByCodeName(book, c.code_name);
     for (const platform::Range& cell : ws->GetRange(c.below).EachCell())
-      EXPECT_TRUE(cell.Formula().IsEmpty() || cell.Formula() == Variant(""))
-          << c.code_name << " " << cell.Address();
+      EXPECT_TRUE(cell.Formula().IsEmpty() || cell.Formula() == Variant("")) << c.code_name << " " << cell.Address();
   }
 }
 
@@ -208,7 +209,7 @@ TEST_F(TemplateTest, IncomeStatementAndCategoryListsOfAnEmptyBook) {
     const char* text;
   };
   const Marker kMarkers[] = {
-      {"ptrBeforeAccounts", "$A$4", ""},         {"ptrBeforePerDuration", "$A$5", ""},
+      {"ptrBeforeAccounts", "$A$4", ""},           {"ptrBeforePerDuration", "$A$5", ""},
       {"ptrColumnCategories", "$A$6", "Category"}, {"ptrRowUnallocated", "$A$8", "Unallocated"},
       {"ptrRowNetSurplus", "$A$9", "Net surplus"}, {"ptrRowBalanceBF", "$A$10", "Balance b/f"},
       {"ptrRowBalanceCF", "$A$11", "Balance c/f"},
@@ -234,8 +235,10 @@ TEST_F(TemplateTest, IncomeStatementAndCategoryListsOfAnEmptyBook) {
     const char* address;
   };
   const Name kNames[] = {
-      {"lstISCategoriesFull", "$E$2"}, {"ptrISCategories", "$H$1"},
-      {"lstISCategoriesExt", "$H$2"},  {"lstISCategories", "$H$3"},
+      {"lstISCategoriesFull", "$E$2"},
+      {"ptrISCategories", "$H$1"},
+      {"lstISCategoriesExt", "$H$2"},
+      {"lstISCategories", "$H$3"},
   };
   for (const Name& n : kNames) EXPECT_EQ(lists->GetRange(n.name).Address(), n.address) << n.name;
   // Two entries: the blank placeholder, then Unallocated with its code.

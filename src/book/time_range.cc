@@ -112,7 +112,7 @@ bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::strin
   return RunInErrorFrame(kModule, "bCheckAndSetPeriods", false, [&] {
     if (lFirst != -1 && lLast != -1) return;
     if (BoundHost().lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
-                              platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+                            platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       Raise(glUSER_INTERRUPT);
     }
     Check(EP_GESetupPeriods(sCallerName));
@@ -220,8 +220,8 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
     UNRecordRangeFormulas(rngNew, false);
     rngNew.SetConstant(platform::Variant(std::move(names)));
     UNRecordDefinedName(gwkbAccountsBook, "lstPeriods");
-    SetNamedValue(NamesOf(*gwkbAccountsBook), "lstPeriods", rngNew.Address(true, true, platform::ReferenceStyle::A1, true),
-                  false);
+    SetNamedValue(NamesOf(*gwkbAccountsBook), "lstPeriods",
+                  rngNew.Address(true, true, platform::ReferenceStyle::A1, true), false);
     ProtectSheetByType(gwksLists, shtLists);
   });
   IgnoreErrors([&] { UnloadForm(frm); });

@@ -70,8 +70,8 @@ class TimeRangeTest : public SubsystemTest {
       return true;
     };
     gTransactionServices.bASCollectTransactions = [this](const std::shared_ptr<CAccount>& acc,
-                                                         CollectionPtr<CTransaction>&, long,
-                                                         const TCollectFilter& f, const CollectionPtr<CISCategory>&) {
+                                                         CollectionPtr<CTransaction>&, long, const TCollectFilter& f,
+                                                         const CollectionPtr<CISCategory>&) {
       filter_ = acc->sName + " " + std::to_string(f.lPeriodFrom) + ".." + std::to_string(f.lPeriodTo);
       return true;
     };
@@ -156,9 +156,7 @@ TEST_F(TimeRangeTest, TheDialogProposesTheMonthsInUseAndTheListsFollowTheCutting
       })
       .Select("cmbFirstPeriod", "2011 Jun")
       .Select("cmbLastPeriod", "2011 Jun")
-      .Inspect([](platform::Form& f) {
-        EXPECT_TRUE(f.ControlAs<platform::CommandButton>("cmdOK").Enabled());
-      })
+      .Inspect([](platform::Form& f) { EXPECT_TRUE(f.ControlAs<platform::CommandButton>("cmdOK").Enabled()); })
       .Click("cmdCancel");
   EXPECT_TRUE(EP_GESetupPeriods(""));
   EXPECT_EQ(Column(2), (std::vector<std::string>{"2011 May", "2011 Apr"})) << "a cancel changes nothing";
@@ -196,11 +194,20 @@ TEST_F(TimeRangeTest, CuttingMonthsAtEitherEnd) {
   const std::string before_apr = "-1.." + std::to_string(kMar2011);
   const std::string after_may = std::to_string(kMar2011 + 3) + "..-1";
   const Case kCases[] = {
-      {"before: into the opening balances", "2011 Apr", "2011 Jun", {platform::kVbYes},
+      {"before: into the opening balances",
+       "2011 Apr",
+       "2011 Jun",
+       {platform::kVbYes},
        {"Current " + before_apr + " ob", "<Adj> " + before_apr + " ob"}},
-      {"after: deleted, hand-entered balances cleared", "2011 Mar", "2011 May", {platform::kVbYes},
+      {"after: deleted, hand-entered balances cleared",
+       "2011 Mar",
+       "2011 May",
+       {platform::kVbYes},
        {"Current " + after_may, "<Adj> " + after_may, "manual balances cleared"}},
-      {"both ends", "2011 Apr", "2011 May", {platform::kVbYes, platform::kVbYes},
+      {"both ends",
+       "2011 Apr",
+       "2011 May",
+       {platform::kVbYes, platform::kVbYes},
        {"Current " + before_apr + " ob", "<Adj> " + before_apr + " ob", "Current " + after_may, "<Adj> " + after_may,
         "manual balances cleared"}},
   };

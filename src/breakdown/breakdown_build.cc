@@ -68,9 +68,8 @@ bool bBDCollectBreakdown(CollectionPtr<CTransaction>& colRecords, const CISCateg
     }
     colRecords = NewCollection<CTransaction>();
     for (long k : vChosen) {
-      const bool bOk = k < lCount
-                           ? bASCollectTransactions(colAccounts->Item(k), colRecords, k, filter, colCategories)
-                           : bADJCollectTransactions(colRecords, k, filter, colCategories);
+      const bool bOk = k < lCount ? bASCollectTransactions(colAccounts->Item(k), colRecords, k, filter, colCategories)
+                                  : bADJCollectTransactions(colRecords, k, filter, colCategories);
       if (!bOk) Raise(glHANDLED_ERROR);
     }
   });
@@ -125,10 +124,9 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
     // One block, as constants: a text stays text whatever it looks like.
     platform::Range block = s.Cells(lFirst, p.lFirstColumn).Resize(n, p.lColumnCount);
     block.SetConstant(platform::Variant(std::move(rows)));
-    SetNamedValue(NamesOf(s), "rngSelectable",
-                  sQuotedSheetName(s.Name()) + "!" +
-                      block.EntireRow().Address(true, true, platform::ReferenceStyle::R1C1),
-                  true);
+    SetNamedValue(
+        NamesOf(s), "rngSelectable",
+        sQuotedSheetName(s.Name()) + "!" + block.EntireRow().Address(true, true, platform::ReferenceStyle::R1C1), true);
     s.Cells(lFirst, p.lIDColumn).Resize(n, p.lSheetRowColumn - p.lIDColumn + 1).SetStyle("TableCell_Grey");
 
     if (!bBDReadWriteFilterData(ws, p, clsCategory, clsPeriod, colAccounts, true)) Raise(glHANDLED_ERROR);

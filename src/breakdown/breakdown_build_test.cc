@@ -21,13 +21,13 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
-#include "platform/sheets/snapshot.h"
 #include "income/calc_book_support.h"
 #include "income/entry_points.h"
 #include "income/income_layout.h"
 #include "income/period_columns.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
+#include "platform/sheets/snapshot.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -62,9 +62,12 @@ class BreakdownBuildTest : public SubsystemTest {
                              {{kJan, "Travel", -20.5}, {kFeb, "Rent", -0.125}, {kMar, "Home", -30.0}});
     calc_support::AppendAdjustments({{kFeb, "Rent", "Travel", 10.0}, {kMar, "", "Salary", 5.0}});
     auto categories = NewCollection<CISCategory>();
-    for (const auto& [sCaption, enType] : std::vector<std::pair<std::string, long>>{
-             {"Salary", rtItem}, {"Home", rtHeader}, {"Rent", rtItem}, {"Travel", rtItem},
-             {"Home total", rtTotal1}, {"Unallocated", rtUnallocated}})
+    for (const auto& [sCaption, enType] : std::vector<std::pair<std::string, long>>{{"Salary", rtItem},
+                                                                                    {"Home", rtHeader},
+                                                                                    {"Rent", rtItem},
+                                                                                    {"Travel", rtItem},
+                                                                                    {"Home total", rtTotal1},
+                                                                                    {"Unallocated", rtUnallocated}})
       categories->Add(NewCategory(sCaption, enType));
     ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
     ASSERT_TRUE(bACReadAccounts(accounts_));
@@ -127,7 +130,7 @@ using Texts = std::vector<std::string>;
 
 TEST_F(BreakdownBuildTest, AnIncomeStatementCellListsItsTransactionsAndAdjustmentSides) {
   SelectIncome(3, IncomeColumnOf(*NewPeriod(kMar, 3)));  // Rent, January to March
-  gsCalculatedBook.clear();  // stale: recalculated before anything is collected
+  gsCalculatedBook.clear();                              // stale: recalculated before anything is collected
   long lAction = shtIncomeStatement;
   Run(lAction);
   EXPECT_EQ(gsCalculatedBook, book_->Name());
@@ -170,7 +173,10 @@ TEST_F(BreakdownBuildTest, TheCellDecidesCategoryMonthsAndAccount) {
     Texts amounts;
     Texts filter;
   } const kCases[] = {
-      {"caption column: all months", 1, nullptr, {"2,000.00", "2,000.00", "5.00"},
+      {"caption column: all months",
+       1,
+       nullptr,
+       {"2,000.00", "2,000.00", "5.00"},
        {"Salary", "2026 Apr", "All months", "All"}},
       {"one month", 1, NewPeriod(kJan, 1), {"2,000.00"}, {"Salary", "2026 Jan", "1 month", "All"}},
       {"one account", 4, NewPeriod(kApr, DURATION_ALL, 2), {"-20.50"}, {"Travel", "2026 Apr", "All months", "Visa"}},
@@ -230,15 +236,20 @@ TEST_F(BreakdownBuildTest, CellsThatStandForNoCategoryFigureAreRefused) {
     long category;
     long column;  // Income Statement: period column index; Budgets: offset from the budget's first column
   } const kCases[] = {
-      {"header row", shtIncomeStatement, 0, 1},       {"group header", shtIncomeStatement, 2, 1},
-      {"subtotal", shtIncomeStatement, 5, 1},         {"below Unallocated", shtIncomeStatement, 7, 1},
-      {"right of the periods", shtIncomeStatement, 1, 4}, {"budget column", shtBudgets, 1, 0},
+      {"header row", shtIncomeStatement, 0, 1},
+      {"group header", shtIncomeStatement, 2, 1},
+      {"subtotal", shtIncomeStatement, 5, 1},
+      {"below Unallocated", shtIncomeStatement, 7, 1},
+      {"right of the periods", shtIncomeStatement, 1, 4},
+      {"budget column", shtBudgets, 1, 0},
       {"difference column", shtBudgets, 1, 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    if (c.lAction == shtIncomeStatement) SelectIncome(c.category, c.column);
-    else SelectBudgets(c.category, c.column);
+    if (c.lAction == shtIncomeStatement)
+      SelectIncome(c.category, c.column);
+    else
+      SelectBudgets(c.category, c.column);
     Ui().ExpectMsgBox("Nothing to break down.");
     long lAction = c.lAction;
     Run(lAction);

@@ -11,8 +11,8 @@
 #include "foundation/types.h"
 #include "foundation/utilities.h"
 #include "platform/sheets/range.h"
-#include "platform/values/host_error.h"
 #include "platform/values/conversions.h"
+#include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
 namespace velmora {
@@ -66,7 +66,8 @@ int iMatchTier(const CTransaction& a, const CTransaction& b) {
 // Pairs each row with at most one candidate of the same key, best tier first; within a
 // tier the rows go from the last to the first and each takes the last free candidate, so
 // that order decides only between equally good matches. -1: no candidate left.
-std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows, const std::vector<std::string>& vRowKeys,
+std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
+                                  const std::vector<std::string>& vRowKeys,
                                   const std::vector<const CTransaction*>& vCands,
                                   const std::vector<std::string>& vCandKeys) {
   std::map<std::string, std::vector<long>> mCands;

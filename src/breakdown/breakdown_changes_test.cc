@@ -52,8 +52,8 @@ Variant Block(const std::vector<Cells>& rows) {
   platform::VariantArray a(static_cast<long>(rows.size()), 12);
   for (long i = 1; i <= static_cast<long>(rows.size()); ++i) {
     const Cells& c = rows[static_cast<size_t>(i - 1)];
-    const Variant v[] = {c.id, c.account, c.sheet, c.row, c.date, c.type, c.description, c.amount, c.period,
-                         c.category, c.comments, c.mark};
+    const Variant v[] = {c.id,          c.account, c.sheet,  c.row,      c.date,     c.type,
+                         c.description, c.amount,  c.period, c.category, c.comments, c.mark};
     for (long k = 1; k <= 12; ++k) a(i, k) = v[k - 1];
   }
   return Variant(std::move(a));
@@ -86,11 +86,15 @@ TEST(BreakdownRows, RowsWithoutTheirLinkOrAKnownTypeAreNotReadBack) {
 
 TEST(BreakdownRows, CellsBecomeTheFieldsOfTheRecord) {
   std::vector<long> vInvalid;
-  auto col = BDRowsFromBlock(Block({Cells{.date = Variant(), .description = Variant(), .amount = Variant(),
-                                          .period = "Jan 2026", .category = "'Food", .comments = "note",
+  auto col = BDRowsFromBlock(Block({Cells{.date = Variant(),
+                                          .description = Variant(),
+                                          .amount = Variant(),
+                                          .period = "Jan 2026",
+                                          .category = "'Food",
+                                          .comments = "note",
                                           .mark = "x"},
                                     Cells{.id = "T2", .row = 11.0, .type = "Uncleared", .mark = "•"}}),
-                               Layout(2), vInvalid);
+                             Layout(2), vInvalid);
   ASSERT_EQ(col->Count(), 2);
   const CTransaction& a = *col->Item(1);
   EXPECT_EQ(a.sID, "T1");
@@ -190,19 +194,43 @@ TEST(BreakdownChanges, AFieldChangedAgainstTheSourceWithoutBuiltValues) {
     bool bChanged;
   } const kCases[] = {
       {"nothing", [](CTransaction&, CTransaction&) {}, false},
-      {"amount within a cent", [](CTransaction& r, CTransaction& s) { s.dAmount = 10.001; r.dAmount = 10.004; }, false},
-      {"amount across a cent", [](CTransaction& r, CTransaction& s) { s.dAmount = 10.004; r.dAmount = 10.006; }, true},
+      {"amount within a cent",
+       [](CTransaction& r, CTransaction& s) {
+         s.dAmount = 10.001;
+         r.dAmount = 10.004;
+       },
+       false},
+      {"amount across a cent",
+       [](CTransaction& r, CTransaction& s) {
+         s.dAmount = 10.004;
+         r.dAmount = 10.006;
+       },
+       true},
       {"description letter case", [](CTransaction& r, CTransaction&) { r.sDescription = "SHOP"; }, true},
       {"category letter case", [](CTransaction& r, CTransaction&) { r.sCategory = "food"; }, true},
       {"source description with an apostrophe",
-       [](CTransaction& r, CTransaction& s) { s.sDescription = "'=1"; r.sDescription = "=1"; }, false},
+       [](CTransaction& r, CTransaction& s) {
+         s.sDescription = "'=1";
+         r.sDescription = "=1";
+       },
+       false},
       {"row category with an apostrophe", [](CTransaction& r, CTransaction&) { r.sCategory = "'Food"; }, false},
       {"period no name", [](CTransaction& r, CTransaction&) { r.sPeriod("soon"); }, true},
       {"highlight", [](CTransaction& r, CTransaction&) { r.bHighlight = true; }, true},
       {"date", [](CTransaction& r, CTransaction&) { r.lDate = NULL_LONG; }, true},
       {"type", [](CTransaction& r, CTransaction&) { r.enType = ttBankStatement; }, true},
-      {"ID edited", [](CTransaction& r, CTransaction&) { r.sID = "T9"; r.sCategory = "Rent"; }, false},
-      {"account name edited", [](CTransaction& r, CTransaction&) { r.sMemo = "Bank"; r.sCategory = "Rent"; }, false},
+      {"ID edited",
+       [](CTransaction& r, CTransaction&) {
+         r.sID = "T9";
+         r.sCategory = "Rent";
+       },
+       false},
+      {"account name edited",
+       [](CTransaction& r, CTransaction&) {
+         r.sMemo = "Bank";
+         r.sCategory = "Rent";
+       },
+       false},
   };
   for (const Case& c : kCases) {
     auto src = Trn("T1", 1, "Food", 10, 12);
@@ -236,8 +264,8 @@ TEST(BreakdownChanges, CommentsTypedOnAnAdjustmentSideAreIgnored) {
 TEST(BreakdownChanges, AdjustmentSidesPairByTheirValuesWhateverTheirOrder) {
   struct Case {
     const char* label;
-    bool bSorted;      // the plus side stands above the minus side
-    bool bEditMinus;   // which side the user edits
+    bool bSorted;     // the plus side stands above the minus side
+    bool bEditMinus;  // which side the user edits
   } const kCases[] = {
       {"as built, minus side edited", false, true},
       {"as built, plus side edited", false, false},

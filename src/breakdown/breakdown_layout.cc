@@ -6,12 +6,12 @@
 #include "breakdown/services.h"
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
+#include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/hooks.h"
 #include "foundation/long_operation.h"
-#include "foundation/code_tables.h"
 #include "foundation/periods.h"
 #include "foundation/table_ranges.h"
 #include "foundation/types.h"
@@ -197,8 +197,8 @@ bool bBDOpenBreakdownSheet(std::shared_ptr<platform::Worksheet>& wksBreakdown, b
 }
 
 bool bBDReadWriteFilterData(const std::shared_ptr<platform::Worksheet>& ws, const TBDSheetParams& udtParams,
-                            CISCategory& clsCategory, CPeriod& clsPeriod,
-                            const CollectionPtr<CAccount>& colAccounts, bool bWrite) {
+                            CISCategory& clsCategory, CPeriod& clsPeriod, const CollectionPtr<CAccount>& colAccounts,
+                            bool bWrite) {
   return RunInErrorFrame(kModule, "bBDReadWriteFilterData", false, [&] {
     auto& s = *ws;
     const auto& p = udtParams;

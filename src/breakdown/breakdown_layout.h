@@ -70,7 +70,7 @@ bool bBDOpenBreakdownSheet(std::shared_ptr<platform::Worksheet>& wksBreakdown, b
 // all). Reading text that is not what the writer writes fails with "Data of the
 // breadkown sheet appears to be invalid.".
 bool bBDReadWriteFilterData(const std::shared_ptr<platform::Worksheet>& ws, const TBDSheetParams& udtParams,
-                            CISCategory& clsCategory, CPeriod& clsPeriod,
-                            const CollectionPtr<CAccount>& colAccounts, bool bWrite);
+                            CISCategory& clsCategory, CPeriod& clsPeriod, const CollectionPtr<CAccount>& colAccounts,
+                            bool bWrite);
 
 }  // namespace velmora

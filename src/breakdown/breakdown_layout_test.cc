@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error_handler.h"
-#include "foundation/sheet_protection.h"
 #include "foundation/records.h"
 #include "foundation/report_records.h"
+#include "foundation/sheet_protection.h"
 #include "foundation/types.h"
 #include "platform/sheets/range.h"
 #include "testing/subsystem_fixture.h"
@@ -28,9 +28,9 @@ TEST_F(BreakdownLayoutTest, TheTemplateSheetReadsAsAnEmptyTableInTheFixedColumnO
   TBDSheetParams p;
   ASSERT_TRUE(bBDReadSheetParams(ws, p)) << PendingError().sDescription;
   // The four columns that link a row to its source, the seven editable ones, the highlighter.
-  const long kOrder[] = {p.lIDColumn,          p.lAccNameColumn, p.lRelSheetColumn, p.lSheetRowColumn,
-                         p.lDateColumn,        p.lTypeColumn,    p.lDescriptionColumn, p.lAmountColumn,
-                         p.lPeriodColumn,      p.lCategoryColumn, p.lCommentsColumn, p.lHighlighterColumn};
+  const long kOrder[] = {p.lIDColumn,     p.lAccNameColumn,  p.lRelSheetColumn,    p.lSheetRowColumn,
+                         p.lDateColumn,   p.lTypeColumn,     p.lDescriptionColumn, p.lAmountColumn,
+                         p.lPeriodColumn, p.lCategoryColumn, p.lCommentsColumn,    p.lHighlighterColumn};
   for (long i = 1; i < 12; ++i) EXPECT_EQ(kOrder[i], kOrder[0] + i) << "column " << i;
   EXPECT_EQ(p.lFirstColumn, p.lIDColumn);
   EXPECT_EQ(p.lLastColumn, p.lHighlighterColumn);
@@ -70,8 +70,8 @@ TEST_F(BreakdownLayoutTest, TheIdColumnAloneDecidesWhereTheTableEnds) {
   ws->Unprotect("");
   const long h = p.lHeaderRow;
   ws->Cells(h + 1, p.lIDColumn).SetValue(Variant("A1"));
-  ws->Cells(h + 7, p.lIDColumn).SetValue(Variant("A2"));   // five empty cells before it
-  ws->Cells(h + 14, p.lIDColumn).SetValue(Variant("A3"));  // six empty cells before it
+  ws->Cells(h + 7, p.lIDColumn).SetValue(Variant("A2"));     // five empty cells before it
+  ws->Cells(h + 14, p.lIDColumn).SetValue(Variant("A3"));    // six empty cells before it
   ws->Cells(h + 9, p.lAmountColumn).SetValue(Variant(5.0));  // no ID: not a row
   ASSERT_TRUE(bBDReadSheetParams(ws, p));
   EXPECT_EQ(p.lLastRow, h + 7);
@@ -110,8 +110,9 @@ TEST_F(BreakdownLayoutTest, FilterCellsWriteAndReadBack) {
     const char* account_text;
     long account_read;
   } const kCases[] = {
-      {1, 1, "1 month", "Current", 1},   {2, 3, "2 months", "<Adj>", 3},  {12, 0, "12 months", "All", 0},
-      {DURATION_ALL, -1, "All months", "All", 0}, {1200, 4, "1,200 months", "All", 0},
+      {1, 1, "1 month", "Current", 1},     {2, 3, "2 months", "<Adj>", 3},
+      {12, 0, "12 months", "All", 0},      {DURATION_ALL, -1, "All months", "All", 0},
+      {1200, 4, "1,200 months", "All", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.duration_text);
@@ -150,9 +151,12 @@ TEST_F(BreakdownLayoutTest, FilterCellsTheWriterNeverWritesAreInvalidData) {
     bool valid;
     long duration_read;
   } const kCases[] = {
-      {"2026 Mar", "All", "All", true, DURATION_ALL},   {"2026 Mar", "12", "Current", true, 12},
-      {"2026 Mar", "0 months", "All", false, 0},        {"2026 Mar", "many months", "All", false, 0},
-      {"2026 Mar", "", "All", false, 0},                {"March", "1 month", "All", false, 0},
+      {"2026 Mar", "All", "All", true, DURATION_ALL},
+      {"2026 Mar", "12", "Current", true, 12},
+      {"2026 Mar", "0 months", "All", false, 0},
+      {"2026 Mar", "many months", "All", false, 0},
+      {"2026 Mar", "", "All", false, 0},
+      {"March", "1 month", "All", false, 0},
       {"2026 Mar", "1 month", "current", false, 0},
   };
   for (const Case& c : kCases) {

@@ -67,8 +67,7 @@ std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::strin
 // Rows edited on the Breakdown whose transaction the book no longer holds as the sheet
 // showed it: moved to another category or removed since, or just written from another
 // sheet of this run.
-std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet,
-                                  const std::string& sBook) {
+std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sBook) {
   std::string sList;
   for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
   if (vRows.size() == 1) {
@@ -247,8 +246,10 @@ void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, lo
           if (colChanged->Count() == 0) continue;
 
           bModifiedFound = true;
-          platform::Range rngRows = ws->Rows(static_cast<int>(colChanged->Item(1)->lBdRow), static_cast<int>(colChanged->Item(1)->lBdRow));
-          for (const auto& t : *colChanged) rngRows = platform::Union(rngRows, ws->Rows(static_cast<int>(t->lBdRow), static_cast<int>(t->lBdRow)));
+          platform::Range rngRows =
+              ws->Rows(static_cast<int>(colChanged->Item(1)->lBdRow), static_cast<int>(colChanged->Item(1)->lBdRow));
+          for (const auto& t : *colChanged)
+            rngRows = platform::Union(rngRows, ws->Rows(static_cast<int>(t->lBdRow), static_cast<int>(t->lBdRow)));
           SaveSelection(udtSheetSelection);
           gxlApp->SetScreenUpdating(true);
           rngRows.Select();

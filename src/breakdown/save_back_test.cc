@@ -49,7 +49,8 @@ class SaveBackTest : public SubsystemTest {
     book_ = NewAccountsBook();
     calc_support::SetTimeRange(*book_, kJan, kMar);
     calc_support::AddAccounts({"Current", "Visa"});
-    calc_support::AppendRows(DataSheet("Current"), {{kJan, "Rent", -800.0}, {kFeb, "Rent", -100.0}, {kJan, "Salary", 2000.0}});
+    calc_support::AppendRows(DataSheet("Current"),
+                             {{kJan, "Rent", -800.0}, {kFeb, "Rent", -100.0}, {kJan, "Salary", 2000.0}});
     calc_support::AppendRows(DataSheet("Visa"), {{kFeb, "Rent", -25.0}});
     calc_support::AppendAdjustments({{kFeb, "Rent", "Rent", 10.0}, {kMar, "Rent", "Travel", 7.0}});
     auto categories = NewCollection<CISCategory>();
@@ -137,9 +138,10 @@ TEST_F(SaveBackTest, EditsReachTheirTransactionsAndAdjustmentSidesAndUndoTakesTh
   Edit(lRent, p_.lDescriptionColumn, Variant("Landlord"));
   Edit(lSide, p_.lAmountColumn, Variant(12.0));
   const auto before = Snapshot();
-  Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = std::string(kMany) + "\r\nDo you want to save the changes back to '" + book_->Name() + "'?",
-                     .answer = platform::kVbYes,
-                     .style = 35});
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{
+      .text = std::string(kMany) + "\r\nDo you want to save the changes back to '" + book_->Name() + "'?",
+      .answer = platform::kVbYes,
+      .style = 35});
   EXPECT_FALSE(Save(2));
   Ui().Finish();
   EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColISCategory), Variant("Travel"));
@@ -203,7 +205,9 @@ TEST_F(SaveBackTest, EachModeAndAnswerEndsAsTheHostExpects) {
     EXPECT_EQ(BookCell("Visa", sID.c_str(), &TASSheetParams::lColComments) == Variant(std::string("note ") + c.label),
               c.bWritten);
     EXPECT_EQ(wkb_->Saved(), c.bMarked);
-    if (c.lMode != 2) { EXPECT_EQ(bCancel, c.bCancel); }
+    if (c.lMode != 2) {
+      EXPECT_EQ(bCancel, c.bCancel);
+    }
     EXPECT_TRUE(ws_->ProtectContents());
     // Saved to a file, the workbook is no Breakdown any more: the next case starts afresh.
     wkb_->SetFileName("/tmp", c.label);
@@ -231,11 +235,12 @@ TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndATransactionOnlyOn
   // The second sheet's edit of the transaction just written is named, not dropped, and
   // the workbook keeps it as unsaved.
   Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes)
-      .ExpectMsgBox(platform::MsgBoxExpectation{
-          .text = "The transaction in row " + std::to_string(lSecond) + " of '" + second->Name() +
-                  "' has changed in '" + book_->Name() + "' since this Breakdown showed it, so this row is not saved back.",
-          .answer = platform::kVbOK,
-          .style = 48});
+      .ExpectMsgBox(
+          platform::MsgBoxExpectation{.text = "The transaction in row " + std::to_string(lSecond) + " of '" +
+                                              second->Name() + "' has changed in '" + book_->Name() +
+                                              "' since this Breakdown showed it, so this row is not saved back.",
+                                      .answer = platform::kVbOK,
+                                      .style = 48});
   Save(2);
   Ui().Finish();
   EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("first"));
@@ -284,11 +289,12 @@ TEST_F(SaveBackTest, ADateOrAmountThatIsNoValueIsNamedAndNeverWritten) {
   Edit(lRent, p_.lAmountColumn, Variant("eight hundred"));
   Edit(lVisa, p_.lDateColumn, Variant(platform::CellError::Value));
   const auto before = Snapshot();
-  Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = "The dates or amounts in rows " + std::to_string(std::min(lRent, lVisa)) + ", " +
-                             std::to_string(std::max(lRent, lVisa)) + " of '" + ws_->Name() +
-                             "' are not valid values, so these rows are not saved back.",
-                     .answer = platform::kVbOK,
-                     .style = 48});
+  Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = "The dates or amounts in rows " +
+                                                        std::to_string(std::min(lRent, lVisa)) + ", " +
+                                                        std::to_string(std::max(lRent, lVisa)) + " of '" + ws_->Name() +
+                                                        "' are not valid values, so these rows are not saved back.",
+                                                .answer = platform::kVbOK,
+                                                .style = 48});
   Save(2);
   Ui().Finish();
   EXPECT_EQ(Differences(before), std::vector<std::string>{});

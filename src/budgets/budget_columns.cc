@@ -52,8 +52,7 @@ std::string sEntryText(const Variant& v) {
 // "RC" (this row) or "R" and "[" or a digit, then a "C" (another row).
 bool bRefersToThisSheet(std::string_view sFormula) {
   static const platform::WildcardPattern kSameRow = platform::WildcardPattern::Like("*[!!A-Za-z0-9]RC*", false);
-  static const platform::WildcardPattern kOtherRow =
-      platform::WildcardPattern::Like("*[!!A-Za-z0-9]R[[0-9]*C*", false);
+  static const platform::WildcardPattern kOtherRow = platform::WildcardPattern::Like("*[!!A-Za-z0-9]R[[0-9]*C*", false);
   return kSameRow.Matches(sFormula) || kOtherRow.Matches(sFormula);
 }
 
@@ -156,7 +155,8 @@ bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData, bool bSk
       if (bUnnamed && !bSkipUnnamed) RaiseCorruptSheet(c - 2);
       budget->lColumn = c - 2;
       budget->bBrokendown = false;
-      budget->lColVisibility = (bColumnHidden(c - 2) ? 1 : 0) | (bColumnHidden(c - 1) ? 2 : 0) | (bColumnHidden(c) ? 4 : 0);
+      budget->lColVisibility =
+          (bColumnHidden(c - 2) ? 1 : 0) | (bColumnHidden(c - 1) ? 2 : 0) | (bColumnHidden(c) ? 4 : 0);
       c -= 3;
       long lEarliest = 0;
       while (c > K) {

@@ -39,7 +39,8 @@ TEST(BudgetLabelTest, LabelsAreBuiltAndReadBack) {
     EXPECT_EQ(budget.sPeriod(), c.period);
     EXPECT_EQ(budget.lPeriod == -1, std::string(c.period).empty());
   }
-  const std::pair<long, const char*> kBuilt[] = {{1, "2011 Dec"}, {3, "3m to 2011 Dec"}, {DURATION_ALL, "All m to 2011 Dec"}};
+  const std::pair<long, const char*> kBuilt[] = {
+      {1, "2011 Dec"}, {3, "3m to 2011 Dec"}, {DURATION_ALL, "All m to 2011 Dec"}};
   for (const auto& [duration, label] : kBuilt) {
     CPeriod budget;
     budget.sPeriod("2011 Dec");
@@ -127,21 +128,20 @@ TEST_F(BudgetColumnsTest, BudgetsAreLaidOutWithTheirFormulasAndFormatsAndReadBac
       {8, 2, "=100*12"},
       {9, 2, "=SUBTOTAL(9,R7C:R8C)"},  // Total income over Salary and Bonus
       {9, 6, "=SUBTOTAL(9,R7C:R8C)"},
-      {6, 4, ""},                      // the group header row is emptied
+      {6, 4, ""},  // the group header row is emptied
       {7, 4, "=RC[-1]-RC[-2]"},
       {14, 10, "=RC[-1]-RC[-2]"},
       {10, 8, "=SUM(RC[-3]:RC[-1])"},  // Food's months summed in the Total column
       {11, 8, "=SUM(RC[-3]:RC[-1])"},  // and Unallocated's
       {12, 3, "=SUBTOTAL(9,R6C:R11C)"},
       {14, 9, "=R12C+R13C"},
-      {13, 2, "=R13C3"},               // opening balance: the Actual column's
-      {13, 5, "=R13C9"},               // the earliest month's
-      {13, 6, "=R[1]C[-1]"},           // each later month: the month before's closing balance
+      {13, 2, "=R13C3"},      // opening balance: the Actual column's
+      {13, 5, "=R13C9"},      // the earliest month's
+      {13, 6, "=R[1]C[-1]"},  // each later month: the month before's closing balance
       {13, 7, "=R[1]C[-1]"},
       {13, 8, "=RC[-3]"},
   };
-  for (const Formula& f : kFormulas)
-    EXPECT_EQ(BudgetsFormula(f.row, f.column), f.text) << f.row << "," << f.column;
+  for (const Formula& f : kFormulas) EXPECT_EQ(BudgetsFormula(f.row, f.column), f.text) << f.row << "," << f.column;
   App().Calculate();
   EXPECT_EQ(gwksBudgets->Cells(10, 8).Value(), Variant(60.0));
   EXPECT_EQ(gwksBudgets->Cells(9, 2).Value(), Variant(2200.0));
@@ -150,7 +150,7 @@ TEST_F(BudgetColumnsTest, BudgetsAreLaidOutWithTheirFormulasAndFormatsAndReadBac
   struct Lock {
     long row, column;
     bool locked;
-  } const kLocks[] = {{7, 2, false}, {11, 2, false}, {9, 2, true},  {6, 2, true},  {7, 3, true},
+  } const kLocks[] = {{7, 2, false}, {11, 2, false}, {9, 2, true},   {6, 2, true},   {7, 3, true},
                       {7, 5, false}, {7, 8, true},   {13, 2, false}, {13, 5, false}, {13, 6, true}};
   for (const Lock& l : kLocks)
     EXPECT_EQ(gwksBudgets->Cells(l.row, l.column).Locked(), l.locked) << l.row << "," << l.column;
@@ -260,9 +260,9 @@ TEST_F(BudgetColumnsTest, AFormulaIsKeptOnlyWhenItRefersToNoCellOfTheSheet) {
     Variant read;  // what the reader gives
   } const kCases[] = {
       {"=100*12", Variant("=100*12")},
-      {"=B8*2+1", Variant(1.0)},                       // another row of this sheet
-      {"=SUM(E7:F7)+1", Variant(1.0)},                 // this row
-      {"='My Budgets'!B8+1", Variant(1.0)},            // this sheet by its quoted name
+      {"=B8*2+1", Variant(1.0)},                          // another row of this sheet
+      {"=SUM(E7:F7)+1", Variant(1.0)},                    // this row
+      {"='My Budgets'!B8+1", Variant(1.0)},               // this sheet by its quoted name
       {"=Accounts!B100+1", Variant("=Accounts!B100+1")},  // another sheet only
       {"note", Variant("note")},
       {"", Variant()},
@@ -423,8 +423,8 @@ TEST_F(BudgetColumnsTest, BudgetsBeyondANewTimeRangeAreRemoved) {
   EXPECT_EQ(back->Item(4)->vDataColumn.Array()(2, 1), Variant(5.0));
 
   // Nothing outside: nothing recorded, nothing rewritten.
-  EXPECT_TRUE(enBURemoveExcessPeriods(lPeriodFromName("2025 Dec"), lPeriodFromName("2026 Mar"),
-                                      CollectionPtr<CPeriod>()));
+  EXPECT_TRUE(
+      enBURemoveExcessPeriods(lPeriodFromName("2025 Dec"), lPeriodFromName("2026 Mar"), CollectionPtr<CPeriod>()));
   EXPECT_EQ(ReadBudgets(false)->Count(), 4);
 }
 
@@ -457,12 +457,8 @@ TEST_F(BudgetSubtotalsTest, EachKindOfTotalSumsItsStretch) {
     long row;
     const char* text;
   } const kCases[] = {
-      {6, ""},
-      {10, "=SUBTOTAL(9,R8C:R9C)"},
-      {11, "=SUBTOTAL(9,R8C:R10C)"},
-      {12, "=SUBTOTAL(9,R6C:R11C)"},
-      {13, ""},
-      {15, "=SUBTOTAL(9,R6C:R14C)"},  // Net surplus
+      {6, ""},  {10, "=SUBTOTAL(9,R8C:R9C)"},  {11, "=SUBTOTAL(9,R8C:R10C)"}, {12, "=SUBTOTAL(9,R6C:R11C)"},
+      {13, ""}, {15, "=SUBTOTAL(9,R6C:R14C)"},  // Net surplus
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(BudgetsFormula(c.row, 2), c.text) << c.row;

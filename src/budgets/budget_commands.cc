@@ -200,8 +200,10 @@ void RunEditBudgetCommand(bool bNew) {
             if (lOverwrite == platform::kVbCancel) return;
             if (lOverwrite == platform::kVbYes) {
               colBudgets->Remove(i);
-              if (i < lSelected) --lSelected;
-              else if (i == lSelected) lSelected = 0;
+              if (i < lSelected)
+                --lSelected;
+              else if (i == lSelected)
+                lSelected = 0;
               break;
             }
             bLeaveOut = true;
@@ -231,7 +233,8 @@ void RunEditBudgetCommand(bool bNew) {
         const bool bNeitherSplit = !clsOld->bBrokendown && !clsNew->bBrokendown;
         long lAnswer = platform::kVbNo;
         if (bOverlap || bSameShape || bNeitherSplit)
-          lAnswer = lMsgBox("Do you want to keep the budgeted amounts?", platform::kVbQuestion + platform::kVbYesNoCancel);
+          lAnswer =
+              lMsgBox("Do you want to keep the budgeted amounts?", platform::kVbQuestion + platform::kVbYesNoCancel);
         if (lAnswer == platform::kVbCancel) return;
         if (lAnswer == platform::kVbYes) {
           if (bNeitherSplit) {
@@ -245,7 +248,8 @@ void RunEditBudgetCommand(bool bNew) {
             if (clsNew->lDuration() != clsOld->lDuration() || bOverlap) {
               for (const auto& month : oldMonths)
                 if (month->lPeriod >= lNewFirst && month->lPeriod <= clsNew->lPeriod)
-                  clsNew->colMonths->Item(month->lPeriod - clsNew->lPeriod + clsNew->lDuration())->CopyBudgetData(*month);
+                  clsNew->colMonths->Item(month->lPeriod - clsNew->lPeriod + clsNew->lDuration())
+                      ->CopyBudgetData(*month);
             } else {
               // Month by month to the new place in time, earliest first. The old months
               // stand in sheet order, which the sort options gave them; a budget just
@@ -422,8 +426,10 @@ void RunCombineBudgetsCommand() {
       } else {
         for (const auto& month : *budget.colMonths) monthAt(month->lPeriod)->CopyBudgetData(*month);
       }
-      if (lOverwrite == i) lOverwrite = 0;
-      else if (i < lOverwrite) --lOverwrite;
+      if (lOverwrite == i)
+        lOverwrite = 0;
+      else if (i < lOverwrite)
+        --lOverwrite;
       budgets.Remove(i);
     }
     if (lOverwrite > 0) budgets.Remove(lOverwrite);

@@ -137,20 +137,22 @@ TEST_F(BudgetCommandsTest, ANewBudgetIsLaidOutWhereTheSortPutsIt) {
   } const kCases[] = {
       {"a year",
        [](ScriptedDriver& ui) { ui.Select("cmbDuration", "12").Select("cmbPeriod", "2026 Dec"); },
-       {"3m to 2026 Jun: =600", "12m to 2026 Dec: "}, 5},
+       {"3m to 2026 Jun: =600", "12m to 2026 Dec: "},
+       5},
       {"a month before the other",
        [](ScriptedDriver& ui) { ui.Select("cmbPeriod", "2026 Feb"); },
-       {"2026 Feb: ", "3m to 2026 Jun: =600"}, 2},
+       {"2026 Feb: ", "3m to 2026 Jun: =600"},
+       2},
       {"a quarter split by months",
-       [](ScriptedDriver& ui) {
-         ui.Select("cmbDuration", "3").Select("cmbPeriod", "2026 Sep").Check("cheBreakdown");
-       },
-       {"3m to 2026 Jun: =600", "3m to 2026 Sep: Jul= Aug= Sep="}, 5},
+       [](ScriptedDriver& ui) { ui.Select("cmbDuration", "3").Select("cmbPeriod", "2026 Sep").Check("cheBreakdown"); },
+       {"3m to 2026 Jun: =600", "3m to 2026 Sep: Jul= Aug= Sep="},
+       5},
       {"all months split: as many months as the time range has up to its end",
        [](ScriptedDriver& ui) {
          ui.Select("cmbDuration", "All").Select("cmbPeriod", "2026 Apr").Check("cheBreakdown");
        },
-       {"4m to 2026 Apr: Jan= Feb= Mar= Apr=", "3m to 2026 Jun: =600"}, 2},
+       {"4m to 2026 Apr: Jan= Feb= Mar= Apr=", "3m to 2026 Jun: =600"},
+       2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -184,22 +186,27 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
     std::vector<std::string> budgets;
   };
   const auto keep = [](int answer) {
-    return MsgBoxExpectation{.text = "Do you want to keep the budgeted amounts?", .answer = answer, .style = kYesNoCancel,
+    return MsgBoxExpectation{.text = "Do you want to keep the budgeted amounts?",
+                             .answer = answer,
+                             .style = kYesNoCancel,
                              .title = "Velmora Accounts"};
   };
   const Case kCases[] = {
       {"a year moved to the next year: neither split, copied unchanged",
-       {{"2026 Dec", 12, false, {"1200"}, "note"}}, 3,
+       {{"2026 Dec", 12, false, {"1200"}, "note"}},
+       3,
        [](ScriptedDriver& ui) { ui.Select("cmbPeriod", "2027 Dec"); },
        {keep(platform::kVbYes)},
        {"12m to 2027 Dec: 1200 food note"}},
       {"the same move, amounts not kept",
-       {{"2026 Dec", 12, false, {"1200"}}}, 2,
+       {{"2026 Dec", 12, false, {"1200"}}},
+       2,
        [](ScriptedDriver& ui) { ui.Select("cmbPeriod", "2027 Dec"); },
        {keep(platform::kVbNo)},
        {"12m to 2027 Dec: "}},
       {"a split quarter moved by a quarter: the months shift one for one",
-       {{"2026 Mar", 3, true, {"1", "2", "=3"}}}, 2,
+       {{"2026 Mar", 3, true, {"1", "2", "=3"}}},
+       2,
        [](ScriptedDriver& ui) {
          ui.Inspect([](platform::Form&) {
              // From a month column the whole budget is shown while the user chooses.
@@ -209,27 +216,36 @@ TEST_F(BudgetCommandsTest, EditingCarriesTheAmountsOverAsTheUserAnswers) {
        {keep(platform::kVbYes)},
        {"3m to 2026 Jun: Apr=1 May=2 Jun==3"}},
       {"a split half year shortened to its last two months: the months in common",
-       {{"2026 Jun", 6, true, {"1", "2", "3", "4", "5", "6"}}}, 2,
+       {{"2026 Jun", 6, true, {"1", "2", "3", "4", "5", "6"}}},
+       2,
        [](ScriptedDriver& ui) { ui.Select("cmbDuration", "2"); },
        {keep(platform::kVbYes)},
        {"2m to 2026 Jun: May=5 Jun=6"}},
       {"a split quarter no longer split: the months summed, a note carried",
-       {{"2026 Mar", 3, true, {"100", "=50", ""}, "note"}}, 5,
-       [](ScriptedDriver& ui) { ui.Select("cmbDuration", "6").Select("cmbPeriod", "2026 Jun").Check("cheBreakdown", false); },
+       {{"2026 Mar", 3, true, {"100", "=50", ""}, "note"}},
+       5,
+       [](ScriptedDriver& ui) {
+         ui.Select("cmbDuration", "6").Select("cmbPeriod", "2026 Jun").Check("cheBreakdown", false);
+       },
        {keep(platform::kVbYes)},
        {"6m to 2026 Jun: =100+50 food note"}},
       {"all months to March split: shares of the explicit length, a note in the first month",
-       {{"2026 Mar", DURATION_ALL, false, {"1200"}, "note"}}, 2,
+       {{"2026 Mar", DURATION_ALL, false, {"1200"}, "note"}},
+       2,
        [](ScriptedDriver& ui) { ui.Check("cheBreakdown"); },
        {keep(platform::kVbYes)},
        {"3m to 2026 Mar: Jan==1200/3 Feb==1200/3 Mar==1200/3 food note"}},
       {"a split budget moved away, longer and no longer split: dropped without a question",
-       {{"2026 Mar", 3, true, {"1", "2", "3"}}}, 2,
-       [](ScriptedDriver& ui) { ui.Select("cmbDuration", "6").Select("cmbPeriod", "2026 Dec").Check("cheBreakdown", false); },
+       {{"2026 Mar", 3, true, {"1", "2", "3"}}},
+       2,
+       [](ScriptedDriver& ui) {
+         ui.Select("cmbDuration", "6").Select("cmbPeriod", "2026 Dec").Check("cheBreakdown", false);
+       },
        {},
        {"6m to 2026 Dec: "}},
       {"a budget without data: no question",
-       {{"2026 Dec", 12, false, {"0"}}}, 2,
+       {{"2026 Dec", 12, false, {"0"}}},
+       2,
        [](ScriptedDriver& ui) { ui.Select("cmbPeriod", "2027 Dec"); },
        {},
        {"12m to 2027 Dec: "}},
@@ -287,12 +303,16 @@ TEST_F(BudgetCommandsTest, UnallocatedAmountsAndATypedOpeningBalanceAreAskedAbou
 // Unticking the breakdown alone offers to split the months into budgets of their own.
 TEST_F(BudgetCommandsTest, SplittingABudgetByMonthsIntoSeparateBudgets) {
   const auto split = [](int answer) {
-    return MsgBoxExpectation{.text = "Do you want to split the months into separate budgets?", .answer = answer,
-                             .style = kYesNoCancel, .title = "Velmora Accounts"};
+    return MsgBoxExpectation{.text = "Do you want to split the months into separate budgets?",
+                             .answer = answer,
+                             .style = kYesNoCancel,
+                             .title = "Velmora Accounts"};
   };
   const auto overwrite = [](int answer) {
-    return MsgBoxExpectation{.text = "Budget for 2026 Feb already exists. Overwrite?", .answer = answer,
-                             .style = kYesNoCancel, .title = "Velmora Accounts"};
+    return MsgBoxExpectation{.text = "Budget for 2026 Feb already exists. Overwrite?",
+                             .answer = answer,
+                             .style = kYesNoCancel,
+                             .title = "Velmora Accounts"};
   };
   struct Case {
     const char* what;
@@ -306,13 +326,16 @@ TEST_F(BudgetCommandsTest, SplittingABudgetByMonthsIntoSeparateBudgets) {
        {split(platform::kVbYes), overwrite(platform::kVbNo)},
        {"2026 Jan: 1 food note", "2026 Feb: 7", "2026 Mar: 3", "2026 Dec: 9"}},
       {"no split: one budget of the same length",
-       {split(platform::kVbNo), MsgBoxExpectation{.text = "Do you want to keep the budgeted amounts?",
-                                                  .answer = platform::kVbYes, .style = kYesNoCancel}},
+       {split(platform::kVbNo),
+        MsgBoxExpectation{
+            .text = "Do you want to keep the budgeted amounts?", .answer = platform::kVbYes, .style = kYesNoCancel}},
        {"2026 Feb: 7", "3m to 2026 Mar: =1+2+3 food note", "2026 Dec: 9"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    Write({{"2026 Feb", 1, false, {"7"}}, {"2026 Mar", 3, true, {"1", "=2", "3"}, "note"}, {"2026 Dec", 1, false, {"9"}}});
+    Write({{"2026 Feb", 1, false, {"7"}},
+           {"2026 Mar", 3, true, {"1", "=2", "3"}, "note"},
+           {"2026 Dec", 1, false, {"9"}}});
     Select(kSalaryRow, 8);  // the split budget's Total column
     const auto before = Snapshot();
     Ui().ExpectDialog("Edit Budget").Check("cheBreakdown", false).Click("cmdOK");
@@ -409,24 +432,39 @@ TEST_F(BudgetCommandsTest, RemovingTheSelectedBudgets) {
     MsgBoxExpectation question;
     std::vector<std::string> budgets;
   } const kCases[] = {
-      {"the Diff column of a split budget takes its months too", 9, 1,
-       {.text = "Do you want to delete the selected budget?", .answer = platform::kVbYes,
-        .style = platform::kVbQuestion + platform::kVbYesNo, .title = "Velmora Accounts"},
+      {"the Diff column of a split budget takes its months too",
+       9,
+       1,
+       {.text = "Do you want to delete the selected budget?",
+        .answer = platform::kVbYes,
+        .style = platform::kVbQuestion + platform::kVbYesNo,
+        .title = "Velmora Accounts"},
        {"2026 Jan: ", "6m to 2026 Jun: 0", "12m to 2026 Dec: =1200"}},
-      {"three budgets without data: zeros and the group totals of the total rows are none", 2, 9,
-       {.text = "Do you want to delete the selected budgets?", .answer = platform::kVbYes,
+      {"three budgets without data: zeros and the group totals of the total rows are none",
+       2,
+       9,
+       {.text = "Do you want to delete the selected budgets?",
+        .answer = platform::kVbYes,
         .style = platform::kVbQuestion + platform::kVbYesNo},
        {"12m to 2026 Dec: =1200"}},
-      {"three budgets, one with data", 9, 5,
+      {"three budgets, one with data",
+       9,
+       5,
        {.text = "Some of the selected budgets contain data. Are you sure you want to delete them?",
-        .answer = platform::kVbYes, .style = platform::kVbExclamation + platform::kVbYesNo + platform::kVbDefaultButton2,
+        .answer = platform::kVbYes,
+        .style = platform::kVbExclamation + platform::kVbYesNo + platform::kVbDefaultButton2,
         .title = "Velmora Accounts"},
        {"2026 Jan: "}},
-      {"one budget with data", 14, 1,
-       {.text = "The selected budget contains data. Are you sure you want to delete it?", .answer = platform::kVbYes,
+      {"one budget with data",
+       14,
+       1,
+       {.text = "The selected budget contains data. Are you sure you want to delete it?",
+        .answer = platform::kVbYes,
         .style = platform::kVbExclamation + platform::kVbYesNo + platform::kVbDefaultButton2},
        {"2026 Jan: ", "2m to 2026 Mar: Feb= Mar=", "6m to 2026 Jun: 0"}},
-      {"every budget: the empty table", 1, 20,
+      {"every budget: the empty table",
+       1,
+       20,
        {.text = "Some of the selected budgets contain data. Are you sure you want to delete them?",
         .answer = platform::kVbYes},
        {}},
@@ -434,8 +472,7 @@ TEST_F(BudgetCommandsTest, RemovingTheSelectedBudgets) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     // B:D January; E:F the months, G:I the two months' group; J:L the half year; M:O the year.
-    Write({{"2026 Jan", 1}, {"2026 Mar", 2, true}, {"2026 Jun", 6, false, {"0"}},
-           {"2026 Dec", 12, false, {"=1200"}}});
+    Write({{"2026 Jan", 1}, {"2026 Mar", 2, true}, {"2026 Jun", 6, false, {"0"}}, {"2026 Dec", 12, false, {"=1200"}}});
     Select(kSalaryRow, c.col, 1, c.cols);
     const auto before = Snapshot();
     Ui().ExpectMsgBox(c.question);
@@ -457,23 +494,32 @@ TEST_F(BudgetCommandsTest, NothingToRemove) {
     std::function<void()> select;
     MsgBoxExpectation message;
   } const kCases[] = {
-      {"no budgets", false, [] { Select(kSalaryRow, 2); },
+      {"no budgets",
+       false,
+       [] { Select(kSalaryRow, 2); },
        {.text = "Nothing to delete.", .style = platform::kVbCritical}},
-      {"the categories column", true, [] { Select(kSalaryRow, 1); },
+      {"the categories column",
+       true,
+       [] { Select(kSalaryRow, 1); },
        {.text = "No budget columns selected.", .style = platform::kVbCritical}},
-      {"another sheet", true,
+      {"another sheet",
+       true,
        [] {
          gwksIncStat->Activate();
          gwksIncStat->Cells(kSalaryRow, 2).Select();
        },
        {.text = "No budget columns selected.", .style = platform::kVbCritical}},
-      {"declined", true, [] { Select(kSalaryRow, 3); },
+      {"declined",
+       true,
+       [] { Select(kSalaryRow, 3); },
        {.text = "The selected budget contains data. Are you sure you want to delete it?", .answer = platform::kVbNo}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    if (c.budgets) Write({{"2026 Jun", 6, false, {"60"}}});
-    else Write({});
+    if (c.budgets)
+      Write({{"2026 Jun", 6, false, {"60"}}});
+    else
+      Write({});
     c.select();
     const std::string selected = Selection();
     const auto before = Snapshot();
@@ -497,18 +543,30 @@ TEST_F(BudgetCommandsTest, CombiningBudgetsIntoOneSplitByMonths) {
     std::vector<std::string> budgets;
   } const kCases[] = {
       {"two halves, one split: the other's amounts divided, its note in its first month",
-       {{"2026 Jun", 6, true, {"1", "2", "3", "4", "5", "6"}}, {"2026 Dec", 6, false, {"600"}, "note"}}, 2, 10, {},
+       {{"2026 Jun", 6, true, {"1", "2", "3", "4", "5", "6"}}, {"2026 Dec", 6, false, {"600"}, "note"}},
+       2,
+       10,
+       {},
        {"12m to 2026 Dec: Jan=1 Feb=2 Mar=3 Apr=4 May=5 Jun=6 Jul==600/6 Aug==600/6 Sep==600/6 Oct==600/6 "
         "Nov==600/6 Dec==600/6 food note"}},
       {"two months with a gap, and the months of the gap empty",
-       {{"2026 Jan", 1, false, {"1"}}, {"2026 Mar", 1, false, {"=3"}}}, 3, 4, {},
+       {{"2026 Jan", 1, false, {"1"}}, {"2026 Mar", 1, false, {"=3"}}},
+       3,
+       4,
+       {},
        {"3m to 2026 Mar: Jan=1 Feb= Mar==3"}},
       {"all months to February and March",
-       {{"2026 Feb", DURATION_ALL, false, {"=20"}}, {"2026 Mar", 1, false, {"3"}}}, 2, 6, {},
+       {{"2026 Feb", DURATION_ALL, false, {"=20"}}, {"2026 Mar", 1, false, {"3"}}},
+       2,
+       6,
+       {},
        {"3m to 2026 Mar: Jan==20/2 Feb==20/2 Mar=3"}},
       {"the result's twin overwritten",
-       {{"2026 Jan", 1, false, {"1"}}, {"2026 Feb", 1, false, {"2"}}, {"2026 Feb", 2, false, {"9"}}}, 2, 6,
-       {{.text = "Budget \"2m to 2026 Feb\" already exists. Overwrite?", .answer = platform::kVbYes,
+       {{"2026 Jan", 1, false, {"1"}}, {"2026 Feb", 1, false, {"2"}}, {"2026 Feb", 2, false, {"9"}}},
+       2,
+       6,
+       {{.text = "Budget \"2m to 2026 Feb\" already exists. Overwrite?",
+         .answer = platform::kVbYes,
          .style = platform::kVbQuestion + platform::kVbYesNo}},
        {"2m to 2026 Feb: Jan=1 Feb=2"}},
   };
@@ -546,16 +604,31 @@ TEST_F(BudgetCommandsTest, CombiningIsRefused) {
     std::vector<MsgBoxExpectation> messages;
   } const kCases[] = {
       {"no budgets", {}, 2, 1, {{.text = "Nothing to combine.", .style = platform::kVbCritical}}},
-      {"outside the budget area", {{"2026 Jan", 1}, {"2026 Feb", 1}}, 1, 1,
+      {"outside the budget area",
+       {{"2026 Jan", 1}, {"2026 Feb", 1}},
+       1,
+       1,
        {{.text = "No budget columns selected.", .style = platform::kVbCritical}}},
       {"several columns of one budget", {{"2026 Jan", 1}, {"2026 Feb", 1}}, 2, 3, {kSelectTwo}},
-      {"declined", {{"2026 Jan", 1}, {"2026 Feb", 1}}, 2, 4,
+      {"declined",
+       {{"2026 Jan", 1}, {"2026 Feb", 1}},
+       2,
+       4,
        {{.text = "Do you want to combine the selected budgets into one?", .answer = platform::kVbNo}}},
-      {"common months", {{"2026 Dec", 12}, {"2026 Mar", 3}}, 2, 4,
+      {"common months",
+       {{"2026 Dec", 12}, {"2026 Mar", 3}},
+       2,
+       4,
        {kCombine, {.text = "Cannot combine budgets that have common months.", .style = platform::kVbCritical}}},
-      {"longer than 60 months", {{"2026 Jan", 1}, {"2031 Jan", 1}}, 2, 4,
+      {"longer than 60 months",
+       {{"2026 Jan", 1}, {"2031 Jan", 1}},
+       2,
+       4,
        {kCombine, {.text = "Cannot create a budget longer than 60 months.", .style = platform::kVbCritical}}},
-      {"the twin kept", {{"2026 Jan", 1}, {"2026 Feb", 1}, {"2026 Feb", 2}}, 2, 6,
+      {"the twin kept",
+       {{"2026 Jan", 1}, {"2026 Feb", 1}, {"2026 Feb", 2}},
+       2,
+       6,
        {kCombine, {.text = "Budget \"2m to 2026 Feb\" already exists. Overwrite?", .answer = platform::kVbNo}}},
   };
   for (const Case& c : kCases) {

@@ -54,9 +54,9 @@ bool bBAUpdateFormulae(const CollectionPtr<CISCategory>& colCategories, const Co
       const long t = cats.Item(i)->enType;
       if (t == rtTotal1 || t == rtTotal2 || t == rtTotal3) {
         const long f = t == rtTotal1 ? lRunStart : (t == rtTotal2 ? lGroupStart : 1);
-        const std::string s = i <= f ? std::string()
-                                     : "=SUBTOTAL(9," + R(p.lLowerHeaderRow + f) + "C:" +
-                                           R(p.lLowerHeaderRow + i - 1) + "C)";
+        const std::string s =
+            i <= f ? std::string()
+                   : "=SUBTOTAL(9," + R(p.lLowerHeaderRow + f) + "C:" + R(p.lLowerHeaderRow + i - 1) + "C)";
         const platform::Range rng = band(p.lLowerHeaderRow + i);
         rng.SetFormulaR1C1(Variant(s));
         rng.SetLocked(true);

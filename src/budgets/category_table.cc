@@ -123,13 +123,13 @@ bool bBudgetsSheetDiffers(TCheck& c) {
   TBUSheetParams p;
   if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
   auto& ws = Deref(gwksBudgets);
-  return bSheetDiffers(c, ws, p.lLowerHeaderRow, p.lCategoriesColumn, p.lUnallocatedRow - p.lLowerHeaderRow,
-                       [&](long i, CISCategory& entry) {
-                         if (!bExtractBudgetRow(i, entry, c.colBudgets, p.lCategoriesColumn)) Raise(glHANDLED_ERROR);
-                         entry.vBudDataRowValue = ws.Cells(p.lLowerHeaderRow + i, p.lKeyColumn + 1)
-                                                      .Resize(1, p.lLastColumn - p.lKeyColumn)
-                                                      .Value();
-                       });
+  return bSheetDiffers(
+      c, ws, p.lLowerHeaderRow, p.lCategoriesColumn, p.lUnallocatedRow - p.lLowerHeaderRow,
+      [&](long i, CISCategory& entry) {
+        if (!bExtractBudgetRow(i, entry, c.colBudgets, p.lCategoriesColumn)) Raise(glHANDLED_ERROR);
+        entry.vBudDataRowValue =
+            ws.Cells(p.lLowerHeaderRow + i, p.lKeyColumn + 1).Resize(1, p.lLastColumn - p.lKeyColumn).Value();
+      });
 }
 
 bool bReadCategories(CollectionPtr<CISCategory>& colCategories, CollectionPtr<CPeriod>& colBudgets,
@@ -144,7 +144,8 @@ bool bReadCategories(CollectionPtr<CISCategory>& colCategories, CollectionPtr<CP
       const bool bBudgetsDiffer = bBudgetsSheetDiffers(c);
       if (!bIncomeDiffers && !bBudgetsDiffer) return;
       if (lCheck > 1) Raise(glUSER_ERROR, "This Accounts Book is corrupt.");
-      if (!bBUWriteISCategories(colCategories, bIncomeDiffers ? 0L : static_cast<long>(shtIncomeStatement))) Raise(glHANDLED_ERROR);
+      if (!bBUWriteISCategories(colCategories, bIncomeDiffers ? 0L : static_cast<long>(shtIncomeStatement)))
+        Raise(glHANDLED_ERROR);
       // The rewrite moved the Budgets rows: the budgets read before it no longer match them.
       if (bMatchBudgets && !bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
     }
@@ -189,7 +190,8 @@ void WriteRows(platform::Worksheet& ws, const TTableExtent& e, const Collection<
     const CISCategory& entry = *cats.Item(i);
     const long lRow = e.lFirstRow + i;
     ws.Cells(lRow, e.lFirstCol).SetConstant(vText(entry.sCaption));
-    if (bIncome) FormatCategoryRow(ws.Cells(lRow, e.lFirstCol).Resize(1, lLastFormatColumn - e.lFirstCol + 1), entry.enType);
+    if (bIncome)
+      FormatCategoryRow(ws.Cells(lRow, e.lFirstCol).Resize(1, lLastFormatColumn - e.lFirstCol + 1), entry.enType);
     if (lDataColumns > 0) ws.Cells(lRow, e.lKeyCol + 1).Resize(1, lDataColumns).ClearContents();
     if (!bCarriesData(entry.enType)) continue;
     const Variant& vData = bIncome ? entry.vIncDataRow : entry.vBudDataRowFormula;

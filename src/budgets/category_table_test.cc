@@ -111,7 +111,8 @@ TEST_F(CategoryTableTest, TheBlankRowOfAnEmptiedTableKeepsThePeriodNumberFormat)
   ASSERT_TRUE(bBUWriteISCategories(SampleCategories(), 0));
   ASSERT_TRUE(bBUWriteISCategories(Categories({{rtNone, ""}, {rtUnallocated, "Unallocated"}}), 0));
   EXPECT_EQ(gwksIncStat->Cells(first, 2).NumberFormat(), format);
-  ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0));
+  ASSERT_TRUE(
+      bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}}), 0));
   EXPECT_EQ(gwksIncStat->Cells(first, 2).NumberFormat(), format);
   EXPECT_EQ(gwksIncStat->Cells(first + 1, 2).NumberFormat(), format);
 }
@@ -130,10 +131,10 @@ TEST_F(CategoryTableTest, ASheetThatDiffersIsRepairedKeepingTheAmounts) {
 
   struct Case {
     const char* what;
-    bool bIncome;       // change the Income Statement, else the Budgets sheet
-    long lRow;          // category position changed
-    const char* text;   // its new caption
-    double dBonus;      // the amount Bonus has after the repair
+    bool bIncome;      // change the Income Statement, else the Budgets sheet
+    long lRow;         // category position changed
+    const char* text;  // its new caption
+    double dBonus;     // the amount Bonus has after the repair
   } const kCases[] = {
       {"caption in other case", true, 3, "BONUS", 300},
       {"unknown caption: its amount is dropped", true, 3, "Gifts", 0},
@@ -189,8 +190,10 @@ TEST_F(CategoryTableTest, RowLookByType) {
     const char* style;
     bool bold, italic, inside;
   } const kCases[] = {
-      {rtNone, "TableCell", false, false, true},    {rtItem, "TableCell", false, false, true},
-      {rtHeader, "TableCell", true, true, false},   {rtTotal2, "TableCell", true, false, true},
+      {rtNone, "TableCell", false, false, true},
+      {rtItem, "TableCell", false, false, true},
+      {rtHeader, "TableCell", true, true, false},
+      {rtTotal2, "TableCell", true, false, true},
       {rtUnallocated, "TableCell_Grey", false, false, true},
   };
   for (const Case& c : kCases) {

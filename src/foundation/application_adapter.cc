@@ -38,7 +38,9 @@ void ApplicationHostAdapter::SetStatusBar(const platform::Variant& vText) { app_
 
 std::shared_ptr<platform::Workbook> ApplicationHostAdapter::ActiveWorkbook() { return app_.ActiveWorkbook(); }
 
-void ApplicationHostAdapter::ActivateWorkbook(const std::shared_ptr<platform::Workbook>& wkb) { app_.Activate(Deref(wkb)); }
+void ApplicationHostAdapter::ActivateWorkbook(const std::shared_ptr<platform::Workbook>& wkb) {
+  app_.Activate(Deref(wkb));
+}
 
 std::optional<platform::Range> ApplicationHostAdapter::Selection() {
   platform::Selection selection = app_.GetSelection();

@@ -67,8 +67,8 @@ TEST_F(ApplicationAdapterTest, NestedLongOperationGivesTheApplicationItsSettings
 }
 
 TEST_F(ApplicationAdapterTest, MessagesGoThroughTheUiDriverWithTheSystemTitle) {
-  ui_.ExpectMsgBox({.text = "Delete the selected rows?", .answer = platform::kVbYes, .style = 36,
-                    .title = "Velmora Accounts"});
+  ui_.ExpectMsgBox(
+      {.text = "Delete the selected rows?", .answer = platform::kVbYes, .style = 36, .title = "Velmora Accounts"});
   EXPECT_EQ(adapter_->lMsgBox("Delete the selected rows?", 36), platform::kVbYes);
 }
 

@@ -50,10 +50,14 @@ std::string sGetNamedValue(platform::Names owner, const std::string& sName, bool
   return text;
 }
 
-bool bIsAccountSheet(platform::Worksheet& ws) { return !sGetNamedValue(ws.SheetNames(), "setIsAccSheet", false).empty(); }
+bool bIsAccountSheet(platform::Worksheet& ws) {
+  return !sGetNamedValue(ws.SheetNames(), "setIsAccSheet", false).empty();
+}
 
 long TechSheetCounterStore::lStoredDate() { return lFromVariant(Deref(tech_).GetRange("techIDDate").Value(), false); }
-long TechSheetCounterStore::lStoredCounter() { return lFromVariant(Deref(tech_).GetRange("techIDCounter").Value(), false); }
+long TechSheetCounterStore::lStoredCounter() {
+  return lFromVariant(Deref(tech_).GetRange("techIDCounter").Value(), false);
+}
 
 void TechSheetCounterStore::Store(long lCounter, long lDate) {
   if (Deref(tech_).ProtectContents()) tech_->Unprotect("");

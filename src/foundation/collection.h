@@ -37,7 +37,6 @@ class Collection {
   using EntryIterator = typename std::vector<Entry>::const_iterator;
 
  public:
-
   long Count() const { return static_cast<long>(entries_.size()); }
 
   // 1-based.
@@ -98,8 +97,15 @@ class Collection {
     const_iterator() = default;
     reference operator*() const { return it_->item; }
     pointer operator->() const { return &it_->item; }
-    const_iterator& operator++() { ++it_; return *this; }
-    const_iterator operator++(int) { auto old = *this; ++it_; return old; }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++it_;
+      return old;
+    }
     bool operator==(const const_iterator&) const = default;
 
    private:

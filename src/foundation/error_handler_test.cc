@@ -68,9 +68,7 @@ class ErrorHandlerTest : public ::testing::Test {
   // Three procedures as the system nests them: an entry point calls a b-function that
   // calls another, each with its own frame; the innermost raises `number`.
   bool Chain(long number, const std::string& description) {
-    auto inner = [&] {
-      return RunInErrorFrame("MSupport", "bInner", false, [&] { Raise(number, description); });
-    };
+    auto inner = [&] { return RunInErrorFrame("MSupport", "bInner", false, [&] { Raise(number, description); }); };
     auto middle = [&] {
       return RunInErrorFrame("MBooks", "bMiddle", false, [&] {
         if (!inner()) Raise(glHANDLED_ERROR);
@@ -97,8 +95,7 @@ TEST_F(ErrorHandlerTest, ChainLogsEveryFrameAndShowsTheFirstDescriptionOnce) {
   EXPECT_EQ(Log(), prefix + "MSupport.bInner, Error 9: Subscript out of range (bInner)\n" + prefix +
                        "MBooks.bMiddle, Error 9997: Subscript out of range (bInner)\n" + prefix +
                        "MCommands.EP_Command, Error 9997: Subscript out of range (bInner)\n\n");
-  EXPECT_EQ(host_.messages,
-            (std::vector<FakeReportingHost::Message>{{"Subscript out of range (bInner)", 16}}));
+  EXPECT_EQ(host_.messages, (std::vector<FakeReportingHost::Message>{{"Subscript out of range (bInner)", 16}}));
   EXPECT_TRUE(host_.screen_updating);
   EXPECT_EQ(PendingError().lNumber, 0);
 }
@@ -113,7 +110,11 @@ TEST_F(ErrorHandlerTest, WhatEachKindOfChainLogsAndShows) {
     std::vector<std::string> shown;
   };
   const Case kCases[] = {
-      {"user error: shown exactly, never logged", glUSER_ERROR, "This Accounts Book is corrupt.", false, false,
+      {"user error: shown exactly, never logged",
+       glUSER_ERROR,
+       "This Accounts Book is corrupt.",
+       false,
+       false,
        {"This Accounts Book is corrupt."}},
       {"interrupt: silent", glUSER_INTERRUPT, "User interrupt occurred", false, false, {}},
       {"Esc waiting turns an error into an interrupt", 9, "Subscript out of range", true, false, {}},

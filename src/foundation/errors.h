@@ -37,8 +37,7 @@ std::string RuntimeErrorText(long number);
 
 class AccountsError : public std::exception {
  public:
-  AccountsError(long number, std::string description)
-      : number_(number), description_(std::move(description)) {}
+  AccountsError(long number, std::string description) : number_(number), description_(std::move(description)) {}
 
   long Number() const { return number_; }
   const std::string& Description() const { return description_; }

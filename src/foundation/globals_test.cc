@@ -77,10 +77,12 @@ class StartupTest : public HostTest {
     gwksData = addin_->GetWorksheet(1);
     gwksData->SetName("wksData");
     for (int row = 1; row <= 12; ++row) {
-      for (int col = 1; col <= 8; ++col) gwksData->Cells(row, col).SetConstant(platform::Variant("t" + std::to_string(row)));
+      for (int col = 1; col <= 8; ++col)
+        gwksData->Cells(row, col).SetConstant(platform::Variant("t" + std::to_string(row)));
       gwksData->Cells(row, 6).SetValue(platform::Variant(row % 2 == 0));
       gwksData->Cells(20 + row, 8).SetValue(platform::Variant(false));
-      for (int col = 1; col <= 7; ++col) gwksData->Cells(20 + row, col).SetConstant(platform::Variant("c" + std::to_string(row)));
+      for (int col = 1; col <= 7; ++col)
+        gwksData->Cells(20 + row, col).SetConstant(platform::Variant("c" + std::to_string(row)));
     }
     addin_->WorkbookNames().Add("rngBookSheetsData", "=wksData!$A$1:$H$12");
     addin_->WorkbookNames().Add("rngCC", "=wksData!$A$21:$H$25");

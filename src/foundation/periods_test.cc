@@ -15,19 +15,14 @@ TEST(PeriodsTest, NamesToNumbers) {
     long period;
   };
   const Case kCases[] = {
-      {"2000 Jan", 24000},
-      {"2000 Dec", 24011},
-      {"2001 Jan", 24012},
-      {"2011 Mar", 24134},
-      {"2011 mar", 24134},   // month compared without regard to case
-      {"2011 MAR", 24134},
-      {"2011-Mar", 24134},   // the fifth character is not examined
-      {"0001 Jan", 12},
-      {"2011 Mar ", -1},     // nine characters
-      {"20x1 Mar", -1},      // a letter inside the year
-      {"2011 Mrz", -1},      // no month name
-      {"2011 March", -1},
-      {"", -1},
+      {"2000 Jan", 24000}, {"2000 Dec", 24011},
+      {"2001 Jan", 24012}, {"2011 Mar", 24134},
+      {"2011 mar", 24134},                       // month compared without regard to case
+      {"2011 MAR", 24134}, {"2011-Mar", 24134},  // the fifth character is not examined
+      {"0001 Jan", 12},    {"2011 Mar ", -1},    // nine characters
+      {"20x1 Mar", -1},                          // a letter inside the year
+      {"2011 Mrz", -1},                          // no month name
+      {"2011 March", -1},  {"", -1},
   };
   for (const auto& c : kCases) EXPECT_EQ(lPeriodFromName(c.name), c.period) << "'" << c.name << "'";
 }
@@ -38,8 +33,14 @@ TEST(PeriodsTest, NumbersToNames) {
     const char* name;
   };
   const Case kCases[] = {
-      {24000, "2000 Jan"}, {24011, "2000 Dec"}, {24012, "2001 Jan"}, {24134, "2011 Mar"},
-      {12, "0001 Jan"},    {1, "0000 Feb"},     {0, ""},             {-5, ""},
+      {24000, "2000 Jan"},
+      {24011, "2000 Dec"},
+      {24012, "2001 Jan"},
+      {24134, "2011 Mar"},
+      {12, "0001 Jan"},
+      {1, "0000 Feb"},
+      {0, ""},
+      {-5, ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(sPeriodName(c.period), c.name) << c.period;
 }

@@ -56,7 +56,7 @@ class CTransaction : public ISortableObject {
   // A technical ID for rows of the book; "B" and the statement's own ID for a transaction
   // read from a bank statement.
   std::string sID;
-  long lDate = 0;  // NULL_LONG when the cell is empty
+  long lDate = 0;   // NULL_LONG when the cell is empty
   long enType = 0;  // TransactionType
   std::string sDescription;
   double dAmount = 0;
@@ -66,8 +66,8 @@ class CTransaction : public ISortableObject {
   std::string sCategory2;
   std::string sComments;
   bool bHighlight = false;
-  long lAccNumber = 0;  // 1-based position of the account in the caller's account list
-  long lRow = 0;        // sheet row the record was read from or is to be written to
+  long lAccNumber = 0;     // 1-based position of the account in the caller's account list
+  long lRow = 0;           // sheet row the record was read from or is to be written to
   bool bAdjMinus = false;  // the minus side of an adjustment row
   std::string sName;       // payee of a statement transaction
   std::string sMemo;       // memo of a statement transaction; Breakdowns keep a text here

@@ -166,8 +166,7 @@ TEST(CTransactionTest, CompareDecidesDuplicates) {
       {"dates differ", BookRow(10, 40000, ""), BookRow(10, 40001, ""), false},
       {"an empty date matches any date", BookRow(10, NULL_LONG, "Rent"), BookRow(10, 40001, "Other"), true},
       {"types differ", BookRow(10, 40000, ""), other_type, false},
-      {"texts without name or memo are not compared", BookRow(10, 40000, "Rent"), BookRow(10, 40000, "Salary"),
-       true},
+      {"texts without name or memo are not compared", BookRow(10, 40000, "Rent"), BookRow(10, 40000, "Salary"), true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.a.bCompare(c.b), c.same) << c.label;
@@ -183,7 +182,8 @@ TEST(CTransactionTest, SortKeyFollowsTheSortOptions) {
     long options;
     double key;
   };
-  const Case kCases[] = {{soByRow, 12}, {soByRow | soByDate, 12}, {soByDate, 40000}, {0, 24134}, {soLeftToRight, 24134}};
+  const Case kCases[] = {
+      {soByRow, 12}, {soByRow | soByDate, 12}, {soByDate, 40000}, {0, 24134}, {soLeftToRight, 24134}};
   for (const auto& c : kCases) {
     glSortOptions = c.options;
     EXPECT_EQ(trn.dSortKey(), c.key) << c.options;

@@ -178,7 +178,7 @@ TEST(CPeriodTest, SplitByMonthsSharesTheBudgetEqually) {
     EXPECT_EQ(month->lPeriod, 24000 + k - 1);
     // A note goes to the first month as it is.
     EXPECT_EQ(Cells(month->vDataColumn), (std::vector<Variant>{Variant("=(A1+B1)/12"), Variant(""), Variant("=600/12"),
-                                                                Variant(k == 1 ? "see note" : "")}))
+                                                               Variant(k == 1 ? "see note" : "")}))
         << k;
     EXPECT_EQ(month->sBalanceBF, k == 1 ? "=C5" : "") << k;
   }
@@ -222,23 +222,37 @@ TEST(CPeriodTest, CopyBudgetDataByMonths) {
       {"all shares of a value", split({Variant("1200")}, 12), 24011, 12, {Variant("=1200")}},
       {"all shares of a negative formula", split({Variant("=-5")}, 3), 24011, 3, {Variant("=-5")}},
       {"a split note comes back unchanged", split({Variant("see note")}, 12), 24011, 12, {Variant("see note")}},
-      {"two shares stay a sum", split({Variant("=A1+B1")}, 12), 24001, 2,
-       {Variant("=(A1+B1)/12+(A1+B1)/12")}},
+      {"two shares stay a sum", split({Variant("=A1+B1")}, 12), 24001, 2, {Variant("=(A1+B1)/12+(A1+B1)/12")}},
       {"two months", months_of({{Variant("=100")}, {Variant("=50")}}), 24011, 2, {Variant("=100+50")}},
-      {"negative month appended directly", months_of({{Variant("=100")}, {Variant("=-50")}}), 24011, 2,
+      {"negative month appended directly",
+       months_of({{Variant("=100")}, {Variant("=-50")}}),
+       24011,
+       2,
        {Variant("=100-50")}},
       {"value with an empty month", months_of({{Variant("100")}, {Variant()}}), 24011, 2, {Variant("100")}},
       {"values become a formula", months_of({{Variant("100")}, {Variant("25")}}), 24011, 2, {Variant("=100+25")}},
       {"empty months stay empty", months_of({{Variant()}, {Variant(CellError::NA)}}), 24011, 2, {Variant()}},
-      {"only the months in common", months_of({{Variant("1")}, {Variant("2")}, {Variant("4")}}), 24010, 1,
+      {"only the months in common",
+       months_of({{Variant("1")}, {Variant("2")}, {Variant("4")}}),
+       24010,
+       1,
        {Variant("2")}},
-      {"a note beside amounts is no amount", months_of({{Variant("see note")}, {Variant("=50")}, {Variant("25")}}),
-       24011, 3, {Variant("=50+25")}},
-      {"a note in a later month is carried as typed", months_of({{Variant()}, {Variant("see note")}}), 24011, 2,
+      {"a note beside amounts is no amount",
+       months_of({{Variant("see note")}, {Variant("=50")}, {Variant("25")}}),
+       24011,
+       3,
+       {Variant("=50+25")}},
+      {"a note in a later month is carried as typed",
+       months_of({{Variant()}, {Variant("see note")}}),
+       24011,
+       2,
        {Variant("see note")}},
       {"no month in common", months_of({{Variant("1")}, {Variant("2")}}), 24020, 3, {Variant()}},
-      {"equal texts that are no shares are summed", months_of({{Variant("=A1+B1/2")}, {Variant("=A1+B1/2")}}),
-       24011, 2, {Variant("=A1+B1/2+A1+B1/2")}},
+      {"equal texts that are no shares are summed",
+       months_of({{Variant("=A1+B1/2")}, {Variant("=A1+B1/2")}}),
+       24011,
+       2,
+       {Variant("=A1+B1/2+A1+B1/2")}},
   };
   for (const auto& c : kCases) {
     CPeriod target;

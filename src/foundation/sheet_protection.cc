@@ -123,8 +123,7 @@ void ProtectSheetByType(const std::shared_ptr<Worksheet>& ws, long lSheetType) {
     case shtBalanceSheet:
     case shtIncomeStatement:
     case shtLists:
-    case shtBudgets:
-      break;
+    case shtBudgets: break;
     case shtAccountData:
     case shtAdjustments:
     case shtDataTemplate:

@@ -78,10 +78,18 @@ TEST_F(SheetProtectionTest, ProtectionByTypeFollowsTheTable) {
     bool protects;
     bool sorting_and_filtering;
   };
-  const Case kCases[] = {{shtNone, false, false},         {shtAccounts, true, false},    {shtBalanceSheet, true, false},
-                         {shtIncomeStatement, true, false}, {shtAccountData, true, true}, {shtAdjustments, true, true},
-                         {shtLists, true, false},         {shtTechnical, false, false},  {shtDataTemplate, true, true},
-                         {shtBudgets, true, false},       {shtBreakdown, true, true},    {shtOther, false, false},
+  const Case kCases[] = {{shtNone, false, false},
+                         {shtAccounts, true, false},
+                         {shtBalanceSheet, true, false},
+                         {shtIncomeStatement, true, false},
+                         {shtAccountData, true, true},
+                         {shtAdjustments, true, true},
+                         {shtLists, true, false},
+                         {shtTechnical, false, false},
+                         {shtDataTemplate, true, true},
+                         {shtBudgets, true, false},
+                         {shtBreakdown, true, true},
+                         {shtOther, false, false},
                          {42, false, false}};
   auto ws = Sheet(1);
   for (const auto& c : kCases) {

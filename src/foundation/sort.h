@@ -78,7 +78,7 @@ inline int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 :
 // bAscending is True, descending when False. Nothing happens when lFirst >= lLast; bounds
 // outside the collection raise 5, an unset item raises 91.
 template <class T>
-  requires std::derived_from<T, ISortableObject>
+requires std::derived_from<T, ISortableObject>
 void QuickSortCollection(Collection<T>& col, bool bAscending, long lFirst, long lLast) {
   if (lFirst >= lLast) return;
   if (lFirst < 1 || lLast > col.Count()) Raise(kErrInvalidProcedureCall);
@@ -96,17 +96,15 @@ void QuickSortCollection(Collection<T>& col, bool bAscending, long lFirst, long 
 }
 
 template <class T>
-  requires std::derived_from<T, ISortableObject>
-void QuickSortCollection(Collection<T>& col, bool bAscending) {
-  QuickSortCollection(col, bAscending, 1, col.Count());
-}
+requires std::derived_from<T, ISortableObject>
+void QuickSortCollection(Collection<T>& col, bool bAscending) { QuickSortCollection(col, bAscending, 1, col.Count()); }
 
 // Sorts the whole collection by dSortKey like QuickSortCollection, but stably: items of
 // equal key keep their order, so periods or budgets sorted by one key in turn keep the
 // order of the keys before. Each key is read once; an unset item raises 91, and an error
 // leaves the collection as it was.
 template <class T>
-  requires std::derived_from<T, ISortableObject>
+requires std::derived_from<T, ISortableObject>
 void StableSortCollection(Collection<T>& col, bool bAscending) {
   std::vector<std::pair<double, long>> keyed;  // key and 1-based position
   for (long k = 1; k <= col.Count(); ++k) {

@@ -46,7 +46,7 @@ class CStoredAutoFilter {
   void Clear();
 
   std::shared_ptr<platform::Worksheet> sheet_;
-  std::string address_;  // absolute, without the sheet name
+  std::string address_;             // absolute, without the sheet name
   std::vector<Criteria> criteria_;  // one per filter column
   bool stored_ = false;
 };

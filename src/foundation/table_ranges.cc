@@ -204,7 +204,8 @@ void ScrollRowIntoView(const std::shared_ptr<platform::Worksheet>& ws, long lRow
     ActivateSheet(*gxlApp, ws);
   }
   if (std::optional<Range> selection = gxlApp->Selection()) {
-    if (lRow > selection->Row() + selection->RowsCount()) ws->Cells(static_cast<int>(lRow), selection->Column()).Select();
+    if (lRow > selection->Row() + selection->RowsCount())
+      ws->Cells(static_cast<int>(lRow), selection->Column()).Select();
   }
   if (gxlApp->lScrollRow() > lRow) gxlApp->SetScrollRow(std::max(1L, lRow - gxlApp->lVisibleRowCount() + 3));
   if (other_sheet) {

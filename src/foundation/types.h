@@ -105,9 +105,9 @@ struct TTableExtent {
   long lLastRow = 0;
   long lFirstCol = 0;
   long lLastCol = 0;
-  long lKeyCol = 0;    // set by the Budgets and Income Statement writers only
-  long lNumRows = 0;   // lLastRow - lFirstRow
-  long lNumCols = 0;   // lLastCol - lFirstCol + 1
+  long lKeyCol = 0;   // set by the Budgets and Income Statement writers only
+  long lNumRows = 0;  // lLastRow - lFirstRow
+  long lNumCols = 0;  // lLastCol - lFirstCol + 1
 };
 
 // Which transaction rows the collect procedures turn into records. Date bounds below 1

@@ -98,7 +98,8 @@ std::string sUndoCaption(long lCommand) {
     if (c != '&') caption += c;
   }
   static const std::string kEllipsis = "\u2026";
-  if (caption.size() >= kEllipsis.size() && caption.compare(caption.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) == 0) {
+  if (caption.size() >= kEllipsis.size() &&
+      caption.compare(caption.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) == 0) {
     caption.erase(caption.size() - kEllipsis.size());
   }
   return "&Undo " + caption;
@@ -390,7 +391,8 @@ void UNRecordHiddenRows(const std::shared_ptr<Worksheet>& ws, long lFirstRow, lo
   auto action = NewAction(uaHiddenRows, ws, false);
   action->sString = std::to_string(lFirstRow);
   platform::VariantArray vHidden(lLastRow - lFirstRow + 1, 1);
-  for (long r = lFirstRow; r <= lLastRow; ++r) vHidden(r - lFirstRow + 1, 1) = Variant(ws->RowHidden(static_cast<int>(r)));
+  for (long r = lFirstRow; r <= lLastRow; ++r)
+    vHidden(r - lFirstRow + 1, 1) = Variant(ws->RowHidden(static_cast<int>(r)));
   action->vVariant = Variant(std::move(vHidden));
   Append(action);
 }

@@ -53,10 +53,10 @@ class CAction {
 
 // ---- The engine's state, for the rollback and for tests
 struct TUndoState {
-  CollectionPtr<CAction> mcolActions;      // none: no recording
-  CollectionPtr<CAction> mcolHiddenSheets;  // the uaHiddenSheet actions, also in mcolActions
+  CollectionPtr<CAction> mcolActions;                // none: no recording
+  CollectionPtr<CAction> mcolHiddenSheets;           // the uaHiddenSheet actions, also in mcolActions
   std::shared_ptr<platform::Workbook> mwkbUndoBook;  // the book whose Undo entry was registered
-  TSavedSelection mudtSelection;           // what a rollback run as a command selects at its end
+  TSavedSelection mudtSelection;                     // what a rollback run as a command selects at its end
   std::string msOperation;
   bool mbUndoing = false;
 };
@@ -102,7 +102,8 @@ void UNRecordNewSheet(const std::shared_ptr<platform::Worksheet>& ws);
 // After a sheet was renamed from `sOldName`.
 void UNRecordSheetRename(const std::shared_ptr<platform::Worksheet>& ws, const std::string& sOldName);
 // Before a data sheet's header is rewritten; the account is kept by reference.
-void UNRecordAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const std::shared_ptr<CAccount>& clsOldAccount);
+void UNRecordAccountHeader(const std::shared_ptr<platform::Worksheet>& ws,
+                           const std::shared_ptr<CAccount>& clsOldAccount);
 // Before the account list changes: a copy of every account (without transactions).
 void UNRecordAccounts(const Collection<CAccount>& colAccounts, const std::shared_ptr<platform::Worksheet>& ws);
 // Before the category list changes: a copy of every category (without related accounts).
@@ -122,10 +123,11 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 // record in the collection's order (for an adjustment side, the cell of its own side):
 // True and the formula of a cell with one, else False and the value, so the rollback
 // gives back those cells exactly and touches no other.
-void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<platform::Worksheet>& ws,
-                         platform::VariantArray vFormerCategories);
+void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected,
+                         const std::shared_ptr<platform::Worksheet>& ws, platform::VariantArray vFormerCategories);
 // After transactions were written as new rows; the collection is kept by reference.
-void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const std::shared_ptr<platform::Worksheet>& ws);
+void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted,
+                          const std::shared_ptr<platform::Worksheet>& ws);
 // Before the rows vRows[i] + lRowOffset (sorted ascending) are deleted: one action per
 // block of consecutive rows, bottom block first, columns lFirstCol..lLastCol. More than
 // 2000 blocks mark the last one (lNum 1). An empty list records nothing.

@@ -117,7 +117,8 @@ void RollbackHiddenRows(CAction& a, TRollbackState&) {
       while (j < vHidden.Rows() && vHidden(j + 1, 1).Boolean() == bHidden) ++j;
       bool bSame = true;
       for (long k = i; k <= j && bSame; ++k) bSame = a.wksSheet->RowHidden(static_cast<int>(lFirst + k - 1)) == bHidden;
-      if (!bSame) a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
+      if (!bSame)
+        a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
       i = j + 1;
     }
   } catch (...) {
@@ -164,8 +165,9 @@ void RollBackAction(CAction& action, TRollbackState& state) {
   auto found = Branches().find(action.enType);
   if (found == Branches().end() || !found->second) {
     // Types that are never recorded are skipped; a known type without its branch fails.
-    const bool known = action.enType >= uaRangeFormulas &&
-                       (action.enType <= uaClipboard || (action.enType >= uaCategoryRename && action.enType <= uaHiddenRows));
+    const bool known =
+        action.enType >= uaRangeFormulas &&
+        (action.enType <= uaClipboard || (action.enType >= uaCategoryRename && action.enType <= uaHiddenRows));
     if (!known) return;
     FailClearly("This change cannot be undone: the undo of actions of type " + std::to_string(action.enType) +
                 " is not available.");
@@ -280,7 +282,8 @@ void EP_UNUndo(bool bAsCommand) {
   if (bAsCommand) {
     IgnoreErrors([&] { RestoreSelection(s.mudtSelection); });
     IgnoreErrors([&] {
-      if (ActiveSheetOf(*gxlApp) != active_before && gHooks.UpdateToolbar) gHooks.UpdateToolbar(gxlApp->ActiveWorkbook());
+      if (ActiveSheetOf(*gxlApp) != active_before && gHooks.UpdateToolbar)
+        gHooks.UpdateToolbar(gxlApp->ActiveWorkbook());
     });
     IgnoreErrors([] { gxlApp->OnRepeat("", ""); });
     IgnoreErrors([] { EndLongOperation(true, false); });

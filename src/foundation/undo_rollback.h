@@ -50,10 +50,10 @@ namespace velmora {
 //   glHANDLED_ERROR: the writer has told the user already, and the rollback must stop
 //   rather than go on from a half-restored book.
 struct TRollbackState {
-  long lIndex = 0;                // the action being rolled back; a run may lower it
+  long lIndex = 0;                                      // the action being rolled back; a run may lower it
   platform::Variant vRowLimit = platform::Variant(0L);  // set by uaValue for the next deleted-rows run
-  bool bISRestored = false;       // the Income Statement was rewritten from a recorded copy (types 6, 7)
-  bool bBURestored = false;       // the budgets were (type 8)
+  bool bISRestored = false;                      // the Income Statement was rewritten from a recorded copy (types 6, 7)
+  bool bBURestored = false;                      // the budgets were (type 8)
   std::unique_ptr<CStoredAutoFilter> clsFilter;  // the one filter store of the deleted-rows runs
 };
 
@@ -72,8 +72,7 @@ struct TTableRowServices {
   // Inserts lCount table rows before lRow and brings the extent up to date, since the run
   // inserts block after block from one reading of the layout; gives the first inserted
   // row, 0 on failure.
-  std::function<long(const std::shared_ptr<platform::Worksheet>&, TTableExtent&, long lRow, long lCount)>
-      lInsertRows;
+  std::function<long(const std::shared_ptr<platform::Worksheet>&, TTableExtent&, long lRow, long lCount)> lInsertRows;
   std::function<void(const std::shared_ptr<platform::Worksheet>&)> UpdateNames;
 };
 // For the Adjustments sheet (bAdjustments True) or account data sheets.

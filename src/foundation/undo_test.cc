@@ -36,8 +36,7 @@ class UndoTest : public HostTest {
       layout.lLastCol = 3;
       return true;
     };
-    services.lInsertRows = [this](const std::shared_ptr<platform::Worksheet>& ws, TTableExtent&, long row,
-                                  long count) {
+    services.lInsertRows = [this](const std::shared_ptr<platform::Worksheet>& ws, TTableExtent&, long row, long count) {
       inserts_.push_back(std::to_string(row) + "+" + std::to_string(count));
       ws->InsertRows(static_cast<int>(row), static_cast<int>(count));
       return row;
@@ -368,8 +367,7 @@ TEST_F(UndoTest, ABranchNotYetAvailableFailsWithAClearMessage) {
   data_->Protect("");
   EP_UNUndo(true);
   ASSERT_EQ(app_.messages.size(), 1u);
-  EXPECT_EQ(app_.messages[0].prompt,
-            "This change cannot be undone: the undo of actions of type 5 is not available.");
+  EXPECT_EQ(app_.messages[0].prompt, "This change cannot be undone: the undo of actions of type 5 is not available.");
   EXPECT_EQ(app_.messages[0].style, 16);
   EXPECT_EQ(data_->GetRange("B1").Value(), Variant("row 1"));
   EXPECT_EQ(UndoState().mcolActions, nullptr);
@@ -448,7 +446,7 @@ TEST_F(UndoTest, RegisteredBranchesRunAndTheirNotesKeepTheBookCalculated) {
   UNRecordBudgetPeriods(none, nullptr);
   UNRecordPeriods(none, NewCollection<CAccount>(), data_->GetRange("A1"));
   UNRecordInsertedRows(NewCollection<CTransaction>(), data_);  // stale...
-  UndoState().mcolActions->Remove(3);  // ...but taken back, so the test stays in foundation
+  UndoState().mcolActions->Remove(3);                          // ...but taken back, so the test stays in foundation
   UndoState().mcolActions->Item(1)->bAffectsCalc = true;
   EP_UNUndo(true);
   RegisterRollback(uaPeriods, {});
@@ -460,7 +458,7 @@ TEST_F(UndoTest, RegisteredBranchesRunAndTheirNotesKeepTheBookCalculated) {
 
 TEST_F(UndoTest, MissingRollbackTypesNameTheRecordableTypesWithoutABranch) {
   // The foundation's own branches are always there; the subsystems' come with them.
-  const std::vector<long> kSubsystemTypes = {uaAccountHeader, uaAccounts,   uaISCategories,  uaPeriods,
+  const std::vector<long> kSubsystemTypes = {uaAccountHeader, uaAccounts,    uaISCategories, uaPeriods,
                                              uaBudgetPeriods, uaReallocated, uaInsertedRows, uaCategoryRename};
   for (long type : kSubsystemTypes) RegisterRollback(type, {});
   EXPECT_EQ(MissingRollbackTypes(), kSubsystemTypes);

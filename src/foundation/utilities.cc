@@ -20,7 +20,6 @@ bool bWorksheetExists(const platform::Workbook& wkb, const std::string& sName) {
   }
 }
 
-
 long lMax(long l1, long l2) { return l2 > l1 ? l2 : l1; }
 long lMin(long l1, long l2) { return l2 < l1 ? l2 : l1; }
 

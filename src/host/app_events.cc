@@ -6,8 +6,8 @@
 #include "book/entry_points.h"
 #include "breakdown/entry_points.h"
 #include "foundation/book_settings.h"
-#include "foundation/errors.h"
 #include "foundation/error_handler.h"
+#include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
@@ -234,8 +234,8 @@ void CAppEventHandler::UpdateToolbar(const std::shared_ptr<platform::Workbook>& 
 void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbook>& wkb) {
   if (!wkb) return;
   gwkbAccountsBook = wkb;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists =
-      gwksBudgets = nullptr;
+  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
+      nullptr;
   struct Binding {
     long lType;
     std::shared_ptr<platform::Worksheet>* target;
@@ -257,8 +257,8 @@ void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbo
 
 void CAppEventHandler::ClearGlobalRefs() {
   gwkbAccountsBook = nullptr;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists =
-      gwksBudgets = nullptr;
+  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
+      nullptr;
   gwksAccount = nullptr;
 }
 

@@ -47,8 +47,7 @@ class CAppEventHandler : public platform::ApplicationEvents {
   void DeactivateToolbar(bool bKeepVisible);
   // Evaluates `wkbBook` as the active workbook; `wndNew` is the window that became
   // active, or none (then the workbook's first window is used).
-  void UpdateToolbar(const std::shared_ptr<platform::Workbook>& wkbBook,
-                     const std::optional<platform::Window>& wndNew);
+  void UpdateToolbar(const std::shared_ptr<platform::Workbook>& wkbBook, const std::optional<platform::Window>& wndNew);
   // Binds a book and its sheets into the global state; none does nothing.
   void SetGlobalSheetRefs(const std::shared_ptr<platform::Workbook>& wkb);
   // Releases the book and sheet references.

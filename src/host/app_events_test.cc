@@ -28,8 +28,8 @@ TEST_F(TrackingTest, ActiveWorkbookDecidesSheetKindAndBoundBook) {
        shtAccounts, "Family.xlsm", ""},
       {"account data sheet", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); }, "Cash",
        shtAccountData, "Family.xlsm", "Cash"},
-      {"unknown sheet of a book", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); },
-       "Notes", shtOther, "Family.xlsm", ""},
+      {"unknown sheet of a book", [](TrackingTest& t) { return t.Open(t.MakeAccountsBook("Family.xlsm")); }, "Notes",
+       shtOther, "Family.xlsm", ""},
       {"Breakdown with its book",
        [](TrackingTest& t) {
          t.Open(t.MakeAccountsBook("Family.xlsm"));
@@ -92,10 +92,10 @@ TEST_F(TrackingTest, BookSheetsAreBoundByCodeName) {
     const std::shared_ptr<platform::Worksheet>* ref;
     const char* name;
   };
-  const Case kCases[] = {{&gwksAccounts, "Accounts"},   {&gwksBalSheet, "BalanceSheet"},
-                         {&gwksIncStat, "IncomeStatement"}, {&gwksAdjustments, "Adjustments"},
-                         {&gwksLists, "Lists"},         {&gwksTech, "Tech"},
-                         {&gwksDataTemplate, "DataTemplate"}, {&gwksBudgets, "Budgets"}};
+  const Case kCases[] = {
+      {&gwksAccounts, "Accounts"},         {&gwksBalSheet, "BalanceSheet"}, {&gwksIncStat, "IncomeStatement"},
+      {&gwksAdjustments, "Adjustments"},   {&gwksLists, "Lists"},           {&gwksTech, "Tech"},
+      {&gwksDataTemplate, "DataTemplate"}, {&gwksBudgets, "Budgets"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(*c.ref);

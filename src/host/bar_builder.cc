@@ -48,9 +48,7 @@ struct Table {
     platform::Range start = TableSheet().GetRange(kTableStart);
     return Table{start.Row(), start.Column()};
   }
-  platform::Range Cell(long row, int level) const {
-    return TableSheet().Cells(static_cast<int>(row), col0 + level);
-  }
+  platform::Range Cell(long row, int level) const { return TableSheet().Cells(static_cast<int>(row), col0 + level); }
   bool Filled(long row, int level) const { return !Cell(row, level).Value().IsEmpty(); }
 };
 
@@ -61,7 +59,8 @@ platform::Range NextFilledBelow(const platform::Range& cell) { return cell.End(p
 platform::Range AttributeCell(const char* sHeader, const platform::Range& rowCell) {
   platform::Range column = TableSheet().GetRange(sHeader);
   std::optional<platform::Range> cell = platform::Intersect(column, rowCell.EntireRow());
-  if (!cell) Raise(kErrInvalidProcedureCall, std::string("The column \"") + sHeader + "\" does not cross the table row.");
+  if (!cell)
+    Raise(kErrInvalidProcedureCall, std::string("The column \"") + sHeader + "\" does not cross the table row.");
   return cell->Cells(1, 1);
 }
 
@@ -131,9 +130,9 @@ void FillBar(const Table& table, const std::shared_ptr<platform::CommandBar>& cb
     TCommandBarControlDef udtControl;
     if (!bLoadControlAttributes(cell, udtControl, parent)) Raise(glHANDLED_ERROR);
     if (table.Filled(cell.Row() + 1, 2)) {
-      std::shared_ptr<platform::CommandBarControl> popup =
-          bControlExists(parent, udtControl.sCaption) ? ControlByCaption(parent, udtControl.sCaption)
-                                                     : ctlAddNewControl(parent, udtControl);
+      std::shared_ptr<platform::CommandBarControl> popup = bControlExists(parent, udtControl.sCaption)
+                                                               ? ControlByCaption(parent, udtControl.sCaption)
+                                                               : ctlAddNewControl(parent, udtControl);
       if (popup == nullptr) Raise(glHANDLED_ERROR);
       if (!bAddSubControls(popup, cell, lClosingRow)) Raise(glHANDLED_ERROR);
     } else if (!bControlExists(parent, udtControl.sCaption)) {
@@ -263,7 +262,7 @@ bool bGetCommandBar(const std::string& sName, std::shared_ptr<platform::CommandB
 bool bAddNewCommandBar(const TCommandBarDef& udtBar) {
   return RunInErrorFrame(kModule, "bAddNewCommandBar", false, [&] {
     auto cbr = HostOrRaise().GetCommandBars().Add(udtBar.sName, static_cast<int>(udtBar.lPosition), udtBar.bIsMenubar,
-                                          udtBar.bIsTemporary);
+                                                  udtBar.bIsTemporary);
     if (!bIsPopupPosition(udtBar.lPosition)) cbr->SetVisible(udtBar.bVisible);
     if (udtBar.lWidth != NOT_SET) cbr->SetWidth(static_cast<int>(udtBar.lWidth));
     cbr->SetEnabled(udtBar.bIsEnabled);
@@ -310,15 +309,15 @@ bool bLoadControlAttributes(const platform::Range& rngCell, TCommandBarControlDe
 }
 
 std::shared_ptr<platform::CommandBarControl> ctlAddNewControl(const CommandBarParent& objParent,
-                                                               const TCommandBarControlDef& udtControl) {
+                                                              const TCommandBarControlDef& udtControl) {
   try {
     const TCommandBarControlDef& u = udtControl;
     const bool bCustom = u.lControlID == platform::kIdCustom;
     std::optional<int> before;
     if (u.lBefore != NOT_SET) before = static_cast<int>(u.lBefore);
-    auto ctl = ControlsOf(objParent).Add(bCustom ? static_cast<int>(u.lControlType) : platform::kControlButton,
-                                         static_cast<int>(u.lControlID), platform::CStr(u.vParameter), before,
-                                         u.bIsTemporary);
+    auto ctl =
+        ControlsOf(objParent).Add(bCustom ? static_cast<int>(u.lControlType) : platform::kControlButton,
+                                  static_cast<int>(u.lControlID), platform::CStr(u.vParameter), before, u.bIsTemporary);
     if (bCustom) ctl->SetCaption(u.sCaption);
     if (u.lControlStyle != NOT_SET) ctl->SetStyle(static_cast<int>(u.lControlStyle));
     if (u.lWidth != NOT_SET) ctl->SetWidth(static_cast<int>(u.lWidth));
@@ -372,9 +371,9 @@ bool bAddSubControls(const std::shared_ptr<platform::CommandBarControl>& ctlPopu
       TCommandBarControlDef udtControl;
       if (!bLoadControlAttributes(cell(row, c2), udtControl, parent)) Raise(glHANDLED_ERROR);
       if (!filled(row + 1, c2) && filled(row + 1, c3)) {
-        std::shared_ptr<platform::CommandBarControl> level2 =
-            bControlExists(parent, udtControl.sCaption) ? ControlByCaption(parent, udtControl.sCaption)
-                                                       : ctlAddNewControl(parent, udtControl);
+        std::shared_ptr<platform::CommandBarControl> level2 = bControlExists(parent, udtControl.sCaption)
+                                                                  ? ControlByCaption(parent, udtControl.sCaption)
+                                                                  : ctlAddNewControl(parent, udtControl);
         if (level2 == nullptr) Raise(glHANDLED_ERROR);
         const long lLastChild = filled(row + 2, c3) ? NextFilledBelow(cell(row + 1, c3)).Row() : row + 1;
         if (lLastChild < lEndRow) {

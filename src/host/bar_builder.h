@@ -34,7 +34,7 @@ bool bLoadControlAttributes(const platform::Range& rngCell, TCommandBarControlDe
                             const CommandBarParent& objParent);
 // The new control, or none on failure.
 std::shared_ptr<platform::CommandBarControl> ctlAddNewControl(const CommandBarParent& objParent,
-                                                               const TCommandBarControlDef& udtControl);
+                                                              const TCommandBarControlDef& udtControl);
 bool bAddSubControls(const std::shared_ptr<platform::CommandBarControl>& ctlPopup, const platform::Range& rngControl,
                      long lLastRow);
 bool bControlExists(const CommandBarParent& objParent, const std::string& sCaption);

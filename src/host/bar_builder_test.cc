@@ -27,9 +27,9 @@ namespace {
 using platform::Variant;
 
 const std::vector<std::string> kHeader = {
-    "Bar",        "Level1",    "Level2",     "Level3",   "Position",  "IsMenubar", "Visible",    "Width",
-    "Protection", "IsTemporary", "IsEnabled", "OnAction", "ControlID", "ControlType", "ControlStyle", "FaceID",
-    "BeginGroup", "Before",    "Tooltip",    "ShortcutText", "Tag",   "Parameter", "State",      "ListRange"};
+    "Bar",        "Level1",      "Level2",    "Level3",       "Position",  "IsMenubar",   "Visible",      "Width",
+    "Protection", "IsTemporary", "IsEnabled", "OnAction",     "ControlID", "ControlType", "ControlStyle", "FaceID",
+    "BeginGroup", "Before",      "Tooltip",   "ShortcutText", "Tag",       "Parameter",   "State",        "ListRange"};
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -166,8 +166,8 @@ TEST_F(BarBuilderTest, RealTableBuildsTheToolbarOnlyBeforeVersion12AndThePopupsO
       EXPECT_EQ(toolbar->Position(), platform::kBarTop);
       EXPECT_EQ(toolbar->Protection(), platform::kBarNoCustomize);
       EXPECT_EQ(Captions(toolbar->Controls()),
-                (std::vector<std::string>{"&Velmora", "&Book", "Sheet", "&New Accounts Book",
-                                          "&Load Bank Statement…", "Velmora Accounts &Help"}));
+                (std::vector<std::string>{"&Velmora", "&Book", "Sheet", "&New Accounts Book", "&Load Bank Statement…",
+                                          "Velmora Accounts &Help"}));
       auto velmora = toolbar->Controls().Item(1);
       EXPECT_EQ(Captions(velmora->Controls()),
                 (std::vector<std::string>{"&New Accounts Book", "Velmora Accounts &Help", "&About Velmora Accounts…",

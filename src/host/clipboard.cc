@@ -236,9 +236,8 @@ void DoPaste() {
     Events().UnhookEnter();
   } catch (const std::exception&) {
     // Any failure of the own paste gets one message; what was recorded can still be undone.
-    platform::MsgBox(
-        "Cannot perform the Paste operation.\r\nMake sure that you are applying it to editable cells.",
-        platform::kVbExclamation, kMessageTitle);
+    platform::MsgBox("Cannot perform the Paste operation.\r\nMake sure that you are applying it to editable cells.",
+                     platform::kVbExclamation, kMessageTitle);
   }
   if (bRecording) UNFinishRecording(kOperation, kUndoCaption);
 }

@@ -74,8 +74,8 @@ TEST_F(ClipboardTest, TargetIsTiledOrCutDownToOneBlock) {
   struct Case {
     const char* label;
     const char* target;
-    const char* filled;    // receives the source's C2 (203)
-    const char* kept;      // selected, outside the pasted block
+    const char* filled;  // receives the source's C2 (203)
+    const char* kept;    // selected, outside the pasted block
   };
   const Case cases[] = {
       {"4 x 6 keeps its size", "B5:G8", "G8", ""},
@@ -120,7 +120,7 @@ TEST_F(ClipboardTest, CutMovesAtPasteTimeAndUndoesBoth) {
     const char* label;
     const char* source;
     const char* target;
-    std::vector<const char*> empty;   // cleared source cells
+    std::vector<const char*> empty;  // cleared source cells
     std::vector<std::pair<const char*, double>> values;
   };
   const std::vector<Case> cases = {

@@ -29,14 +29,14 @@ inline constexpr long kMaxTableRow = 10000;
 
 // The attribute header words; each is also the defined name of its column.
 inline constexpr std::array<const char*, 20> kAttributeNames = {
-    "Position", "IsMenubar",  "Visible",      "Width", "Protection", "IsTemporary", "IsEnabled",
-    "OnAction", "ControlID",  "ControlType",  "ControlStyle", "FaceID", "BeginGroup", "Before",
-    "Tooltip",  "ShortcutText", "Tag",        "Parameter", "State", "ListRange"};
+    "Position", "IsMenubar",    "Visible",     "Width",        "Protection", "IsTemporary", "IsEnabled",
+    "OnAction", "ControlID",    "ControlType", "ControlStyle", "FaceID",     "BeginGroup",  "Before",
+    "Tooltip",  "ShortcutText", "Tag",         "Parameter",    "State",      "ListRange"};
 
 // The button faces: each "IMG..." resource has a mask "MSK..." of the same rest.
-inline constexpr std::array<const char*, 9> kButtonFaces = {
-    "IMGADDCOLUMN", "IMGADDROW", "IMGBREAKDOWN", "IMGCLEAR", "IMGLOADBS",
-    "IMGNEWBOOK",   "IMGPEN",    "IMGQUESTION",  "IMGSAVEBACK"};
+inline constexpr std::array<const char*, 9> kButtonFaces = {"IMGADDCOLUMN", "IMGADDROW",   "IMGBREAKDOWN",
+                                                            "IMGCLEAR",     "IMGLOADBS",   "IMGNEWBOOK",
+                                                            "IMGPEN",       "IMGQUESTION", "IMGSAVEBACK"};
 
 // One bar of the table.
 struct TCommandBarDef {

@@ -27,9 +27,9 @@ struct TKeyBinding {
 };
 // The clipboard keys, in the order they are bound.
 constexpr TKeyBinding kClipboardKeys[] = {
-    {"^X", "AccountsDoCut"},         {"^x", "AccountsDoCut"},   {"+{DEL}", "AccountsDoCut"},
-    {"^C", "AccountsDoCopy"},        {"^c", "AccountsDoCopy"},  {"^{INSERT}", "AccountsDoCopy"},
-    {"^V", "AccountsDoPaste"},       {"^v", "AccountsDoPaste"}, {"+{INSERT}", "AccountsDoPaste"},
+    {"^X", "AccountsDoCut"},   {"^x", "AccountsDoCut"},   {"+{DEL}", "AccountsDoCut"},
+    {"^C", "AccountsDoCopy"},  {"^c", "AccountsDoCopy"},  {"^{INSERT}", "AccountsDoCopy"},
+    {"^V", "AccountsDoPaste"}, {"^v", "AccountsDoPaste"}, {"+{INSERT}", "AccountsDoPaste"},
 };
 
 bool bActiveSheetProtected() {
@@ -42,10 +42,12 @@ bool bActiveSheetProtected() {
 
 CContolEvents::CContolEvents() {
   platform::CommandBars& bars = HostOrRaise().GetCommandBars();
-  std::shared_ptr<platform::CommandBarControl> button = bars.FindControl(platform::ControlCriteria().WithTag(kstButton));
+  std::shared_ptr<platform::CommandBarControl> button =
+      bars.FindControl(platform::ControlCriteria().WithTag(kstButton));
   if (button) {
-    mctlButton = platform::ClickBinding(
-        button, [this](platform::CommandBarControl& ctrl, bool& cancelDefault) { mctlButton_Click(&ctrl, cancelDefault); });
+    mctlButton = platform::ClickBinding(button, [this](platform::CommandBarControl& ctrl, bool& cancelDefault) {
+      mctlButton_Click(&ctrl, cancelDefault);
+    });
   }
   mctlToolbarPaste = bars.FindControl(platform::ControlCriteria().WithId(kIdToolbarPaste));
   mbHooked = false;
@@ -254,7 +256,8 @@ void CContolEvents::mctlPasteFormatting_Click(platform::CommandBarControl* Ctrl,
 void CContolEvents::mctlProtectSheet_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
   IgnoreErrors([&] {
     // The caption begins with "Un" only while the sheet is protected.
-    if (glSheetType != shtNone && Ctrl != nullptr && Ctrl->Caption().rfind("Un", 0) == 0) CancelUnprotect(cancelDefault);
+    if (glSheetType != shtNone && Ctrl != nullptr && Ctrl->Caption().rfind("Un", 0) == 0)
+      CancelUnprotect(cancelDefault);
   });
 }
 

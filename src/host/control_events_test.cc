@@ -23,9 +23,9 @@ TEST_F(ControlEventsTest, ClipboardKeysAreBoundOnceAndGivenBack) {
     const char* key;
     const char* macro;
   };
-  const Case keys[] = {{"^X", "AccountsDoCut"},   {"^x", "AccountsDoCut"},    {"+{DEL}", "AccountsDoCut"},
-                       {"^C", "AccountsDoCopy"},  {"^c", "AccountsDoCopy"},   {"^{INSERT}", "AccountsDoCopy"},
-                       {"^V", "AccountsDoPaste"}, {"^v", "AccountsDoPaste"},  {"+{INSERT}", "AccountsDoPaste"}};
+  const Case keys[] = {{"^X", "AccountsDoCut"},   {"^x", "AccountsDoCut"},   {"+{DEL}", "AccountsDoCut"},
+                       {"^C", "AccountsDoCopy"},  {"^c", "AccountsDoCopy"},  {"^{INSERT}", "AccountsDoCopy"},
+                       {"^V", "AccountsDoPaste"}, {"^v", "AccountsDoPaste"}, {"+{INSERT}", "AccountsDoPaste"}};
   gbRehookClipboardKeys = true;
   events_->HookCopyPaste();
   events_->HookCopyPaste();

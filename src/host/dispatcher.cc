@@ -36,9 +36,7 @@ long lFirstCommandWhere(const std::string& sKey, std::string TCommandInfo::*fiel
 // down, time range).
 void RunCommandWithoutBook(long lCommand) {
   switch (lCommand) {
-    case 1:
-      EP_NewAccountsBook();
-      break;
+    case 1: EP_NewAccountsBook(); break;
     case 2: {
       platform::Application* app = HostApplication();
       if (app == nullptr) Raise(91, "Object variable or With block variable not set");
@@ -62,11 +60,8 @@ void RunCommandWithoutBook(long lCommand) {
       main->ShutDown();
       break;
     }
-    case 8:
-      EP_GESetupPeriods("");
-      break;
-    default:
-      break;
+    case 8: EP_GESetupPeriods(""); break;
+    default: break;
   }
 }
 
@@ -115,36 +110,49 @@ void RunBookCommand(long lCommand) {
       break;
     case 31: EP_AdjHighlighAdjustments(false); break;
     case 32:
-      if (glSheetType == shtAccountData && bAccount) EP_ASHighlighTransactions(gwksAccount, false);
-      else if (glSheetType == shtBreakdown) EP_BDHighlighTransactions(false);
+      if (glSheetType == shtAccountData && bAccount)
+        EP_ASHighlighTransactions(gwksAccount, false);
+      else if (glSheetType == shtBreakdown)
+        EP_BDHighlighTransactions(false);
       break;
     case 33:
-      if (glSheetType == shtAccountData && bAccount) EP_ASHighlighTransactions(gwksAccount, true);
-      else if (glSheetType == shtAdjustments) EP_AdjHighlighAdjustments(true);
-      else if (glSheetType == shtBreakdown) EP_BDHighlighTransactions(true);
+      if (glSheetType == shtAccountData && bAccount)
+        EP_ASHighlighTransactions(gwksAccount, true);
+      else if (glSheetType == shtAdjustments)
+        EP_AdjHighlighAdjustments(true);
+      else if (glSheetType == shtBreakdown)
+        EP_BDHighlighTransactions(true);
       break;
     case 34: EP_ASAddCategory(); break;
     case 35:
-      if (glSheetType == shtAccountData) EP_ASToggleAutoFilter(gwksAccount);
-      else if (glSheetType == shtAdjustments) EP_AdjToggleAutoFilter();
-      else if (glSheetType == shtBreakdown) EP_BDToggleAutoFilter();
+      if (glSheetType == shtAccountData)
+        EP_ASToggleAutoFilter(gwksAccount);
+      else if (glSheetType == shtAdjustments)
+        EP_AdjToggleAutoFilter();
+      else if (glSheetType == shtBreakdown)
+        EP_BDToggleAutoFilter();
       break;
     case 36: ShowContextHelp(); break;
     case 37:
       if (glSheetType == shtAccounts) EP_ACEditAccounts(false);
       break;
     case 38:
-      if (glSheetType == shtAccounts) EP_ACDeleteAccounts(false);
-      else if (glSheetType == shtAccountData && bAccount) EP_ASDeleteTransactions(gwksAccount);
-      else if (glSheetType == shtAdjustments) EP_ADJDeleteAdjustments();
+      if (glSheetType == shtAccounts)
+        EP_ACDeleteAccounts(false);
+      else if (glSheetType == shtAccountData && bAccount)
+        EP_ASDeleteTransactions(gwksAccount);
+      else if (glSheetType == shtAdjustments)
+        EP_ADJDeleteAdjustments();
       break;
     case 39:
-      if (glSheetType == shtAccountData && bAccount) EP_ASHighlighTransactions(gwksAccount, false);
-      else if (glSheetType == shtAdjustments) EP_AdjHighlighAdjustments(false);
-      else if (glSheetType == shtBreakdown) EP_BDHighlighTransactions(false);
+      if (glSheetType == shtAccountData && bAccount)
+        EP_ASHighlighTransactions(gwksAccount, false);
+      else if (glSheetType == shtAdjustments)
+        EP_AdjHighlighAdjustments(false);
+      else if (glSheetType == shtBreakdown)
+        EP_BDHighlighTransactions(false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "budgets/entry_points.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/types.h"
-#include "budgets/entry_points.h"
 #include "host/app_events.h"
 #include "host/command_bar_table.h"
 #include "host/dispatcher.h"
@@ -135,7 +135,7 @@ TEST_F(DispatcherTest, CommandsFoundByCaptionAndRibbonIdExactly) {
     bool ribbon;
     long expected;
   };
-  const Case kCases[] = {{"&Calculate", false, 9},    {"&calculate", false, 0}, {"Calculate", false, 0},
+  const Case kCases[] = {{"&Calculate", false, 9},         {"&calculate", false, 0}, {"Calculate", false, 0},
                          {"&Remove Highlight", false, 39}, {"rxCalculate", true, 9}, {"rxcalculate", true, 0},
                          {"&Calculate", true, 0}};
   for (const auto& c : kCases) {

@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-
 // The stored row type of the category row the target lies on; 0 above the first category.
 long lRowTypeAt(const std::shared_ptr<platform::Worksheet>& ws, const platform::Range& rngTarget) {
   long k = rngTarget.Row() - Deref(ws).GetRange("ptrColumnCategories").Row();
@@ -143,14 +142,9 @@ void HandleDoubleClick(platform::Worksheet* Sheet, const platform::Range& rngTar
       if (bOnAccount) EP_ACEditAccounts(false);
       break;
     }
-    case shtIncomeStatement:
-      IncomeStatementDoubleClick(rngTarget, bCancel);
-      break;
-    case shtBudgets:
-      BudgetsDoubleClick(rngTarget, bCancel);
-      break;
-    default:
-      break;  // data, adjustments, Breakdown and other sheets: the host's own double click
+    case shtIncomeStatement: IncomeStatementDoubleClick(rngTarget, bCancel); break;
+    case shtBudgets: BudgetsDoubleClick(rngTarget, bCancel); break;
+    default: break;  // data, adjustments, Breakdown and other sheets: the host's own double click
   }
 }
 

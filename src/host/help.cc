@@ -15,10 +15,7 @@
 
 namespace velmora {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 long lHelpMapID(long lSheetType) {
   switch (lSheetType) {
@@ -33,9 +30,7 @@ long lHelpMapID(long lSheetType) {
   }
 }
 
-std::string sHelpFilePath() {
-  return gsAddinPath + (gbExcel12 ? "Velmora Accounts 2007.chm" : "Velmora Accounts.chm");
-}
+std::string sHelpFilePath() { return gsAddinPath + (gbExcel12 ? "Velmora Accounts 2007.chm" : "Velmora Accounts.chm"); }
 
 void ShowContextHelp() { ShowHelp(lHelpMapID(glSheetType)); }
 
@@ -61,8 +56,8 @@ void ShowHelp(long lMapID) {
     ErrorInfo error = ErrorFromException(std::current_exception());
     // Help is no book operation: the failure is shown, not logged.
     IgnoreErrors([&] {
-      platform::MsgBox("Error in trying to display the help file:\r\n\r\n" + error.sDescription,
-                       platform::kVbCritical, kMessageTitle);
+      platform::MsgBox("Error in trying to display the help file:\r\n\r\n" + error.sDescription, platform::kVbCritical,
+                       kMessageTitle);
     });
   }
 }

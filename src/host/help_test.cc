@@ -31,16 +31,25 @@ TEST_F(HelpTest, ViewerStartsWithTopicAndFileAsSeparateArguments) {
     bool as_folder = false;  // the help file is a folder of pages, as the add-in ships it
   };
   const Case kCases[] = {
-      {"classic host, contents", "11.0", "addin", "Velmora Accounts.chm", 10, "Velmora Accounts.chm",
-       {"-mapid", "10"}},
-      {"Ribbon host", "16.0", "addin", "Velmora Accounts 2007.chm", 140, "Velmora Accounts 2007.chm",
+      {"classic host, contents", "11.0", "addin", "Velmora Accounts.chm", 10, "Velmora Accounts.chm", {"-mapid", "10"}},
+      {"Ribbon host",
+       "16.0",
+       "addin",
+       "Velmora Accounts 2007.chm",
+       140,
+       "Velmora Accounts 2007.chm",
        {"-mapid", "140"}},
       {"no topic", "16.0", "addin", "Velmora Accounts 2007.chm", 0, "Velmora Accounts 2007.chm", {}},
-      {"folder with blanks", "11.0", "my add ins", "Velmora Accounts.chm", 5, "Velmora Accounts.chm",
-       {"-mapid", "5"}},
+      {"folder with blanks", "11.0", "my add ins", "Velmora Accounts.chm", 5, "Velmora Accounts.chm", {"-mapid", "5"}},
       {"Ribbon host with only the classic file", "16.0", "addin", "Velmora Accounts.chm", 10, "", {}},
-      {"help shipped as a folder", "16.0", "addin", "Velmora Accounts 2007.chm", 60, "Velmora Accounts 2007.chm",
-       {"-mapid", "60"}, true},
+      {"help shipped as a folder",
+       "16.0",
+       "addin",
+       "Velmora Accounts 2007.chm",
+       60,
+       "Velmora Accounts 2007.chm",
+       {"-mapid", "60"},
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -92,8 +101,8 @@ TEST_F(HelpTest, ContextHelpOpensTheTopicOfTheSheetKind) {
     long type;
     long map_id;
   };
-  const Case kCases[] = {{0, 5}, {1, 60}, {2, 100}, {3, 110}, {4, 80}, {5, 130}, {6, 5},
-                         {7, 5}, {8, 5}, {9, 120}, {10, 140}, {11, 5}};
+  const Case kCases[] = {{0, 5}, {1, 60}, {2, 100}, {3, 110}, {4, 80},   {5, 130},
+                         {6, 5}, {7, 5},  {8, 5},   {9, 120}, {10, 140}, {11, 5}};
   for (const auto& c : kCases) EXPECT_EQ(lHelpMapID(c.type), c.map_id) << "type " << c.type;
 
   Start("16.0");

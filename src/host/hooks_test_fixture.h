@@ -173,9 +173,8 @@ class HooksTest : public ::testing::Test {
                            "Budgets",  "Bank",          "Adjustments",      "Other"};
     for (int i = 0; i < 8; ++i) book_->GetWorksheet(i + 1)->SetName(names[i]);
     app_.AdoptWorkbook(book_);
-    app_.RegisterMacro(*book_, "IsConnected", [this](const std::vector<platform::Variant>&) {
-      return platform::Variant(connected_);
-    });
+    app_.RegisterMacro(*book_, "IsConnected",
+                       [this](const std::vector<platform::Variant>&) { return platform::Variant(connected_); });
     gwkbAccountsBook = book_;
     gwksAccounts = Sheet(kAccounts);
     gwksBalSheet = Sheet(kBalance);

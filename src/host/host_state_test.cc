@@ -19,8 +19,8 @@ class HostStateTest : public SubsystemTest {
   void SetUp() override {
     SubsystemTest::SetUp();
     // The Sheet menu's pictures, as the add-in's resource folder carries them.
-    for (const char* name : {"IMGSHEET", "IMGSHEETA", "IMGSHEETAD", "IMGSHEETB", "IMGSHEETBD", "IMGSHEETBS",
-                             "IMGSHEETD", "IMGSHEETIS"}) {
+    for (const char* name :
+         {"IMGSHEET", "IMGSHEETA", "IMGSHEETAD", "IMGSHEETB", "IMGSHEETBD", "IMGSHEETBS", "IMGSHEETD", "IMGSHEETIS"}) {
       System().resources.Add(name, "BM");
     }
   }

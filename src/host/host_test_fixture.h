@@ -108,9 +108,8 @@ class RunningAddinTest : public ::testing::Test {
 
   // Opens a book built by code as the user would, and makes it answer "IsConnected".
   std::shared_ptr<platform::Workbook> Open(const std::shared_ptr<platform::Workbook>& book) {
-    app_->RegisterMacro(*book, "IsConnected", [](const std::vector<platform::Variant>&) {
-      return platform::Variant(true);
-    });
+    app_->RegisterMacro(*book, "IsConnected",
+                        [](const std::vector<platform::Variant>&) { return platform::Variant(true); });
     return app_->AdoptWorkbook(book);
   }
 
@@ -148,7 +147,9 @@ class RunningAddinTest : public ::testing::Test {
     gBreakdownEntryPoints.EP_BDSaveBreakdown = [=](const std::shared_ptr<platform::Workbook>& wkb, long l, bool&) {
       rec("EP_BDSaveBreakdown(" + (wkb ? wkb->Name() : std::string("none")) + "," + std::to_string(l) + ")");
     };
-    gBreakdownEntryPoints.EP_BDHighlighTransactions = [=](bool b) { rec("EP_BDHighlighTransactions(" + flag(b) + ")"); };
+    gBreakdownEntryPoints.EP_BDHighlighTransactions = [=](bool b) {
+      rec("EP_BDHighlighTransactions(" + flag(b) + ")");
+    };
     gBreakdownEntryPoints.EP_BDToggleAutoFilter = [=] { rec("EP_BDToggleAutoFilter"); };
     gBudgetsEntryPoints.EP_BUEditBudget = [=](bool b) { rec("EP_BUEditBudget(" + flag(b) + ")"); };
     gBudgetsEntryPoints.EP_BUCombineBudgets = [=] { rec("EP_BUCombineBudgets"); };
@@ -163,7 +164,9 @@ class RunningAddinTest : public ::testing::Test {
     gIncomeEntryPoints.EP_ISEditPeriod = [=](bool b) { rec("EP_ISEditPeriod(" + flag(b) + ")"); };
     gIncomeEntryPoints.EP_ISRemovePeriods = [=] { rec("EP_ISRemovePeriods"); };
     gIncomeEntryPoints.EP_ISPeriodsSortOptions = [=] { rec("EP_ISPeriodsSortOptions"); };
-    gTransactionsEntryPoints.EP_ASAddTransaction = [=](const auto& ws) { rec("EP_ASAddTransaction(" + sheet(ws) + ")"); };
+    gTransactionsEntryPoints.EP_ASAddTransaction = [=](const auto& ws) {
+      rec("EP_ASAddTransaction(" + sheet(ws) + ")");
+    };
     gTransactionsEntryPoints.EP_ASDeleteTransactions = [=](const auto& ws) {
       rec("EP_ASDeleteTransactions(" + sheet(ws) + ")");
     };

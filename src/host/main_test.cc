@@ -89,7 +89,8 @@ TEST_F(MainTest, FailedStartShowsTheCauseLogsItAndShutsDown) {
     MakeHost("11.0");
     gsAddinPath = folder_.path() + "/";
     addin_.book->GetWorksheet(c.removed_sheet)->Delete();
-    driver_.ExpectMsgBox(platform::MsgBoxExpectation{"(Auto_Open)", true, 0, platform::kVbCritical, "Velmora Accounts"});
+    driver_.ExpectMsgBox(
+        platform::MsgBoxExpectation{"(Auto_Open)", true, 0, platform::kVbCritical, "Velmora Accounts"});
     main_ = std::make_shared<CMain>();
     main_->AutoOpen(*app_, addin_.book);
     driver_.Finish();

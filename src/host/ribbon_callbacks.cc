@@ -171,8 +171,6 @@ std::shared_ptr<Picture> LoadPictureGDI(const std::string& sName) {
   return BitmapToPicture(Picture(bytes.begin(), bytes.end()));
 }
 
-std::shared_ptr<Picture> BitmapToPicture(Picture hBitmap) {
-  return std::make_shared<Picture>(std::move(hBitmap));
-}
+std::shared_ptr<Picture> BitmapToPicture(Picture hBitmap) { return std::make_shared<Picture>(std::move(hBitmap)); }
 
 }  // namespace velmora

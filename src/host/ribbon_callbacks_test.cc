@@ -93,21 +93,17 @@ TEST_F(RibbonCallbacksTest, MenuContentListsTheCommandsOfTheActiveSheetKind) {
   };
   const std::vector<Case> kCases = {
       {"no book context", 0, kOpen + "</menu>"},
-      {"Income Statement, first code",
-       1,
-       kOpen +
-           "<menuSeparator id=\"rxMenuSep2\"/>\r\n"
-           "<button id=\"rxBreakdown\" label=\"&amp;Breakdown\" keytip=\"B\" image=\"imgBreakdown\" "
-           "onAction=\"rxButtonClicked\" enabled=\"true\"/>\r\n"
-           "<button id=\"rxEditPeriod\" label=\"Edit &amp;Period…\" keytip=\"P\" "
-           "onAction=\"rxButtonClicked\" enabled=\"false\"/>\r\n"
-           "</menu>"},
-      {"account data sheet, second code",
-       2,
-       kOpen +
-           "<button id=\"rxAddTransactions\" label=\"&amp;Add Transactions…\" keytip=\"A\" image=\"imgAddRow\" "
-           "onAction=\"rxButtonClicked\" enabled=\"true\"/>\r\n"
-           "</menu>"},
+      {"Income Statement, first code", 1,
+       kOpen + "<menuSeparator id=\"rxMenuSep2\"/>\r\n"
+               "<button id=\"rxBreakdown\" label=\"&amp;Breakdown\" keytip=\"B\" image=\"imgBreakdown\" "
+               "onAction=\"rxButtonClicked\" enabled=\"true\"/>\r\n"
+               "<button id=\"rxEditPeriod\" label=\"Edit &amp;Period…\" keytip=\"P\" "
+               "onAction=\"rxButtonClicked\" enabled=\"false\"/>\r\n"
+               "</menu>"},
+      {"account data sheet, second code", 2,
+       kOpen + "<button id=\"rxAddTransactions\" label=\"&amp;Add Transactions…\" keytip=\"A\" image=\"imgAddRow\" "
+               "onAction=\"rxButtonClicked\" enabled=\"true\"/>\r\n"
+               "</menu>"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

@@ -30,7 +30,6 @@ struct TEntry {
   bool bEnabled = false;
 };
 
-
 // The row type stored for the category k rows below the list's first cell.
 long lCategoryRowType(long k) {
   platform::Range first = Deref(gwksLists).GetRange("lstISCategoriesFull").Cells(1, 1);
@@ -115,14 +114,11 @@ std::vector<TEntry> EntriesFor(const platform::Range& rngTarget) {
       break;
     }
     case shtBreakdown:
-      IgnoreErrors([&] {
-        b1 = bIntersects(HostOrRaise().ActiveSheet(), "rngSelectable", rngTarget);
-      });
+      IgnoreErrors([&] { b1 = bIntersects(HostOrRaise().ActiveSheet(), "rngSelectable", rngTarget); });
       AddEntry(entries, 39, 32, b1);
       AddEntry(entries, 33, 33, b1);
       break;
-    default:
-      break;  // the lists, technical, template data and other sheets have no context commands
+    default: break;  // the lists, technical, template data and other sheets have no context commands
   }
   return entries;
 }

@@ -95,10 +95,10 @@ void FAccountMatch::SetParams(const std::shared_ptr<CBankStatement>& clsBankStat
     chkChangeSign->SetVisible(false);
   } else {
     SetCaption("Select Account");
-    lblText->SetCaption("Which account in the book does this bank statement apply:\r\n'" + sFileNameFromPath(sFilename) +
-                        "'?");
-    for (platform::Control* ctl : std::vector<platform::Control*>{lblAccNumLabel, lblAccNum, lblBankIDLabel,
-                                                                   lblActionPrompt, optIgnore}) {
+    lblText->SetCaption("Which account in the book does this bank statement apply:\r\n'" +
+                        sFileNameFromPath(sFilename) + "'?");
+    for (platform::Control* ctl :
+         std::vector<platform::Control*>{lblAccNumLabel, lblAccNum, lblBankIDLabel, lblActionPrompt, optIgnore}) {
       ctl->SetVisible(false);
     }
     optNew->SetCaption("&Create a new account");
@@ -106,7 +106,8 @@ void FAccountMatch::SetParams(const std::shared_ptr<CBankStatement>& clsBankStat
     if (!mbShifted) {
       mbShifted = true;
       const double lShift = std::round(optNew->Top() - lblAccNumLabel->Top() - 40);
-      for (platform::Control* ctl : std::vector<platform::Control*>{optNew, optExisting, cmbAccName, chkChangeSign, cmdOK}) {
+      for (platform::Control* ctl :
+           std::vector<platform::Control*>{optNew, optExisting, cmbAccName, chkChangeSign, cmdOK}) {
         ctl->SetTop(ctl->Top() - lShift);
       }
       cmdCancel->SetTop(cmdOK->Top());
@@ -262,8 +263,8 @@ ResultCode FAccountMatch::enUpdateAccount() {
     }
     const auto& clsAccount = mcolAccounts->Item(mlAccIndex);
     if (bGEIsSameAccount(*mclsStatement, *clsAccount)) return;
-    const long lAnswer =
-        BoundHost().lMsgBox("Update the details of account '" + clsAccount->sName + "'?", platform::kVbYesNoCancel + platform::kVbQuestion);
+    const long lAnswer = BoundHost().lMsgBox("Update the details of account '" + clsAccount->sName + "'?",
+                                             platform::kVbYesNoCancel + platform::kVbQuestion);
     if (lAnswer == platform::kVbCancel) {
       rc = rcCancelled;
     } else if (lAnswer == platform::kVbYes) {

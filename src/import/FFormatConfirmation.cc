@@ -34,8 +34,7 @@ FFormatConfirmation::FFormatConfirmation() : platform::Form("FFormatConfirmation
   SetWidth(4665);
   SetHeight(2430);
   lblQuestion = &AddControl<platform::Label>("lblQuestion");
-  lblQuestion->SetCaption(
-      "The following transaction date has been found in the QIF file. Please confirm its meaning.");
+  lblQuestion->SetCaption("The following transaction date has been found in the QIF file. Please confirm its meaning.");
   lblQuestion->SetWordWrap(true);
   lblQuestion->Move(120, 240, 4455, 495);
   Label2 = &AddControl<platform::Label>("Label2");
@@ -91,8 +90,9 @@ void FFormatConfirmation::SetValueQuestion(const ImportedTransaction& clsTransac
   lblString->SetCaption(clsTransaction.sQIFAmount);
   mbComma = clsTransaction.sQIFAmount.find(',') != std::string::npos;
   const std::string sMark = mbComma ? "comma" : "period";
-  lblQuestion->SetCaption("The following transaction value has been found in the QIF file \r\nPlease confirm the meaning of the " +
-                          sMark + " in it.");
+  lblQuestion->SetCaption(
+      "The following transaction value has been found in the QIF file \r\nPlease confirm the meaning of the " + sMark +
+      " in it.");
   lblMeans->SetCaption(sMark + " means");
   optEuropean->SetCaption(mbComma ? "decimal separator" : "thousand separator");
   optAmerican->SetCaption(mbComma ? "thousand separator" : "decimal separator");
@@ -103,9 +103,7 @@ void FFormatConfirmation::SetValueQuestion(const ImportedTransaction& clsTransac
 
 long FFormatConfirmation::ReadDateAnswer() const { return optEuropean->Value() ? qdfEuropean : qdfAmerican; }
 
-long FFormatConfirmation::ReadValueAnswer() const {
-  return optEuropean->Value() ? qafCommaDecimal : qafPeriodDecimal;
-}
+long FFormatConfirmation::ReadValueAnswer() const { return optEuropean->Value() ? qafCommaDecimal : qafPeriodDecimal; }
 
 void FFormatConfirmation::cmdOK_Click() {
   mbOK = true;

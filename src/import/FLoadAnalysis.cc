@@ -297,8 +297,7 @@ bool FLoadAnalysis::bPrintResult(const CBankStatement* clsStatement) {
                  ((st.enLoadResult & lrNoNewTransactions) ? "." : " if you proceed to load."));
           }
           if (st.enLoadResult & lrBalanceMismatch) {
-            const double dDifference =
-                std::fabs(RoundHalfEven(st.dMismatchBalance, 2) - RoundHalfEven(st.dBalance, 2));
+            const double dDifference = std::fabs(RoundHalfEven(st.dMismatchBalance, 2) - RoundHalfEven(st.dBalance, 2));
             line("Mismatch of closing balances (difference " + sAmount(dDifference) + ")");
             line(sAmount(st.dMismatchBalance) + " as of " + sDate(st.lMismatchDate) + " - per data sheet" +
                  ((st.enLoadResult & lrNoNewTransactions) ? "" : " if you proceed to load"));

@@ -206,9 +206,7 @@ TEST_F(AccountMatchTest, ANewAccountNotConfirmedLeavesTheMatchDialogOpen) {
     }
     if (!c.retry) {
       // Back on the match dialog, which still offers only the book's accounts.
-      Ui().Inspect([](platform::Form& f) {
-            EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbAccName").ListCount(), 4);
-          })
+      Ui().Inspect([](platform::Form& f) { EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbAccName").ListCount(), 4); })
           .Click("optIgnore")
           .Click("cmdOK");
     }
@@ -275,7 +273,9 @@ TEST_F(AccountMatchTest, AnExistingAccountOfAnotherIdentityIsUpdatedOnlyWhenTheU
   const Case kCases[] = {
       {"Yes", atBanking, {platform::kVbYes}, "Savings|999|77|Banking"},
       {"No", atBanking, {platform::kVbNo}, "Savings|12-34-56 1234 5678||Banking"},
-      {"Cancel keeps the dialog open", atBanking, {platform::kVbCancel, platform::kVbNo},
+      {"Cancel keeps the dialog open",
+       atBanking,
+       {platform::kVbCancel, platform::kVbNo},
        "Savings|12-34-56 1234 5678||Banking"},
       {"a credit card's bank ID is dropped", atCreditCard, {platform::kVbYes}, "Savings|999||Credit card"},
   };

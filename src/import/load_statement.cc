@@ -23,9 +23,9 @@
 #include "import/FFormatConfirmation.h"
 #include "import/FLoadAnalysis.h"
 #include "import/account_match.h"
-#include "import/statement_readers.h"
 #include "import/readers/qif_reader.h"
 #include "import/readers/statement_text.h"
+#include "import/statement_readers.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/system/settings.h"
 #include "platform/values/conversions.h"
@@ -66,7 +66,8 @@ void CheckRowLimits(const Collection<CBankStatement>& colStatements, const Colle
   std::map<std::string, long> mapAdded;  // rows the statements before add to each sheet
   for (const auto& st : colStatements) {
     const auto clsAccount = colAccounts->Item(st->lAccIndex);
-    if (st->colTransactions->Count() == 0 || !bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) continue;
+    if (st->colTransactions->Count() == 0 || !bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet))
+      continue;
     const auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
@@ -77,7 +78,8 @@ void CheckRowLimits(const Collection<CBankStatement>& colStatements, const Colle
 }
 
 bool bIsQIF(const std::string& sFileName, const std::string& sText) {
-  const bool bQIFName = sFileName.size() >= 4 && platform::EqualsIgnoringCase(sFileName.substr(sFileName.size() - 4), ".QIF");
+  const bool bQIFName =
+      sFileName.size() >= 4 && platform::EqualsIgnoringCase(sFileName.substr(sFileName.size() - 4), ".QIF");
   return bQIFName || platform::StartsWithIgnoringCase(sText, "!Type:");
 }
 
@@ -141,8 +143,9 @@ long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransacti
     vExisting.emplace_back(t->lDate, t->lRow);
     lHighestRow = std::max(lHighestRow, t->lRow);
   }
-  std::stable_sort(vExisting.begin(), vExisting.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+  std::stable_sort(vExisting.begin(), vExisting.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+  });
   const long lEndRow = (vExisting.empty() ? lLastTableRow : lHighestRow) + 1;
 
   // Each new transaction's anchor: the row, as the sheet stands now, it goes above.
@@ -228,7 +231,8 @@ void RunLoadBankStatement() {
 
     UNStartRecording(kOperation, "Nothing");
     bRecording = true;
-    if (!bGEMatchAccounts(colStatements, colAccounts, bQIF, sFileName)) Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
+    if (!bGEMatchAccounts(colStatements, colAccounts, bQIF, sFileName))
+      Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
 
     frm = std::make_unique<FLoadAnalysis>();
     LoadFormOverExcel(*frm);

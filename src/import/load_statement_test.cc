@@ -62,8 +62,8 @@ std::string OfxStatement(long lStart, long lEnd, double dBalance, const std::vec
                   "<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" + Ymd(lStart) + "<DTEND>" + Ymd(lEnd) +
                   "\n";
   for (const Trn& t : trns) {
-    s += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + Ymd(t.date) + "<TRNAMT>" + fmt::format("{:.2f}", t.amount) +
-         "<FITID>" + t.id + "<NAME>" + t.name + "</STMTTRN>\n";
+    s += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + Ymd(t.date) + "<TRNAMT>" + fmt::format("{:.2f}", t.amount) + "<FITID>" +
+         t.id + "<NAME>" + t.name + "</STMTTRN>\n";
   }
   s += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "<DTASOF>" + Ymd(lEnd) +
        "</LEDGERBAL></STMTRS></STMTTRNRS>\n";
@@ -118,7 +118,9 @@ class LoadStatementTest : public AccountsTest {
       t->dAmount = row.amount;
       col->Add(t);
     }
-    if (!rows.empty()) { ASSERT_TRUE(bASAddTransactions(ws_, col, false)); }
+    if (!rows.empty()) {
+      ASSERT_TRUE(bASAddTransactions(ws_, col, false));
+    }
     if (dOpening != 0) {
       ASSERT_NO_FATAL_FAILURE(ASSetOpeningBalance(accounts_->Item(1), platform::Variant(dOpening)));
     }
@@ -341,9 +343,10 @@ TEST_F(LoadStatementTest, NewRowsGoInByDateRedundantRowsAreMarkedAndUndoTakesItA
   Rows({{"M1", Jan(1), 10, "First"}, {"M2", Jan(5), 20, "Fifth", ttUncleared}, {"M3", Jan(20), 1, "Gone"}});
   ws_->Cells(1, 1).Select();
   const auto before = Snapshot();
-  const std::string path = File(
-      "jan.ofx", Ofx(Jan(1), Jan(31), 43, {{"3", Jan(3), 3}, {"9", Jan(9), 9}, {"10", Jan(9), 10}, {"20", Jan(31), 11}}));
-  const std::vector<std::string> loaded = {"M1|10.00|",  "B3|3.00|", "M2|20.00|", "B9|9.00|",
+  const std::string path =
+      File("jan.ofx",
+           Ofx(Jan(1), Jan(31), 43, {{"3", Jan(3), 3}, {"9", Jan(9), 9}, {"10", Jan(9), 10}, {"20", Jan(31), 11}}));
+  const std::vector<std::string> loaded = {"M1|10.00|",  "B3|3.00|",  "M2|20.00|", "B9|9.00|",
                                            "B10|10.00|", "M3|1.00|•", "B20|11.00|"};
   glSortOptions = soByRow;
   Load(path);
@@ -416,9 +419,7 @@ TEST_F(LoadStatementTest, TwoStatementsOfOneFileGoToTheirSheetsAndOneUndoTakesBo
   EXPECT_EQ(totals.dBankStatement, 30);
   User().Undo();
   auto diffs = UndoDifferences(before);
-  std::erase_if(diffs, [](const std::string& d) {
-    return d.rfind("sheet 'Save' validation:", 0) == 0;
-  });
+  std::erase_if(diffs, [](const std::string& d) { return d.rfind("sheet 'Save' validation:", 0) == 0; });
   EXPECT_EQ(diffs, std::vector<std::string>{});
 }
 
@@ -443,7 +444,8 @@ TEST_F(LoadStatementTest, AStatementWhoseAccountHasNoDataSheetIsNamedAndNotOffer
 // the user asked, the transactions get technical IDs in date order, and a reload with the
 // same choice finds them all on the sheet.
 TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNothing) {
-  const std::string path = File("june.ofx", "!type:Bank\nD1/20/2024\nT-20.00\nPShop\n^\nD1/15/2024\nT5.00\nPRefund\n^\n");
+  const std::string path =
+      File("june.ofx", "!type:Bank\nD1/20/2024\nT-20.00\nPShop\n^\nD1/15/2024\nT5.00\nPRefund\n^\n");
   auto match = [](platform::ScriptedDriver& ui) {
     ui.ExpectDialog("Select Account")
         .Click("optExisting")
@@ -463,7 +465,7 @@ TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNot
 
   const auto loaded = Snapshot();
   ASSERT_EQ(App().UndoCaption(), sUndoCaption(7));  // Load Bank Statement
-  App().OnUndo("", "");  // the host drops its entry when the user starts a command
+  App().OnUndo("", "");                             // the host drops its entry when the user starts a command
   Run(path, [&](platform::ScriptedDriver& ui) {
     match(ui);
     ui.ExpectDialog("Loading Bank Statement")

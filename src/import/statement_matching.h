@@ -59,9 +59,9 @@ class StatementMatcher {
 
   std::vector<std::shared_ptr<CTransaction>> vTransactions_;
   std::vector<bool> vTaken_;
-  std::unordered_map<std::string, Bucket> byID_;            // transactions with a statement ID
-  std::unordered_map<Key, Bucket, KeyHash> byDate_;         // by type, cents and own date
-  std::unordered_map<Key, Bucket, KeyHash> byAnyDate_;      // by type and cents, lDate NULL_LONG
+  std::unordered_map<std::string, Bucket> byID_;        // transactions with a statement ID
+  std::unordered_map<Key, Bucket, KeyHash> byDate_;     // by type, cents and own date
+  std::unordered_map<Key, Bucket, KeyHash> byAnyDate_;  // by type and cents, lDate NULL_LONG
   bool bAnyDateIndexed_ = false;
 };
 

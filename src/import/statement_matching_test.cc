@@ -14,8 +14,8 @@ namespace {
 
 // The comparison the matcher replaces: each row against the remaining transactions, the
 // last first, the first it duplicates taken out.
-std::vector<std::shared_ptr<CTransaction>> ScanEveryTransaction(
-    const std::vector<std::shared_ptr<CTransaction>>& vRows, Collection<CTransaction>& colStatement) {
+std::vector<std::shared_ptr<CTransaction>> ScanEveryTransaction(const std::vector<std::shared_ptr<CTransaction>>& vRows,
+                                                                Collection<CTransaction>& colStatement) {
   std::vector<std::shared_ptr<CTransaction>> vMatched;
   for (const auto& row : vRows) {
     std::shared_ptr<CTransaction> match;
@@ -50,7 +50,9 @@ class Random {
     return static_cast<size_t>(state_ % n);
   }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[Below(v.size())]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[Below(v.size())];
+  }
 
  private:
   uint64_t state_;

@@ -27,8 +27,7 @@ void ReadStatementFile(const std::string& sFileName, std::string& sText) {
       Raise(glUSER_ERROR, "'" + sFileName + "' is not a file that can hold a bank statement.");
     case platform::RegularFileRead::Outcome::kTooLarge:
       Raise(glUSER_ERROR, "'" + sFileName + "' is larger than 256 MB, too large for a bank statement.");
-    case platform::RegularFileRead::Outcome::kRead:
-      break;
+    case platform::RegularFileRead::Outcome::kRead: break;
   }
   sText = DecodeStatementText(file.bytes);
 }

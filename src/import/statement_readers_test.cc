@@ -92,8 +92,8 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
       {"half a UTF-16 character", "l.ofx", std::string("\xFE\xFF\0<\0", 5),
        "This file is not a complete bank statement: its UTF-16 text ends in half a character.", ""},
       // Quoted as written: read as Windows-1252, the UTF-8 text would show "CAFÃ‰".
-      {"UTF-8 text without a mark", "m.qif", "!Type:Bank\nDCAF\xC3\x89\nT1.00\n^\n", "Invalid date 'CAF\xC3\x89' in line 2",
-       ""},
+      {"UTF-8 text without a mark", "m.qif", "!Type:Bank\nDCAF\xC3\x89\nT1.00\n^\n",
+       "Invalid date 'CAF\xC3\x89' in line 2", ""},
       {"bad amount line", "h.qif", "!Type:Bank\nD1/2/2024\nTinf\n^\n", "Invalid amount 'inf' in line 3", ""},
       {"amount not wholly a number", "i.qif", "!Type:Bank\nD1/2/2024\nT12abc\n^\n", "Invalid amount '12abc' in line 3",
        ""},

@@ -87,7 +87,9 @@ FAddCategory::FAddCategory() : platform::Form("FAddCategory", "Add/Edit Categori
     tmrTimer->SetEnabled(false);
     EditItem();
   };
-  lsvCats->OnAfterLabelEdit = [this](bool& bCancel, std::string& sNewText) { lsvCats_AfterLabelEdit(bCancel, sNewText); };
+  lsvCats->OnAfterLabelEdit = [this](bool& bCancel, std::string& sNewText) {
+    lsvCats_AfterLabelEdit(bCancel, sNewText);
+  };
 }
 
 void FAddCategory::SetCategories(const CollectionPtr<CISCategory>& colCategories) {
@@ -223,9 +225,7 @@ void FAddCategory::UndoStep() {
       selected = &lsvCats->Item(static_cast<int>(step.lNum));
       selected->SetText(step.sString);
       break;
-    default:
-      selected = &lsvCats->AddItem(step.sString, step.sKey, static_cast<int>(step.lNum));
-      break;
+    default: selected = &lsvCats->AddItem(step.sString, step.sKey, static_cast<int>(step.lNum)); break;
   }
   if (selected != nullptr) lsvCats->SetSelectedItem(selected);
   mcolUndo.pop_back();

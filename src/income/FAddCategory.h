@@ -50,9 +50,9 @@ class FAddCategory : public platform::Form, public LabelEditCallback {
   enum StepKind : long { kAdded = 16, kEdited = 17, kDeleted = 18 };
   struct TUndoStep {
     long enType = kAdded;
-    long lNum = 0;         // the item's index when recorded
-    std::string sKey;      // the item's key then
-    std::string sString;   // the item's text before the step
+    long lNum = 0;        // the item's index when recorded
+    std::string sKey;     // the item's key then
+    std::string sString;  // the item's text before the step
   };
 
   void UpdateButtons();

@@ -14,11 +14,8 @@ using Strings = std::vector<std::string>;
 class FAddCategoryTest : public IncomeTest {
  protected:
   static CollectionPtr<CISCategory> Sample() {
-    return Categories({{rtHeader, "Income"},
-                       {rtItem, "Salary"},
-                       {rtItem, "Food"},
-                       {rtItem, "Rent"},
-                       {rtUnallocated, "Unallocated"}});
+    return Categories(
+        {{rtHeader, "Income"}, {rtItem, "Salary"}, {rtItem, "Food"}, {rtItem, "Rent"}, {rtUnallocated, "Unallocated"}});
   }
   static Strings Items(const platform::Form& form) {
     const auto& lsv = form.ControlAs<platform::ListView>("lsvCats");
@@ -102,9 +99,7 @@ TEST_F(FAddCategoryTest, CaptionsFollowTheRulesOfTheCategoryRowDialog) {
   };
   Ui().ExpectDialog("Add/Edit Categories");
   for (const Case& c : kCases) {
-    Ui().Select("lsvCats", "Food")
-        .Click("cmdEdit")
-        .EditLabel("lsvCats", c.typed);
+    Ui().Select("lsvCats", "Food").Click("cmdEdit").EditLabel("lsvCats", c.typed);
     if (*c.message != '\0')
       Ui().ExpectMsgBox({.text = c.message, .style = platform::kVbExclamation, .title = "Velmora Accounts"});
   }
@@ -114,9 +109,7 @@ TEST_F(FAddCategoryTest, CaptionsFollowTheRulesOfTheCategoryRowDialog) {
       // An added item left empty goes again, leaving no undo step.
       .Click("cmdAdd")
       .CancelLabelEdit("lsvCats")
-      .Inspect([](platform::Form& form) {
-        EXPECT_EQ(Items(form).size(), 3u);
-      })
+      .Inspect([](platform::Form& form) { EXPECT_EQ(Items(form).size(), 3u); })
       .Click("cmdUndo")
       .Inspect([](platform::Form& form) {
         EXPECT_EQ(Items(form), (Strings{"Salary|old2", "Food|old3", "Rent|old4"}));

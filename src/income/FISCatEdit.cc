@@ -33,8 +33,8 @@ FISCatEdit::FISCatEdit() : platform::Form("FISCatEdit", "Edit/Move Rows") {
   cmdCancel = &AddCancelButton(*this);
   // The caption box first, so it has the focus unless the rows are mixed.
   int iTab = 0;
-  for (platform::Control* ctl : std::initializer_list<platform::Control*>{txtCaption, cboType, cmdUp, cmdDown, cmdOK,
-                                                                          cmdCancel, Label1, Label2})
+  for (platform::Control* ctl :
+       std::initializer_list<platform::Control*>{txtCaption, cboType, cmdUp, cmdDown, cmdOK, cmdCancel, Label1, Label2})
     ctl->SetTabIndex(iTab++);
   UseDialogFont(*this);
 

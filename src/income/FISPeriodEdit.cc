@@ -81,8 +81,8 @@ FISPeriodEdit::FISPeriodEdit() : platform::Form("FISPeriodEdit", "Edit Period") 
   CloseBoxCancels(*this, [this] { cmdCancel_Click(); });
 }
 
-void FISPeriodEdit::SetParams(const CollectionPtr<CPeriod>& colPeriods, long lPos, long lFirstPeriod,
-                              long lLastPeriod, bool bNew, bool bBrokendown, bool bBudget) {
+void FISPeriodEdit::SetParams(const CollectionPtr<CPeriod>& colPeriods, long lPos, long lFirstPeriod, long lLastPeriod,
+                              bool bNew, bool bBrokendown, bool bBudget) {
   cmbPeriod->Clear();
   cmbDuration->Clear();
   mbBudget = false;

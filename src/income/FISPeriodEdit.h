@@ -73,7 +73,7 @@ class FISPeriodEdit : public platform::Form {
   long mlLastPeriod = 0;
   // Each pair of end and duration once, by end ascending.
   std::vector<CSimplePeriod> mcolPeriods;
-  CSimplePeriod mclsCurrent;  // lPeriod -1 for a new period
+  CSimplePeriod mclsCurrent;   // lPeriod -1 for a new period
   std::string msLastDuration;  // the last duration shown other than "more"
 };
 

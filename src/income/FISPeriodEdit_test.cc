@@ -75,8 +75,11 @@ TEST_F(PeriodDialogTest, ProposedEndOfANewPeriod) {
   } const kCases[] = {
       {"no periods: the current month", {}, 24300, 24320, "2026 Jan"},
       {"no periods, current month outside the range", {}, kJan2011, kDec2011, ""},
-      {"after the latest end of any duration", {{kJan2011 + 2, 1}, {kJan2011 + 5, 3}, {kJan2011 + 1, 1}}, kJan2011,
-       kDec2011, "2011 Jul"},
+      {"after the latest end of any duration",
+       {{kJan2011 + 2, 1}, {kJan2011 + 5, 3}, {kJan2011 + 1, 1}},
+       kJan2011,
+       kDec2011,
+       "2011 Jul"},
       {"the latest end is the last month", {{kDec2011, 12}}, kJan2011, kDec2011, ""},
   };
   for (const Case& c : kCases) {
@@ -98,7 +101,7 @@ TEST_F(PeriodDialogTest, EndsOfferedForEachDuration) {
       Periods({{kJan2011 + 1, 1}, {kJan2011 + 2, 1}, {kJan2011 + 5, 3}, {kDec2011, 12}, {kJan2011 + 2, 1}});
   struct Case {
     const char* what;
-    long pos;          // the period edited; 0 for a new one
+    long pos;  // the period edited; 0 for a new one
     const char* duration;
     std::vector<long> missing;
   } const kCases[] = {

@@ -32,9 +32,7 @@ ResultCode SortAndWrite(const CollectionPtr<CPeriod>& colPeriods, const Collecti
   return rc;
 }
 
-bool bIsActive(const std::shared_ptr<platform::Worksheet>& ws) {
-  return ws && gxlApp && ActiveSheetOf(*gxlApp) == ws;
-}
+bool bIsActive(const std::shared_ptr<platform::Worksheet>& ws) { return ws && gxlApp && ActiveSheetOf(*gxlApp) == ws; }
 
 }  // namespace
 

@@ -32,8 +32,8 @@ class AccountColumnsTest : public IncomeTest {
  protected:
   void SetUp() override {
     IncomeTest::SetUp();
-    gIncomeServices.bISReadPeriods = [this](CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAccount>& colAccounts,
-                                            long, long) {
+    gIncomeServices.bISReadPeriods = [this](CollectionPtr<CPeriod>& colPeriods,
+                                            const CollectionPtr<CAccount>& colAccounts, long, long) {
       ++reads_;
       read_accounts_ = colAccounts ? colAccounts->Count() : -1;
       colPeriods = NewCollection<CPeriod>();
@@ -103,9 +103,8 @@ TEST_F(AccountColumnsTest, ANewAccountGetsASubColumnInEveryBrokenDownPeriod) {
   gwksIncStat->Activate();
   ASSERT_TRUE(bISAddNewAccount(accounts, 3)) << PendingError().sDescription;
   const std::vector<std::string> kExpected = {
-      "2026 Jan/1:0 ",      "2026 Mar/3:1 Cash",  "2026 Mar/3:2 Bank", "2026 Mar/3:3 ",
-      "2026 Mar/3:4 <Adj>", "2026 Mar/3:total",   "2026 Dec/12:1 Cash", "2026 Dec/12:3 ",
-      "2026 Dec/12:total",
+      "2026 Jan/1:0 ",    "2026 Mar/3:1 Cash",  "2026 Mar/3:2 Bank", "2026 Mar/3:3 ",     "2026 Mar/3:4 <Adj>",
+      "2026 Mar/3:total", "2026 Dec/12:1 Cash", "2026 Dec/12:3 ",    "2026 Dec/12:total",
   };
   EXPECT_EQ(written_, kExpected);
   EXPECT_EQ(read_accounts_, 4);
@@ -178,14 +177,14 @@ TEST_F(AccountColumnsTest, AListThatCameWithAdjKeepsIt) {
 
 TEST_F(AccountColumnsTest, RenamingOrDeletingAnAccountChangesOnlyItsSubColumns) {
   block_ = {
-      {"2026 Mar", 3, -1, "Cash", false}, {"2026 Mar", 3, -1, "Bank", false}, {"2026 Mar", 3, 0, "", true},
+      {"2026 Mar", 3, -1, "Cash", false}, {"2026 Mar", 3, -1, "Bank", false},  {"2026 Mar", 3, 0, "", true},
       {"2026 Jan", 1, 0, "", false},      {"2026 Dec", 12, -1, "CASH", false}, {"2026 Dec", 12, 0, "", true},
   };
   UNStartRecording("Test", "Nothing");
   ASSERT_TRUE(bISUpdateAccount("Cash", "Wallet"));
   EXPECT_EQ(read_accounts_, 0);  // read without accounts: every name as the sheet shows it
   const std::vector<std::string> kRenamed = {
-      "2026 Mar/3:-1 Wallet", "2026 Mar/3:-1 Bank", "2026 Mar/3:total",
+      "2026 Mar/3:-1 Wallet", "2026 Mar/3:-1 Bank",    "2026 Mar/3:total",
       "2026 Jan/1:0 ",        "2026 Dec/12:-1 Wallet", "2026 Dec/12:total",
   };
   EXPECT_EQ(written_, kRenamed);
@@ -211,7 +210,9 @@ TEST_F(AccountColumnsTest, NothingToRenameWritesNothing) {
 // Bank moved above Cash: the reader numbers the sub-columns by the new list, the sort
 // puts them in that order, right to left with the total first.
 TEST_F(AccountColumnsTest, RefreshingPutsSubColumnsInTheNewAccountOrder) {
-  block_ = {{"2026 Mar", 3, 0, "", true}, {"2026 Mar", 3, 2, "Cash", false}, {"2026 Mar", 3, 1, "Bank", false},
+  block_ = {{"2026 Mar", 3, 0, "", true},
+            {"2026 Mar", 3, 2, "Cash", false},
+            {"2026 Mar", 3, 1, "Bank", false},
             {"2026 Feb", 1, 0, "", false}};
   gIncomeServices.ISReadSortOptions = [](long& lOptions) { lOptions = 0; };
   auto accounts = Accounts({"Bank", "Cash"});

@@ -63,23 +63,26 @@ class BalanceAgreementTest : public IncomeTest {
   //   (0), Apr Rent -> Food 60 (0): closing 50 + 15 - 4 + 25 - 10 = 76.
   // Together 4050 - 190 + 76 = 3936: the opening balances 950 and the year's net 2986.
   void WriteHousehold() {
-    ASSERT_TRUE(bASAddTransactions(DataSheet("Current"), Rows(NextRow(DataSheet("Current")), {{kJan, "Salary", "", 2000.0},
-                                                               {kJan, "Rent", "", -800.0},
-                                                               {kFeb, "Food", "", -100.0},
-                                                               {kMar, "", "", -50.0},
-                                                               {kApr, "Salary", "", 2000.0}}),
+    ASSERT_TRUE(bASAddTransactions(DataSheet("Current"),
+                                   Rows(NextRow(DataSheet("Current")), {{kJan, "Salary", "", 2000.0},
+                                                                        {kJan, "Rent", "", -800.0},
+                                                                        {kFeb, "Food", "", -100.0},
+                                                                        {kMar, "", "", -50.0},
+                                                                        {kApr, "Salary", "", 2000.0}}),
                                    false));
-    ASSERT_TRUE(bASAddTransactions(DataSheet("Visa"),
-                                   Rows(NextRow(DataSheet("Visa")), {{kJan, "Food", "", -20.0}, {kFeb, "Rent", "", -30.0}, {kMar, "Food", "", -40.0}}),
-                                   false));
+    ASSERT_TRUE(
+        bASAddTransactions(DataSheet("Visa"),
+                           Rows(NextRow(DataSheet("Visa")),
+                                {{kJan, "Food", "", -20.0}, {kFeb, "Rent", "", -30.0}, {kMar, "Food", "", -40.0}}),
+                           false));
     ASSERT_TRUE(bAdjInsertAdjustments(Rows(NextRow(nullptr), {{kJan, "Food", "Rent", 100.0},
-                                            {kJan, "", "Rent", 15.0},
-                                            {kJan, "Food", "", 4.0},
-                                            {kJan, "", "", 3.0},
-                                            {kFeb, "", "Salary", 25.0},
-                                            {kMar, "Food", "", 10.0},
-                                            {kApr, "", "", 7.0},
-                                            {kApr, "Rent", "Food", 60.0}})));
+                                                              {kJan, "", "Rent", 15.0},
+                                                              {kJan, "Food", "", 4.0},
+                                                              {kJan, "", "", 3.0},
+                                                              {kFeb, "", "Salary", 25.0},
+                                                              {kMar, "Food", "", 10.0},
+                                                              {kApr, "", "", 7.0},
+                                                              {kApr, "Rent", "Food", 60.0}})));
     calc_support::SetOpeningBalance(DataSheet("Current"), "ptrOpeningBalance", 1000.0);
     calc_support::SetOpeningBalance(DataSheet("Visa"), "ptrOpeningBalance", -100.0);
     calc_support::SetOpeningBalance(gwksAdjustments, "ptrOB", 50.0);

@@ -22,15 +22,15 @@
 #include "budgets/budgets_layout.h"
 #include "budgets/category_table.h"
 #include "budgets/services.h"
-#include "income/income_layout.h"
-#include "income/period_columns.h"
-#include "income/services.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/records.h"
 #include "foundation/sheet_protection.h"
 #include "foundation/types.h"
+#include "income/income_layout.h"
+#include "income/period_columns.h"
+#include "income/services.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/variant.h"
@@ -310,8 +310,7 @@ struct TReport {
       for (long i = 1; i < nCat; ++i)
         ws->Cells(static_cast<int>(lHeader + i), 1).SetConstant(platform::Variant(vCategoryRows[i - 1].first));
     }
-    gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&,
-                                                 bool) {
+    gBudgetServices.bBUReadISCategories = [this](CollectionPtr<CISCategory>& col, const CollectionPtr<CPeriod>&, bool) {
       col = NewCollection<CISCategory>();
       for (const auto& [sCaption, enType] : vCategoryRows) col->Add(NewCategory(sCaption, enType));
       return true;

@@ -75,8 +75,8 @@ class CalculateTest : public SubsystemTest {
 
   // The category rows (the last one Unallocated), the time range's last month and
   // whether the two accounts are added; a derived fixture sets them before SetUp.
-  std::vector<std::pair<std::string, long>> vCategoryRows_ = {{"Salary", rtItem},     {"Home", rtHeader},
-                                                              {"Rent", rtItem},       {kCafe, rtItem},
+  std::vector<std::pair<std::string, long>> vCategoryRows_ = {{"Salary", rtItem},       {"Home", rtHeader},
+                                                              {"Rent", rtItem},         {kCafe, rtItem},
                                                               {"Home total", rtTotal1}, {"Unallocated", rtUnallocated}};
   long lLast_ = kApr;
   bool bWithAccounts_ = true;
@@ -108,8 +108,8 @@ void ExpectColumn(const std::vector<Variant>& actual, const std::vector<Variant>
 // 0, 0, 5, 0. Opening balances 1000, -100, 0: Balance b/f 900, 2079.5, 2067.04, 1992.04.
 TEST_F(CalculateTest, FillsPeriodColumnsBudgetActualsAndClosingBalance) {
   WriteBook();
-  periods_ = {NewPeriod(kJan, 1),     NewPeriod(kMar, 3),           NewPeriod(kApr, DURATION_ALL, 2),
-              NewPeriod(kFeb, 12, 3), NewPeriod(kApr, 1, -1),       NewPeriod(kApr, 1)};
+  periods_ = {NewPeriod(kJan, 1),     NewPeriod(kMar, 3),     NewPeriod(kApr, DURATION_ALL, 2),
+              NewPeriod(kFeb, 12, 3), NewPeriod(kApr, 1, -1), NewPeriod(kApr, 1)};
   budgets_ = {{kApr, 2}, {kApr + 8, 12}, {kApr + 8, 3}, {kJan - 1, 12}};
   // What stands in the cells before: a text where a figure goes, text looking like the
   // figure, a formula giving it, and contents of the header and total rows.
@@ -124,15 +124,15 @@ TEST_F(CalculateTest, FillsPeriodColumnsBudgetActualsAndClosingBalance) {
 
   ExpectColumn(IncomeColumn(1), {2000.0, Variant("group"), -800.0, -20.5, kKept, 0.0, 900.0});
   ExpectColumn(IncomeColumn(2), {2005.0, kKept, -810.12, -22.84, -832.96, -80.0, 900.0});
-  ExpectColumn(IncomeColumn(3), {0.0, kKept, -0.12, -20.5, kKept, -30.0, -100.0});      // Visa, all months
-  ExpectColumn(IncomeColumn(4), {0.0, kKept, -10.0, 10.0, kKept, 0.0, 0.0});            // <Adj>, Jan-Feb
-  ExpectColumn(IncomeColumn(5), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 0.0});               // a gone account
+  ExpectColumn(IncomeColumn(3), {0.0, kKept, -0.12, -20.5, kKept, -30.0, -100.0});  // Visa, all months
+  ExpectColumn(IncomeColumn(4), {0.0, kKept, -10.0, 10.0, kKept, 0.0, 0.0});        // <Adj>, Jan-Feb
+  ExpectColumn(IncomeColumn(5), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 0.0});           // a gone account
   ExpectColumn(IncomeColumn(6), {2000.0, kKept, 0.0, 0.0, kKept, 0.0, 1992.04});
   EXPECT_FALSE(gwksIncStat->Cells(9, 3).HasFormula());
   EXPECT_TRUE(gwksIncStat->ProtectContents());
 
   ExpectColumn(ActualColumn(1), {2005.0, kKept, 0.0, 0.0, kKept, -80.0, 2067.04});       // Mar-Apr
-  ExpectColumn(ActualColumn(2), {4005.0, kKept, -810.12, -22.84, kKept, -80.0, 900.0});   // beyond the end
+  ExpectColumn(ActualColumn(2), {4005.0, kKept, -810.12, -22.84, kKept, -80.0, 900.0});  // beyond the end
   ExpectColumn(ActualColumn(3), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 3992.04});            // after the range
   ExpectColumn(ActualColumn(4), {0.0, kKept, 0.0, 0.0, kKept, 0.0, 900.0});              // before the range
   EXPECT_TRUE(gwksBudgets->ProtectContents());
@@ -159,9 +159,9 @@ TEST_F(CalculateTest, WritesOnlyWhatChangedAndFollowsChanges) {
 
   auto visa = calc_support::DataSheet("Visa");
   visa->Unprotect("");
-  visa->Cells(11, 5).SetValue(Variant(-40.5));                        // Jan Café: -20.5 becomes -40.5
-  calc_support::AppendRows(visa, {{kApr, "Rent", -700.0}});           // a new April row
-  calc_support::AppendAdjustments({{kJan, "Salary", "", 100.0}});     // a one-sided adjustment
+  visa->Cells(11, 5).SetValue(Variant(-40.5));                     // Jan Café: -20.5 becomes -40.5
+  calc_support::AppendRows(visa, {{kApr, "Rent", -700.0}});        // a new April row
+  calc_support::AppendAdjustments({{kJan, "Salary", "", 100.0}});  // a one-sided adjustment
   calc_support::SetOpeningBalance(gwksAdjustments, "ptrOB", 50.0);
   ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
 
@@ -295,8 +295,7 @@ TEST_F(CalculateWithWritersTest, ReportWrittenByTheWritersShowsTheFiguresAndThei
     const int col = static_cast<int>(is.lColBeforePeriods + j);
     for (long i = 1; i <= 6; ++i) {
       if (i == 2) continue;  // the group header shows nothing
-      EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowHeader + i), col).Value().Number(), c.figures[i - 1],
-                  1e-9)
+      EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowHeader + i), col).Value().Number(), c.figures[i - 1], 1e-9)
           << "row " << i;
     }
     EXPECT_NEAR(gwksIncStat->Cells(static_cast<int>(is.lRowNetSurplus), col).Value().Number(), c.figures[6], 1e-9);
@@ -312,8 +311,8 @@ TEST_F(CalculateWithWritersTest, ReportWrittenByTheWritersShowsTheFiguresAndThei
   const int actual = static_cast<int>(readBudgets->Item(1)->lColumn + 1);
   const double kActuals[] = {2005, 0, 0, 0, 0, -80};
   for (long i : {1, 3, 4, 6})
-    EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lLowerHeaderRow + i), actual).Value().Number(),
-                kActuals[i - 1], 1e-9)
+    EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lLowerHeaderRow + i), actual).Value().Number(), kActuals[i - 1],
+                1e-9)
         << "budget row " << i;
   EXPECT_NEAR(gwksBudgets->Cells(static_cast<int>(bu.lBalanceBFRow), actual).Value().Number(), 2067.04, 1e-9);
   EXPECT_NEAR(gwksTech->GetRange("ptrISBalance").Value().Number(), 3992.04, 1e-9);
@@ -388,8 +387,7 @@ class CrossCheckTest : public CalculateTest {
 };
 
 TEST_F(CrossCheckTest, IncomeStatementEqualsAnIndependentMonthlySumByCategory) {
-  const calc_support::TGeneratedBook g =
-      calc_support::GenerateRows(7, 3000, kAccounts, 150, Captions(), kJan, lLast_);
+  const calc_support::TGeneratedBook g = calc_support::GenerateRows(7, 3000, kAccounts, 150, Captions(), kJan, lLast_);
   calc_support::WriteGenerated(g);
   std::vector<long long> vOpening;  // cents
   for (long a = 1; a <= kAccounts; ++a) {

@@ -153,8 +153,7 @@ long lCountedMonth(const platform::Variant& vPeriod, long lFirst, long lLast, TP
 }  // namespace
 
 bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAccounts,
-                         const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast,
-                         TCalcArray& aCalc) {
+                         const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast, TCalcArray& aCalc) {
   return RunInErrorFrame(kModule, "bCACalculateAccount", false, [&] {
     const std::string sSheet = Deref(colAccounts->Item(lAccNumber)).sRelSheet;
     auto& wkb = Deref(gwkbAccountsBook);
@@ -182,16 +181,14 @@ bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAcco
         aCalc.Add(c, m, lAccNumber, x);
       });
     }
-    const double dOpening =
-        dRound(dFromVariant(ws->Cells(static_cast<int>(p.lOpeningBalanceRow), static_cast<int>(p.lOpeningBalanceCol))
-                                .Value(),
-                            false));
+    const double dOpening = dRound(dFromVariant(
+        ws->Cells(static_cast<int>(p.lOpeningBalanceRow), static_cast<int>(p.lOpeningBalanceCol)).Value(), false));
     aCalc.CloseAccount(lAccNumber, dOpening);
   });
 }
 
-bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& colCategories, long lFirst,
-                             long lLast, TCalcArray& aCalc) {
+bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast,
+                             TCalcArray& aCalc) {
   return RunInErrorFrame(kModule, "bCACalculateAdjustments", false, [&] {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
@@ -262,9 +259,7 @@ struct TTargetBlock {
   }
 };
 
-bool bCountedRow(const CISCategory& category) {
-  return category.enType == rtItem || category.enType == rtUnallocated;
-}
+bool bCountedRow(const CISCategory& category) { return category.enType == rtItem || category.enType == rtUnallocated; }
 
 double dSumMonths(const TCalcArray& a, long c, long lFromMonth, long lToMonth, long lAcc) {
   double d = 0;
@@ -282,16 +277,17 @@ void WriteIncomeStatement(const TCalcArray& a, const CollectionPtr<CISCategory>&
   if (p.lRowUnallocated != p.lRowHeader + nCat)
     Raise(glUSER_ERROR,
           "This Accounts Book is corrupt.\r\n(the categories of the Income Statement do not match its rows)");
-  TTargetBlock data(Deref(ws).Cells(static_cast<int>(p.lRowHeader + 1), static_cast<int>(p.lColBeforePeriods + 1))
+  TTargetBlock data(Deref(ws)
+                        .Cells(static_cast<int>(p.lRowHeader + 1), static_cast<int>(p.lColBeforePeriods + 1))
                         .Resize(static_cast<int>(nCat), static_cast<int>(nPeriods)));
-  TTargetBlock balance(Deref(ws).Cells(static_cast<int>(p.lRowBalanceBF), static_cast<int>(p.lColBeforePeriods + 1))
+  TTargetBlock balance(Deref(ws)
+                           .Cells(static_cast<int>(p.lRowBalanceBF), static_cast<int>(p.lColBeforePeriods + 1))
                            .Resize(1, static_cast<int>(nPeriods)));
   for (long j = 1; j <= nPeriods; ++j) {
     const CPeriod& period = *colPeriods->Item(j);
     const long lLastIdx = std::min(period.lPeriod - lFirst + 1, M);
-    const long lFirstIdx = period.lDuration() == DURATION_ALL
-                               ? 1
-                               : std::max(1L, period.lPeriod - lFirst + 1 - period.lDuration() + 1);
+    const long lFirstIdx =
+        period.lDuration() == DURATION_ALL ? 1 : std::max(1L, period.lPeriod - lFirst + 1 - period.lDuration() + 1);
     const long lAcc = period.lAccNumber;
     // A sub-column whose account no longer exists (-1) shows zeros.
     const bool bKnownAccount = lAcc >= 0 && lAcc <= nAcc;
@@ -327,7 +323,8 @@ void WriteBudgetActuals(const TCalcArray& a, const CollectionPtr<CISCategory>& c
                                  : std::min(lLastMonth, std::max(lFirst, lLastMonth - budget->lDuration() + 1));
     const bool bInside =
         (lLastMonth >= lFirst && lLastMonth <= lLast) || (lFirstMonth >= lFirst && lFirstMonth <= lLast);
-    TTargetBlock actual(Deref(ws).Cells(static_cast<int>(p.lLowerHeaderRow + 1), static_cast<int>(budget->lColumn + 1))
+    TTargetBlock actual(Deref(ws)
+                            .Cells(static_cast<int>(p.lLowerHeaderRow + 1), static_cast<int>(budget->lColumn + 1))
                             .Resize(static_cast<int>(lBlockRows), 1));
     const long lLastIdx = std::min(lLastMonth, lLast) - lFirst + 1;
     const long lFirstIdx = std::max(1L, lFirstMonth - lFirst + 1);

@@ -87,11 +87,10 @@ class TCategoryLookup {
 // lAccNumber. An account whose data sheet is missing counts nothing. False after a logged
 // failure (or a silent one after Esc answered Yes).
 bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAccounts,
-                         const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast,
-                         TCalcArray& aCalc);
+                         const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast, TCalcArray& aCalc);
 // Counts the Adjustments sheet into account index lAccNumber (the position of "<Adj>").
-bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& colCategories, long lFirst,
-                             long lLast, TCalcArray& aCalc);
+bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& colCategories, long lFirst, long lLast,
+                             TCalcArray& aCalc);
 
 // The calculation behind EP_CACalculate; see entry_points.h.
 bool bCARunCalculation(bool bAsCommand);

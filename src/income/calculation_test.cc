@@ -50,9 +50,9 @@ TEST(CategoryLookupTest, FindsCategoryRowsIgnoringCaseOnly) {
     const char* text;
     long expected;
   };
-  const Case kCases[] = {{"Salary", 1},          {"SALARY", 1}, {"rent", 3},         {"Rent", 3},
-                         {"CAF\xC3\x89", 4},     {"Home", 0},   {"Home total", 0},   {"Unallocated", 0},
-                         {"", 0},                {"Salar", 0},  {"Salary ", 0}};
+  const Case kCases[] = {{"Salary", 1}, {"SALARY", 1},     {"rent", 3},        {"Rent", 3}, {"CAF\xC3\x89", 4},
+                         {"Home", 0},   {"Home total", 0}, {"Unallocated", 0}, {"", 0},     {"Salar", 0},
+                         {"Salary ", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(lookup.Find(c.text), c.expected);
@@ -81,16 +81,16 @@ TEST_F(AccumulationTest, AccountSheetCountsRowsInsideTheRangeByCategoryAndMonth)
   auto ws = calc_support::DataSheet("Current");
   calc_support::AppendRows(ws, {
                                    {kJan, "Salary", 1000.0},
-                                   {kJan, "rent", -400.125},   // other case; a half cent to even: -400.12
+                                   {kJan, "rent", -400.125},  // other case; a half cent to even: -400.12
                                    {kFeb, "Caf\xC3\xA9", -3.5},
-                                   {kFeb, "", -20.0},          // no category: Unallocated
-                                   {kFeb, "Home", -7.0},       // a header's caption: Unallocated
-                                   {kMar, "Nowhere", -1.0},    // unknown caption: Unallocated
-                                   {kMar, "Salary", 0.004},    // rounds to zero: skipped
-                                   {kJan - 1, "Salary", 50.0}, // before the range: skipped
-                                   {kMar + 1, "Salary", 60.0}, // after it: skipped
-                                   {0, "Salary", 70.0},        // no period: skipped
-                                   {0, "Salary", 80.0, "Mar"}, // no period name: skipped
+                                   {kFeb, "", -20.0},           // no category: Unallocated
+                                   {kFeb, "Home", -7.0},        // a header's caption: Unallocated
+                                   {kMar, "Nowhere", -1.0},     // unknown caption: Unallocated
+                                   {kMar, "Salary", 0.004},     // rounds to zero: skipped
+                                   {kJan - 1, "Salary", 50.0},  // before the range: skipped
+                                   {kMar + 1, "Salary", 60.0},  // after it: skipped
+                                   {0, "Salary", 70.0},         // no period: skipped
+                                   {0, "Salary", 80.0, "Mar"},  // no period name: skipped
                                });
   calc_support::SetOpeningBalance(ws, "ptrOpeningBalance", 100.004);  // 100.00
   TCalcArray a(6, 3, 3);
@@ -100,14 +100,15 @@ TEST_F(AccumulationTest, AccountSheetCountsRowsInsideTheRangeByCategoryAndMonth)
     long c, m, acc;
     double expected;
   };
-  const Cell kCells[] = {
-      {1, 1, 1, 1000.0},   {3, 1, 1, -400.12},  {4, 2, 1, -3.5},      {6, 2, 1, -27.0},  {6, 3, 1, -1.0},
-      {1, 3, 1, 0.0},      {0, 1, 1, 599.88},   {0, 2, 1, -30.5},     {0, 3, 1, -1.0},   {0, 0, 1, 568.38},
-      {1, 1, 0, 1000.0},   {6, 2, 0, -27.0},    {0, 2, 0, -30.5},     {0, 0, 0, 568.38},
-      {7, 1, 1, 100.0},    {7, 2, 1, 699.88},   {7, 3, 1, 669.38},    // balances b/f of the account
-      {7, 1, 0, 100.0},    {7, 2, 0, 699.88},   {7, 3, 0, 669.38},    // and of all accounts so far
-      {1, 1, 2, 0.0},
-  };
+  const Cell kCells[] =
+      {
+          {1, 1, 1, 1000.0}, {3, 1, 1, -400.12}, {4, 2, 1, -3.5},   {6, 2, 1, -27.0},  {6, 3, 1, -1.0},
+          {1, 3, 1, 0.0},    {0, 1, 1, 599.88},  {0, 2, 1, -30.5},  {0, 3, 1, -1.0},   {0, 0, 1, 568.38},
+          {1, 1, 0, 1000.0}, {6, 2, 0, -27.0},   {0, 2, 0, -30.5},  {0, 0, 0, 568.38}, {7, 1, 1, 100.0},
+          {7, 2, 1, 699.88}, {7, 3, 1, 669.38},                      // balances b/f of the account
+          {7, 1, 0, 100.0},  {7, 2, 0, 699.88},  {7, 3, 0, 669.38},  // and of all accounts so far
+          {1, 1, 2, 0.0},
+      };
   for (const Cell& c : kCells) {
     SCOPED_TRACE(testing::Message() << c.c << "," << c.m << "," << c.acc);
     EXPECT_NEAR(a(c.c, c.m, c.acc), c.expected, 1e-9);
@@ -120,11 +121,11 @@ TEST_F(AccumulationTest, AdjustmentsCountTheirMinusAndPlusSidesAfterTheAccounts)
   calc_support::AppendRows(calc_support::DataSheet("Current"), {{kJan, "Rent", -100.0}});
   calc_support::SetOpeningBalance(calc_support::DataSheet("Visa"), "ptrOpeningBalance", -50.0);
   calc_support::AppendAdjustments({
-      {kJan, "Rent", "Caf\xC3\xA9", 30.0},      // Rent -30, Café +30, net 0
-      {kFeb, "", "Salary", 10.0},               // only the plus side: net +10
-      {kFeb, "salary", "Unallocated", 5.0},     // Salary -5, Unallocated +5
-      {kMar, "Nowhere", "", 2.0},               // unknown minus side: Unallocated -2
-      {kMar + 1, "Rent", "Salary", 99.0},       // outside the range
+      {kJan, "Rent", "Caf\xC3\xA9", 30.0},   // Rent -30, Café +30, net 0
+      {kFeb, "", "Salary", 10.0},            // only the plus side: net +10
+      {kFeb, "salary", "Unallocated", 5.0},  // Salary -5, Unallocated +5
+      {kMar, "Nowhere", "", 2.0},            // unknown minus side: Unallocated -2
+      {kMar + 1, "Rent", "Salary", 99.0},    // outside the range
   });
   calc_support::SetOpeningBalance(gwksAdjustments, "ptrOB", 7.0);
   TCalcArray a(6, 3, 3);
@@ -137,10 +138,10 @@ TEST_F(AccumulationTest, AdjustmentsCountTheirMinusAndPlusSidesAfterTheAccounts)
     double expected;
   };
   const Cell kCells[] = {
-      {3, 1, 3, -30.0}, {4, 1, 3, 30.0},  {0, 1, 3, 0.0},    {1, 2, 3, 5.0},    {6, 2, 3, 5.0},  {0, 2, 3, 10.0},
-      {6, 3, 3, -2.0},  {0, 3, 3, -2.0},  {0, 0, 3, 8.0},    {3, 1, 0, -130.0}, {4, 1, 0, 30.0}, {0, 0, 0, -92.0},
-      {7, 1, 3, 7.0},   {7, 2, 3, 7.0},   {7, 3, 3, 17.0},   // the Adjustments sheet's own balances
-      {7, 1, 0, -43.0}, {7, 2, 0, -143.0}, {7, 3, 0, -133.0}, // all accounts: 0 + -50 + 7, then the nets
+      {3, 1, 3, -30.0}, {4, 1, 3, 30.0},   {0, 1, 3, 0.0},    {1, 2, 3, 5.0},    {6, 2, 3, 5.0},  {0, 2, 3, 10.0},
+      {6, 3, 3, -2.0},  {0, 3, 3, -2.0},   {0, 0, 3, 8.0},    {3, 1, 0, -130.0}, {4, 1, 0, 30.0}, {0, 0, 0, -92.0},
+      {7, 1, 3, 7.0},   {7, 2, 3, 7.0},    {7, 3, 3, 17.0},    // the Adjustments sheet's own balances
+      {7, 1, 0, -43.0}, {7, 2, 0, -143.0}, {7, 3, 0, -133.0},  // all accounts: 0 + -50 + 7, then the nets
       {7, 1, 2, -50.0}, {7, 3, 2, -50.0},
   };
   for (const Cell& c : kCells) {

@@ -65,7 +65,8 @@ class CategoryCommandTest : public TransactionTablesTest {
                {"T5", jan, "Bank statement", "fuel", platform::Variant(-40.0), "2026 Jan", "Car"}});
     WriteAdjRows({{"A1", jan, platform::Variant(10.0), "2026 Jan", "Food", "Rent"},
                   {"A2", jan, platform::Variant(3.0), "2026 Jan", "Car", "Salary"}});
-    for (const auto& ws : {gwksIncStat, gwksBudgets}) ProtectSheetByType(ws, ws == gwksIncStat ? shtIncomeStatement : shtBudgets);
+    for (const auto& ws : {gwksIncStat, gwksBudgets})
+      ProtectSheetByType(ws, ws == gwksIncStat ? shtIncomeStatement : shtBudgets);
   }
 
   // The Category cells of the account rows T1..T5.

@@ -237,7 +237,8 @@ void RunDeleteCategoriesCommand() {
     if (gwksBalSheet) gwksBalSheet->Calculate();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
+  if (bStarted)
+    IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
 }
 
 }  // namespace velmora

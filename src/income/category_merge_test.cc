@@ -47,10 +47,14 @@ TEST_F(MergeTest, EachBudgetsColumnIsMergedByWhatItHolds) {
   CISCategory source, target;
   const Variant e;
   //                     Budget Actual Diff  Jan   Feb   Mar   Total Actual Diff
-  source.vBudDataRowFormula = Row({Variant(5.0), Variant(1.0), e, Variant(1.0), Variant(2.0), Variant(3.0), Variant(6.0), Variant(4.0), e});
-  source.vBudDataRowValue = Row({Variant(5.0), Variant(1.0), Variant(-4.0), Variant(1.0), Variant(2.0), Variant(3.0), Variant(6.0), Variant(4.0), Variant(-2.0)});
-  target.vBudDataRowFormula = Row({Variant("=10*2"), Variant(2.0), e, Variant(10.0), e, Variant("n/a"), Variant(10.0), Variant(1.0), e});
-  target.vBudDataRowValue = Row({Variant(20.0), Variant(2.0), Variant(-18.0), Variant(10.0), e, Variant("n/a"), Variant(10.0), Variant(1.0), Variant(-9.0)});
+  source.vBudDataRowFormula =
+      Row({Variant(5.0), Variant(1.0), e, Variant(1.0), Variant(2.0), Variant(3.0), Variant(6.0), Variant(4.0), e});
+  source.vBudDataRowValue = Row({Variant(5.0), Variant(1.0), Variant(-4.0), Variant(1.0), Variant(2.0), Variant(3.0),
+                                 Variant(6.0), Variant(4.0), Variant(-2.0)});
+  target.vBudDataRowFormula =
+      Row({Variant("=10*2"), Variant(2.0), e, Variant(10.0), e, Variant("n/a"), Variant(10.0), Variant(1.0), e});
+  target.vBudDataRowValue = Row({Variant(20.0), Variant(2.0), Variant(-18.0), Variant(10.0), e, Variant("n/a"),
+                                 Variant(10.0), Variant(1.0), Variant(-9.0)});
   ASSERT_TRUE(bISMergeCategoryData(source, target)) << PendingError().sDescription;
   struct Case {
     const char* what;
@@ -69,7 +73,9 @@ TEST_F(MergeTest, EachBudgetsColumnIsMergedByWhatItHolds) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(target.vBudDataRowFormula.Array()(1, c.j), c.formula);
-    if (!c.formula.IsEmpty() && c.j != 7) { EXPECT_EQ(target.vBudDataRowValue.Array()(1, c.j), c.formula); }
+    if (!c.formula.IsEmpty() && c.j != 7) {
+      EXPECT_EQ(target.vBudDataRowValue.Array()(1, c.j), c.formula);
+    }
   }
   EXPECT_EQ(source.vBudDataRowFormula.Array()(1, 1), Variant(5.0));  // the source is not changed
 }
@@ -161,9 +167,8 @@ TEST_F(RenameTest, ASwapAndAChainKeepEveryCategoryApartAndUndoPutsThemBack) {
   CollectionPtr<CAccount> accounts;
   long lCount = 0;
   // Rent and Food swap; Salary takes Rent's old caption's place in a chain too.
-  const std::vector<TCategoryRename> vRenames = {{categories_->Item(1), "Food"},
-                                                 {categories_->Item(2), "Wages"},
-                                                 {categories_->Item(3), "Rent"}};
+  const std::vector<TCategoryRename> vRenames = {
+      {categories_->Item(1), "Food"}, {categories_->Item(2), "Wages"}, {categories_->Item(3), "Rent"}};
   ASSERT_TRUE(bISRenameCategories(categories_, vRenames, 0, lCount, accounts)) << PendingError().sDescription;
   EXPECT_EQ(lCount, 6);
   EXPECT_EQ(AccountCategories(), (std::vector<std::string>{"Food", "Wages", "Food", "Rent", "Wages", "Food"}));

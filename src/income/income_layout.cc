@@ -45,7 +45,8 @@ bool bISReadSheetParams(TISSheetParams& udtParams) {
     p.lColLastPeriod = lLastUsedColumn(s.Cells(p.lRowHeader, p.lColBeforePeriods));
     p.bNoPeriods = p.lColLastPeriod <= p.lColBeforePeriods;
     if (p.bNoPeriods) p.lColLastPeriod = p.lColBeforePeriods + 1;
-    p.bNoCategories = p.lRowUnallocated - p.lRowHeader == 2 && bIsBlank(s.Cells(p.lRowHeader + 1, p.lColCategories).Value());
+    p.bNoCategories =
+        p.lRowUnallocated - p.lRowHeader == 2 && bIsBlank(s.Cells(p.lRowHeader + 1, p.lColCategories).Value());
     p.lRowPeriodsFirst = p.lRowBeforeAccounts;
     p.lRowPeriodsLast = p.lRowBalanceCF;
     udtParams = p;
@@ -115,11 +116,10 @@ void ISUpdateNames() {
           ? "FALSE"
           : sPrefix + sR1C1(s.Cells(p.lRowHeader + 1, 1).Resize(lCategoryRows, 1).EntireRow());
   SetNamedValue(NamesOf(s), "rngSelectableCategories", sCategories, true);
-  const std::string sPeriods =
-      p.bNoPeriods ? "FALSE"
-                   : sPrefix + sR1C1(s.Cells(p.lRowBeforeAccounts, p.lColBeforePeriods + 1)
-                                         .Resize(p.lRowBalanceCF - p.lRowBeforeAccounts + 1,
-                                                 p.lColLastPeriod - p.lColBeforePeriods));
+  const std::string sPeriods = p.bNoPeriods ? "FALSE"
+                                            : sPrefix + sR1C1(s.Cells(p.lRowBeforeAccounts, p.lColBeforePeriods + 1)
+                                                                  .Resize(p.lRowBalanceCF - p.lRowBeforeAccounts + 1,
+                                                                          p.lColLastPeriod - p.lColBeforePeriods));
   SetNamedValue(NamesOf(s), "rngSelectablePeriods", sPeriods, true);
 }
 
@@ -148,9 +148,12 @@ bool ISUpdateFormulae(const CollectionPtr<CISCategory>& colCategories) {
     for (long i = 1; i <= lCount; ++i) {
       const long enType = colCategories->Item(i)->enType;
       long lStart = 0;
-      if (enType == rtTotal1) lStart = lSubtotalStart;
-      else if (enType == rtTotal2) lStart = lGroupStart;
-      else if (enType == rtTotal3) lStart = 1;
+      if (enType == rtTotal1)
+        lStart = lSubtotalStart;
+      else if (enType == rtTotal2)
+        lStart = lGroupStart;
+      else if (enType == rtTotal3)
+        lStart = 1;
       if (lStart > 0) {
         // A total with nothing above it to add stays empty.
         const std::string sFormula = i > lStart ? sum(p.lRowHeader + lStart, p.lRowHeader + i - 1) : "";
@@ -163,8 +166,8 @@ bool ISUpdateFormulae(const CollectionPtr<CISCategory>& colCategories) {
     }
     row(p.lRowNetSurplus).SetFormulaR1C1(platform::Variant(sum(p.lRowHeader + 1, p.lRowUnallocated)));
     row(p.lRowBalanceCF)
-        .SetFormulaR1C1(platform::Variant("=R" + std::to_string(p.lRowNetSurplus) + "C+R" +
-                                          std::to_string(p.lRowBalanceBF) + "C"));
+        .SetFormulaR1C1(
+            platform::Variant("=R" + std::to_string(p.lRowNetSurplus) + "C+R" + std::to_string(p.lRowBalanceBF) + "C"));
   });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bResult;

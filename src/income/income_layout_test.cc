@@ -31,17 +31,17 @@ TEST(IncomeLayoutTest, CountCategoriesCountsCategoryRowsOnly) {
 
 TEST(IncomeLayoutTest, FindCategoryIgnoresCaseAndCanSkipAllButCategoryRows) {
   const auto categories = Categories({{rtHeader, "Food"},
-                                                  {rtItem, ""},
-                                                  {rtItem, "food"},
-                                                  {rtItem, "Rent"},
-                                                  {rtItem, "RENT"},
-                                                  {rtUnallocated, "Unallocated"}});
+                                      {rtItem, ""},
+                                      {rtItem, "food"},
+                                      {rtItem, "Rent"},
+                                      {rtItem, "RENT"},
+                                      {rtUnallocated, "Unallocated"}});
   struct Case {
     const char* caption;
     bool categories_only;
     long index;
   } const kCases[] = {
-      {"FOOD", false, 1},  {"FOOD", true, 3},          {"rent", true, 4},     {"", false, 2},
+      {"FOOD", false, 1},   {"FOOD", true, 3},        {"rent", true, 4},         {"", false, 2},
       {"Travel", false, 0}, {"unallocated", true, 0}, {"unallocated", false, 6},
   };
   for (const Case& c : kCases)
@@ -124,8 +124,7 @@ TEST_F(IncomeLayoutBookTest, AMissingSheetOrMarkerFailsWithTheCorruptBookMessage
 
   is->SheetNames().Item("ptrRowNetSurplus")->Delete();
   EXPECT_FALSE(bISReadSheetParams(p));
-  EXPECT_EQ(PendingError().sDescription,
-            "A worksheet in this Accounts Book appears to be corrupt (Income Statement)");
+  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (Income Statement)");
   ClearPendingError();
 }
 
@@ -205,8 +204,11 @@ TEST_F(IncomeLayoutBookTest, TotalFormulasByRowType) {
     long row;
     const char* formula;
   } const kRows[] = {
-      {10, "=SUBTOTAL(9,R8C:R9C)"},  {12, "=SUBTOTAL(9,R8C:R11C)"}, {13, "=SUBTOTAL(9,R7C:R12C)"},
-      {15, "=SUBTOTAL(9,R7C:R14C)"}, {17, "=R15C+R16C"},
+      {10, "=SUBTOTAL(9,R8C:R9C)"},
+      {12, "=SUBTOTAL(9,R8C:R11C)"},
+      {13, "=SUBTOTAL(9,R7C:R12C)"},
+      {15, "=SUBTOTAL(9,R7C:R14C)"},
+      {17, "=R15C+R16C"},
   };
   for (const Row& r : kRows) {
     for (int col : {2, 3}) {
@@ -250,7 +252,8 @@ TEST_F(IncomeLayoutBookTest, TotalsWithNothingToAddAreEmpty) {
   } const kRows[] = {{7, ""}, {9, ""}, {11, "=SUBTOTAL(9,R10C:R10C)"}, {12, ""}};
   for (const Row& r : kRows) EXPECT_EQ(is->Cells(r.row, 2).FormulaR1C1(), Variant(r.formula)) << r.row;
 
-  const auto ungrouped = Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtTotal2, "Group"}, {rtUnallocated, "Unallocated"}});
+  const auto ungrouped =
+      Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtTotal2, "Group"}, {rtUnallocated, "Unallocated"}});
   SetUpTable(ungrouped, 1);
   ASSERT_TRUE(ISUpdateFormulae(ungrouped));
   EXPECT_EQ(is->Cells(9, 2).FormulaR1C1(), Variant("=SUBTOTAL(9,R7C:R8C)"));
@@ -266,7 +269,8 @@ TEST_F(IncomeLayoutBookTest, TotalFormulasWithoutPeriodsWriteNothing) {
 
 TEST_F(IncomeLayoutBookTest, AListLongerThanTheTableIsRefused) {
   SetUpTable(Categories({{rtItem, "Food"}, {rtUnallocated, "Unallocated"}}), 1);
-  const auto longer = Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtTotal3, "Running"}, {rtUnallocated, "Unallocated"}});
+  const auto longer =
+      Categories({{rtItem, "Food"}, {rtItem, "Rent"}, {rtTotal3, "Running"}, {rtUnallocated, "Unallocated"}});
   EXPECT_FALSE(ISUpdateFormulae(longer));
   ClearPendingError();
   // The Net surplus and balance rows below the table keep their own formulas.

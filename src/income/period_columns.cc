@@ -204,7 +204,8 @@ ResultCode bISWritePeriods(const CollectionPtr<CPeriod>& colPeriods, const Colle
     // Every record must find its column in the data, and every column all its rows,
     // before the sheet is touched.
     for (const auto& period : periods) {
-      if (period->lOrdNumber < 0 || (period->lOrdNumber > 0 && (period->lOrdNumber > data.Columns() || data.Rows() < r)))
+      if (period->lOrdNumber < 0 ||
+          (period->lOrdNumber > 0 && (period->lOrdNumber > data.Columns() || data.Rows() < r)))
         Raise(kErrSubscriptOutOfRange);
     }
 

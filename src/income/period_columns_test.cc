@@ -18,8 +18,8 @@
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
 #include "income/account_columns.h"
-#include "income/income_test_support.h"
 #include "income/income_layout.h"
+#include "income/income_test_support.h"
 #include "income/services.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/styles.h"
@@ -112,9 +112,7 @@ class PeriodColumnsTest : public SubsystemTest {
     for (int c = 2; c < 2 + columns; ++c) out.push_back(At(kFirstDataRow, c));
     return out;
   }
-  long PeriodColumnCount() {
-    return lLastUsedColumn(is_->Cells(kPeriodRow, 1)) - 1;
-  }
+  long PeriodColumnCount() { return lLastUsedColumn(is_->Cells(kPeriodRow, 1)) - 1; }
 
   std::shared_ptr<platform::Workbook> book_;
   std::shared_ptr<platform::Worksheet> is_;
@@ -349,7 +347,9 @@ TEST_F(PeriodColumnsTest, SortOrders) {
     std::vector<std::string> expected;
   };
   const Case kCases[] = {
-      {"left to right", soLeftToRight, {"1m Mar", "3m Mar", "all Mar", "Dec Bank", "Dec Cash", "Dec total", "Dec gone"}},
+      {"left to right",
+       soLeftToRight,
+       {"1m Mar", "3m Mar", "all Mar", "Dec Bank", "Dec Cash", "Dec total", "Dec gone"}},
       {"right to left", 0, {"Dec gone", "Dec total", "Dec Bank", "Dec Cash", "all Mar", "3m Mar", "1m Mar"}},
       {"grouped, left to right",
        soLeftToRight | soGroupDurations,
@@ -373,8 +373,8 @@ TEST_F(PeriodColumnsTest, SortOrders) {
 
   // Equal keys keep their order, whichever way time runs.
   for (long options : {0L, 1L, 2L, 3L}) {
-    auto col = Periods({labelled("first", kMar2011, 1, 0), labelled("second", kMar2011, 1, 0),
-                        labelled("earlier", kJan2011, 1, 0)});
+    auto col = Periods(
+        {labelled("first", kMar2011, 1, 0), labelled("second", kMar2011, 1, 0), labelled("earlier", kJan2011, 1, 0)});
     ISSortPeriods(col, options, accounts);
     std::vector<std::string> order;
     for (const auto& p : *col) order.push_back(p->sAccName);
@@ -397,10 +397,11 @@ TEST_F(PeriodColumnsTest, StoredSortOptions) {
     long expected;
   };
   const Case kCases[] = {
-      {"7", Variant(7.0), 3},          {"-1", Variant(-1.0), 3},         {"2.5", Variant(2.5), 2},
-      {"3.5", Variant(3.5), 3},        {"1", Variant(1.0), 1},           {"empty", Variant(), 0},
-      {"abc", Variant("abc"), 0},      {"error", Variant(CellError::Div0), 0}, {"text 2", Variant("2"), 2},
-      {"huge", Variant(1e12), 3},
+      {"7", Variant(7.0), 3},      {"-1", Variant(-1.0), 3},
+      {"2.5", Variant(2.5), 2},    {"3.5", Variant(3.5), 3},
+      {"1", Variant(1.0), 1},      {"empty", Variant(), 0},
+      {"abc", Variant("abc"), 0},  {"error", Variant(CellError::Div0), 0},
+      {"text 2", Variant("2"), 2}, {"huge", Variant(1e12), 3},
   };
   for (const Case& c : kCases) {
     cell.SetConstant(c.stored);
@@ -429,9 +430,9 @@ TEST_F(PeriodColumnsTest, FormatsOfPlainColumnsAccountSubColumnsAndTotals) {
     const char* style;
   };
   const StyleCase kStyles[] = {
-      {"A5", "Header_Left"},   {"A6", "Header_Left"},   {"B5", "Header_Middle"}, {"C6", "Header_Middle"},
-      {"D5", "Header_Right"},  {"D6", "Header_Right"},  {"B4", "Normal"},        {"C4", "TableCell"},
-      {"D4", "Normal"},        {"B7", "TableCell"},     {"B8", "TableCell_Grey"}, {"D9", "TableCell_TotalGrey"},
+      {"A5", "Header_Left"},     {"A6", "Header_Left"},     {"B5", "Header_Middle"},  {"C6", "Header_Middle"},
+      {"D5", "Header_Right"},    {"D6", "Header_Right"},    {"B4", "Normal"},         {"C4", "TableCell"},
+      {"D4", "Normal"},          {"B7", "TableCell"},       {"B8", "TableCell_Grey"}, {"D9", "TableCell_TotalGrey"},
       {"C10", "TableCell_Grey"}, {"D11", "TableCell_Grey"},
   };
   for (const StyleCase& c : kStyles) EXPECT_EQ(is_->GetRange(c.cell).Style(), c.style) << c.cell;
@@ -583,9 +584,9 @@ TEST_F(PeriodColumnsTest, AccountSubColumnsFollowTheAccountsOnTheSheet) {
 // accounts) grows its list between the two; the Undo must still bring back the block as it
 // was before the first, the Adjustments sub-column under its own name.
 TEST_F(PeriodColumnsTest, TwoAccountsAddedInOneCommandAreUndoneTogether) {
-  ASSERT_EQ(bISWritePeriods(Periods({Period(kMar2011, 3, 1), Period(kMar2011, 3, 2), Period(kMar2011, 3, 3),
-                                     Period(kMar2011, 3)}),
-                            Accounts(), Variant()),
+  ASSERT_EQ(bISWritePeriods(
+                Periods({Period(kMar2011, 3, 1), Period(kMar2011, 3, 2), Period(kMar2011, 3, 3), Period(kMar2011, 3)}),
+                Accounts(), Variant()),
             rcDone);
   SheetByCodeName(book_, "wksAccounts")->Activate();
   const auto before = platform::WorkbookSnapshot::Take(*book_);
@@ -595,7 +596,9 @@ TEST_F(PeriodColumnsTest, TwoAccountsAddedInOneCommandAreUndoneTogether) {
     auto account = std::make_shared<CAccount>();
     account->sName = name;
     list->Add(account);
-    if (list->Count() >= 3) { ASSERT_TRUE(bISAddNewAccount(list, list->Count())); }
+    if (list->Count() >= 3) {
+      ASSERT_TRUE(bISAddNewAccount(list, list->Count()));
+    }
   }
   UNFinishRecording("EP_Test", "Test");
   EP_UNUndo(true);

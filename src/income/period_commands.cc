@@ -93,8 +93,7 @@ void RemoveRepeatsAndLostAccounts(Collection<CPeriod>& colPeriods) {
   std::vector<bool> remove(colPeriods.Count() + 1, false);
   for (long i = 1; i <= colPeriods.Count(); ++i) {
     const CPeriod& period = *colPeriods.Item(i);
-    remove[i] = period.lAccNumber == -1 ||
-                !seen.insert({period.lPeriod, period.lDuration(), period.lAccNumber}).second;
+    remove[i] = period.lAccNumber == -1 || !seen.insert({period.lPeriod, period.lDuration(), period.lAccNumber}).second;
   }
   for (long i = colPeriods.Count(); i >= 1; --i)
     if (remove[i]) colPeriods.Remove(i);

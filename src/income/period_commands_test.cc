@@ -13,9 +13,9 @@
 
 #include "book/services.h"
 #include "book/time_range.h"
-#include "budgets/category_table.h"
 #include "budgets/budget_columns.h"
 #include "budgets/budgets_layout.h"
+#include "budgets/category_table.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/sheet_protection.h"
@@ -153,11 +153,11 @@ class PeriodCommandsTest : public IncomeTest {
 
 // Jan and Feb monthly, a quarter to June broken down by accounts, a year to December.
 const std::vector<Column> kBlock = {
-    {"2026 Jan", 1, "", 1},      {"2026 Feb", 1, "", 2},     {"2026 Jun", 3, "Bank", 3}, {"2026 Jun", 3, "Cash", 4},
-    {"2026 Jun", 3, "<Adj>", 5}, {"2026 Jun", 3, "", 6},     {"2026 Dec", 12, "", 7},
+    {"2026 Jan", 1, "", 1},      {"2026 Feb", 1, "", 2}, {"2026 Jun", 3, "Bank", 3}, {"2026 Jun", 3, "Cash", 4},
+    {"2026 Jun", 3, "<Adj>", 5}, {"2026 Jun", 3, "", 6}, {"2026 Dec", 12, "", 7},
 };
 const std::vector<std::string> kBlockColumns = {
-    "2026 Jan/=1",         "2026 Feb/=2",  "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
+    "2026 Jan/=1",        "2026 Feb/=2",  "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
     "2026 Jun/3 <Adj>=5", "2026 Jun/3=6", "2026 Dec/12=7",
 };
 
@@ -171,9 +171,9 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
       {"the proposed month",
        [](platform::ScriptedDriver& ui) {
          ui.Inspect([](platform::Form& f) {
-           EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").Text(), "") << "the latest end is the last month";
-           EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").ListCount(), 10) << "Jan and Feb have one";
-         }).Select("cmbPeriod", "2026 Mar");
+             EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").Text(), "") << "the latest end is the last month";
+             EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").ListCount(), 10) << "Jan and Feb have one";
+           }).Select("cmbPeriod", "2026 Mar");
        },
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Mar/", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5",
         "2026 Jun/3=6", "2026 Dec/12=7"},
@@ -186,9 +186,8 @@ TEST_F(PeriodCommandsTest, AddingAPeriod) {
       {"a year: the end of the year there already is not offered",
        [](platform::ScriptedDriver& ui) {
          ui.Select("cmbDuration", "12")
-             .Inspect([](platform::Form& f) {
-               EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), "2026 Nov");
-             })
+             .Inspect(
+                 [](platform::Form& f) { EXPECT_EQ(f.ControlAs<platform::ComboBox>("cmbPeriod").List(0), "2026 Nov"); })
              .Select("cmbPeriod", "2026 Nov");
        },
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
@@ -277,10 +276,8 @@ TEST_F(PeriodCommandsTest, EditingNeedsTheActiveCellInAPeriodColumn) {
     int row, col;
     bool other_sheet = false;
   } const kCases[] = {
-      {"the categories column", kDataRow, 1},
-      {"above the account row", kAccountRow - 1, 2},
-      {"below Balance c/f", kBalanceCFRow + 1, 2},
-      {"right of the last period", kDataRow, 9},
+      {"the categories column", kDataRow, 1},      {"above the account row", kAccountRow - 1, 2},
+      {"below Balance c/f", kBalanceCFRow + 1, 2}, {"right of the last period", kDataRow, 9},
       {"another sheet", kDataRow, 2, true},
   };
   for (const Case& c : kCases) {
@@ -310,7 +307,8 @@ TEST_F(PeriodCommandsTest, EditingABrokenDownPeriod) {
        5},
       {"breakdown off: the total stays with its figures",
        [](platform::ScriptedDriver& ui) { ui.Check("cheBreakdown", false); },
-       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3=6", "2026 Dec/12=7"}, 4},
+       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3=6", "2026 Dec/12=7"},
+       4},
       {"only the duration: a new total and sub-columns",
        [](platform::ScriptedDriver& ui) { ui.Select("cmbDuration", "6"); },
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/6 Bank", "2026 Jun/6 Cash", "2026 Jun/6 <Adj>", "2026 Jun/6",
@@ -354,10 +352,9 @@ TEST_F(PeriodCommandsTest, BreakingDownAPlainPeriodKeepsItsFigures) {
       .Click("cmdOK");
   EP_ISEditPeriod(false);
   Ui().Finish();
-  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3",
-                                                 "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
-                                                 "2026 Dec/12 Bank", "2026 Dec/12 Cash", "2026 Dec/12 <Adj>",
-                                                 "2026 Dec/12=7"}));
+  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
+                                                 "2026 Jun/3 <Adj>=5", "2026 Jun/3=6", "2026 Dec/12 Bank",
+                                                 "2026 Dec/12 Cash", "2026 Dec/12 <Adj>", "2026 Dec/12=7"}));
   EXPECT_EQ(Selection(), A1(kPeriodRow, 11));
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
@@ -420,21 +417,43 @@ TEST_F(PeriodCommandsTest, RemovingSelectedPeriods) {
     const char* question;
     std::vector<std::string> columns;
   } const kCases[] = {
-      {"one plain period", kDataRow, 3, 1, 1, "Remove the selected period from the income statement?",
+      {"one plain period",
+       kDataRow,
+       3,
+       1,
+       1,
+       "Remove the selected period from the income statement?",
        {"2026 Jan/=1", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
         "2026 Dec/12=7"}},
-      {"two cells of one column", kDataRow, 2, 2, 1, "Remove the selected period from the income statement?",
+      {"two cells of one column",
+       kDataRow,
+       2,
+       2,
+       1,
+       "Remove the selected period from the income statement?",
        {"2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6",
         "2026 Dec/12=7"}},
-      {"one sub-column takes all sub-columns, the total stays", kDataRow, 5, 1, 1,
+      {"one sub-column takes all sub-columns, the total stays",
+       kDataRow,
+       5,
+       1,
+       1,
        "Remove the selected periods from the income statement?",
        {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3=6", "2026 Dec/12=7"}},
-      {"the total takes the whole group", kAccountRow, 7, 1, 1,
-       "Remove the selected periods from the income statement?", {"2026 Jan/=1", "2026 Feb/=2", "2026 Dec/12=7"}},
-      {"a selection beyond the last period", kBalanceCFRow, 8, 1, 3,
+      {"the total takes the whole group",
+       kAccountRow,
+       7,
+       1,
+       1,
+       "Remove the selected periods from the income statement?",
+       {"2026 Jan/=1", "2026 Feb/=2", "2026 Dec/12=7"}},
+      {"a selection beyond the last period",
+       kBalanceCFRow,
+       8,
+       1,
+       3,
        "Remove the selected period from the income statement?",
-       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5",
-        "2026 Jun/3=6"}},
+       {"2026 Jan/=1", "2026 Feb/=2", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Jun/3=6"}},
       {"every column", kDataRow, 1, 1, 9, "Remove the selected periods from the income statement?", {}},
   };
   for (const Case& c : kCases) {
@@ -469,7 +488,8 @@ TEST_F(PeriodCommandsTest, RemovingPeriodsKeepsTheLookOfTheCategoryRows) {
   } const kCases[] = {{"one of two", 1, 1}, {"both", 2, 1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtTotal1, "Total"}, {rtUnallocated, "Unallocated"}}), 0));
+    ASSERT_TRUE(
+        bBUWriteISCategories(Categories({{rtItem, "Food"}, {rtTotal1, "Total"}, {rtUnallocated, "Unallocated"}}), 0));
     Block({{"2026 Jan", 1, "", 1}, {"2026 Feb", 1, "", 2}});
     const int total = kDataRow + 1;
     ASSERT_TRUE(is_->Cells(total, 3).FontBold());
@@ -492,11 +512,13 @@ TEST_F(PeriodCommandsTest, NothingToRemove) {
       {"the categories column", [this] { Select(kDataRow, 1, 3, 1); }},
       {"rows above the account row", [this] { Select(1, 2, 3, 4); }},
       {"rows below Balance c/f", [this] { Select(kBalanceCFRow + 1, 2, 2, 4); }},
-      {"another sheet", [this] {
+      {"another sheet",
+       [this] {
          gwksBudgets->Activate();
          gwksBudgets->Cells(kDataRow, 2).Select();
        }},
-      {"no time range: no period", [this] {
+      {"no time range: no period",
+       [this] {
          book_->WorkbookNames().Item("lstPeriods")->Delete();
          Select(kDataRow, 2);
        }},
@@ -507,8 +529,8 @@ TEST_F(PeriodCommandsTest, NothingToRemove) {
     c.prepare();
     const auto before = Snapshot();
     const std::string caption = App().UndoCaption();
-    Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = "No period columns selected.",
-                                                  .style = platform::kVbExclamation, .title = "Velmora Accounts"});
+    Ui().ExpectMsgBox(platform::MsgBoxExpectation{
+        .text = "No period columns selected.", .style = platform::kVbExclamation, .title = "Velmora Accounts"});
     EP_ISRemovePeriods();
     Ui().Finish();
     EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
@@ -586,9 +608,9 @@ TEST_F(PeriodCommandsTest, SortingTheColumnsAndTheBudgets) {
       .Click("cmdOK");
   EP_ISPeriodsSortOptions();
   Ui().Finish();
-  EXPECT_EQ(Columns(), (std::vector<std::string>{"2026 Dec/12=7", "2026 Jun/3=6", "2026 Jun/3 Bank=3",
-                                                 "2026 Jun/3 Cash=4", "2026 Jun/3 <Adj>=5", "2026 Feb/=2",
-                                                 "2026 Jan/=1"}));
+  EXPECT_EQ(Columns(),
+            (std::vector<std::string>{"2026 Dec/12=7", "2026 Jun/3=6", "2026 Jun/3 Bank=3", "2026 Jun/3 Cash=4",
+                                      "2026 Jun/3 <Adj>=5", "2026 Feb/=2", "2026 Jan/=1"}));
   EXPECT_EQ(BudgetLabels(), (std::vector<std::string>{"12m to 2026 Dec", "3m to 2026 Jun", "All m to 2026 Mar"}));
   long lOptions = -1;
   ISReadSortOptions(lOptions);
@@ -639,9 +661,9 @@ TEST_F(PeriodCommandsTest, SortingFromTheBudgetsSheetFollowsTheActiveBudget) {
   ASSERT_TRUE(bBUReadBudgets(budgets, false));
   struct Case {
     const char* what;
-    long budget;      // 1-based, in the order written
-    bool month;       // the active cell in its first month column, else in its Diff column
-    long new_place;   // its place after the sort, right to left
+    long budget;     // 1-based, in the order written
+    bool month;      // the active cell in its first month column, else in its Diff column
+    long new_place;  // its place after the sort, right to left
   } const kCases[] = {
       {"a split budget's month", 1, true, 2},
       {"a budget's Diff column", 2, false, 1},

@@ -53,9 +53,9 @@ bool bISFormatPeriodColumns(const CollectionPtr<CISCategory>& colCategories) {
     block(p.lRowUnallocated, p.lRowBalanceCF, lColFirst, lColLast).SetStyle("TableCell_Grey");
     block(p.lRowNetSurplus, p.lRowNetSurplus, lColFirst, lColLast).SetStyle("TableCell_TotalGrey");
     block(p.lRowHeader + 1, p.lRowUnallocated, lColLast, lColLast)
-        .SetBorder(BorderEdge::Right, platform::Border{platform::kXlContinuous, platform::kXlThin,
-                                                       platform::DefaultPaletteColor(kGridColorIndex),
-                                                       kGridColorIndex});
+        .SetBorder(BorderEdge::Right,
+                   platform::Border{platform::kXlContinuous, platform::kXlThin,
+                                    platform::DefaultPaletteColor(kGridColorIndex), kGridColorIndex});
 
     // The header band: the duration and period-name rows read as one header cell per column.
     const long lBand = p.lRowBeforePerDuration;

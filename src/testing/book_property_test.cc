@@ -41,20 +41,20 @@
 #include "foundation/periods.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
-#include "platform/office/ribbon.h"
-#include "platform/values/host_error.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/forms/user_action.h"
 #include "platform/formula/reference.h"
+#include "platform/office/ribbon.h"
 #include "platform/sheets/autofilter.h"
 #include "platform/sheets/names.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
+#include "platform/values/host_error.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
@@ -220,8 +220,8 @@ class RandomUser : public platform::UiDriver {
   std::string Text() {
     // A caption the book has already: a duplicate to refuse, or a merge of categories.
     if (!captions_.empty() && Pick(4) == 0) return captions_[Pick(static_cast<int>(captions_.size()))];
-    static const char* const kTexts[] = {"Food",  "Rent", "Savings", "Holiday", "12.5",     "-3",        "0",
-                                         "",      "a:b",  "Car",     "31/12/2025", "2026-02-01", "Food 2", "x"};
+    static const char* const kTexts[] = {"Food", "Rent", "Savings", "Holiday",    "12.5",       "-3",     "0",
+                                         "",     "a:b",  "Car",     "31/12/2025", "2026-02-01", "Food 2", "x"};
     return kTexts[Pick(static_cast<int>(std::size(kTexts)))];
   }
 
@@ -408,7 +408,8 @@ std::string MalformedFileRefusal(const RandomStatements& statements, const Rando
   const bool told = std::any_of(user.Shown().begin(), user.Shown().end(),
                                 [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
   if (told && undo == "Can't Undo") return "";
-  return fmt::format("took the malformed file {} ({})", user.Loaded(), told ? "with an Undo entry" : "without a message");
+  return fmt::format("took the malformed file {} ({})", user.Loaded(),
+                     told ? "with an Undo entry" : "without a message");
 }
 
 // The closing balance the last calculation left on the technical sheet (ptrISBalance,
@@ -437,8 +438,11 @@ std::vector<std::string> PopupCaptions(long command) {
   long alias = 0;
   switch (command) {
     case 27: alias = 37; break;
-    case 28: case 29: case 30: alias = 38; break;
-    case 31: case 32: alias = 39; break;
+    case 28:
+    case 29:
+    case 30: alias = 38; break;
+    case 31:
+    case 32: alias = 39; break;
     default: break;
   }
   if (alias != 0) captions.push_back(gaCommands.at(static_cast<size_t>(alias)).sCaption);
@@ -453,12 +457,24 @@ bool DoubleClickRuns(long command) {
 // The sheet-level name of the table a command works on; none for a command of the book.
 const char* TableName(long command) {
   switch (command) {
-    case 12: case 13: case 14: return "rngSelectableCategories";
-    case 15: case 16: case 17: case 23: return "rngSelectablePeriods";
-    case 18: case 19: case 20: case 21: return "rngSelectableBudgets";
+    case 12:
+    case 13:
+    case 14: return "rngSelectableCategories";
+    case 15:
+    case 16:
+    case 17:
+    case 23: return "rngSelectablePeriods";
+    case 18:
+    case 19:
+    case 20:
+    case 21: return "rngSelectableBudgets";
     // A Breakdown's step picks its own cell (in or beside the category table); Save Back
     // is on a Breakdown workbook, whose sheets have no such name.
-    case 7: case 8: case 9: case 10: case 11: return nullptr;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return nullptr;
     default: return "rngSelectable";
   }
 }
@@ -504,7 +520,8 @@ std::vector<std::string> BookCaptions(platform::Workbook& book, const std::vecto
   };
   for (const auto& ws : book.Worksheets()) {
     if (std::find(kept_hidden.begin(), kept_hidden.end(), ws->Name()) != kept_hidden.end()) continue;
-    for (const char* name : {"rngSelectable", "rngSelectableCategories", "rngSelectablePeriods", "rngSelectableBudgets"}) {
+    for (const char* name :
+         {"rngSelectable", "rngSelectableCategories", "rngSelectablePeriods", "rngSelectableBudgets"}) {
       try {
         std::shared_ptr<platform::Name> found = ws->SheetNames().Find(name);
         if (!found) continue;
@@ -618,32 +635,103 @@ platform::WorkbookSnapshot AsTheFileHoldsIt(platform::WorkbookSnapshot snapshot)
 // snapshots cover every open workbook, so that a command of the book that reaches an open
 // Breakdown (a category renamed or deleted) is checked there too.
 
-
 // A book with a time range, two accounts, categories, transactions in three months,
 // adjustments of every kind (both sides, plus side only, minus side only, no category) and
 // two Income Statement periods, calculated: without them a Breakdown has
 // nothing to list. Played through the velmora script language, so that a failing sequence
 // prints as one script.
 const std::vector<std::string>& BookWithDataScript() {
-  static const std::vector<std::string> kLines = {
-      "ribbon rxTimeRange", "> select cmbFirstPeriod \"2025 Dec\"", "> select cmbLastPeriod \"2026 Mar\"",
-      "> click cmdOK", "sheet Accounts", "select A5", "menu rxMenuSheet", "ribbon rxAddAccount",
-      "> set txtName Current", "> set txtRelSheet Current", "> click cmdOK", "select A6", "menu rxMenuSheet",
-      "ribbon rxAddAccount", "> set txtName Visa", "> set txtRelSheet Visa", "> select cboType \"Credit card\"",
-      "> click cmdOK", "sheet Current", "select G11", "menu rxMenuSheet", "ribbon rxAddCategory", "> click cmdAdd",
-      "> label lsvCats Rent", "> click cmdAdd", "> label lsvCats Food", "> click cmdAdd", "> label lsvCats Salary",
-      "> click cmdOK", "select B11", "menu rxMenuSheet", "ribbon rxAddTransactions", "> set txtQuantity 4",
-      "> click cmdOK", "type D11 Landlord", "type E11 -850", "type F11 \"2026 Jan\"", "type G11 Rent",
-      "type D12 Market", "type E12 -42.5", "type F12 \"2026 Feb\"", "type G12 Food", "type D13 Employer",
-      "type E13 2500", "type F13 \"2026 Jan\"", "type G13 Salary", "type E14 -12", "type F14 \"2026 Feb\"",
-      "sheet Visa", "select B11", "menu rxMenuSheet", "ribbon rxAddTransactions", "> set txtQuantity 2",
-      "> click cmdOK", "type E11 -30", "type F11 \"2026 Jan\"", "type G11 Food", "type E12 -7.25",
-      "type F12 \"2025 Dec\"", "type G12 Rent", "sheet Adjustments", "select B6", "menu rxMenuSheet",
-      "ribbon rxAddAdjustments", "> set txtQuantity 4", "> click cmdOK", "type C6 120", "type D6 \"2026 Jan\"",
-      "type E6 Food", "type F6 Rent", "type C7 15", "type D7 \"2026 Feb\"", "type F7 Salary", "type C8 4",
-      "type D8 \"2025 Dec\"", "type E8 Food", "type C9 3", "type D9 \"2026 Mar\"", "sheet \"Income Statement\"", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
-      "> select cmbPeriod \"2026 Jan\"", "> click cmdOK", "select B6", "menu rxMenuSheet", "ribbon rxAddPeriod",
-      "> select cmbPeriod \"2026 Mar\"", "> select cmbDuration 3", "> click cmdOK", "ribbon rxCalculate"};
+  static const std::vector<std::string> kLines = {"ribbon rxTimeRange",
+                                                  "> select cmbFirstPeriod \"2025 Dec\"",
+                                                  "> select cmbLastPeriod \"2026 Mar\"",
+                                                  "> click cmdOK",
+                                                  "sheet Accounts",
+                                                  "select A5",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddAccount",
+                                                  "> set txtName Current",
+                                                  "> set txtRelSheet Current",
+                                                  "> click cmdOK",
+                                                  "select A6",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddAccount",
+                                                  "> set txtName Visa",
+                                                  "> set txtRelSheet Visa",
+                                                  "> select cboType \"Credit card\"",
+                                                  "> click cmdOK",
+                                                  "sheet Current",
+                                                  "select G11",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddCategory",
+                                                  "> click cmdAdd",
+                                                  "> label lsvCats Rent",
+                                                  "> click cmdAdd",
+                                                  "> label lsvCats Food",
+                                                  "> click cmdAdd",
+                                                  "> label lsvCats Salary",
+                                                  "> click cmdOK",
+                                                  "select B11",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddTransactions",
+                                                  "> set txtQuantity 4",
+                                                  "> click cmdOK",
+                                                  "type D11 Landlord",
+                                                  "type E11 -850",
+                                                  "type F11 \"2026 Jan\"",
+                                                  "type G11 Rent",
+                                                  "type D12 Market",
+                                                  "type E12 -42.5",
+                                                  "type F12 \"2026 Feb\"",
+                                                  "type G12 Food",
+                                                  "type D13 Employer",
+                                                  "type E13 2500",
+                                                  "type F13 \"2026 Jan\"",
+                                                  "type G13 Salary",
+                                                  "type E14 -12",
+                                                  "type F14 \"2026 Feb\"",
+                                                  "sheet Visa",
+                                                  "select B11",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddTransactions",
+                                                  "> set txtQuantity 2",
+                                                  "> click cmdOK",
+                                                  "type E11 -30",
+                                                  "type F11 \"2026 Jan\"",
+                                                  "type G11 Food",
+                                                  "type E12 -7.25",
+                                                  "type F12 \"2025 Dec\"",
+                                                  "type G12 Rent",
+                                                  "sheet Adjustments",
+                                                  "select B6",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddAdjustments",
+                                                  "> set txtQuantity 4",
+                                                  "> click cmdOK",
+                                                  "type C6 120",
+                                                  "type D6 \"2026 Jan\"",
+                                                  "type E6 Food",
+                                                  "type F6 Rent",
+                                                  "type C7 15",
+                                                  "type D7 \"2026 Feb\"",
+                                                  "type F7 Salary",
+                                                  "type C8 4",
+                                                  "type D8 \"2025 Dec\"",
+                                                  "type E8 Food",
+                                                  "type C9 3",
+                                                  "type D9 \"2026 Mar\"",
+                                                  "sheet \"Income Statement\"",
+                                                  "select B6",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddPeriod",
+                                                  "> select cmbPeriod \"2026 Jan\"",
+                                                  "> click cmdOK",
+                                                  "select B6",
+                                                  "menu rxMenuSheet",
+                                                  "ribbon rxAddPeriod",
+                                                  "> select cmbPeriod \"2026 Mar\"",
+                                                  "> select cmbDuration 3",
+                                                  "> click cmdOK",
+                                                  "ribbon rxCalculate"};
   return kLines;
 }
 
@@ -731,11 +819,11 @@ void RandomEntry(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& r
     column = std::uniform_int_distribution<long>(p.lDateColumn, p.lCommentsColumn)(rng);
   }
   address = platform::Range(ws->Cells(static_cast<int>(row), static_cast<int>(column))).Address(false, false);
-  static const char* const kTexts[] = {"Rent",       "Food",     "Salary",         "Unallocated", "Travel",
-                                       "rent",       "-99.5",    "0",              "1e3",         "abc",
-                                       "2026-02-03", "31/02/2026", "15/03/2026",   "2026 Feb",    "2026 Jul",
-                                       "Uncleared",  "Bank statement", "Accruals", "x",           "",
-                                       "=2*3",       "'12"};
+  static const char* const kTexts[] = {
+      "Rent",       "Food",     "Salary",   "Unallocated", "Travel",         "rent",
+      "-99.5",      "0",        "1e3",      "abc",         "2026-02-03",     "31/02/2026",
+      "15/03/2026", "2026 Feb", "2026 Jul", "Uncleared",   "Bank statement", "Accruals",
+      "x",          "",         "=2*3",     "'12"};
   text = kTexts[std::uniform_int_distribution<size_t>(0, std::size(kTexts) - 1)(rng)];
 }
 
@@ -842,7 +930,8 @@ class BookPropertyTest : public SubsystemTest {
   // ran).
   std::string Click(const std::string& ribbon) {
     try {
-      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate" && ribbon != "rxLoadBankStatement") App().GetRibbon()->OpenMenu("rxMenuSheet");
+      if (ribbon != "rxTimeRange" && ribbon != "rxCalculate" && ribbon != "rxLoadBankStatement")
+        App().GetRibbon()->OpenMenu("rxMenuSheet");
       const platform::GestureResult result = User().ClickRibbonButton(ribbon);
       return result.error;
     } catch (const platform::HostError& error) {
@@ -874,7 +963,6 @@ class BookPropertyTest : public SubsystemTest {
       if (!aimed.empty()) step.address = aimed;
     }
   }
-
 
   // The gestures before the command: the workbook (when another is open too), the sheet,
   // the selection and, for a command that recalculates a stale book first, Calculate.
@@ -1221,9 +1309,10 @@ class BookPropertyTest : public SubsystemTest {
       return;
     }
     if (agree()) return;
-    failures.push_back(fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {} ({} of it in "
-                                   "no month of the time range), the Income Statement's closing balance {}",
-                                   seed, step, total.DebugString(), outside, closing.DebugString()));
+    failures.push_back(
+        fmt::format("seed {}: after step {} the Balance Sheet's total real balance is {} ({} of it in "
+                    "no month of the time range), the Income Statement's closing balance {}",
+                    seed, step, total.DebugString(), outside, closing.DebugString()));
   }
 
   // The first and last month of the book's time range; false when it has none.
@@ -1270,8 +1359,10 @@ class BookPropertyTest : public SubsystemTest {
           if (!amount.IsNumeric() || placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
             continue;
           }
-          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryMinus)).Value())) sum += amount.Number();
-          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryPlus)).Value())) sum -= amount.Number();
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryMinus)).Value()))
+            sum += amount.Number();
+          if (empty(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColCategoryPlus)).Value()))
+            sum -= amount.Number();
         }
       } else if (IsAccountSheet(*ws)) {
         TASSheetParams p;
@@ -1409,7 +1500,8 @@ class BookPropertyTest : public SubsystemTest {
     }
     auto diffs =
         platform::Differences(AsTheFileHoldsIt(unsaved_), AsTheFileHoldsIt(platform::WorkbookSnapshot::Take(*book)));
-    if (diffs.size() == 1 && IsCalculatedBalance(diffs[0]) && EndsWithTheSameBalance(seed, book, failures)) diffs.clear();
+    if (diffs.size() == 1 && IsCalculatedBalance(diffs[0]) && EndsWithTheSameBalance(seed, book, failures))
+      diffs.clear();
     if (!diffs.empty()) {
       failures.push_back(fmt::format("seed {}: the book saved and reopened ends unlike the unsaved one:", seed));
       for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
@@ -1479,7 +1571,8 @@ class BookPropertyTest : public SubsystemTest {
     if (bADJReadSheetParams(adjustments) && adjustments.lLastRow == adjustments.lFirstRow) {
       user.ok_forms = true;
       User().ActivateSheet(SheetByCodeName(book, "wksAdjustments")->Name());
-      User().SelectRange(App().ActiveSheet()
+      User().SelectRange(App()
+                             .ActiveSheet()
                              ->Cells(static_cast<int>(adjustments.lFirstRow + 1), static_cast<int>(adjustments.lColID))
                              .Address(false, false));
       for (int i = 0; i < 3; ++i) Click(gaCommands.at(26).sRibbonID);
@@ -1526,18 +1619,18 @@ class BookPropertyTest : public SubsystemTest {
     script.insert(script.end(), {"sheet " + Word(App().ActiveSheet()->Name()), "ribbon rxCalculate", "save",
                                  "> " + Word(stem + ".xlsm")});
     if (!calculated.empty() || !saved.done || !user.unexpected.empty()) {
-      failures.push_back(fmt::format("seed {}: Calculate and Save before LibreOffice failed: {} {}", seed, calculated,
-                                     saved.Text()));
+      failures.push_back(
+          fmt::format("seed {}: Calculate and Save before LibreOffice failed: {} {}", seed, calculated, saved.Text()));
       for (const auto& e : user.unexpected) failures.push_back("  " + e);
       return;
     }
     const std::string folder = Folder() + "/libreoffice";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    if (!platform::xlsx_test::RunSoffice(folder, fmt::format("--convert-to xlsx --outdir '{}' '{}'", folder,
-                                                             book->FullName()))) {
-      failures.push_back(fmt::format("seed {}: soffice failed on {} (log in {}/soffice.log)", seed, book->FullName(),
-                                     folder));
+    if (!platform::xlsx_test::RunSoffice(
+            folder, fmt::format("--convert-to xlsx --outdir '{}' '{}'", folder, book->FullName()))) {
+      failures.push_back(
+          fmt::format("seed {}: soffice failed on {} (log in {}/soffice.log)", seed, book->FullName(), folder));
       return;
     }
     platform::LoadedWorkbook theirs;
@@ -1568,9 +1661,8 @@ class BookPropertyTest : public SubsystemTest {
         const auto it = other->cells.find(at);
         const platform::Variant theirs_value = it != other->cells.end() ? it->second.value : platform::Variant();
         if (!SameFigure(cell.value, theirs_value)) {
-          differences.push_back(fmt::format("sheet '{}' R{}C{} {}: ours {}, LibreOffice {}", name, at.first,
-                                            at.second, cell.formula, cell.value.DebugString(),
-                                            theirs_value.DebugString()));
+          differences.push_back(fmt::format("sheet '{}' R{}C{} {}: ours {}, LibreOffice {}", name, at.first, at.second,
+                                            cell.formula, cell.value.DebugString(), theirs_value.DebugString()));
         }
       }
     }

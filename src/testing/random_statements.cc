@@ -45,12 +45,28 @@ struct Statement {
 // Texts a bank writes as payees and memos, among them ones a sheet would take for a
 // formula, a number, a date, a truth value or an error if it were typed, quotes, markup
 // characters and letters beyond ASCII (written here in UTF-8).
-const char* const kTexts[] = {"Tesco Stores",  "=SUM(A1:A9)",      "+44 20 7946 0000", "-5 refund",
-                              "@home",         "\"Quoted\" Ltd",   "O'Brien & Sons",   "Caf\u00e9 Zo\u00eb",
-                              "\u00a3 transfer", "  spaced   out ", "<b>bold</b>",     "1/2/2026",
-                              "12.50",         "TRUE",             "#N/A",             "M\u00fcller GmbH",
-                              "'quoted",       "Rent",             "Salary",           "x"};
-const char* const kNumbers[] = {"12345678", "0042-77", "GB29 NWBK 6016 1331", "=9", "M\u00fcller-1", "4111111111111111"};
+const char* const kTexts[] = {"Tesco Stores",
+                              "=SUM(A1:A9)",
+                              "+44 20 7946 0000",
+                              "-5 refund",
+                              "@home",
+                              "\"Quoted\" Ltd",
+                              "O'Brien & Sons",
+                              "Caf\u00e9 Zo\u00eb",
+                              "\u00a3 transfer",
+                              "  spaced   out ",
+                              "<b>bold</b>",
+                              "1/2/2026",
+                              "12.50",
+                              "TRUE",
+                              "#N/A",
+                              "M\u00fcller GmbH",
+                              "'quoted",
+                              "Rent",
+                              "Salary",
+                              "x"};
+const char* const kNumbers[] = {"12345678", "0042-77",       "GB29 NWBK 6016 1331",
+                                "=9",       "M\u00fcller-1", "4111111111111111"};
 const char* const kBanks[] = {"11", "400515", "", "NWBK"};
 const char* const kCategories[] = {"Food", "Food:Groceries", "[Transfer]", "Car", "=Bad"};
 
@@ -196,11 +212,13 @@ class Maker {
     std::string out;
     if (xml) {
       if (Pick(2) == 0) out += "\xEF\xBB\xBF";
-      out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-             "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n";
+      out +=
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+          "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n";
     } else {
-      out += "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
-             "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n";
+      out +=
+          "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+          "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n";
     }
     // A value element: closed in XML, left open in SGML.
     auto value = [&](const std::string& tag, const std::string& text) {
@@ -306,7 +324,8 @@ class Maker {
     std::vector<Statement> statements = {MakeStatement(Account(book), small_days)};
     if (kind <= 5) {
       // Now and then a second statement, of another account or of the same one.
-      if (Pick(6) == 0) statements.push_back(MakeStatement(Pick(2) == 0 ? statements[0].account : Account(book), false));
+      if (Pick(6) == 0)
+        statements.push_back(MakeStatement(Pick(2) == 0 ? statements[0].account : Account(book), false));
       extension = ".ofx";
       return Ofx(statements, kind >= 4);
     }
@@ -336,12 +355,8 @@ class Maker {
         text.replace(at, 8, "<BALAMT>1,");  // grouping marks are no OFX amount
         return text;
       }
-      case 4:
-        extension = ".qif";
-        return "!Typ:Bank\nD01/02/2026\nT1.00\n^\n";
-      case 5:
-        extension = ".qif";
-        return Qif(statements[0], false) + "D" + From(kTexts) + "soon\nT1.00\n^\n";
+      case 4: extension = ".qif"; return "!Typ:Bank\nD01/02/2026\nT1.00\n^\n";
+      case 5: extension = ".qif"; return Qif(statements[0], false) + "D" + From(kTexts) + "soon\nT1.00\n^\n";
       default:
         extension = Pick(2) == 0 ? ".qif" : ".ofx";
         return Pick(2) == 0 ? "" : "<html><body>Session expired</body></html>\n";
@@ -447,7 +462,8 @@ bool FillImportDialog(platform::Form& form, std::vector<platform::UserAction>& a
       actions.push_back(UserAction::Click("cmdCancel"));
       return true;
     }
-    static const char* const kNames[] = {"Current", "Card", "Joint \u00a3", "=Savings", "+Bonus", "O'Brien", "", "Food"};
+    static const char* const kNames[] = {"Current", "Card", "Joint \u00a3", "=Savings", "+Bonus",
+                                         "O'Brien", "",     "Food"};
     actions.push_back(UserAction::SetText("txtName", kNames[pick(static_cast<int>(std::size(kNames)))]));
     // Leaving the name box proposes the data sheet's name from it; now and then the user
     // writes one of their own.

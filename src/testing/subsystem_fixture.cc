@@ -87,7 +87,7 @@ void SubsystemTest::TearDown() {
 }
 
 std::shared_ptr<platform::Workbook> SubsystemTest::Store::Open(const std::string& path,
-                                                              const platform::SheetLimits& limits) {
+                                                               const platform::SheetLimits& limits) {
   if (templates.HasFile(path) || path.rfind(folder_, 0) != 0) return templates.Open(path, limits);
   return files.Open(path, limits);
 }
@@ -120,13 +120,12 @@ std::shared_ptr<platform::Worksheet> SubsystemTest::SheetByCodeName(const std::s
 }
 
 std::vector<std::string> SubsystemTest::RowUndoDifferences(const platform::WorkbookSnapshot& before,
-                                                          const platform::Workbook& book, const std::string& sSheet) {
+                                                           const platform::Workbook& book, const std::string& sSheet) {
   auto diffs = platform::Differences(before, platform::WorkbookSnapshot::Take(book));
   const std::string tech = gwksTech->Name();
   const std::string sValidation = "sheet '" + sSheet + "' validation:";
-  std::erase_if(diffs, [&](const std::string& d) {
-    return d.find(tech) != std::string::npos || d.rfind(sValidation, 0) == 0;
-  });
+  std::erase_if(
+      diffs, [&](const std::string& d) { return d.find(tech) != std::string::npos || d.rfind(sValidation, 0) == 0; });
   return diffs;
 }
 

@@ -53,8 +53,8 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
       if (!bASReadSheetParams(wsAccount, p)) Raise(glHANDLED_ERROR);
       ws = wsAccount;
       t = {p.lTableStartRow + 1, p.lLastRow, p.lNumRows};
-      sAccountType = sFromVariant(ws->Cells(static_cast<int>(p.lAccTypeRow), static_cast<int>(p.lAccTypeCol)).Value(),
-                                  false);
+      sAccountType =
+          sFromVariant(ws->Cells(static_cast<int>(p.lAccTypeRow), static_cast<int>(p.lAccTypeCol)).Value(), false);
     }
     frm = std::make_unique<FTransactionAdd>();
     LoadFormOverExcel(*frm);

@@ -190,16 +190,13 @@ TEST_F(AddCommandsTest, TheSelectedRowIsOfferedOnlyInsideTheTable) {
   Rows(book_->GetWorksheet("Wallet"), 3);
   struct Case {
     const char* what;
-    const char* sheet;   // where the selection is
-    long row;            // relative to the header
+    const char* sheet;  // where the selection is
+    long row;           // relative to the header
     bool enabled;
   } const kCases[] = {
-      {"an empty table", "Cash", 1, false},
-      {"a data row", "Wallet", 2, true},
-      {"the last data row", "Wallet", 3, true},
-      {"below the table", "Wallet", 4, false},
-      {"the header", "Wallet", 0, false},
-      {"another sheet", "Cash", 2, false},
+      {"an empty table", "Cash", 1, false},     {"a data row", "Wallet", 2, true},
+      {"the last data row", "Wallet", 3, true}, {"below the table", "Wallet", 4, false},
+      {"the header", "Wallet", 0, false},       {"another sheet", "Cash", 2, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -247,7 +244,7 @@ TEST_F(AddCommandsTest, TheQuantityBoxTakesOnlyWholeNumbersFromOneTo9999) {
   struct Case {
     const char* text;
     bool valid;
-  } const kCases[] = {{"0", false}, {"", false}, {"10000", false}, {"99999999999999999999", false},
+  } const kCases[] = {{"0", false},   {"", false}, {"10000", false}, {"99999999999999999999", false},
                       {"9999", true}, {"1", true}, {"42", true}};
   auto& script = Ui().ExpectDialog("Add Transactions");
   for (const Case& c : kCases) {
@@ -261,13 +258,24 @@ TEST_F(AddCommandsTest, TheQuantityBoxTakesOnlyWholeNumbersFromOneTo9999) {
     return [expected](platform::Form& f) { EXPECT_EQ(f.ControlAs<platform::TextBox>("txtQuantity").Text(), expected); };
   };
   // Letters cannot be typed; the arrow keys step within 1 to 9999.
-  script.SetText("txtQuantity", "").TypeText("txtQuantity", "1a2-").Inspect(quantity("12"))
-      .PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("13"))
-      .PressKey("txtQuantity", platform::kKeyDown).Inspect(quantity("12"))
-      .SetText("txtQuantity", "9999").PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("9999"))
-      .SetText("txtQuantity", "1").PressKey("txtQuantity", platform::kKeyDown).Inspect(quantity("1"))
-      .SetText("txtQuantity", "0").PressKey("txtQuantity", platform::kKeyUp).Inspect(quantity("1"))
-      .ScrollLines("scrlUpDown", -1).Inspect(quantity("2"))
+  script.SetText("txtQuantity", "")
+      .TypeText("txtQuantity", "1a2-")
+      .Inspect(quantity("12"))
+      .PressKey("txtQuantity", platform::kKeyUp)
+      .Inspect(quantity("13"))
+      .PressKey("txtQuantity", platform::kKeyDown)
+      .Inspect(quantity("12"))
+      .SetText("txtQuantity", "9999")
+      .PressKey("txtQuantity", platform::kKeyUp)
+      .Inspect(quantity("9999"))
+      .SetText("txtQuantity", "1")
+      .PressKey("txtQuantity", platform::kKeyDown)
+      .Inspect(quantity("1"))
+      .SetText("txtQuantity", "0")
+      .PressKey("txtQuantity", platform::kKeyUp)
+      .Inspect(quantity("1"))
+      .ScrollLines("scrlUpDown", -1)
+      .Inspect(quantity("2"))
       .Click("cmdOK");
   EP_ASAddTransaction(ws_);
   Ui().Finish();
@@ -397,16 +405,16 @@ TEST_F(AddCommandsTest, UndoingACutThatEmptiedTheTableLeavesNoExtraRow) {
 // of rows added inside it), and the saved file holds the same filter and hidden rows.
 TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) {
   struct Case {
-    const char* sheet;      // an account's, or none for the Adjustments sheet
-    int field;              // of the filter: Date is its first column
+    const char* sheet;  // an account's, or none for the Adjustments sheet
+    int field;          // of the filter: Date is its first column
     const char* criterion;
     bool new_rows_hidden;
     const char* place = "optBottom";
   };
   const Case kCases[] = {
-      {"Cash", 2, "Uncleared", false},  // Type: the new rows are Uncleared
+      {"Cash", 2, "Uncleared", false},   // Type: the new rows are Uncleared
       {"Wallet", 2, "Uncleared", true},  // a manual account's are Accruals
-      {nullptr, 2, ">0", true},         // Amount: the new adjustments have none
+      {nullptr, 2, ">0", true},          // Amount: the new adjustments have none
       {"Cash", 2, "Uncleared", false, "optBeforeSelected"},
   };
   for (const Case& c : kCases) {
@@ -526,7 +534,8 @@ TEST_F(AddCommandsTest, TheUndoOfAddedRowsShowsAgainTheRowsTheirFilterHid) {
     const int field = static_cast<int>(lColCategory) - ws->AutoFilter()->range.left + 1;
     ASSERT_TRUE(User().SetAutoFilterCriterion(field, "Food").done);
     const long lEdited = lFirst + 2;
-    ASSERT_TRUE(User().TypeInto(ws->Cells(static_cast<int>(lEdited), static_cast<int>(lColCategory)).Address(), "").done);
+    ASSERT_TRUE(
+        User().TypeInto(ws->Cells(static_cast<int>(lEdited), static_cast<int>(lColCategory)).Address(), "").done);
     ASSERT_FALSE(ws->RowHidden(static_cast<int>(lEdited)));
 
     const auto before = Snapshot();

@@ -42,14 +42,12 @@ bool bPassesDate(const TCollectFilter& f, long lDate) {
 bool bPassesCategory(const TCollectFilter& f, const std::string& sCategory,
                      const CollectionPtr<CISCategory>& colCategories) {
   switch (f.enMode) {
-    case cfmCategoryEquals:
-      return platform::EqualsFoldingCase(sCategory, f.sCategory);
+    case cfmCategoryEquals: return platform::EqualsFoldingCase(sCategory, f.sCategory);
     case cfmOtherCategories:
       // Keeps what no listed category claims: "Unallocated" and every unknown text.
       if (!colCategories) Raise(kErrObjectNotSet);
       return sCategory == kUnallocated || lISFindCategory(colCategories, sCategory, true) == 0;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -211,8 +209,7 @@ bool bAdjFindMinMaxPeriods(long& lMin, long& lMax) {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
     if (p.lNumRows == 0) return;
-    FindMinMax(BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lColPeriod).Resize(p.lNumRows, 1)), lMin,
-               lMax);
+    FindMinMax(BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lColPeriod).Resize(p.lNumRows, 1)), lMin, lMax);
   });
 }
 

@@ -25,8 +25,7 @@ bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumbe
 // Appends a record (amount 0, no category) for every passing Adjustments row whose sides
 // are both empty: such a row counts nowhere, yet it is dated in a month, and a cut of that
 // month must remove it like any other row.
-bool bADJCollectRowsWithoutSides(CollectionPtr<CTransaction>& colOut, long lAccNumber,
-                                 const TCollectFilter& udtFilter);
+bool bADJCollectRowsWithoutSides(CollectionPtr<CTransaction>& colOut, long lAccNumber, const TCollectFilter& udtFilter);
 // The smallest and largest period in use on the account's data sheet, -1 each when none
 // (a missing data sheet is no failure).
 bool bACFindMinMaxPeriods(const std::shared_ptr<CAccount>& clsAccount, long& lMin, long& lMax);

@@ -114,8 +114,10 @@ TEST_F(CollectTest, AdjustmentSidesStandOnlyWhereTheirCategoryIsSet) {
     double amount;
     const char* category;
   } const kSides[] = {
-      {"A1", 1, false, 50, "Rent"},          {"A1", 1, true, -50, "Food"},
-      {"A2", 2, false, 20, "Food"},          {"A3", 3, false, NULL_DOUBLE, "Presents"},
+      {"A1", 1, false, 50, "Rent"},
+      {"A1", 1, true, -50, "Food"},
+      {"A2", 2, false, 20, "Food"},
+      {"A3", 3, false, NULL_DOUBLE, "Presents"},
       {"A3", 3, true, NULL_DOUBLE, "Unallocated"},
   };
   ASSERT_EQ(col->Count(), 5);

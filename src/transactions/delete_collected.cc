@@ -32,9 +32,7 @@ struct TDeletedRecord {
   long lRow;
   double dAmount;
   bool bAdjMinus;
-  bool operator<(const TDeletedRecord& o) const {
-    return lRow != o.lRow ? lRow < o.lRow : bAdjMinus < o.bAdjMinus;
-  }
+  bool operator<(const TDeletedRecord& o) const { return lRow != o.lRow ? lRow < o.lRow : bAdjMinus < o.bAdjMinus; }
   bool operator==(const TDeletedRecord& o) const { return lRow == o.lRow && bAdjMinus == o.bAdjMinus; }
 };
 
@@ -171,8 +169,7 @@ bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool b
   const bool bDone = RunInErrorFrame(kADModule, "bAdjDeleteCollected", false, [&] {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments,
-             p.lColAmount};
+    TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
   });
   IgnoreErrors([] { ADJUpdateNames(); });

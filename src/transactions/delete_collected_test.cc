@@ -19,8 +19,8 @@ class DeleteCollectedTest : public TransactionTablesTest {
   void WriteTable(long n) {
     std::vector<TRow> rows;
     for (long i = 1; i <= n; ++i)
-      rows.push_back({"T" + std::to_string(i), Variant(kJan), "Accrual", "", Variant(static_cast<double>(i)),
-                      "2026 Jan", "Food"});
+      rows.push_back(
+          {"T" + std::to_string(i), Variant(kJan), "Accrual", "", Variant(static_cast<double>(i)), "2026 Jan", "Food"});
     WriteRows(rows);
     p_ = Layout();
   }
@@ -110,7 +110,9 @@ TEST_F(DeleteCollectedTest, AnEmptiedTableKeepsAStyledInputRow) {
   const long r = p_.lFirstRow + 1;
   for (long c = p_.lFirstCol; c <= p_.lLastCol; ++c) {
     const char* expected = c == p_.lColID ? "TableCell_Grey" : c <= p_.lColComments ? "TableCell" : nullptr;
-    if (expected) { EXPECT_EQ(ws_->Cells(r, c).Style(), expected) << c; }
+    if (expected) {
+      EXPECT_EQ(ws_->Cells(r, c).Style(), expected) << c;
+    }
   }
   EXPECT_EQ(ws_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EP_UNUndo(true);

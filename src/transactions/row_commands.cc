@@ -46,8 +46,8 @@ struct TTableKind {
   const char* sNoneExist;
   const char* sAskOne;
   const char* sAskMany;
-  long lDeleteCaption;   // command whose caption names the delete's undo
-  long lClearCaption;    // the same for removing the highlight; marking is command 33
+  long lDeleteCaption;  // command whose caption names the delete's undo
+  long lClearCaption;   // the same for removing the highlight; marking is command 33
 };
 
 constexpr TTableKind kAccountTable = {false,
@@ -85,12 +85,12 @@ TTable ReadTable(const TTableKind& kind, const WorksheetPtr& ws) {
   if (kind.bAdjustments) {
     TADJSheetParams p;
     if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
-    t = {p.lFirstRow, p.lLastRow, p.lNumRows, p.lFirstCol,    p.lLastCol,
+    t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   } else {
     TASSheetParams p;
     if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-    t = {p.lFirstRow, p.lLastRow, p.lNumRows, p.lFirstCol,    p.lLastCol,
+    t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   }
   return t;
@@ -247,8 +247,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
 
 // bMark True writes the bullet into the Highlighter cells of the selected rows, False
 // empties them.
-void HighlightSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, bool bMark,
-                           const char* sEntryPoint) {
+void HighlightSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, bool bMark, const char* sEntryPoint) {
   bool bStarted = false;
   WorksheetPtr ws;
   RunInErrorFrame(kind.sModule, sEntryPoint, true, [&] {

@@ -138,15 +138,26 @@ TEST_F(RowCommandsTest, DeleteAsksForTheSelectedRowsAndRemovesThem) {
     std::vector<std::string> ids;
     const char* selected_after;  // where the topmost deleted row stood, first selected column
   } const kCases[] = {
-      {"one cell", false, "D12", "Do you want to delete the selected transaction?", {"T1", "T3", "T4", "T5", "T6"},
+      {"one cell",
+       false,
+       "D12",
+       "Do you want to delete the selected transaction?",
+       {"T1", "T3", "T4", "T5", "T6"},
        "D12"},
       {"a block", false, "C12:E14", "Do you want to delete the selected transactions?", {"T1", "T5", "T6"}, "C12"},
-      {"two areas, header included", false, "B9:B11,F15", "Do you want to delete the selected transactions?",
-       {"T2", "T3", "T4", "T6"}, "B11"},
-      {"adjustment", true, "C7", "Do you want to delete the selected adjustment?", {"A1", "A3", "A4", "A5", "A6"},
+      {"two areas, header included",
+       false,
+       "B9:B11,F15",
+       "Do you want to delete the selected transactions?",
+       {"T2", "T3", "T4", "T6"},
+       "B11"},
+      {"adjustment",
+       true,
+       "C7",
+       "Do you want to delete the selected adjustment?",
+       {"A1", "A3", "A4", "A5", "A6"},
        "C7"},
-      {"adjustments", true, "B6:B7", "Do you want to delete the selected adjustments?", {"A3", "A4", "A5", "A6"},
-       "B6"},
+      {"adjustments", true, "B6:B7", "Do you want to delete the selected adjustments?", {"A3", "A4", "A5", "A6"}, "B6"},
   };
   FillAccount(6);
   FillAdjustments(6);
@@ -189,8 +200,8 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
   struct Case {
     const char* what;
     bool adjustments;
-    long rows;              // rows in the account table
-    const char* sheet;      // where the selection is: "account", "adjustments" or "accounts"
+    long rows;          // rows in the account table
+    const char* sheet;  // where the selection is: "account", "adjustments" or "accounts"
     const char* selection;
     const char* message;
     int answer;
@@ -209,8 +220,9 @@ TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
     SCOPED_TRACE(c.what);
     if (c.rows > 0 && IDs(account_).empty()) FillAccount(c.rows);
     const std::string sheet = c.sheet;
-    const WorksheetPtr ws =
-        sheet == "account" ? account_ : sheet == "adjustments" ? adjustments_ : Sheet("wksAccounts");
+    const WorksheetPtr ws = sheet == "account"       ? account_
+                            : sheet == "adjustments" ? adjustments_
+                                                     : Sheet("wksAccounts");
     Select(ws, c.selection);
     gsCalculatedBook = book_->Name();
     const auto before = Snapshot();

@@ -40,12 +40,13 @@ struct TRowFormat {
 // own list columns.
 template <typename Params>
 TRowFormat RowFormatOf(const Params& p, std::vector<TListColumn> vLists) {
-  return {p.lTableStartRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColDate, p.lColAmount,
-          p.lColComments, std::move(vLists)};
+  return {p.lTableStartRow, p.lFirstCol,  p.lNumCols,     p.lColID,
+          p.lColDate,       p.lColAmount, p.lColComments, std::move(vLists)};
 }
 
 platform::Range Block(platform::Worksheet& ws, long lRow, long lCol, long lRows, long lCols) {
-  return ws.Cells(static_cast<int>(lRow), static_cast<int>(lCol)).Resize(static_cast<int>(lRows), static_cast<int>(lCols));
+  return ws.Cells(static_cast<int>(lRow), static_cast<int>(lCol))
+      .Resize(static_cast<int>(lRows), static_cast<int>(lCols));
 }
 
 // Rows inserted under the header took the header's formats: they take those of the

@@ -2,8 +2,8 @@
 // unlocked cells, the date and amount formats and the drop-down list validations. A
 // block goes before lBeforeRow inside the table; a position below the table (or any
 // position in an empty table) takes the sheet rows directly below the table as they are,
-// moving nothing, unless those rows hold anything: they are the user's and move down. The insertion writes no values and records nothing for undo; the
-// caller fills the rows and records them. It brings the caller's layout record up to
+// moving nothing, unless those rows hold anything: they are the user's and move down. The insertion writes no values
+// and records nothing for undo; the caller fills the rows and records them. It brings the caller's layout record up to
 // date (the table grew by lCount rows), so a caller inserting several blocks reads the
 // layout once.
 //
@@ -35,8 +35,7 @@ inline constexpr const char* kTableAmountFormat = "#,##0.00;[Red]-#,##0.00";
 bool bASInsertTransactionRows(const std::shared_ptr<platform::Worksheet>& ws, long& lBeforeRow, long lCount,
                               TASSheetParams& udtParams, bool bInsertSheetRows = false);
 // The same on the Adjustments sheet (gwksAdjustments).
-bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams,
-                              bool bInsertSheetRows = false);
+bool bAdjInsertAdjustmentRows(long& lBeforeRow, long lCount, TADJSheetParams& udtParams, bool bInsertSheetRows = false);
 
 // The input row of an empty table, formatted as a table row, is locked until an Add gives
 // the table its first row: a row typed without an ID would be written over by that Add.

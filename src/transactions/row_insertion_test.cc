@@ -8,9 +8,9 @@
 
 #include "book/account_test_support.h"
 #include "foundation/globals.h"
-#include "transactions/sheet_layouts.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 namespace {
@@ -74,8 +74,8 @@ TEST_F(RowInsertionTest, TheBlockGoesIntoTheTableOrTakesTheRowsBelowIt) {
   const long h = p0.lFirstRow;
   struct Case {
     const char* what;
-    long rows;      // data rows before
-    long before;    // relative to the header
+    long rows;    // data rows before
+    long before;  // relative to the header
     long count;
     long first;     // expected first new row, relative to the header
     bool inserted;  // sheet rows were inserted (things below moved)

@@ -149,8 +149,10 @@ void PutBackCategories(const CAction& action) {
 }  // namespace
 
 void RegisterTableRowUndo() {
-  RegisterTableRowServices(false, {bReadAccountLayout, lInsertAccountRows, [](const WorksheetPtr& ws) { ASUpdateNames(ws); }});
-  RegisterTableRowServices(true, {bReadAdjustmentLayout, lInsertAdjustmentRows, [](const WorksheetPtr&) { ADJUpdateNames(); }});
+  RegisterTableRowServices(false,
+                           {bReadAccountLayout, lInsertAccountRows, [](const WorksheetPtr& ws) { ASUpdateNames(ws); }});
+  RegisterTableRowServices(
+      true, {bReadAdjustmentLayout, lInsertAdjustmentRows, [](const WorksheetPtr&) { ADJUpdateNames(); }});
 
   RegisterRollback(uaReallocated, [](CAction& action, TRollbackState&) { PutBackCategories(action); });
 }

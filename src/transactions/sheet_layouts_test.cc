@@ -135,8 +135,8 @@ TEST_F(SheetLayoutsTest, AdjustmentsLayoutAndNames) {
   ws->Unprotect("");
   TADJSheetParams p;
   ASSERT_TRUE(bADJReadSheetParams(p)) << PendingError().sDescription;
-  const long kCols[] = {p.lColID,           p.lColDate,         p.lColAmount,   p.lColPeriod,
-                        p.lColCategoryMinus, p.lColCategoryPlus, p.lColComments, p.lColHighlighter};
+  const long kCols[] = {p.lColID,           p.lColDate,     p.lColAmount,     p.lColPeriod, p.lColCategoryMinus,
+                        p.lColCategoryPlus, p.lColComments, p.lColHighlighter};
   for (long i = 0; i < 8; ++i) EXPECT_EQ(kCols[i], ws->GetRange("ptrTableStart").Column() + i) << i;
   EXPECT_EQ(p.lOBRow, ws->GetRange("ptrOB").Row());
   EXPECT_EQ(p.lCBCol, ws->GetRange("ptrCB").Column());
@@ -145,11 +145,11 @@ TEST_F(SheetLayoutsTest, AdjustmentsLayoutAndNames) {
 
   FillIDs(*ws, p.lColID, {p.lFirstRow + 1, p.lFirstRow + 4});
   ADJUpdateNames();
-  const std::string q = "=Adjustments!", h1 = std::to_string(p.lFirstRow + 1),
-                    h4 = std::to_string(p.lFirstRow + 4);
+  const std::string q = "=Adjustments!", h1 = std::to_string(p.lFirstRow + 1), h4 = std::to_string(p.lFirstRow + 4);
   auto col = [](long c) { return "C" + std::to_string(c); };
   EXPECT_EQ(Name(*ws, "rngSelectable"), q + "R" + h1 + ":R" + h4);
-  EXPECT_EQ(Name(*ws, "rngCategoryMinus"), q + "R" + h1 + col(p.lColCategoryMinus) + ":R" + h4 + col(p.lColCategoryMinus));
+  EXPECT_EQ(Name(*ws, "rngCategoryMinus"),
+            q + "R" + h1 + col(p.lColCategoryMinus) + ":R" + h4 + col(p.lColCategoryMinus));
   EXPECT_EQ(Name(*ws, "rngCategoryPlus"), q + "R" + h1 + col(p.lColCategoryPlus) + ":R" + h4 + col(p.lColCategoryPlus));
   EXPECT_EQ(Name(*ws, "ptrLastAmount"), q + "R" + h4 + col(p.lColAmount));
 }
@@ -233,8 +233,8 @@ TEST_F(SheetLayoutsTest, UndoOfAnAccountEditPutsTheHeaderBack) {
 // has its rollback once the add-in has started.
 TEST_F(SheetLayoutsTest, TheRollbacksOfTheTablesAndReportsAreRegistered) {
   const std::vector<long> missing = MissingRollbackTypes();
-  for (long enType : {uaAccountHeader, uaISCategories, uaPeriods, uaBudgetPeriods, uaReallocated, uaInsertedRows,
-                      uaDeletedRows}) {
+  for (long enType :
+       {uaAccountHeader, uaISCategories, uaPeriods, uaBudgetPeriods, uaReallocated, uaInsertedRows, uaDeletedRows}) {
     EXPECT_EQ(std::count(missing.begin(), missing.end(), enType), 0) << enType;
   }
 }
@@ -257,7 +257,8 @@ TEST_F(SheetLayoutsTest, MissingMarkersAreReportedAsCorruption) {
   adj->SheetNames().Find("ptrCB")->Delete();
   TADJSheetParams a;
   EXPECT_FALSE(bADJReadSheetParams(a));
-  EXPECT_EQ(PendingError().sDescription, "A worksheet in this Accounts Book appears to be corrupt (" + adj->Name() + ")");
+  EXPECT_EQ(PendingError().sDescription,
+            "A worksheet in this Accounts Book appears to be corrupt (" + adj->Name() + ")");
   ClearPendingError();
   EXPECT_NO_THROW(ADJUpdateNames());
   EXPECT_EQ(Name(*adj, "rngAmount"), sBefore);

@@ -168,8 +168,8 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
 
 TEST_F(UpdateCollectedTest, UpdatingAdjustmentSidesOnlyWhereTheRowStillHoldsThem) {
   auto all = CollectAdj();
-  all->Item(2)->dAmount = -25;   // A1 minus side
-  all->Item(2)->sCategory = "";  // unallocated
+  all->Item(2)->dAmount = -25;          // A1 minus side
+  all->Item(2)->sCategory = "";         // unallocated
   all->Item(3)->dAmount = NULL_DOUBLE;  // A2 plus side
   all->Item(3)->bHighlight = true;
   auto gone = std::make_shared<CTransaction>();

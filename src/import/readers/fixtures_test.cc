@@ -38,11 +38,10 @@ std::string DateText(long serial) {
 }
 
 std::string DescribeStatement(const ImportedStatement& s) {
-  std::string out = fmt::format(
-      "statement {} bank='{}' account='{}' start={} end={} first={} balance={} as of {}{}\n",
-      s.enType == atCreditCard ? "credit card" : "banking", s.sBankID, s.sAccNumber, DateText(s.lDateStart),
-      DateText(s.lDateEnd), DateText(s.lFirstTrnDate), platform::FormatInvariant(s.dBalance),
-      DateText(s.lBalanceDate), s.bQIF ? " qif" : "");
+  std::string out = fmt::format("statement {} bank='{}' account='{}' start={} end={} first={} balance={} as of {}{}\n",
+                                s.enType == atCreditCard ? "credit card" : "banking", s.sBankID, s.sAccNumber,
+                                DateText(s.lDateStart), DateText(s.lDateEnd), DateText(s.lFirstTrnDate),
+                                platform::FormatInvariant(s.dBalance), DateText(s.lBalanceDate), s.bQIF ? " qif" : "");
   for (const ImportedTransaction& t : s.colTransactions) {
     out += fmt::format("  {} {} id='{}'{} desc='{}' name='{}' memo='{}'", DateText(t.lDate),
                        platform::FormatInvariant(t.dAmount), t.sID, t.enType == ttUncleared ? " uncleared" : "",

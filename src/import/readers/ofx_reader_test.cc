@@ -19,7 +19,8 @@ TEST(OFXReaderTest, SgmlValuesAreClosedWhereTheirNextTagBegins) {
        "<OFX><A><B>1</B>\r\n<C>2</C>\r\n</A></OFX>"},
       {"value closed by another element's end tag", "<OFX><T><MEMO>m</T></OFX>", "<OFX><T><MEMO>m</MEMO></T></OFX>"},
       {"value already closed stays as it is", "<OFX><NAME>n</NAME></OFX>", "<OFX><NAME>n</NAME></OFX>"},
-      {"leading blanks of a value survive", "<OFX><NAME>  a  b \t\r\n<X></OFX>", "<OFX><NAME>  a  b</NAME> \t\r\n<X></OFX>"},
+      {"leading blanks of a value survive", "<OFX><NAME>  a  b \t\r\n<X></OFX>",
+       "<OFX><NAME>  a  b</NAME> \t\r\n<X></OFX>"},
       {"text after the last tag dropped", "<OFX></OFX>\r\ntrailing", "<OFX></OFX>"},
       {"a tag without its end runs to the end of the text", "<OFX><A>1<B", "<OFX><A>1</A><B"},
   };

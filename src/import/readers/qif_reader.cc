@@ -26,7 +26,9 @@ bool IsCurrencySign(char32_t c) { return c == U'$' || (c >= 0xA2 && c <= 0xA5) |
 // Blanks a bank may leave around an amount or its sign: spaces, tabs and the no-break spaces.
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x202F || c == 0x2009; }
 // Marks that group thousands in some countries and never stand for the decimal point.
-bool IsGroupingMark(char32_t c) { return c == U' ' || c == 0xA0 || c == 0x202F || c == 0x2009 || c == U'\'' || c == 0x2019; }
+bool IsGroupingMark(char32_t c) {
+  return c == U' ' || c == 0xA0 || c == 0x202F || c == 0x2009 || c == U'\'' || c == 0x2019;
+}
 
 // The amount as a bank may write it around its number — a currency sign before or after
 // it, parentheses for a negative amount, a minus before or after it, and spaces, no-break
@@ -148,8 +150,8 @@ long NumericDate(std::string_view text, long& code) {
   long order = code;
   if (order == qdfUndecided && (first > 12 || second > 12)) order = code = first > 12 ? qdfEuropean : qdfAmerican;
   // Undecided dates read day first until the file shows otherwise.
-  std::optional<long> serial = order == qdfAmerican ? StatementDateSerial(year, first, second)
-                                                    : StatementDateSerial(year, second, first);
+  std::optional<long> serial =
+      order == qdfAmerican ? StatementDateSerial(year, first, second) : StatementDateSerial(year, second, first);
   return serial.value_or(0);
 }
 
@@ -219,11 +221,9 @@ bool bQIFParseAmount(std::string& text, double& amount, long& code) {
     using platform::LikeMatch;
     if (LikeMatch(number, "*[,.]##")) {
       code = number[number.size() - 3] == ',' ? qafCommaDecimal : qafPeriodDecimal;
-    } else if ((comma && !LikeMatch(number, "*,###*")) || LikeMatch(number, "*.###.*") ||
-               LikeMatch(number, "*.000")) {
+    } else if ((comma && !LikeMatch(number, "*,###*")) || LikeMatch(number, "*.###.*") || LikeMatch(number, "*.000")) {
       code = qafCommaDecimal;
-    } else if ((period && !LikeMatch(number, "*.###*")) || LikeMatch(number, "*,###,*") ||
-               LikeMatch(number, "*,000")) {
+    } else if ((period && !LikeMatch(number, "*.###*")) || LikeMatch(number, "*,###,*") || LikeMatch(number, "*,000")) {
       code = qafPeriodDecimal;
     } else {
       // Nothing in the text itself tells; read it the user's way for now.
@@ -337,8 +337,7 @@ class QIFReading {
         current_.sCategory = value.substr(0, value.find(':'));
         CheckCellText(current_.sCategory, line_number);
         break;
-      default:
-        break;  // split lines, addresses, check numbers and the like are not read
+      default: break;  // split lines, addresses, check numbers and the like are not read
     }
   }
 
@@ -348,7 +347,8 @@ class QIFReading {
     if (CellTextLength(text) > kMaxCellTextLength) RaiseTooLong(line_number);
   }
   [[noreturn]] static void RaiseTooLong(long line_number) {
-    RaiseUser("The text in line " + std::to_string(line_number) + " is longer than a cell can hold (32,767 characters).");
+    RaiseUser("The text in line " + std::to_string(line_number) +
+              " is longer than a cell can hold (32,767 characters).");
   }
 
   void AddToDescription(const std::string& value, long line_number) {

@@ -103,17 +103,35 @@ TEST(QIFReaderTest, AmountsWithCurrencySignsParenthesesAndGroupingMarks) {
     const char* text_after;
   } cases[] = {
       {"dollar sign", "$12.50", 12.5, qafPeriodDecimal, "$12.50"},
-      {"pound sign after the minus", "-\xC2\xA3" "5", -5, qafUndecided, "-\xC2\xA3" "5"},
+      {"pound sign after the minus",
+       "-\xC2\xA3"
+       "5",
+       -5, qafUndecided,
+       "-\xC2\xA3"
+       "5"},
       {"minus after the sign", "$-12.50", -12.5, qafPeriodDecimal, "$-12.50"},
       {"euro sign after the number", "12,50 \xE2\x82\xAC", 12.5, qafCommaDecimal, "12,50 \xE2\x82\xAC"},
       {"parentheses", "(45.00)", -45, qafPeriodDecimal, "(45.00)"},
       {"parentheses, sign and grouping", "($1,234.56)", -1234.56, qafPeriodDecimal, "-1234.56"},
-      {"no-break space groups", "-1\xC2\xA0" "234,56", -1234.56, qafCommaDecimal, "-1\xC2\xA0" "234,56"},
-      {"narrow no-break space groups", "1\xE2\x80\xAF" "234,56", 1234.56, qafCommaDecimal,
-       "1\xE2\x80\xAF" "234,56"},
+      {"no-break space groups",
+       "-1\xC2\xA0"
+       "234,56",
+       -1234.56, qafCommaDecimal,
+       "-1\xC2\xA0"
+       "234,56"},
+      {"narrow no-break space groups",
+       "1\xE2\x80\xAF"
+       "234,56",
+       1234.56, qafCommaDecimal,
+       "1\xE2\x80\xAF"
+       "234,56"},
       {"apostrophe groups", "1'234.56", 1234.56, qafPeriodDecimal, "1'234.56"},
-      {"typographic apostrophe groups", "-1\xE2\x80\x99" "234.50", -1234.5, qafPeriodDecimal,
-       "-1\xE2\x80\x99" "234.50"},
+      {"typographic apostrophe groups",
+       "-1\xE2\x80\x99"
+       "234.50",
+       -1234.5, qafPeriodDecimal,
+       "-1\xE2\x80\x99"
+       "234.50"},
       {"blanks around", " \t12.50 ", 12.5, qafPeriodDecimal, " \t12.50 "},
       {"trailing minus", "12.50-", -12.5, qafPeriodDecimal, "12.50-"},
   };

@@ -198,7 +198,8 @@ std::string sQuoted(std::string_view text) {
 }
 
 void CheckStatementBytes(std::string_view bytes) {
-  bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+  bool utf16 =
+      bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
   if (utf16 && bytes.size() % 2 != 0) {
     throw AccountsError(glUSER_ERROR,
                         "This file is not a complete bank statement: its UTF-16 text ends in half a character.");

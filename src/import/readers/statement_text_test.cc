@@ -72,9 +72,13 @@ TEST(StatementTextTest, LeadingNumberReadsAsTheRunTimesValDoes) {
     const char* text;
     double expected;
   } cases[] = {
-      {"12.50", 12.5},   {"-1 234.5", -1234.5}, {"1.5E2", 150},  {"1.5e", 1.5}, {"12abc", 12},
-      {"abc", 0},        {"", 0},               {".5", 0.5},     {"-", 0},      {"&H10", 0},
-      {"1.2.3", 1.2},    {"+7", 7},             {"1d2", 100},    {"5.", 5},
+      {"12.50", 12.5}, {"-1 234.5", -1234.5},
+      {"1.5E2", 150},  {"1.5e", 1.5},
+      {"12abc", 12},   {"abc", 0},
+      {"", 0},         {".5", 0.5},
+      {"-", 0},        {"&H10", 0},
+      {"1.2.3", 1.2},  {"+7", 7},
+      {"1d2", 100},    {"5.", 5},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.expected) << c.text;
   EXPECT_EQ(LeadingNumber("1e999"), std::nullopt);
@@ -86,9 +90,9 @@ TEST(StatementTextTest, OFXAmountsReadTheSameInEveryRegion) {
     const char* text;
     std::optional<double> expected;
   } cases[] = {
-      {"-12.50", -12.5}, {"12,50", 12.5},  {" +3 ", 3},         {".5", 0.5},          {"7.", 7},
-      {"1,234.56", {}},  {"1.234,56", {}}, {"inf", {}},         {"-nan", {}},         {"0x1p3", {}},
-      {"1e5", {}},       {"", {}},         {"-", {}},           {"1 000", {}},        {"&H10", {}},
+      {"-12.50", -12.5}, {"12,50", 12.5},  {" +3 ", 3}, {".5", 0.5},   {"7.", 7},
+      {"1,234.56", {}},  {"1.234,56", {}}, {"inf", {}}, {"-nan", {}},  {"0x1p3", {}},
+      {"1e5", {}},       {"", {}},         {"-", {}},   {"1 000", {}}, {"&H10", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadOFXAmount(c.text), c.expected) << c.text;
   EXPECT_EQ(ReadOFXAmount("1" + std::string(400, '0')), std::nullopt);
@@ -103,8 +107,12 @@ TEST(StatementTextTest, OddUtf16FilesAreRefused) {
 
 // "CAFÉ £5" written in each way a statement file may come.
 TEST(StatementTextTest, StatementTextIsReadInTheEncodingItDeclaresOrShows) {
-  const std::string utf8 = "CAF\xC3\x89 \xC2\xA3" "5";
-  const std::string cp1252 = "CAF\xC9 \xA3" "5";
+  const std::string utf8 =
+      "CAF\xC3\x89 \xC2\xA3"
+      "5";
+  const std::string cp1252 =
+      "CAF\xC9 \xA3"
+      "5";
   struct Case {
     const char* label;
     std::string bytes;
@@ -128,7 +136,11 @@ TEST(StatementTextTest, StatementTextIsReadInTheEncodingItDeclaresOrShows) {
       {"XML declaration of windows-1252", "<?xml version='1.0' encoding='windows-1252'?><OFX>" + cp1252,
        "<?xml version='1.0' encoding='windows-1252'?><OFX>" + utf8},
       {"declared UTF-8 that is not", "ENCODING:UTF-8\n<OFX>" + cp1252, "ENCODING:UTF-8\n<OFX>" + utf8},
-      {"UTF-16 little-endian", std::string("\xFF\xFE" "C\0\xC9\0", 6), "C\xC3\x89"},
+      {"UTF-16 little-endian",
+       std::string("\xFF\xFE"
+                   "C\0\xC9\0",
+                   6),
+       "C\xC3\x89"},
       {"UTF-16 big-endian", std::string("\xFE\xFF\0C\0\xC9", 6), "C\xC3\x89"},
   };
   for (const Case& c : kCases) EXPECT_EQ(DecodeStatementText(c.bytes), c.text) << c.label;

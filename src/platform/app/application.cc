@@ -160,7 +160,8 @@ int Window::ScrollColumn() const { return app_->ViewOf(*ActiveSheet()).scroll_co
 
 void Window::SetScrollRow(int row) {
   std::shared_ptr<Worksheet> sheet = ActiveSheet();
-  if (row < 1 || row > sheet->Limits().max_rows) Fail(kErrObjectModel, "Unable to set the ScrollRow property of the Window class");
+  if (row < 1 || row > sheet->Limits().max_rows)
+    Fail(kErrObjectModel, "Unable to set the ScrollRow property of the Window class");
   app_->ViewOf(*sheet).scroll_row = row;
 }
 
@@ -556,15 +557,14 @@ bool Application::CloseWorkbook(Workbook& book_ref, std::optional<bool> save_cha
   if (!book->Saved()) {
     if (save_changes) {
       if (*save_changes) {
-        bool saved = !filename.empty()         ? SaveInternal(*book, filename, false, true)
-                     : book->Path().empty()    ? SaveInternal(*book, "", true, false)  // the host asks for a name
-                                               : SaveInternal(*book, "", false, false);
+        bool saved = !filename.empty()      ? SaveInternal(*book, filename, false, true)
+                     : book->Path().empty() ? SaveInternal(*book, "", true, false)  // the host asks for a name
+                                            : SaveInternal(*book, "", false, false);
         if (!saved) return false;
       }
     } else if (display_alerts_) {
-      std::string prompt = major_version_ >= 15
-                               ? "Want to save your changes to '" + book->Name() + "'?"
-                               : "Do you want to save the changes you made to '" + book->Name() + "'?";
+      std::string prompt = major_version_ >= 15 ? "Want to save your changes to '" + book->Name() + "'?"
+                                                : "Do you want to save the changes you made to '" + book->Name() + "'?";
       int style = kVbYesNoCancel + (major_version_ >= 15 ? 0 : kVbExclamation);
       int answer = UserMessage(prompt, style);
       if (answer == kVbCancel) return false;

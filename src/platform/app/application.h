@@ -272,8 +272,7 @@ class Application {
   // Workbook.Close: WorkbookBeforeClose (Cancel keeps it open), then for a changed book
   // `save_changes`, or when not given the host's question (while DisplayAlerts is on;
   // off, the changes are dropped). False when the book stayed open.
-  bool CloseWorkbook(Workbook& book, std::optional<bool> save_changes = std::nullopt,
-                     const std::string& filename = "");
+  bool CloseWorkbook(Workbook& book, std::optional<bool> save_changes = std::nullopt, const std::string& filename = "");
   // Workbook.Save and SaveAs: WorkbookBeforeSave (SaveAsUI False; Cancel stops it), then
   // the store writes the book and Saved becomes True. Save of a never-saved book writes
   // it into the default folder under its name. False when cancelled.

@@ -19,10 +19,9 @@ TEST_F(ActivationTest, OpeningBooksRaisesOpenThenTheActivationChain) {
   store_.AddFile("/books/B.xlsx", [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
   app_.OpenWorkbook("/books/A.xlsx");
   app_.OpenWorkbook("/books/B.xlsx");
-  EXPECT_THAT(events_.lines,
-              ElementsAre("WorkbookOpen A.xlsx", "WorkbookActivate A.xlsx", "WindowActivate A.xlsx",
-                          "WorkbookOpen B.xlsx", "WindowDeactivate A.xlsx", "WorkbookDeactivate A.xlsx",
-                          "WorkbookActivate B.xlsx", "WindowActivate B.xlsx"));
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookOpen A.xlsx", "WorkbookActivate A.xlsx", "WindowActivate A.xlsx",
+                                         "WorkbookOpen B.xlsx", "WindowDeactivate A.xlsx", "WorkbookDeactivate A.xlsx",
+                                         "WorkbookActivate B.xlsx", "WindowActivate B.xlsx"));
   EXPECT_EQ(app_.ActiveWorkbook()->Name(), "B.xlsx");
   EXPECT_EQ(app_.ActiveWorkbook()->Path(), "/books");
   EXPECT_TRUE(app_.ActiveWorkbook()->Saved());

@@ -66,8 +66,8 @@ TEST_F(ClipboardTest, PasteSpecialShiftsFormulasAndTilesTheTarget) {
   struct Case {
     const char* label;
     const char* target;
-    const char* pasted;      // the area that receives the block
-    const char* last_cell;   // a cell of the last tile
+    const char* pasted;     // the area that receives the block
+    const char* last_cell;  // a cell of the last tile
     const char* last_formula;
   };
   const Case kCases[] = {

@@ -68,8 +68,7 @@ TEST_F(CrossBookTest, AClosedBooksNameIsABrokenLink) {
   ASSERT_TRUE(app_.CloseWorkbook(*lists, false));
   Worksheet& sheet = Sheet(report);
   app_.Engine().CalculateFull();
-  for (const char* cell : {"A1", "A2", "A3"})
-    EXPECT_EQ(sheet.GetRange(cell).Value(), Variant(CellError::Ref)) << cell;
+  for (const char* cell : {"A1", "A2", "A3"}) EXPECT_EQ(sheet.GetRange(cell).Value(), Variant(CellError::Ref)) << cell;
   try {
     report->WorkbookNames().Item("lstRemote")->RefersToRange();
     FAIL() << "a closed book's range was found";

@@ -46,9 +46,7 @@ void EventRecorder::WorkbookAddinInstall(Workbook& wb) { Add("AddinInstall " + w
 void EventRecorder::WorkbookAddinUninstall(Workbook& wb) { Add("AddinUninstall " + wb.Name()); }
 
 void EventRecorder::SheetActivate(Worksheet& sh) { Add("SheetActivate " + sh.Book().Name() + "!" + sh.Name()); }
-void EventRecorder::SheetDeactivate(Worksheet& sh) {
-  Add("SheetDeactivate " + sh.Book().Name() + "!" + sh.Name());
-}
+void EventRecorder::SheetDeactivate(Worksheet& sh) { Add("SheetDeactivate " + sh.Book().Name() + "!" + sh.Name()); }
 void EventRecorder::SheetChange(Worksheet& sh, const Range& target) { Add("SheetChange " + Target(sh, target)); }
 void EventRecorder::SheetSelectionChange(Worksheet& sh, const Range& target) {
   Add("SheetSelectionChange " + Target(sh, target));

@@ -201,9 +201,9 @@ TEST_F(SaveCloseTest, BeforeCloseCancelAndTheNextWindowsActivation) {
   events_.cancel_close = false;
   events_.Clear();
   EXPECT_TRUE(app_.CloseWorkbook(*b));
-  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforeClose B.xlsx", "WindowDeactivate B.xlsx",
-                                         "WorkbookDeactivate B.xlsx", "WorkbookActivate A.xlsx",
-                                         "WindowActivate A.xlsx"));
+  EXPECT_THAT(events_.lines,
+              ElementsAre("WorkbookBeforeClose B.xlsx", "WindowDeactivate B.xlsx", "WorkbookDeactivate B.xlsx",
+                          "WorkbookActivate A.xlsx", "WindowActivate A.xlsx"));
   EXPECT_EQ(app_.ActiveWorkbook(), a);
   EXPECT_THROW(Sheet(b).GetRange("A1").Value(), HostError);
 }
@@ -290,8 +290,7 @@ TEST_F(TypingTest, DoubleClickEditsUnlessCancelledOrLocked) {
   GestureResult cancelled = user_.DoubleClick("B3");
   EXPECT_FALSE(cancelled.done);
   EXPECT_TRUE(cancelled.cancelled_by_event);
-  EXPECT_THAT(events_.lines,
-              ElementsAre("SheetSelectionChange Sheet1!$B$3", "SheetBeforeDoubleClick Sheet1!$B$3"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetSelectionChange Sheet1!$B$3", "SheetBeforeDoubleClick Sheet1!$B$3"));
 
   events_.cancel_double_click = false;
   EXPECT_THAT(user_.DoubleClick("B3").shown, ElementsAre("edit mode Sheet1!$B$3"));
@@ -314,8 +313,7 @@ TEST_F(TypingTest, RightClickShowsTheCellPopupUnlessCancelled) {
   events_.cancel_right_click = true;
   events_.Clear();
   EXPECT_FALSE(user_.RightClick("D9").done);  // outside the selection: selects the cell first
-  EXPECT_THAT(events_.lines,
-              ElementsAre("SheetSelectionChange Sheet1!$D$9", "SheetBeforeRightClick Sheet1!$D$9"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetSelectionChange Sheet1!$D$9", "SheetBeforeRightClick Sheet1!$D$9"));
 }
 
 TEST_F(TypingTest, ControlClicksRunTheirMacroAndThenTheSentKeys) {

@@ -247,9 +247,7 @@ void Application::UserUndo() {
   UndoState entry = std::move(undo_);
   undo_ = UndoState();
   switch (entry.kind) {
-    case UndoState::Kind::kNone:
-      Show("undo: nothing to undo");
-      return;
+    case UndoState::Kind::kNone: Show("undo: nothing to undo"); return;
     case UndoState::Kind::kMacro:
       Show("undo: " + entry.caption);
       RunFromUser(entry.procedure);

@@ -163,9 +163,9 @@ TEST_F(MacroTest, SentKeysWaitForTheMacroAndUseTheBindingsOfThatMoment) {
 
   GestureResult result = user_.PressKey("+{INSERT}");
   EXPECT_THAT(log_, ElementsAre("AccountsDoPaste", "paste macro returns", "Recalc"));
-  EXPECT_THAT(result.shown, ElementsAre("key +{INSERT}: 'Addin.xlam'!AccountsDoPaste",
-                                        "macro 'Addin.xlam'!AccountsDoPaste", "paste $B$1",
-                                        "key {F9}: 'Addin.xlam'!Recalc", "macro 'Addin.xlam'!Recalc"));
+  EXPECT_THAT(result.shown,
+              ElementsAre("key +{INSERT}: 'Addin.xlam'!AccountsDoPaste", "macro 'Addin.xlam'!AccountsDoPaste",
+                          "paste $B$1", "key {F9}: 'Addin.xlam'!Recalc", "macro 'Addin.xlam'!Recalc"));
   EXPECT_EQ(Sheet(book_).GetRange("B1").Value(), Variant("x"));
   EXPECT_EQ(app_.PendingKeys(), 0u);
 }
@@ -227,12 +227,10 @@ TEST_F(MacroTest, UndoOfTypingTakesBackTheNumberFormatTheEntryImplied) {
     bool implies;        // whether the typing changes it
     bool protect;
   } const kCases[] = {
-      {"2026-02-03", "General", true, false}, {"1e3", "General", true, false},
-      {"12%", "General", true, false},        {"$5", "General", true, false},
-      {"42", "General", false, false},        {"hello", "General", false, false},
-      {"2026-02-03", "General", true, true},  {"12%", "General", true, true},
-      {"2026-02-03", "0.00", false, false},   {"1e3", "0.00", false, false},
-      {"12%", "#,##0.00", false, false},      {"42", "0.00", false, true},
+      {"2026-02-03", "General", true, false}, {"1e3", "General", true, false},   {"12%", "General", true, false},
+      {"$5", "General", true, false},         {"42", "General", false, false},   {"hello", "General", false, false},
+      {"2026-02-03", "General", true, true},  {"12%", "General", true, true},    {"2026-02-03", "0.00", false, false},
+      {"1e3", "0.00", false, false},          {"12%", "#,##0.00", false, false}, {"42", "0.00", false, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.text) + " into " + c.format + (c.protect ? " (protected)" : ""));

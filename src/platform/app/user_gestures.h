@@ -54,7 +54,7 @@ class UserGestures {
   // that book and those after it open (done is false). With `ask` false the changes are
   // dropped without a question, as with the host's alerts off.
   GestureResult Quit(bool ask = true);
-  GestureResult Undo();   // the Undo entry of the Edit menu
+  GestureResult Undo();  // the Undo entry of the Edit menu
   GestureResult ClickControl(CommandBarControl& control);
   GestureResult ClickControl(const std::string& bar, const std::string& caption);
   GestureResult ClickRibbonButton(const std::string& id);

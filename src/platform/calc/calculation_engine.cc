@@ -27,7 +27,9 @@ constexpr int kTallBands = 8;
 // Names that refer to names: deeper chains are taken as a loop and not followed.
 constexpr int kMaxNameDepth = 16;
 
-uint64_t PackKey(int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); }
+uint64_t PackKey(int a, int b) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
 
 enum class NodeState : uint8_t { Clean, Dirty, Waiting, Evaluating };
 
@@ -478,7 +480,8 @@ class CalculationEngine::Graph {
         const bool relative = !ref.top_absolute || !ref.left_absolute || !ref.bottom_absolute || !ref.right_absolute;
         // A name's relative reference moves with the cell that uses the name: take the
         // whole sheet rather than guess.
-        if (scope.relative_is_wide && relative) area = Area{1, 1, sheet->Limits().max_rows, sheet->Limits().max_columns};
+        if (scope.relative_is_wide && relative)
+          area = Area{1, 1, sheet->Limits().max_rows, sheet->Limits().max_columns};
         AddListener(*sheet, area, id);
         return;
       }
@@ -513,7 +516,8 @@ class CalculationEngine::Graph {
           // references cannot be placed; follow only its qualified ones.
           owner = nullptr;
         }
-        pending->push_back({&name->Definition().Root(), Scope{book, owner, true, scope.depth + 1, &name->Definition()}});
+        pending->push_back(
+            {&name->Definition().Root(), Scope{book, owner, true, scope.depth + 1, &name->Definition()}});
         followed->push_back(std::move(name));
         return;
       }
@@ -522,7 +526,8 @@ class CalculationEngine::Graph {
         break;
       default: break;
     }
-    for (auto child = f.children.rbegin(); child != f.children.rend(); ++child) pending->push_back({child->get(), scope});
+    for (auto child = f.children.rbegin(); child != f.children.rend(); ++child)
+      pending->push_back({child->get(), scope});
   }
 
   void AddListener(Worksheet& sheet, const Area& area, uint32_t id) {
@@ -742,9 +747,7 @@ void CalculationEngine::CalculateFull() {
   Run(std::move(all), true);
 }
 
-void CalculationEngine::CalculateSheet(Worksheet& sheet) {
-  CalculateRange(sheet.AllCells());
-}
+void CalculationEngine::CalculateSheet(Worksheet& sheet) { CalculateRange(sheet.AllCells()); }
 
 void CalculationEngine::CalculateRange(const Range& range) {
   Worksheet& sheet = range.Sheet();

@@ -87,22 +87,45 @@ TEST_F(CalculationTest, DependentsFollowWritesInAutomaticMode) {
     const char* expected;
   };
   const std::vector<Case> kCases = {
-      {"chain", {{"Sheet1", "A1", 1.0}, {"Sheet1", "B1", "=A1*2"}, {"Sheet1", "C1", "=B1+1"}},
-       {{"Sheet1", "A1", 5.0}}, {"Sheet1", "C1", {}}, "11"},
-      {"other sheet", {{"Sheet1", "A1", 1.0}, {"Sheet2", "A1", "=Sheet1!A1+1"}}, {{"Sheet1", "A1", 41.0}},
-       {"Sheet2", "A1", {}}, "42"},
-      {"whole column", {{"Sheet2", "B1", "=SUM(Sheet1!A:A)"}}, {{"Sheet1", "A70000", 7.0}, {"Sheet1", "A3", 3.0}},
-       {"Sheet2", "B1", {}}, "10"},
-      {"whole row", {{"Sheet2", "B1", "=SUM(Sheet1!5:5)"}}, {{"Sheet1", "XFD5", 2.0}, {"Sheet1", "C5", 3.0}},
-       {"Sheet2", "B1", {}}, "5"},
+      {"chain",
+       {{"Sheet1", "A1", 1.0}, {"Sheet1", "B1", "=A1*2"}, {"Sheet1", "C1", "=B1+1"}},
+       {{"Sheet1", "A1", 5.0}},
+       {"Sheet1", "C1", {}},
+       "11"},
+      {"other sheet",
+       {{"Sheet1", "A1", 1.0}, {"Sheet2", "A1", "=Sheet1!A1+1"}},
+       {{"Sheet1", "A1", 41.0}},
+       {"Sheet2", "A1", {}},
+       "42"},
+      {"whole column",
+       {{"Sheet2", "B1", "=SUM(Sheet1!A:A)"}},
+       {{"Sheet1", "A70000", 7.0}, {"Sheet1", "A3", 3.0}},
+       {"Sheet2", "B1", {}},
+       "10"},
+      {"whole row",
+       {{"Sheet2", "B1", "=SUM(Sheet1!5:5)"}},
+       {{"Sheet1", "XFD5", 2.0}, {"Sheet1", "C5", 3.0}},
+       {"Sheet2", "B1", {}},
+       "5"},
       {"sumif totals",
-       {{"Sheet1", "A1", "x"}, {"Sheet1", "B1", 10.0}, {"Sheet1", "A2", "y"}, {"Sheet1", "B2", 20.0},
+       {{"Sheet1", "A1", "x"},
+        {"Sheet1", "B1", 10.0},
+        {"Sheet1", "A2", "y"},
+        {"Sheet1", "B2", 20.0},
         {"Sheet3", "A1", "=SUMIF(Sheet1!A:A,\"X\",Sheet1!B:B)"}},
-       {{"Sheet1", "A2", "x"}}, {"Sheet3", "A1", {}}, "30"},
-      {"block replaced by constant", {{"Sheet1", "A1", 2.0}, {"Sheet1", "B1", "=A1*3"}, {"Sheet1", "C1", "=B1+1"}},
-       {{"Sheet1", "B1", 100.0}}, {"Sheet1", "C1", {}}, "101"},
-      {"formula replaced", {{"Sheet1", "A1", 2.0}, {"Sheet1", "A2", 5.0}, {"Sheet1", "B1", "=A1"}},
-       {{"Sheet1", "B1", "=A2"}, {"Sheet1", "A1", 9.0}}, {"Sheet1", "B1", {}}, "5"},
+       {{"Sheet1", "A2", "x"}},
+       {"Sheet3", "A1", {}},
+       "30"},
+      {"block replaced by constant",
+       {{"Sheet1", "A1", 2.0}, {"Sheet1", "B1", "=A1*3"}, {"Sheet1", "C1", "=B1+1"}},
+       {{"Sheet1", "B1", 100.0}},
+       {"Sheet1", "C1", {}},
+       "101"},
+      {"formula replaced",
+       {{"Sheet1", "A1", 2.0}, {"Sheet1", "A2", 5.0}, {"Sheet1", "B1", "=A1"}},
+       {{"Sheet1", "B1", "=A2"}, {"Sheet1", "A1", 9.0}},
+       {"Sheet1", "B1", {}},
+       "5"},
       {"empty text shows empty text", {{"Sheet1", "B1", "=IF(A1=0,\"\",1)"}}, {}, {"Sheet1", "B1", {}}, "\"\""},
       {"empty cell reads as zero", {{"Sheet1", "B1", "=A1"}}, {}, {"Sheet1", "B1", {}}, "0"},
   };
@@ -164,7 +187,8 @@ TEST_F(CalculationTest, ReadersStayAfterStaleOnesAreSwept) {
   sheet.RangeOf(Area{1, 3, kRows, 3}).SetFormula("=A1+1");  // entered once
   sheet.Cells(1, 4).SetFormula("=SUM(A:A)");
   engine_.SetMode(CalculationMode::Manual);
-  for (int pass = 1; pass <= 80; ++pass) sheet.RangeOf(Area{1, 2, kRows, 2}).SetFormula(pass % 2 == 0 ? "=A1*2" : "=A1*3");
+  for (int pass = 1; pass <= 80; ++pass)
+    sheet.RangeOf(Area{1, 2, kRows, 2}).SetFormula(pass % 2 == 0 ? "=A1*2" : "=A1*3");
   engine_.SetMode(CalculationMode::Automatic);
   for (int row : {1, 500, 1000}) sheet.Cells(row, 1).SetValue(10000.0 + row);
   for (int row : {1, 2, 500, 999, 1000}) {
@@ -271,11 +295,14 @@ TEST_F(CalculationTest, StructuralChangesKeepValuesRight) {
          b.GetWorksheet("Sheet1")->Cells(2, 1).SetValue(10.0);
        },
        {{"A1", "16"}, {"A2", "3"}, {"A3", "16"}}},
-      {"delete a row of the block", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(2, 1); },
+      {"delete a row of the block",
+       [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(2, 1); },
        {{"A1", "4"}, {"A2", "3"}, {"A3", "4"}}},
-      {"delete the referenced cell's row", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(3, 1); },
+      {"delete the referenced cell's row",
+       [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteRows(3, 1); },
        {{"A1", "3"}, {"A2", "#REF!"}, {"A3", "3"}}},
-      {"delete a column", [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteColumns(1, 1); },
+      {"delete a column",
+       [](Workbook& b) { b.GetWorksheet("Sheet1")->DeleteColumns(1, 1); },
        {{"A1", "#REF!"}, {"A2", "#REF!"}, {"A3", "#REF!"}}},
       {"rows moved on the formulas' own sheet",
        [](Workbook& b) {
@@ -312,8 +339,8 @@ TEST_F(CalculationTest, LiveSheetNameFormula) {
     const char* label;
     std::string book;
     std::string sheet;
-    std::string expected;        // the formula's value
-    std::string renamed;         // then the sheet is renamed to this
+    std::string expected;  // the formula's value
+    std::string renamed;   // then the sheet is renamed to this
     std::string after_rename;
   };
   const std::vector<Case> kCases = {
@@ -472,8 +499,8 @@ TEST_F(CalculationTest, CalculationOrderDoesNotDependOnEntryOrder) {
 // it: gaps, text, and formula cells that must be brought up to date before they are read.
 TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
   const std::vector<Step> cells = {
-      {"Sheet1", "A1", "Food"}, {"Sheet1", "B1", 10.0},   {"Sheet1", "A3", "Rent"}, {"Sheet1", "B3", 500.0},
-      {"Sheet1", "A4", "food"}, {"Sheet1", "B4", "=B1*2"}, {"Sheet1", "A9", "Food"}, {"Sheet1", "B9", 5.0},
+      {"Sheet1", "A1", "Food"}, {"Sheet1", "B1", 10.0},    {"Sheet1", "A3", "Rent"},         {"Sheet1", "B3", 500.0},
+      {"Sheet1", "A4", "food"}, {"Sheet1", "B4", "=B1*2"}, {"Sheet1", "A9", "Food"},         {"Sheet1", "B9", 5.0},
       {"Sheet1", "C6", "=B9"},  {"Sheet2", "A2", "Food"},  {"Sheet2", "B2", "=Sheet1!B1+1"},
   };
   const struct {
@@ -490,7 +517,8 @@ TEST_F(CalculationTest, RangesReadSparseCellsInOrder) {
       {"=SUMIF(Sheet2!A:A,\"Food\",Sheet2!B:B)", "11", "101"},
       {"=SUMIF(Sheet1!B:B,\">=10\")", "530", "800"},
       // Single cells read upward: rows stored, rows between, cells missing in a row.
-      {"=Sheet1!B9&\"|\"&Sheet1!C6&\"|\"&Sheet1!B5&\"|\"&Sheet1!B4&\"|\"&Sheet1!C4&\"|\"&Sheet1!A3&\"|\"&Sheet1!B2&\"|\"&Sheet1!B1",
+      {"=Sheet1!B9&\"|\"&Sheet1!C6&\"|\"&Sheet1!B5&\"|\"&Sheet1!B4&\"|\"&Sheet1!C4&\"|\"&Sheet1!A3&\"|\"&Sheet1!B2&\"|"
+       "\"&Sheet1!B1",
        R"("5|5||20||Rent||10")", R"("5|5||200||Rent||100")"},
       {"=Sheet1!B9&\"|\"&Sheet1!B3&\"|\"&Sheet1!B1&\"|\"&Sheet1!A9", R"("5|500|10|Food")", R"("5|500|100|Food")"},
       // Two stored rows away either way, and between stored rows.
@@ -544,9 +572,9 @@ TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {
 TEST_F(CalculationTest, RepeatedColumnReadsAgreeWithFirstReads) {
   Worksheet& data = *book_->GetWorksheet("Sheet1");
   const std::vector<std::pair<Variant, Variant>> kRows = {
-      {"Food", 10.0},   {"food", 20.0},    {Variant(), 40.0}, {"FOOD", 80.0},  {"Café", 160.0},
-      {"CAFÉ", 320.0},  {"10", 640.0},     {10.0, 1280.0},    {true, 2560.0},  {"Rent", "5"},
-      {"", 5120.0},     {"Food", Variant()}, {"F?od", 10240.0}, {"Fo*", 20480.0}, {"Foods", 40960.0},
+      {"Food", 10.0},  {"food", 20.0},      {Variant(), 40.0}, {"FOOD", 80.0},   {"Café", 160.0},
+      {"CAFÉ", 320.0}, {"10", 640.0},       {10.0, 1280.0},    {true, 2560.0},   {"Rent", "5"},
+      {"", 5120.0},    {"Food", Variant()}, {"F?od", 10240.0}, {"Fo*", 20480.0}, {"Foods", 40960.0},
   };
   int row = 2;
   for (const auto& [criteria, amount] : kRows) {
@@ -557,15 +585,24 @@ TEST_F(CalculationTest, RepeatedColumnReadsAgreeWithFirstReads) {
   data.Cells(row, 1).SetValue("Error");
   data.Cells(row, 3).SetValue(CellError::Div0);  // an error beside, in a column of its own
   const std::vector<std::string> kFormulas = {
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)", "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"F*\",Sheet1!B:B)",   "=SUMIF(Sheet1!A:A,\"F?od\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"~F~?od\",Sheet1!B:B)", "=SUMIF(Sheet1!A:A,10,Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\">=F\",Sheet1!B:B)",  "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"=\",Sheet1!B:B)",    "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,TRUE,Sheet1!B:B)",       "=SUMIF(Sheet1!B:B,\">100\")",
-      "=SUMIF(Sheet1!A:A,\"Error\",Sheet1!C:C)", "=SUM(Sheet1!B:B)",
-      "=SUM(Sheet1!A:C)",                         "=MAX(Sheet1!B:B)+MIN(Sheet1!B:B)",
-      "=SUM(Sheet1!B3:B9)",                       "=SUBTOTAL(9,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"F*\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"F?od\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"~F~?od\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,10,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\">=F\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"=\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,TRUE,Sheet1!B:B)",
+      "=SUMIF(Sheet1!B:B,\">100\")",
+      "=SUMIF(Sheet1!A:A,\"Error\",Sheet1!C:C)",
+      "=SUM(Sheet1!B:B)",
+      "=SUM(Sheet1!A:C)",
+      "=MAX(Sheet1!B:B)+MIN(Sheet1!B:B)",
+      "=SUM(Sheet1!B3:B9)",
+      "=SUBTOTAL(9,Sheet1!B:B)",
   };
   engine_.SetMode(CalculationMode::Manual);
   std::vector<std::string> alone;
@@ -587,9 +624,9 @@ TEST_F(CalculationTest, RepeatedColumnReadsAgreeWithFirstReads) {
 TEST_F(CalculationTest, GroupedTotalsAndKeptRowsAgreeWithFormulasEvaluatedAlone) {
   Worksheet& data = *book_->GetWorksheet("Sheet1");
   const std::vector<std::pair<Variant, Variant>> kRows = {
-      {"Food", 10.0},   {"Rent", 500.0}, {"food", 20.0},        {"Café", 0.25},    {Variant(), 40.0},
-      {"FOOD", 80.0},   {10.0, 7.0},     {"10", 9.0},           {"\u212Aey", 3.0}, {"Broken", CellError::Div0},
-      {"Food", "12"},   {"Broken", 1.0}, {"CAFÉ", 0.5},         {"Food", Variant()}, {"Rent", 0.1},
+      {"Food", 10.0}, {"Rent", 500.0}, {"food", 20.0}, {"Café", 0.25},      {Variant(), 40.0},
+      {"FOOD", 80.0}, {10.0, 7.0},     {"10", 9.0},    {"\u212Aey", 3.0},   {"Broken", CellError::Div0},
+      {"Food", "12"}, {"Broken", 1.0}, {"CAFÉ", 0.5},  {"Food", Variant()}, {"Rent", 0.1},
   };
   for (size_t i = 0; i < kRows.size(); ++i) {
     const int row = 2 + static_cast<int>(i) * 3;  // gaps between the rows
@@ -601,16 +638,26 @@ TEST_F(CalculationTest, GroupedTotalsAndKeptRowsAgreeWithFormulasEvaluatedAlone)
   Set("Sheet3", "A1", "rent");
   Set("Sheet3", "B20", 1000.0);
   const std::vector<std::string> kFormulas = {
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",       "=SUMIF(Sheet1!A:A,\"FOOD\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"=café\",Sheet1!B:B)",      "=SUMIF(Sheet1!A:A,\"Rent\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"broken\",Sheet1!B:B)",     "=SUMIF(Sheet1!A:A,\"key\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"Nothing\",Sheet1!B:B)",    "=SUMIF(Sheet1!A:A,Sheet3!A1,Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",         "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",       "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
-      "=SUMIF(Sheet1!A3:A40,\"food\",Sheet1!B2:B39)", "=SUMIF(Sheet1!A3:A40,\"rent\",Sheet1!B2:B39)",
-      "=SUMIF(Sheet1!A:B,\"food\",Sheet1!C:C)",       "=SUMIF(Sheet1!A:B,\"rent\",Sheet1!C:C)",
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet3!B:B)",       "=SUMIF(Sheet1!A:A,\"rent\",Sheet3!B:B)",
-      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!D:D)",       "=SUMIF(Sheet1!A:A,\"food\",Sheet1!D:D)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"FOOD\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"=café\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"Rent\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"broken\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"key\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"Nothing\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,Sheet3!A1,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A3:A40,\"food\",Sheet1!B2:B39)",
+      "=SUMIF(Sheet1!A3:A40,\"rent\",Sheet1!B2:B39)",
+      "=SUMIF(Sheet1!A:B,\"food\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A:B,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet3!B:B)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet3!B:B)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!D:D)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!D:D)",
       "=SUM(Sheet1!B:B)",
   };
   for (size_t i = 0; i < kFormulas.size(); ++i) Set("Sheet2", "A" + std::to_string(i + 1), kFormulas[i]);
@@ -636,9 +683,17 @@ TEST_F(CalculationTest, GroupedTotalsAndKeptRowsAgreeWithFormulasEvaluatedAlone)
       {"an amount changed", [&] { data.Cells(8, 2).SetValue(25.0); }},
       {"a criteria text changed", [&] { data.Cells(5, 1).SetValue("RENT"); }},
       {"an amount becoming an error", [&] { data.Cells(17, 2).SetValue(CellError::NA); }},
-      {"a row added below", [&] { data.Cells(60, 1).SetValue("food"); data.Cells(60, 2).SetValue(1000.0); }},
+      {"a row added below",
+       [&] {
+         data.Cells(60, 1).SetValue("food");
+         data.Cells(60, 2).SetValue(1000.0);
+       }},
       {"an amount cleared", [&] { data.Cells(2, 2).ClearContents(); }},
-      {"a cell put in an empty row", [&] { data.Cells(3, 2).SetValue(2000.0); data.Cells(3, 1).SetValue("Food"); }},
+      {"a cell put in an empty row",
+       [&] {
+         data.Cells(3, 2).SetValue(2000.0);
+         data.Cells(3, 1).SetValue("Food");
+       }},
       {"rows inserted", [&] { data.GetRange("A6:A7").EntireRow().Insert(); }},
       {"rows deleted", [&] { data.GetRange("A2:A4").EntireRow().Delete(); }},  // RENT now in row 2, food in 7
       {"an amount computed by a formula", [&] { data.Cells(2, 2).SetFormula("=Sheet3!B20/4"); }},
@@ -695,7 +750,11 @@ TEST_F(CalculationTest, GroupedTotalsFollowChangedRowsWithoutTotallingAgain) {
   } kChanges[] = {
       {"an amount changed", [&] { data.Cells(4, 2).SetValue(0.3); }, false, 100.2, 100, 100},
       {"a category changed", [&] { data.Cells(5, 1).SetValue("food"); }, false, 100.3, 99.9, 100},
-      {"a block of rows written", [&] { data.RangeOf(Area{6, 1, 8, 2}).SetValue("x"); }, false, 100.2, 99.8, 99.9},
+      {"a block of rows written",
+       [&] {
+         data.RangeOf(Area{6, 1, 8, 2}).SetValue("x");
+       },
+       false, 100.2, 99.8, 99.9},
       {"a row written below the table and the names stretched over it",
        [&] {
          data.Cells(kRows + 2, 1).SetValue("Food");
@@ -704,8 +763,7 @@ TEST_F(CalculationTest, GroupedTotalsFollowChangedRowsWithoutTotallingAgain) {
        },
        false, 105.2, 99.8, 99.9},
       {"the names shortened again", [&] { name_table(kRows + 1); }, false, 100.2, 99.8, 99.9},
-      {"a row inserted across the table", [&] { data.GetRange("A10").EntireRow().Insert(); }, true, 100.2, 99.8,
-       99.9},
+      {"a row inserted across the table", [&] { data.GetRange("A10").EntireRow().Insert(); }, true, 100.2, 99.8, 99.9},
   };
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.change);
@@ -756,18 +814,27 @@ namespace {
 // them), which for formulas without cycles is what a calculation from scratch gives.
 TEST_F(CalculationTest, RandomChangesLeaveTheValuesOfAFullRecalculation) {
   constexpr int kRows = 120;
-  const std::vector<Variant> kCriteria = {"food", "Food", "FOOD", "rent", "Café", "CAFÉ", "", Variant(),
-                                          10.0,   "10",   "f?od", "Rent"};
+  const std::vector<Variant> kCriteria = {"food", "Food",    "FOOD", "rent", "Café", "CAFÉ",
+                                          "",     Variant(), 10.0,   "10",   "f?od", "Rent"};
   const std::vector<std::string> kFormulas = {
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",        "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",        "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",            "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
-      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",        "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
-      "=SUMIF(Sheet1!A2:A90,\"rent\",Sheet1!B2:B90)",  "=SUMIF(Sheet1!A2:A90,\"food\",Sheet1!B2:B90)",
-      "=SUMIF(Sheet1!A3:A90,\"food\",Sheet1!B2:B89)",  "=SUMIF(Sheet1!A3:A90,\"rent\",Sheet1!B2:B89)",
-      "=SUMIF(Sheet1!rngType,\"food\",Sheet1!rngAmount)", "=SUMIF(Sheet1!rngType,\"rent\",Sheet1!rngAmount)",
-      "=SUMIF(Sheet1!A:A,Sheet3!A2,Sheet1!B:B)",       "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",
-      "=SUM(Sheet1!B:B)",                              "=SUM(Sheet1!rngAmount)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"café\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"f*\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"<>food\",Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"food\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A:A,\"rent\",Sheet1!C:C)",
+      "=SUMIF(Sheet1!A2:A90,\"rent\",Sheet1!B2:B90)",
+      "=SUMIF(Sheet1!A2:A90,\"food\",Sheet1!B2:B90)",
+      "=SUMIF(Sheet1!A3:A90,\"food\",Sheet1!B2:B89)",
+      "=SUMIF(Sheet1!A3:A90,\"rent\",Sheet1!B2:B89)",
+      "=SUMIF(Sheet1!rngType,\"food\",Sheet1!rngAmount)",
+      "=SUMIF(Sheet1!rngType,\"rent\",Sheet1!rngAmount)",
+      "=SUMIF(Sheet1!A:A,Sheet3!A2,Sheet1!B:B)",
+      "=SUMIF(Sheet1!A:A,\"10\",Sheet1!B:B)",
+      "=SUM(Sheet1!B:B)",
+      "=SUM(Sheet1!rngAmount)",
   };
   for (const unsigned seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -15,7 +15,9 @@ using Cells = std::map<std::pair<int, int>, uint32_t>;
 
 Cells Contents(const CellKeyMap& map) {
   Cells cells;
-  map.ForEach([&](int row, int column, uint32_t value) { EXPECT_TRUE(cells.emplace(std::pair{row, column}, value).second); });
+  map.ForEach([&](int row, int column, uint32_t value) {
+    EXPECT_TRUE(cells.emplace(std::pair{row, column}, value).second);
+  });
   return cells;
 }
 
@@ -102,7 +104,6 @@ TEST(CellKeyMapTest, AgreesWithAnOrdinaryMapThroughInsertsAndRemovals) {
   EXPECT_EQ(Contents(map), expected);
 }
 
-
 using Readers = std::vector<std::pair<uint32_t, uint32_t>>;  // (node, generation)
 
 Readers ReadersAt(const CellReaders& readers, int row, int column) {
@@ -129,7 +130,9 @@ TEST(CellReadersTest, ListsEachCellsReadersInTheOrderAdded) {
   EXPECT_TRUE(ReadersAt(readers, 1, 2).empty());
 
   std::map<std::pair<int, int>, Readers> all;
-  readers.ForEach([&](int row, int column, uint32_t node, uint32_t generation) { all[{row, column}].push_back({node, generation}); });
+  readers.ForEach([&](int row, int column, uint32_t node, uint32_t generation) {
+    all[{row, column}].push_back({node, generation});
+  });
   EXPECT_EQ(all, expected);
 
   // Odd generations go; a cell left with none is no longer listed.

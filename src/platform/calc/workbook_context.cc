@@ -120,8 +120,9 @@ const Cell* WorkbookEvaluationContext::FlatLookup(int row, int column) {
     step *= 2;
   }
   high = std::min(high + 1, rows.size());
-  auto it = std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(low), rows.begin() + static_cast<std::ptrdiff_t>(high),
-                             row, [](const FlatRow& f, int r) { return f.row < r; });
+  auto it = std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(low),
+                             rows.begin() + static_cast<std::ptrdiff_t>(high), row,
+                             [](const FlatRow& f, int r) { return f.row < r; });
   flat_at_ = static_cast<size_t>(it - rows.begin());
   if (it == rows.end() || it->row != row) return nullptr;
   const CellStore::Entry* end = it->cells + it->count;
@@ -260,8 +261,8 @@ void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, co
   for (int r = area.top; r <= area.bottom; ++r) {
     const CellStore::Row* cells = nullptr;
     if (next_row != rows.end() && next_row->first == r) cells = &(next_row++)->second;
-    const bool go_on = cells != nullptr ? visit_row(r, cells->data(), cells->data() + cells->size())
-                                        : visit_row(r, nullptr, nullptr);
+    const bool go_on =
+        cells != nullptr ? visit_row(r, cells->data(), cells->data() + cells->size()) : visit_row(r, nullptr, nullptr);
     if (!go_on) return;
   }
 }
@@ -289,8 +290,7 @@ FormulaContext WorkbookEvaluationContext::NameDefinedAt(const Name& name) {
   return where;
 }
 
-std::optional<NameDefinition> WorkbookEvaluationContext::FindName(const std::string& workbook,
-                                                                  const std::string& sheet,
+std::optional<NameDefinition> WorkbookEvaluationContext::FindName(const std::string& workbook, const std::string& sheet,
                                                                   const std::string& name) {
   const auto broken_link = [] { return NameDefinition{Formula::ParseA1("=#REF!", FormulaContext{}), {}, {}}; };
   Workbook* book = ResolveWorkbook(workbook);
@@ -385,10 +385,10 @@ WorkbookEvaluationContext::TotalsEntry* WorkbookEvaluationContext::FromNeighbour
   for (auto it = criteria_totals_.begin(); it != criteria_totals_.end(); ++it) {
     const TotalsKey& kept = it->first;
     if (!it->second.built || kept.criteria_sheet != key.criteria_sheet || kept.sum_sheet != key.sum_sheet ||
-        kept.row_offset != key.row_offset || kept.column_offset != key.column_offset ||
-        kept.max_rows != key.max_rows || kept.max_columns != key.max_columns ||
-        kept.criteria.top != key.criteria.top || kept.criteria.left != key.criteria.left ||
-        kept.criteria.right != key.criteria.right || std::abs(kept.criteria.bottom - key.criteria.bottom) > kMostRows)
+        kept.row_offset != key.row_offset || kept.column_offset != key.column_offset || kept.max_rows != key.max_rows ||
+        kept.max_columns != key.max_columns || kept.criteria.top != key.criteria.top ||
+        kept.criteria.left != key.criteria.left || kept.criteria.right != key.criteria.right ||
+        std::abs(kept.criteria.bottom - key.criteria.bottom) > kMostRows)
       continue;
     auto node = criteria_totals_.extract(it);
     const Area& from = node.key().criteria;

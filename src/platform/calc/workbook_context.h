@@ -150,10 +150,10 @@ class WorkbookEvaluationContext : public EvaluationContext {
     size_t operator()(const TotalsKey& k) const;
   };
   struct TotalsEntry {
-    int requests = 0;     // in this pass
-    bool built = false;   // totals holds every row of the key
-    bool usable = true;   // false once the cells were found to hold formulas
-    int idle_passes = 0;  // passes since one asked for it
+    int requests = 0;           // in this pass
+    bool built = false;         // totals holds every row of the key
+    bool usable = true;         // false once the cells were found to hold formulas
+    int idle_passes = 0;        // passes since one asked for it
     bool asked_before = false;  // by the pass before
     CriteriaTextTotals totals;
   };

@@ -25,14 +25,14 @@ class Frame;
 
 // The run-time errors the toolkit raises (as HostError), with the host's numbers.
 namespace form_errors {
-inline constexpr int kInvalidProcedureCall = 5;     // "Invalid procedure call or argument"
-inline constexpr int kInvalidPropertyValue = 380;   // "Invalid property value"
-inline constexpr int kInvalidPropertyIndex = 381;   // "Invalid property array index"
-inline constexpr int kTextReadOnly = 383;           // "'Text' property is read-only"
-inline constexpr int kFormAlreadyDisplayed = 400;   // "Form already displayed; can't show modally"
-inline constexpr int kModelessOverModal = 401;      // "Can't show non-modal form when modal form is displayed"
-inline constexpr int kIndexOutOfBounds = 35600;     // "Index out of bounds"
-inline constexpr int kKeyNotUnique = 35602;         // "Key is not unique in collection"
+inline constexpr int kInvalidProcedureCall = 5;    // "Invalid procedure call or argument"
+inline constexpr int kInvalidPropertyValue = 380;  // "Invalid property value"
+inline constexpr int kInvalidPropertyIndex = 381;  // "Invalid property array index"
+inline constexpr int kTextReadOnly = 383;          // "'Text' property is read-only"
+inline constexpr int kFormAlreadyDisplayed = 400;  // "Form already displayed; can't show modally"
+inline constexpr int kModelessOverModal = 401;     // "Can't show non-modal form when modal form is displayed"
+inline constexpr int kIndexOutOfBounds = 35600;    // "Index out of bounds"
+inline constexpr int kKeyNotUnique = 35602;        // "Key is not unique in collection"
 }  // namespace form_errors
 
 // Colours are OLE colours: 0x00BBGGRR, or a system colour with the high bit set.
@@ -186,9 +186,9 @@ class Control {
   Event<> OnMouseMove;
   Event<> OnGotFocus;
   Event<> OnLostFocus;
-  Event<bool&> OnExit;              // (cancel): the focus is about to leave; cancel keeps it
-  Event<int&, int> OnKeyDown;       // (key code, shift); setting the code to 0 swallows the key
-  Event<int&> OnKeyPress;           // (character code); setting it to 0 drops the character
+  Event<bool&> OnExit;         // (cancel): the focus is about to leave; cancel keeps it
+  Event<int&, int> OnKeyDown;  // (key code, shift); setting the code to 0 swallows the key
+  Event<int&> OnKeyPress;      // (character code); setting it to 0 drops the character
 
   // Raised by code paths that click (a command button's Press, a driver's click).
   void RaiseClick() { OnClick(); }

@@ -103,14 +103,9 @@ void TextBox::DefaultKeyAction(int key_code, int) {
       if (sel_length_ == 0 && sel_start_ < length) sel_length_ = 1;
       ReplaceSelection("");
       break;
-    case kKeyLeft:
-      SetSelStart(std::max(0, sel_start_ - 1));
-      break;
-    case kKeyRight:
-      SetSelStart(std::min(length, sel_start_ + sel_length_ + 1));
-      break;
-    default:
-      break;
+    case kKeyLeft: SetSelStart(std::max(0, sel_start_ - 1)); break;
+    case kKeyRight: SetSelStart(std::min(length, sel_start_ + sel_length_ + 1)); break;
+    default: break;
   }
 }
 
@@ -139,8 +134,7 @@ void TextBox::DefaultCharAction(int char_code) {
 
 // --- ListControl ---
 
-ListControl::ListControl(Form& parent, ControlKind kind, std::string name)
-    : Control(parent, kind, std::move(name)) {
+ListControl::ListControl(Form& parent, ControlKind kind, std::string name) : Control(parent, kind, std::move(name)) {
   SetBackColor(kSysColorWindowBackground);
 }
 
@@ -242,8 +236,7 @@ void ListControl::DefaultKeyAction(int key_code, int) {
 
 // --- ComboBox ---
 
-ComboBox::ComboBox(Form& parent, std::string name)
-    : ListControl(parent, ControlKind::kComboBox, std::move(name)) {}
+ComboBox::ComboBox(Form& parent, std::string name) : ListControl(parent, ControlKind::kComboBox, std::move(name)) {}
 
 std::string ComboBox::Text() const {
   if (style_ != ComboStyle::kDropdownList) return edit_text_;
@@ -270,8 +263,7 @@ void ComboBox::CurrentRowChanged() {
 
 // --- ListBox ---
 
-ListBox::ListBox(Form& parent, std::string name)
-    : ListControl(parent, ControlKind::kListBox, std::move(name)) {}
+ListBox::ListBox(Form& parent, std::string name) : ListControl(parent, ControlKind::kListBox, std::move(name)) {}
 
 void ListBox::SetMultiSelect(MultiSelectMode mode) {
   multi_select_ = mode;
@@ -322,8 +314,7 @@ void ListBox::CurrentRowChanged() {}
 
 // --- CheckBox ---
 
-CheckBox::CheckBox(Form& parent, std::string name)
-    : Control(parent, ControlKind::kCheckBox, std::move(name)) {}
+CheckBox::CheckBox(Form& parent, std::string name) : Control(parent, ControlKind::kCheckBox, std::move(name)) {}
 
 void CheckBox::SetValue(int value) {
   if (value < kUnchecked || value > kGrayed) ThrowInvalidPropertyValue();
@@ -399,12 +390,9 @@ Frame::Frame(Form& parent, std::string name) : Control(parent, ControlKind::kFra
 
 // --- ScrollBar ---
 
-ScrollBar::ScrollBar(Form& parent, std::string name)
-    : Control(parent, ControlKind::kScrollBar, std::move(name)) {}
+ScrollBar::ScrollBar(Form& parent, std::string name) : Control(parent, ControlKind::kScrollBar, std::move(name)) {}
 
-int ScrollBar::Clamp(int value) const {
-  return std::clamp(value, std::min(min_, max_), std::max(min_, max_));
-}
+int ScrollBar::Clamp(int value) const { return std::clamp(value, std::min(min_, max_), std::max(min_, max_)); }
 
 void ScrollBar::SetMin(int value) {
   min_ = value;
@@ -478,8 +466,7 @@ std::string Image::DisplayValue() const {
   return picture_.empty() ? "(no picture)" : "(picture, " + std::to_string(picture_.size()) + " bytes)";
 }
 
-PictureBox::PictureBox(Form& parent, std::string name)
-    : Control(parent, ControlKind::kPictureBox, std::move(name)) {
+PictureBox::PictureBox(Form& parent, std::string name) : Control(parent, ControlKind::kPictureBox, std::move(name)) {
   SetTabStop(false);
 }
 

@@ -38,10 +38,8 @@ int CharacterOfKey(int key_code, int shift) {
     case kKeyTab:
     case kKeyReturn:
     case kKeyEscape:
-    case kKeySpace:
-      return key_code;
-    default:
-      return 0;
+    case kKeySpace: return key_code;
+    default: return 0;
   }
 }
 
@@ -69,8 +67,7 @@ void Form::Show(ShowMode mode) {
   auto& stack = MutableModalStack();
   if (mode == ShowMode::kModeless) {
     if (!stack.empty() && stack.back() != this) {
-      throw HostError(form_errors::kModelessOverModal,
-                      "Can't show non-modal form when modal form is displayed");
+      throw HostError(form_errors::kModelessOverModal, "Can't show non-modal form when modal form is displayed");
     }
     if (visible_) return;
     visible_ = true;
@@ -150,8 +147,8 @@ void ThrowControlTypeMismatch(const Form& form, std::string_view name) {
     throw HostError(kErrSubscriptOutOfRange,
                     "Subscript out of range: the form " + form.Name() + " has no control " + std::string(name));
   }
-  throw HostError(kErrTypeMismatch, "Type mismatch: " + std::string(name) + " is a " +
-                                        std::string(ControlKindName(control->Kind())));
+  throw HostError(kErrTypeMismatch,
+                  "Type mismatch: " + std::string(name) + " is a " + std::string(ControlKindName(control->Kind())));
 }
 
 std::vector<Control*> Form::Controls() const {
@@ -258,8 +255,7 @@ void Form::PressKey(int key_code, int shift) {
     target->OnKeyDown(code, shift);
     if (code == 0) return;
   }
-  if (code == kKeyTab && (dynamic_cast<TextBox*>(target) == nullptr ||
-                          !static_cast<TextBox*>(target)->MultiLine())) {
+  if (code == kKeyTab && (dynamic_cast<TextBox*>(target) == nullptr || !static_cast<TextBox*>(target)->MultiLine())) {
     MoveFocusInTabOrder((shift & kShiftMask) != 0);
     return;
   }

@@ -173,19 +173,21 @@ TEST_F(FormTest, SetFocusNeedsADisplayedFormAndAReachableControl) {
   EXPECT_EQ(number, 5) << "hidden form";
 
   dialog.txtName.SetEnabled(false);
-  ui.ExpectDialog("Options").Inspect([&](Form&) {
-    const Case kCases[] = {{"disabled", &dialog.txtName}, {"label", &dialog.lblName}};
-    for (const auto& c : kCases) {
-      int error_number = 0;
-      try {
-        c.control->SetFocus();
-      } catch (const HostError& error) {
-        error_number = error.Number();
-      }
-      EXPECT_EQ(error_number, 5) << c.label;
-    }
-    EXPECT_EQ(dialog.ActiveControl(), &dialog.cmdOK) << "the first reachable control";
-  }).PressEsc();
+  ui.ExpectDialog("Options")
+      .Inspect([&](Form&) {
+        const Case kCases[] = {{"disabled", &dialog.txtName}, {"label", &dialog.lblName}};
+        for (const auto& c : kCases) {
+          int error_number = 0;
+          try {
+            c.control->SetFocus();
+          } catch (const HostError& error) {
+            error_number = error.Number();
+          }
+          EXPECT_EQ(error_number, 5) << c.label;
+        }
+        EXPECT_EQ(dialog.ActiveControl(), &dialog.cmdOK) << "the first reachable control";
+      })
+      .PressEsc();
   dialog.Show();
 }
 
@@ -243,10 +245,12 @@ TEST_F(FormTest, ANestedDialogDeactivatesTheOuterOneAndActivatesItAgainWhenItClo
   inner.SetCaption("Inner");
   outer.cmdOK.OnClick = [&] { inner.Show(); };
   ui.ExpectDialog("Options").Click("cmdOK");
-  ui.ExpectDialog("Inner").Inspect([&](Form&) {
-    EXPECT_EQ(Form::ModalStack().size(), 2u);
-    EXPECT_TRUE(outer.Visible());
-  }).Click("cmdOK");
+  ui.ExpectDialog("Inner")
+      .Inspect([&](Form&) {
+        EXPECT_EQ(Form::ModalStack().size(), 2u);
+        EXPECT_TRUE(outer.Visible());
+      })
+      .Click("cmdOK");
   ui.PressEsc();  // back on the outer dialog
   outer.Show();
   EXPECT_EQ(outer.log, "load;activate;focus txtName;focus cmdOK;deactivate;activate;");
@@ -255,15 +259,17 @@ TEST_F(FormTest, ANestedDialogDeactivatesTheOuterOneAndActivatesItAgainWhenItClo
 
 TEST_F(FormTest, ShowingADisplayedFormModallyIsAnError) {
   OptionsDialog dialog;
-  ui.ExpectDialog("Options").Inspect([&](Form&) {
-    int number = 0;
-    try {
-      dialog.Show();
-    } catch (const HostError& error) {
-      number = error.Number();
-    }
-    EXPECT_EQ(number, 400);
-  }).PressEsc();
+  ui.ExpectDialog("Options")
+      .Inspect([&](Form&) {
+        int number = 0;
+        try {
+          dialog.Show();
+        } catch (const HostError& error) {
+          number = error.Number();
+        }
+        EXPECT_EQ(number, 400);
+      })
+      .PressEsc();
   dialog.Show();
 }
 

@@ -10,9 +10,7 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void ThrowIndexOutOfBounds() {
-  throw HostError(form_errors::kIndexOutOfBounds, "Index out of bounds");
-}
+[[noreturn]] void ThrowIndexOutOfBounds() { throw HostError(form_errors::kIndexOutOfBounds, "Index out of bounds"); }
 
 }  // namespace
 
@@ -46,8 +44,7 @@ void ListItem::SetSelected(bool selected) {
 
 // --- ListView ---
 
-ListView::ListView(Form& parent, std::string name)
-    : Control(parent, ControlKind::kListView, std::move(name)) {
+ListView::ListView(Form& parent, std::string name) : Control(parent, ControlKind::kListView, std::move(name)) {
   SetBackColor(kSysColorWindowBackground);
 }
 

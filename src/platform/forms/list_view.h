@@ -143,8 +143,8 @@ class ListView : public Control {
   Event<ListItem&> OnItemClick;
   Event<ListItem&> OnItemCheck;
   Event<ColumnHeader&> OnColumnClick;
-  Event<bool&> OnBeforeLabelEdit;                  // (cancel)
-  Event<bool&, std::string&> OnAfterLabelEdit;     // (cancel, new text)
+  Event<bool&> OnBeforeLabelEdit;               // (cancel)
+  Event<bool&, std::string&> OnAfterLabelEdit;  // (cancel, new text)
   Event<> OnLabelEditEnded;
 
  protected:

@@ -191,7 +191,8 @@ std::string ScriptedDriver::DescribeStep(const Step& step) {
       return fmt::format("message box {}\"{}\"", step.msg_box.fragment ? "containing " : "", step.msg_box.text);
     case Step::Kind::kOpenFile: return "the file-open dialog";
     case Step::Kind::kPopup:
-      return step.dismiss ? std::string("a popup menu (dismissed)") : fmt::format("a popup menu (choose '{}')", step.text);
+      return step.dismiss ? std::string("a popup menu (dismissed)")
+                          : fmt::format("a popup menu (choose '{}')", step.text);
   }
   return "a step";
 }
@@ -223,8 +224,8 @@ void ScriptedDriver::Finish() {
   finished_ = true;
   ThrowIfFailed();
   if (StepsLeft() > 0) {
-    throw ScriptedDriverError(fmt::format("UI script unfinished: {} step(s) left, next: {}", StepsLeft(),
-                                          DescribeNext()));
+    throw ScriptedDriverError(
+        fmt::format("UI script unfinished: {} step(s) left, next: {}", StepsLeft(), DescribeNext()));
   }
 }
 
@@ -234,8 +235,8 @@ std::string ScriptedDriver::TranscriptText() const {
     switch (item.kind) {
       case ShownItem::Kind::kDialog: text += fmt::format("dialog '{}' ({})\n", item.caption, item.text); break;
       case ShownItem::Kind::kMessageBox:
-        text += fmt::format("message '{}' [{}] '{}' -> {}\n", item.text, StyleText(item.style),
-                            item.caption, item.answer);
+        text +=
+            fmt::format("message '{}' [{}] '{}' -> {}\n", item.text, StyleText(item.style), item.caption, item.answer);
         break;
       case ShownItem::Kind::kOpenFile:
         text += fmt::format("open file '{}' [{}] -> {}\n", item.caption, item.text, item.answer);
@@ -284,16 +285,15 @@ void ScriptedDriver::ShowModal(Form& form) {
 }
 
 int ScriptedDriver::MsgBox(const MessageBoxRequest& request) {
-  std::string shown = fmt::format("message box \"{}\" (title '{}', {})", request.prompt, request.title,
-                                  request.DescribeStyle());
+  std::string shown =
+      fmt::format("message box \"{}\" (title '{}', {})", request.prompt, request.title, request.DescribeStyle());
   const Step& step = TakeExpected(Step::Kind::kMsgBox, shown);
   const MsgBoxExpectation& expected = step.msg_box;
-  bool text_matches = expected.fragment ? request.prompt.find(expected.text) != std::string::npos
-                                        : request.prompt == expected.text;
+  bool text_matches =
+      expected.fragment ? request.prompt.find(expected.text) != std::string::npos : request.prompt == expected.text;
   if (!text_matches) Fail(fmt::format("unexpected {}: the script expects {}", shown, DescribeStep(step)));
   if (expected.style && *expected.style != request.style) {
-    Fail(fmt::format("{} has style {}, the script expects {}", shown, request.style,
-                     StyleText(*expected.style)));
+    Fail(fmt::format("{} has style {}, the script expects {}", shown, request.style, StyleText(*expected.style)));
   }
   if (expected.title && *expected.title != request.title) {
     Fail(fmt::format("{} has the wrong title: the script expects '{}'", shown, *expected.title));
@@ -327,7 +327,8 @@ std::optional<int> ScriptedDriver::ChoosePopupItem(const PopupRequest& request) 
   std::optional<int> chosen;
   if (!step.dismiss) {
     for (size_t i = 0; i < request.captions.size() && !chosen; ++i) {
-      if (request.captions[i] == step.text || WithoutAccelerator(request.captions[i]) == WithoutAccelerator(step.text)) {
+      if (request.captions[i] == step.text ||
+          WithoutAccelerator(request.captions[i]) == WithoutAccelerator(step.text)) {
         chosen = static_cast<int>(i);
       }
     }

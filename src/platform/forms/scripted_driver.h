@@ -46,9 +46,9 @@ class ScriptedDriverError : public std::logic_error {
 // button).
 struct MsgBoxExpectation {
   std::string text;
-  bool fragment = false;             // text is a part of the prompt, not all of it
+  bool fragment = false;  // text is a part of the prompt, not all of it
   int answer = 0;
-  std::optional<int> style{};        // checked when set
+  std::optional<int> style{};          // checked when set
   std::optional<std::string> title{};  // checked when set
 };
 

@@ -71,8 +71,8 @@ TEST(ScriptedDriverTest, PlaysADialogWithAMessageInTheMiddle) {
             "message 'Invalid period value' [vbOKOnly + vbExclamation] 'Velmora Accounts' -> vbOK\n");
 }
 
-// Checking a box is the click a user makes when it does not show what they want. A box the program unticks again in its Click handler (refusing
-// the tick) ends the clicking: the user has seen the refusal once, as on screen.
+// Checking a box is the click a user makes when it does not show what they want. A box the program unticks again in its
+// Click handler (refusing the tick) ends the clicking: the user has seen the refusal once, as on screen.
 TEST(ScriptedDriverTest, ACheckIsTheClicksAUserMakesEvenWhenTheProgramRefusesTheTick) {
   struct Case {
     int start;
@@ -82,10 +82,8 @@ TEST(ScriptedDriverTest, ACheckIsTheClicksAUserMakesEvenWhenTheProgramRefusesThe
     int want_value;
   };
   const Case kCases[] = {
-      {kUnchecked, true, true, 1, kUnchecked},
-      {kGrayed, true, true, 1, kUnchecked},
-      {kUnchecked, true, false, 1, kChecked},
-      {kGrayed, true, false, 1, kChecked},
+      {kUnchecked, true, true, 1, kUnchecked}, {kGrayed, true, true, 1, kUnchecked},
+      {kUnchecked, true, false, 1, kChecked},  {kGrayed, true, false, 1, kChecked},
       {kChecked, true, true, 0, kChecked},
   };
   for (const Case& c : kCases) {
@@ -124,21 +122,29 @@ TEST(ScriptedDriverTest, FailuresNameTheDialogOrMessageAndWhatTheScriptExpected)
   };
   auto show = [](PeriodDialog& dialog) { dialog.Show(); };
   const Case kCases[] = {
-      {"unexpected dialog", [](ScriptedDriver& ui) { ui.ExpectMsgBox("Done"); }, show,
+      {"unexpected dialog",
+       [](ScriptedDriver& ui) { ui.ExpectMsgBox("Done"); },
+       show,
        {"unexpected dialog 'Edit Period' (FPeriodEdit)", "expects message box \"Done\""}},
-      {"other caption", [](ScriptedDriver& ui) { ui.ExpectDialog("Add New Period").PressEsc(); }, show,
+      {"other caption",
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Add New Period").PressEsc(); },
+       show,
        {"dialog 'Edit Period'", "expects dialog 'Add New Period'"}},
       {"unexpected message",
-       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Click("cmdOK").PressEsc(); }, show,
-       {"unexpected message box \"Invalid period value\"", "vbOKOnly + vbExclamation",
-        "expects press Esc"}},
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Click("cmdOK").PressEsc(); },
+       show,
+       {"unexpected message box \"Invalid period value\"", "vbOKOnly + vbExclamation", "expects press Esc"}},
       {"other message text",
        [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Click("cmdOK").ExpectMsgBox("Invalid date"); },
-       show, {"\"Invalid period value\"", "expects message box \"Invalid date\""}},
-      {"script ends with the dialog open", [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period"); }, show,
+       show,
+       {"\"Invalid period value\"", "expects message box \"Invalid date\""}},
+      {"script ends with the dialog open",
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period"); },
+       show,
        {"the script ended while dialog 'Edit Period' (FPeriodEdit) is still open"}},
       {"dialog left open before the next expectation",
-       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Check("cheBreakdown").ExpectMsgBox("x"); }, show,
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Check("cheBreakdown").ExpectMsgBox("x"); },
+       show,
        {"dialog 'Edit Period' (FPeriodEdit) is still open", "expects message box \"x\" next"}},
       {"disabled control",
        [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Click("cmdOK"); },
@@ -148,13 +154,19 @@ TEST(ScriptedDriverTest, FailuresNameTheDialogOrMessageAndWhatTheScriptExpected)
        },
        {"on dialog 'Edit Period'", "Cannot click cmdOK: cmdOK is disabled"}},
       {"missing item",
-       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Select("cmbPeriod", "2023 Dec"); }, show,
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Select("cmbPeriod", "2023 Dec"); },
+       show,
        {"Cannot select \"2023 Dec\" in cmbPeriod", "\"2024 Mar\", \"2024 Feb\""}},
       {"answer without a button",
-       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").Click("cmdOK").ExpectMsgBox("Invalid period value", kVbYes); },
-       show, {"has no button for the scripted answer vbYes"}},
-      {"unfinished script", [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").PressEsc().ExpectMsgBox("Saved"); },
-       show, {"UI script unfinished: 1 step(s) left, next: message box \"Saved\""}},
+       [](ScriptedDriver& ui) {
+         ui.ExpectDialog("Edit Period").Click("cmdOK").ExpectMsgBox("Invalid period value", kVbYes);
+       },
+       show,
+       {"has no button for the scripted answer vbYes"}},
+      {"unfinished script",
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Edit Period").PressEsc().ExpectMsgBox("Saved"); },
+       show,
+       {"UI script unfinished: 1 step(s) left, next: message box \"Saved\""}},
   };
   for (const auto& c : kCases) {
     ScriptedDriver ui;

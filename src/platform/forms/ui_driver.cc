@@ -49,8 +49,8 @@ std::optional<int> MessageBoxRequest::EscapeAnswer() const {
 }
 
 std::string MessageBoxRequest::DescribeStyle() const {
-  static const char* const kSets[] = {"vbOKOnly", "vbOKCancel", "vbAbortRetryIgnore",
-                                      "vbYesNoCancel", "vbYesNo", "vbRetryCancel"};
+  static const char* const kSets[] = {"vbOKOnly",      "vbOKCancel", "vbAbortRetryIgnore",
+                                      "vbYesNoCancel", "vbYesNo",    "vbRetryCancel"};
   std::string text = ButtonSet() <= kVbRetryCancel ? kSets[ButtonSet()] : fmt::format("buttons {}", ButtonSet());
   switch (Icon()) {
     case kVbCritical: text += " + vbCritical"; break;
@@ -113,21 +113,19 @@ int MsgBox(std::string_view prompt, int style, std::string_view title) {
   MessageBoxRequest request{std::string(prompt), style, std::string(title)};
   int icon = request.Icon();
   if (style < 0 || request.ButtonSet() > kVbRetryCancel ||
-      (icon != 0 && icon != kVbCritical && icon != kVbQuestion && icon != kVbExclamation &&
-       icon != kVbInformation)) {
+      (icon != 0 && icon != kVbCritical && icon != kVbQuestion && icon != kVbExclamation && icon != kVbInformation)) {
     throw HostError(5, "Invalid procedure call or argument");
   }
   int answer = CurrentUiDriver().MsgBox(request);
   std::vector<int> answers = request.Answers();
   if (std::find(answers.begin(), answers.end(), answer) == answers.end()) {
-    throw std::logic_error(fmt::format("The UI driver answered {} to a {} message box", AnswerName(answer),
-                                       request.DescribeStyle()));
+    throw std::logic_error(
+        fmt::format("The UI driver answered {} to a {} message box", AnswerName(answer), request.DescribeStyle()));
   }
   return answer;
 }
 
-Variant GetOpenFilename(std::string_view file_filter, int filter_index, std::string_view title,
-                        bool multi_select) {
+Variant GetOpenFilename(std::string_view file_filter, int filter_index, std::string_view title, bool multi_select) {
   OpenFileRequest request;
   request.filters = ParseFileFilter(file_filter);
   request.filter_index =
@@ -148,8 +146,8 @@ std::optional<int> ChoosePopupItem(std::string_view bar_name, const std::vector<
   PopupRequest request{std::string(bar_name), captions, disabled};
   std::optional<int> chosen = CurrentUiDriver().ChoosePopupItem(request);
   if (chosen && (*chosen < 0 || *chosen >= static_cast<int>(captions.size()))) {
-    throw std::logic_error(fmt::format("The UI driver chose item {} of the popup {}, which has {} items",
-                                       *chosen, bar_name, captions.size()));
+    throw std::logic_error(fmt::format("The UI driver chose item {} of the popup {}, which has {} items", *chosen,
+                                       bar_name, captions.size()));
   }
   return chosen;
 }

@@ -89,7 +89,7 @@ struct OpenFileRequest {
 
 struct PopupRequest {
   std::string bar_name;
-  std::vector<std::string> captions;  // the visible, enabled controls, in order
+  std::vector<std::string> captions;    // the visible, enabled controls, in order
   std::vector<std::string> disabled{};  // the visible controls shown disabled, in order
 };
 
@@ -134,8 +134,8 @@ int MsgBox(std::string_view prompt, int style = kVbOKOnly, std::string_view titl
 // The host's GetOpenFilename: the chosen path as a String, the paths as a 1 x n block when
 // `multi_select`, or the Boolean False when the user cancels. A filter index outside the
 // list means the first filter.
-Variant GetOpenFilename(std::string_view file_filter = {}, int filter_index = 1,
-                        std::string_view title = {}, bool multi_select = false);
+Variant GetOpenFilename(std::string_view file_filter = {}, int filter_index = 1, std::string_view title = {},
+                        bool multi_select = false);
 
 // A popup menu: the index of the chosen caption (from 0), or none. An empty list shows
 // nothing and gives none.

@@ -22,14 +22,29 @@ TEST(MessageBoxRequestTest, StylesDecodeIntoButtonsIconDefaultAndEsc) {
       {"critical OK", 16, {kVbOK}, kVbCritical, kVbOK, kVbOK, "vbOKOnly + vbCritical"},
       {"OK/Cancel critical", 17, {kVbOK, kVbCancel}, kVbCritical, kVbOK, kVbCancel, "vbOKCancel + vbCritical"},
       {"Abort/Retry/Ignore", 2, {kVbAbort, kVbRetry, kVbIgnore}, 0, kVbAbort, std::nullopt, "vbAbortRetryIgnore"},
-      {"Yes/No/Cancel question", 35, {kVbYes, kVbNo, kVbCancel}, kVbQuestion, kVbYes, kVbCancel,
+      {"Yes/No/Cancel question",
+       35,
+       {kVbYes, kVbNo, kVbCancel},
+       kVbQuestion,
+       kVbYes,
+       kVbCancel,
        "vbYesNoCancel + vbQuestion"},
       {"Yes/No question", 36, {kVbYes, kVbNo}, kVbQuestion, kVbYes, std::nullopt, "vbYesNo + vbQuestion"},
-      {"Yes/No exclamation, No default", 308, {kVbYes, kVbNo}, kVbExclamation, kVbNo, std::nullopt,
+      {"Yes/No exclamation, No default",
+       308,
+       {kVbYes, kVbNo},
+       kVbExclamation,
+       kVbNo,
+       std::nullopt,
        "vbYesNo + vbExclamation + vbDefaultButton2"},
       {"Retry/Cancel", 5, {kVbRetry, kVbCancel}, 0, kVbRetry, kVbCancel, "vbRetryCancel"},
       {"information", 64, {kVbOK}, kVbInformation, kVbOK, kVbOK, "vbOKOnly + vbInformation"},
-      {"default beyond the set", kVbOKOnly + kVbDefaultButton4, {kVbOK}, 0, kVbOK, kVbOK,
+      {"default beyond the set",
+       kVbOKOnly + kVbDefaultButton4,
+       {kVbOK},
+       0,
+       kVbOK,
+       kVbOK,
        "vbOKOnly + vbDefaultButton4"},
   };
   for (const auto& c : kCases) {
@@ -73,9 +88,7 @@ TEST_F(UiDriverTest, MsgBoxRefusesStylesTheRunTimeRefuses) {
 }
 
 TEST_F(UiDriverTest, GetOpenFilenameGivesAPathAnArrayOrFalse) {
-  ui.ExpectOpenFile({"/home/u/statement.ofx"})
-      .ExpectOpenFile({"/a.ofx", "/b.qif"})
-      .ExpectOpenFileCancelled();
+  ui.ExpectOpenFile({"/home/u/statement.ofx"}).ExpectOpenFile({"/a.ofx", "/b.qif"}).ExpectOpenFileCancelled();
   const char* filter = "Bank Statements - Microsoft Money (*.OFX),*.ofx,All Files (*.*),*.*";
   EXPECT_EQ(GetOpenFilename(filter, 1, "Load Bank Statement"), Variant("/home/u/statement.ofx"));
   Variant both = GetOpenFilename(filter, 2, "", true);
@@ -84,8 +97,7 @@ TEST_F(UiDriverTest, GetOpenFilenameGivesAPathAnArrayOrFalse) {
   EXPECT_EQ(both.Array()(1, 2), Variant("/b.qif"));
   EXPECT_EQ(GetOpenFilename(filter), Variant(false));
   ui.Finish();
-  EXPECT_EQ(ui.Transcript()[0].text,
-            "Bank Statements - Microsoft Money (*.OFX),*.ofx,All Files (*.*),*.*");
+  EXPECT_EQ(ui.Transcript()[0].text, "Bank Statements - Microsoft Money (*.OFX),*.ofx,All Files (*.*),*.*");
   EXPECT_EQ(ui.Transcript()[2].answer, "cancelled");
 }
 

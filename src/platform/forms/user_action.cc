@@ -105,8 +105,7 @@ std::string Describe(const UserAction& action) {
     case Kind::kSetSelected:
       return fmt::format("{} row {} of {}", action.flag ? "select" : "deselect", action.number, c);
     case Kind::kCheck: return fmt::format("{} {}", action.flag ? "tick" : "untick", c);
-    case Kind::kCheckItem:
-      return fmt::format("{} \"{}\" in {}", action.flag ? "tick" : "untick", action.text, c);
+    case Kind::kCheckItem: return fmt::format("{} \"{}\" in {}", action.flag ? "tick" : "untick", action.text, c);
     case Kind::kClick: return "click " + c;
     case Kind::kDblClick: return "double-click " + c;
     case Kind::kFocus: return "focus " + c;
@@ -179,9 +178,7 @@ void PerformUserAction(Form& form, const UserAction& action) {
   using Kind = UserAction::Kind;
   if (!form.Visible()) Refuse(action, "the dialog is not displayed");
   switch (action.kind) {
-    case Kind::kClose:
-      form.Unload(UnloadMode::kFormControlMenu);
-      return;
+    case Kind::kClose: form.Unload(UnloadMode::kFormControlMenu); return;
     case Kind::kPressKey:
       if (!action.control.empty()) {
         Control* control = form.FindControl(action.control);
@@ -198,8 +195,7 @@ void PerformUserAction(Form& form, const UserAction& action) {
       timer.Fire();
       return;
     }
-    default:
-      break;
+    default: break;
   }
 
   Control* control = form.FindControl(action.control);
@@ -347,10 +343,8 @@ void PerformUserAction(Form& form, const UserAction& action) {
       }
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
 }  // namespace platform
-

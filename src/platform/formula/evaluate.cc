@@ -227,8 +227,8 @@ class Criterion {
     }
     std::string text = criteria.IsString() ? criteria.String() : std::string();
     static const std::pair<const char*, Op> kOperators[] = {{"<=", Op::LessEqual}, {">=", Op::GreaterEqual},
-                                                           {"<>", Op::NotEqual},   {"<", Op::Less},
-                                                           {">", Op::Greater},     {"=", Op::Equal}};
+                                                            {"<>", Op::NotEqual},  {"<", Op::Less},
+                                                            {">", Op::Greater},    {"=", Op::Equal}};
     bool has_operator = false;
     for (const auto& [token, op] : kOperators) {
       if (text.rfind(token, 0) == 0) {
@@ -489,8 +489,9 @@ class Evaluator {
   }
 
   static bool IsKnownFunction(const std::string& name) {
-    static const char* const kNames[] = {"SUM", "MAX",  "MIN", "SUBTOTAL", "ROUND", "AND", "OR",   "NOT",  "ISNUMBER",
-                                         "ISERROR", "CELL", "MID", "LEFT", "RIGHT", "LEN", "FIND", "SUBSTITUTE", "SUMIF"};
+    static const char* const kNames[] = {"SUM",  "MAX",   "MIN",      "SUBTOTAL", "ROUND",      "AND",
+                                         "OR",   "NOT",   "ISNUMBER", "ISERROR",  "CELL",       "MID",
+                                         "LEFT", "RIGHT", "LEN",      "FIND",     "SUBSTITUTE", "SUMIF"};
     for (const char* known : kNames)
       if (name == known) return true;
     return false;
@@ -512,8 +513,8 @@ class Evaluator {
 
   Operand Reference(const ReferenceData& ref, const Frame& frame) {
     if (ref.is_ref_error) return Value(CellError::Ref);
-    RefArea out{ref.workbook.empty() ? frame.workbook : ref.workbook.str(), ref.sheet.empty() ? frame.sheet : ref.sheet.str(),
-                ref.area};
+    RefArea out{ref.workbook.empty() ? frame.workbook : ref.workbook.str(),
+                ref.sheet.empty() ? frame.sheet : ref.sheet.str(), ref.area};
     Area& a = out.area;
     const SheetLimits& limits = where_.limits;
     if (ref.shape != ReferenceShape::Columns && frame.row_shift != 0) {
@@ -770,8 +771,7 @@ class Evaluator {
     if (args.size() != 2) return CellError::Value;
     double value, digits;
     Variant error;
-    if (!NumberArgument(args, 0, 0, &value, &error) || !NumberArgument(args, 1, 0, &digits, &error))
-      return error;
+    if (!NumberArgument(args, 0, 0, &value, &error) || !NumberArgument(args, 1, 0, &digits, &error)) return error;
     // Places far beyond any double's (ROUND(1,1E10)) act as the furthest ones do.
     return Checked(RoundHalfAwayFromZero(value, static_cast<int>(std::clamp(std::trunc(digits), -1000.0, 1000.0))));
   }
@@ -791,8 +791,10 @@ class Evaluator {
           stop = v;
           return false;
         }
-        if (v.IsBoolean()) take(v.Boolean());
-        else if (v.IsNumeric()) take(v.Number() != 0);
+        if (v.IsBoolean())
+          take(v.Boolean());
+        else if (v.IsNumeric())
+          take(v.Number() != 0);
         return true;
       };
       if (o.IsReference()) {
@@ -843,14 +845,13 @@ class Evaluator {
     if (name == "LEN") return static_cast<double>(chars.size());
     if (name == "MID") {
       double start, count;
-      if (!NumberArgument(args, 1, 1, &start, &error) || !NumberArgument(args, 2, 0, &count, &error))
-        return error;
+      if (!NumberArgument(args, 1, 1, &start, &error) || !NumberArgument(args, 2, 0, &count, &error)) return error;
       start = std::trunc(start);
       count = std::trunc(count);
       if (start < 1 || count < 0) return CellError::Value;
       if (start > static_cast<double>(chars.size())) return std::string();
-      return Encode(std::u32string_view(chars).substr(static_cast<size_t>(start) - 1,
-                                                      static_cast<size_t>(std::min(count, 1e9))));
+      return Encode(
+          std::u32string_view(chars).substr(static_cast<size_t>(start) - 1, static_cast<size_t>(std::min(count, 1e9))));
     }
     double count;
     if (!NumberArgument(args, 1, 1, &count, &error)) return error;

@@ -209,11 +209,11 @@ TEST_F(EvaluateTest, BlockUsedAsOneValueIntersectsTheFormulasRowOrColumn) {
   book.Set("Cash", 20, 5, 3);
   book.Set("Cash", 7, 10, 9);  // J7
   ExpectAll(book, {
-                      {"=C:C", 7},            // row 20 of column C
-                      {"=C15:C25*2", 14},     // the block covers row 20
+                      {"=C:C", 7},         // row 20 of column C
+                      {"=C15:C25*2", 14},  // the block covers row 20
                       {"=C1:C3", CellError::Value},
                       {"=A20:E20", CellError::Value},  // one row without column J
-                      {"=A7:Z7", 9},          // one row: column J
+                      {"=A7:Z7", 9},                   // one row: column J
                       {"=A1:B2", CellError::Value},
                   });
 }
@@ -457,9 +457,13 @@ TEST_F(EvaluateTest, SubtotalSkipsNestedTotalsAndHiddenRows) {
 
   is.HideRow(s, 13);
   is.FilterRow(s, 15);
-  ExpectAll(is, {{"=SUBTOTAL(9,C12:C15)", 120}, {"=SUBTOTAL(109,C12:C15)", 100}, {"=SUBTOTAL(1,C12)", CellError::Value},
-                 {"=SUBTOTAL(9,1)", CellError::Value}, {"=SUBTOTAL(1E+41,C12)", CellError::Value},
-                 {"=SUBTOTAL(-1E+41,C12)", CellError::Value}},
+  ExpectAll(is,
+            {{"=SUBTOTAL(9,C12:C15)", 120},
+             {"=SUBTOTAL(109,C12:C15)", 100},
+             {"=SUBTOTAL(1,C12)", CellError::Value},
+             {"=SUBTOTAL(9,1)", CellError::Value},
+             {"=SUBTOTAL(1E+41,C12)", CellError::Value},
+             {"=SUBTOTAL(-1E+41,C12)", CellError::Value}},
             s, 30, 3);
 }
 
@@ -475,8 +479,8 @@ TEST_F(EvaluateTest, LiveSheetNameFormula) {
   struct NameCase {
     const char* book_name;
     const char* sheet;
-  } const kCases[] = {{"Book1.xlsx", "Bank"}, {"Book1.xlsx", "My Bank"}, {"My Book.xlsx", "Bank"},
-                      {"My Book.xlsx", "My Bank"}};
+  } const kCases[] = {
+      {"Book1.xlsx", "Bank"}, {"Book1.xlsx", "My Bank"}, {"My Book.xlsx", "Bank"}, {"My Book.xlsx", "My Bank"}};
   for (const auto& c : kCases) {
     book.book_name = c.book_name;
     EXPECT_EQ(Evaluate(Formula::ParseA1(live_formula(c.sheet), where), where, book), Variant(c.sheet))
@@ -525,12 +529,10 @@ TEST_F(EvaluateTest, BalanceSheetFormulas) {
   bs.SetFormula(b, 6, 8, "=IF(AND(ISNUMBER(F6),ISNUMBER(G6)),ROUND(F6,)-ROUND(G6,),\"\")");
   bs.Set(b, 5, 12, 45100);  // last transaction dates
   bs.Set(b, 6, 12, 45050);
-  bs.SetFormula(b, 8, 12,
-                "=IF(AND(NOT(ISERROR(MAX(R[-3]C:R[-1]C))),MAX(R[-3]C:R[-1]C)>0),MAX(R[-3]C:R[-1]C),\"NA\")", true);
+  bs.SetFormula(b, 8, 12, "=IF(AND(NOT(ISERROR(MAX(R[-3]C:R[-1]C))),MAX(R[-3]C:R[-1]C)>0),MAX(R[-3]C:R[-1]C),\"NA\")",
+                true);
   bs.SetFormula(b, 8, 3, "=SUM(R[-3]C:R[-1]C)", true);
-  ExpectAll(bs,
-            {{"=F5", 1200.4}, {"=H5", 0}, {"=H6", ""}, {"=L8", 45100}, {"=C8", 1000}, {"=lnkA1", 45000}},
-            b, 10, 1);
+  ExpectAll(bs, {{"=F5", 1200.4}, {"=H5", 0}, {"=H6", ""}, {"=L8", 45100}, {"=C8", 1000}, {"=lnkA1", 45000}}, b, 10, 1);
   // AND evaluates every argument, so an error maximum reaches IF as the error itself.
   bs.Set(b, 6, 12, CellError::NA);
   ExpectAll(bs, {{"=L8", CellError::NA}}, b, 10, 1);

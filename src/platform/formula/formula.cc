@@ -30,10 +30,9 @@ constexpr size_t kMaxFormulaLength = 8192;  // characters after the "=", in A1
 constexpr size_t kMaxR1C1Length = 10 * kMaxFormulaLength;
 // No text this short renders in A1 to more than the limit; longer texts are rendered to count.
 constexpr size_t kSurelyWithinLimit = kMaxFormulaLength / 16;
-constexpr int kMaxNesting = 64;             // function calls; grouping parentheses apart
+constexpr int kMaxNesting = 64;  // function calls; grouping parentheses apart
 
-constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
-                                               "#NAME?", "#NUM!",   "#N/A"};
+constexpr std::string_view kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
 
 std::string_view ErrorLiteral(CellError error) { return kErrorLiterals[static_cast<int>(error)]; }
 
@@ -104,25 +103,21 @@ void Normalize(ReferenceData* ref) {
 bool CanActAsReference(const FormulaNode& node) {
   switch (node.kind) {
     case FormulaNodeKind::Reference:
-    case FormulaNodeKind::Name:
-      return true;
-    case FormulaNodeKind::Paren:
-      return CanActAsReference(*node.children[0]);
+    case FormulaNodeKind::Name: return true;
+    case FormulaNodeKind::Paren: return CanActAsReference(*node.children[0]);
     case FormulaNodeKind::Binary:
       return node.binary_operator == BinaryOperator::Range || node.binary_operator == BinaryOperator::Union ||
              node.binary_operator == BinaryOperator::Intersection;
     case FormulaNodeKind::Function:
       return node.text == "INDEX" || node.text == "OFFSET" || node.text == "INDIRECT" || node.text == "IF" ||
              node.text == "CHOOSE";
-    default:
-      return false;
+    default: return false;
   }
 }
 
 class Parser {
  public:
-  Parser(std::string_view text, const FormulaContext& where, bool r1c1)
-      : text_(text), where_(where), r1c1_(r1c1) {}
+  Parser(std::string_view text, const FormulaContext& where, bool r1c1) : text_(text), where_(where), r1c1_(r1c1) {}
 
   NodePtr Parse() {
     if (text_.empty() || text_[0] != '=') Fail("a formula starts with \"=\"");
@@ -173,13 +168,20 @@ class Parser {
     for (;;) {
       SkipSpaces();
       BinaryOperator op;
-      if (Accept("<=")) op = BinaryOperator::LessEqual;
-      else if (Accept(">=")) op = BinaryOperator::GreaterEqual;
-      else if (Accept("<>")) op = BinaryOperator::NotEqual;
-      else if (Accept("<")) op = BinaryOperator::Less;
-      else if (Accept(">")) op = BinaryOperator::Greater;
-      else if (Accept("=")) op = BinaryOperator::Equal;
-      else return left;
+      if (Accept("<="))
+        op = BinaryOperator::LessEqual;
+      else if (Accept(">="))
+        op = BinaryOperator::GreaterEqual;
+      else if (Accept("<>"))
+        op = BinaryOperator::NotEqual;
+      else if (Accept("<"))
+        op = BinaryOperator::Less;
+      else if (Accept(">"))
+        op = BinaryOperator::Greater;
+      else if (Accept("="))
+        op = BinaryOperator::Equal;
+      else
+        return left;
       left = MakeBinary(op, left, Concatenation());
     }
   }
@@ -193,18 +195,24 @@ class Parser {
   NodePtr Additive() {
     NodePtr left = Multiplicative();
     for (;;) {
-      if (Accept("+")) left = MakeBinary(BinaryOperator::Add, left, Multiplicative());
-      else if (Accept("-")) left = MakeBinary(BinaryOperator::Subtract, left, Multiplicative());
-      else return left;
+      if (Accept("+"))
+        left = MakeBinary(BinaryOperator::Add, left, Multiplicative());
+      else if (Accept("-"))
+        left = MakeBinary(BinaryOperator::Subtract, left, Multiplicative());
+      else
+        return left;
     }
   }
 
   NodePtr Multiplicative() {
     NodePtr left = Power();
     for (;;) {
-      if (Accept("*")) left = MakeBinary(BinaryOperator::Multiply, left, Power());
-      else if (Accept("/")) left = MakeBinary(BinaryOperator::Divide, left, Power());
-      else return left;
+      if (Accept("*"))
+        left = MakeBinary(BinaryOperator::Multiply, left, Power());
+      else if (Accept("/"))
+        left = MakeBinary(BinaryOperator::Divide, left, Power());
+      else
+        return left;
     }
   }
 
@@ -299,10 +307,14 @@ class Parser {
     const ReferenceData& b = right.reference;
     if (a.is_ref_error || b.is_ref_error || !b.sheet.empty() || !b.workbook.empty()) return nullptr;
     ReferenceShape shape;
-    if (a.shape == ReferenceShape::Cell && b.shape == ReferenceShape::Cell) shape = ReferenceShape::Area;
-    else if (a.shape == ReferenceShape::Rows && b.shape == ReferenceShape::Rows) shape = ReferenceShape::Rows;
-    else if (a.shape == ReferenceShape::Columns && b.shape == ReferenceShape::Columns) shape = ReferenceShape::Columns;
-    else return nullptr;
+    if (a.shape == ReferenceShape::Cell && b.shape == ReferenceShape::Cell)
+      shape = ReferenceShape::Area;
+    else if (a.shape == ReferenceShape::Rows && b.shape == ReferenceShape::Rows)
+      shape = ReferenceShape::Rows;
+    else if (a.shape == ReferenceShape::Columns && b.shape == ReferenceShape::Columns)
+      shape = ReferenceShape::Columns;
+    else
+      return nullptr;
     auto node = MakeNode(FormulaNodeKind::Reference);
     ReferenceData& r = node->reference;
     r = a;
@@ -499,7 +511,8 @@ class Parser {
     const std::string digits(text_.substr(start, pos_ - start));
     if (digits == ".") Fail("a number is malformed");
     auto node = MakeNode(FormulaNodeKind::Number);
-    if (!ParseInvariant(digits, &node->number) || !std::isfinite(node->number)) Fail("a number is malformed or too large");
+    if (!ParseInvariant(digits, &node->number) || !std::isfinite(node->number))
+      Fail("a number is malformed or too large");
     return node;
   }
 
@@ -544,8 +557,10 @@ class Parser {
     }
     for (;;) {
       SkipSpaces();
-      if (Peek() == ',' || Peek() == ')') node->children.push_back(MakeNode(FormulaNodeKind::Missing));
-      else node->children.push_back(Comparison());
+      if (Peek() == ',' || Peek() == ')')
+        node->children.push_back(MakeNode(FormulaNodeKind::Missing));
+      else
+        node->children.push_back(Comparison());
       SkipSpaces();
       if (Peek() == ',') {
         ++pos_;
@@ -569,9 +584,12 @@ class Parser {
         ++pos_;
       }
       const char c = Peek();
-      if (c == '"') element = StringLiteral();
-      else if (c == '#') element = ErrorLiteral(nullptr);
-      else if (IsDigit(c) || c == '.') element = NumberLiteral();
+      if (c == '"')
+        element = StringLiteral();
+      else if (c == '#')
+        element = ErrorLiteral(nullptr);
+      else if (IsDigit(c) || c == '.')
+        element = NumberLiteral();
       else if (Upper(text_.substr(pos_, 4)) == "TRUE") {
         pos_ += 4;
         element = MakeNode(FormulaNodeKind::Boolean);
@@ -881,18 +899,10 @@ void AppendReferenceText(std::string* out, const ReferenceData& ref, Shift shift
   const std::string left = R1C1Part('C', a.left, ref.left_absolute, where.column);
   const std::string right = R1C1Part('C', a.right, ref.right_absolute, where.column);
   switch (ref.shape) {
-    case ReferenceShape::Cell:
-      *out += top + left;
-      return;
-    case ReferenceShape::Area:
-      *out += top + left + ":" + bottom + right;
-      return;
-    case ReferenceShape::Rows:
-      *out += top == bottom && !long_form ? top : top + ":" + bottom;
-      return;
-    case ReferenceShape::Columns:
-      *out += left == right && !long_form ? left : left + ":" + right;
-      return;
+    case ReferenceShape::Cell: *out += top + left; return;
+    case ReferenceShape::Area: *out += top + left + ":" + bottom + right; return;
+    case ReferenceShape::Rows: *out += top == bottom && !long_form ? top : top + ":" + bottom; return;
+    case ReferenceShape::Columns: *out += left == right && !long_form ? left : left + ":" + right; return;
   }
 }
 
@@ -939,26 +949,13 @@ void Render(const FormulaNode& root, Shift shift, const FormulaContext& where, b
     }
     const FormulaNode& node = *item.node;
     switch (node.kind) {
-      case FormulaNodeKind::Number:
-        *out += FormatInvariant(node.number);
-        break;
-      case FormulaNodeKind::String:
-        *out += StringLiteralText(node.text);
-        break;
-      case FormulaNodeKind::Boolean:
-        *out += node.boolean ? "TRUE" : "FALSE";
-        break;
-      case FormulaNodeKind::Error:
-        *out += ErrorLiteral(node.error);
-        break;
-      case FormulaNodeKind::Opaque:
-        *out += node.text;
-        break;
-      case FormulaNodeKind::Missing:
-        break;
-      case FormulaNodeKind::Reference:
-        append_reference(node, out);
-        break;
+      case FormulaNodeKind::Number: *out += FormatInvariant(node.number); break;
+      case FormulaNodeKind::String: *out += StringLiteralText(node.text); break;
+      case FormulaNodeKind::Boolean: *out += node.boolean ? "TRUE" : "FALSE"; break;
+      case FormulaNodeKind::Error: *out += ErrorLiteral(node.error); break;
+      case FormulaNodeKind::Opaque: *out += node.text; break;
+      case FormulaNodeKind::Missing: break;
+      case FormulaNodeKind::Reference: append_reference(node, out); break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())
           *out += QuoteSheetName(node.name_sheet, node.name_workbook) + "!";
@@ -997,8 +994,10 @@ void Render(const FormulaNode& root, Shift shift, const FormulaContext& where, b
         if (node.binary_operator == BinaryOperator::Range && left->kind == FormulaNodeKind::Name &&
             left->name_sheet.empty() && left->name_workbook.empty() && qualified) {
           std::string right_text;  // a name or a reference: a leaf, rendered at once
-          if (right.kind == FormulaNodeKind::Reference) append_reference(right, &right_text);
-          else Render(right, shift, where, r1c1, &right_text);
+          if (right.kind == FormulaNodeKind::Reference)
+            append_reference(right, &right_text);
+          else
+            Render(right, shift, where, r1c1, &right_text);
           const size_t bang = right_text.find('!');
           if (!right_text.empty() && right_text[0] != '\'' && bang != std::string::npos)
             right_text = "'" + right_text.substr(0, bang) + "'" + right_text.substr(bang);
@@ -1018,9 +1017,7 @@ void Render(const FormulaNode& root, Shift shift, const FormulaContext& where, b
       case FormulaNodeKind::Array:
         *out += "{";
         push_text("}");
-        push_list(node, [&](size_t i) {
-          return (node.array_columns > 0 && i % node.array_columns == 0) ? ";" : ",";
-        });
+        push_list(node, [&](size_t i) { return (node.array_columns > 0 && i % node.array_columns == 0) ? ";" : ","; });
         break;
     }
   }
@@ -1065,9 +1062,7 @@ void WalkMutable(FormulaNode& node, const Visit& visit) {
   WalkNodes<FormulaNode>(node, visit);
 }
 
-void MakeRefError(FormulaNode* node) {
-  node->reference.is_ref_error = true;
-}
+void MakeRefError(FormulaNode* node) { node->reference.is_ref_error = true; }
 
 // A copy of the tree that needs no shift: its relative references moved by `shift`.
 NodePtr Unshared(const FormulaNode& root, Shift shift) {
@@ -1190,12 +1185,16 @@ Shift ShiftBetween(const FormulaNode& before, Shift shift, const FormulaNode& af
       const Area was = ShiftedArea(r, shift);
       const Area& is = q.area;
       if (!rows && r.shape != ReferenceShape::Columns) {
-        if (!r.top_absolute && is.top != was.top) rows = is.top - was.top;
-        else if (!r.bottom_absolute && is.bottom != was.bottom) rows = is.bottom - was.bottom;
+        if (!r.top_absolute && is.top != was.top)
+          rows = is.top - was.top;
+        else if (!r.bottom_absolute && is.bottom != was.bottom)
+          rows = is.bottom - was.bottom;
       }
       if (!columns && r.shape != ReferenceShape::Rows) {
-        if (!r.left_absolute && is.left != was.left) columns = is.left - was.left;
-        else if (!r.right_absolute && is.right != was.right) columns = is.right - was.right;
+        if (!r.left_absolute && is.left != was.left)
+          columns = is.left - was.left;
+        else if (!r.right_absolute && is.right != was.right)
+          columns = is.right - was.right;
       }
     }
     for (size_t i = 0; i < x->children.size(); ++i) pending.emplace_back(x->children[i].get(), y->children[i].get());
@@ -1271,8 +1270,7 @@ Formula Formula::Opaque(std::string_view text) {
 
 bool Formula::IsOpaque() const { return Root().kind == FormulaNodeKind::Opaque; }
 
-Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift)
-    : Formula(std::move(root)) {
+Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift) : Formula(std::move(root)) {
   row_shift_ = row_shift;
   column_shift_ = column_shift;
 }
@@ -1406,16 +1404,13 @@ bool Formula::IsSubtotal() const {
 
 bool Formula::IsConstant() const {
   const FormulaNode* node = &Root();
-  if (node->kind == FormulaNodeKind::Unary && node->children[0]->kind == FormulaNodeKind::Number)
-    return true;
+  if (node->kind == FormulaNodeKind::Unary && node->children[0]->kind == FormulaNodeKind::Number) return true;
   switch (node->kind) {
     case FormulaNodeKind::Number:
     case FormulaNodeKind::String:
     case FormulaNodeKind::Boolean:
-    case FormulaNodeKind::Error:
-      return true;
-    default:
-      return false;
+    case FormulaNodeKind::Error: return true;
+    default: return false;
   }
 }
 

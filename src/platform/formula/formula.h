@@ -177,10 +177,10 @@ class Formula {
 class CellFormula {
  public:
   CellFormula() = default;
-  CellFormula(std::nullptr_t) {}  // NOLINT: as a null pointer
-  CellFormula(const Formula& formula) : formula_(formula) {}  // NOLINT: a cell takes a formula
+  CellFormula(std::nullptr_t) {}                                    // NOLINT: as a null pointer
+  CellFormula(const Formula& formula) : formula_(formula) {}        // NOLINT: a cell takes a formula
   CellFormula(Formula&& formula) : formula_(std::move(formula)) {}  // NOLINT
-  CellFormula(const std::shared_ptr<const Formula>& formula) {  // NOLINT: as the pointer it replaces
+  CellFormula(const std::shared_ptr<const Formula>& formula) {      // NOLINT: as the pointer it replaces
     if (formula) formula_ = *formula;
   }
 

@@ -45,8 +45,18 @@ enum class FormulaNodeKind : uint8_t {
 };
 
 enum class BinaryOperator : uint8_t {
-  Power, Multiply, Divide, Add, Subtract, Concatenate,
-  Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
+  Power,
+  Multiply,
+  Divide,
+  Add,
+  Subtract,
+  Concatenate,
+  Equal,
+  NotEqual,
+  Less,
+  LessEqual,
+  Greater,
+  GreaterEqual,
   Range,         // ":" between two references that are not simple corners
   Union,         // "," inside parentheses
   Intersection,  // " "
@@ -70,8 +80,10 @@ class RareText {
   }
   RareText& operator=(RareText&&) noexcept = default;
   RareText& operator=(std::string_view text) {
-    if (text.empty()) text_.reset();
-    else text_ = std::make_unique<std::string>(text);
+    if (text.empty())
+      text_.reset();
+    else
+      text_ = std::make_unique<std::string>(text);
     return *this;
   }
   RareText& operator=(const std::string& text) { return *this = std::string_view(text); }

@@ -80,12 +80,12 @@ TEST(FormulaTest, RoundTripsBetweenNotations) {
   for (const auto& c : kRoundTrips) {
     const FormulaContext where = At(c.row, c.column);
     try {
-    const Formula from_a1 = Formula::ParseA1(c.a1_input, where);
-    EXPECT_EQ(from_a1.ToA1(where), c.a1) << c.a1_input;
-    EXPECT_EQ(from_a1.ToR1C1(where), c.r1c1) << c.a1_input;
-    const Formula from_r1c1 = Formula::ParseR1C1(c.r1c1, where);
-    EXPECT_EQ(from_r1c1.ToA1(where), c.a1) << c.r1c1;
-    EXPECT_EQ(from_r1c1.ToR1C1(where), c.r1c1) << c.r1c1;
+      const Formula from_a1 = Formula::ParseA1(c.a1_input, where);
+      EXPECT_EQ(from_a1.ToA1(where), c.a1) << c.a1_input;
+      EXPECT_EQ(from_a1.ToR1C1(where), c.r1c1) << c.a1_input;
+      const Formula from_r1c1 = Formula::ParseR1C1(c.r1c1, where);
+      EXPECT_EQ(from_r1c1.ToA1(where), c.a1) << c.r1c1;
+      EXPECT_EQ(from_r1c1.ToR1C1(where), c.r1c1) << c.r1c1;
     } catch (const FormulaSyntaxError& e) {
       ADD_FAILURE() << e.Detail();
     }
@@ -146,8 +146,8 @@ TEST(FormulaTest, Precedence) {
 }
 
 TEST(FormulaTest, SyntaxErrorsThrow) {
-  const char* kBad[] = {"SUM(A1)", "=", "=SUM(A1", "=1+", "=\"open", "='Cash!A1", "=A1 2", "=#BAD!",
-                        "=(1,2)",  "=1 2", "={1,2;3}", "=Cash!", "=Sheet1:Sheet2!A1", "=1)"};
+  const char* kBad[] = {"SUM(A1)", "=",      "=SUM(A1", "=1+",      "=\"open", "='Cash!A1",         "=A1 2",
+                        "=#BAD!",  "=(1,2)", "=1 2",    "={1,2;3}", "=Cash!",  "=Sheet1:Sheet2!A1", "=1)"};
   for (const char* text : kBad) {
     EXPECT_THROW(Formula::ParseA1(text, At(1, 1)), FormulaSyntaxError) << text;
   }
@@ -162,7 +162,6 @@ TEST(FormulaTest, SyntaxErrorsThrow) {
 
 // A1-looking texts that are names, and R1C1-looking texts that are functions.
 
-
 }  // namespace
 }  // namespace platform
 namespace platform {
@@ -175,10 +174,13 @@ TEST(FormulaTest, NamesAndReferencesAreToldApart) {
     FormulaNodeKind kind;
   } const kCases[] = {
       {"=XFE1", false, FormulaNodeKind::Name},
-      {"=A1B", false, FormulaNodeKind::Name},     {"=Rate", true, FormulaNodeKind::Name},
+      {"=A1B", false, FormulaNodeKind::Name},
+      {"=Rate", true, FormulaNodeKind::Name},
       {"=RC", true, FormulaNodeKind::Reference},
-      {"=r2c3", true, FormulaNodeKind::Reference}, {"=ROUND(1,0)", true, FormulaNodeKind::Function},
-      {"=CELL(\"address\")", true, FormulaNodeKind::Function}, {"=LOG10(1)", false, FormulaNodeKind::Function},
+      {"=r2c3", true, FormulaNodeKind::Reference},
+      {"=ROUND(1,0)", true, FormulaNodeKind::Function},
+      {"=CELL(\"address\")", true, FormulaNodeKind::Function},
+      {"=LOG10(1)", false, FormulaNodeKind::Function},
   };
   for (const auto& c : kCases) {
     const Formula f = c.r1c1 ? Formula::ParseR1C1(c.text, At(3, 3)) : Formula::ParseA1(c.text, At(3, 3));
@@ -190,12 +192,11 @@ TEST(FormulaTest, NamesAndReferencesAreToldApart) {
     const char* text;
     bool r1c1;
   } const kRefused[] = {
-      {"=R1C1", false}, {"=r", false},         {"=SUM(FAL:R12C)", false}, {"=Cash!rc", false},
-      {"=A1", true},    {"=j22*2", true},      {"=IW1", true},            {"='My Bank'!xfd1", true},
+      {"=R1C1", false}, {"=r", false},  {"=SUM(FAL:R12C)", false}, {"=Cash!rc", false}, {"=A1", true},
+      {"=j22*2", true}, {"=IW1", true}, {"='My Bank'!xfd1", true},
   };
   for (const auto& c : kRefused) {
-    EXPECT_THROW(c.r1c1 ? Formula::ParseR1C1(c.text, At(3, 3)) : Formula::ParseA1(c.text, At(3, 3)),
-                 FormulaSyntaxError)
+    EXPECT_THROW(c.r1c1 ? Formula::ParseR1C1(c.text, At(3, 3)) : Formula::ParseA1(c.text, At(3, 3)), FormulaSyntaxError)
         << c.text;
   }
 }
@@ -246,11 +247,15 @@ std::string Dump(const FormulaNode& n) {
 // references, references of both notations, whole rows and columns) render in either
 // notation to text that parses back to the same tree.
 TEST(FormulaTest, GeneratedFormulasRenderSoTheyParseBack) {
-  const std::vector<std::string> kOperands = {
-      "FAL", "x", "rate", "A1B", "XFE1", "TRUE", "A1048577", "R0", "RCX", "j22", "r", "R12C", "RC", "R[1]C[-1]",
-      "R1C1", "C", "R2", "C[1]:C[2]", "R3:R4", "A1", "$B$2", "A:C", "3:4", "Cash!A1", "'My Bank'!B2:C3", "Cash!x",
-      "1", "2.5", "\"a\"", "#N/A", "FAL:E$12", "Cash!A:C", "R1:R3", "$A:$B", "{1,2}", "Abc!x", "R[-1]:R[2]",
-      "SUM", "xfd", "Z", "(A1,x)"};
+  const std::vector<std::string> kOperands = {"FAL",      "x",          "rate",      "A1B",       "XFE1",
+                                              "TRUE",     "A1048577",   "R0",        "RCX",       "j22",
+                                              "r",        "R12C",       "RC",        "R[1]C[-1]", "R1C1",
+                                              "C",        "R2",         "C[1]:C[2]", "R3:R4",     "A1",
+                                              "$B$2",     "A:C",        "3:4",       "Cash!A1",   "'My Bank'!B2:C3",
+                                              "Cash!x",   "1",          "2.5",       "\"a\"",     "#N/A",
+                                              "FAL:E$12", "Cash!A:C",   "R1:R3",     "$A:$B",     "{1,2}",
+                                              "Abc!x",    "R[-1]:R[2]", "SUM",       "xfd",       "Z",
+                                              "(A1,x)"};
   const std::vector<std::string> kOperators = {"+", "-", "*", "&", "=", ":", " ", "^"};
   std::mt19937 random(11);
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
@@ -307,9 +312,8 @@ TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
   const Case kCases[] = {
       // An empty quoted sheet name dropped the qualifier of a deleted reference: it
       // rendered as the error value #REF!, which no name can intersect.
-      {"''!#REF! intersected with a name", "=''!#REF!" + std::string(16, '\r') + std::string(50, '\x9f') +
-                                                std::string(103, '\r') + "%",
-       false, true},
+      {"''!#REF! intersected with a name",
+       "=''!#REF!" + std::string(16, '\r') + std::string(50, '\x9f') + std::string(103, '\r') + "%", false, true},
       {"empty quoted sheet name", "=''!A1", false, true},
       {"empty quoted sheet name before a name", "=''!rate", false, true},
       {"the holding book without a sheet", "=[Book1]!A1+1", false, true},
@@ -548,8 +552,7 @@ TEST(FormulaTest, AdjustFollowsRowsAndSheets) {
        "=SUM(A5:A9)+SUM(C10:C12)+D20+Bank!D11+SUM(F8:F15)+'My Bank'!ptrX"},
       {"rename a sheet", Change(Kind::RenameSheet, "bank"),
        "=SUM(A5:A9)+SUM(B10:B12)+C20+Bank!D11+SUM(E8:E15)+'My Bank'!ptrX"},
-      {"rename the named sheet", renamed,
-       "=SUM(A5:A9)+SUM(B10:B12)+C20+Bank!D11+SUM(E8:E15)+Savings!ptrX"},
+      {"rename the named sheet", renamed, "=SUM(A5:A9)+SUM(B10:B12)+C20+Bank!D11+SUM(E8:E15)+Savings!ptrX"},
       {"delete a sheet", Change(Kind::DeleteSheet, "Bank"),
        "=SUM(A5:A9)+SUM(B10:B12)+C20+#REF!+SUM(E8:E15)+'My Bank'!ptrX"},
       {"delete the named sheet", Change(Kind::DeleteSheet, "My Bank"),
@@ -613,7 +616,10 @@ TEST(FormulaTest, ReferencesNamesAndKinds) {
     seen.push_back(r.workbook + "|" + r.sheet + "|" + std::to_string(r.area.top) + "," + std::to_string(r.area.left) +
                    ":" + std::to_string(r.area.bottom) + "," + std::to_string(r.area.right));
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"|Bank|1,1:2,2", "|" "|3,3:3,3", "B.xlsx|S|9,26:9,26"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"|Bank|1,1:2,2",
+                                            "|"
+                                            "|3,3:3,3",
+                                            "B.xlsx|S|9,26:9,26"}));
   std::vector<std::string> names;
   f.ForEachName([&](const std::string& name) { names.push_back(name); });
   EXPECT_EQ(names, (std::vector<std::string>{"total", "total"}));
@@ -625,10 +631,14 @@ TEST(FormulaTest, ReferencesNamesAndKinds) {
     const char* text;
     bool subtotal, constant;
   } const kCases[] = {
-      {"=SUBTOTAL(9,A1:A3)", true, false}, {"=subtotal(109,A1:A3)", true, false},
-      {"=SUBTOTAL(9,A1)+1", true, false},  {"=FALSE", false, true},
-      {"=\"text\"", false, true},          {"=-1.5", false, true},
-      {"=1+1", false, false},              {"=A1", false, false},
+      {"=SUBTOTAL(9,A1:A3)", true, false},
+      {"=subtotal(109,A1:A3)", true, false},
+      {"=SUBTOTAL(9,A1)+1", true, false},
+      {"=FALSE", false, true},
+      {"=\"text\"", false, true},
+      {"=-1.5", false, true},
+      {"=1+1", false, false},
+      {"=A1", false, false},
   };
   for (const auto& c : kCases) {
     const Formula g = Formula::ParseA1(c.text, At(5, 5));
@@ -636,7 +646,6 @@ TEST(FormulaTest, ReferencesNamesAndKinds) {
     EXPECT_EQ(g.IsConstant(), c.constant) << c.text;
   }
 }
-
 
 // ---------------------------------------------------------------- shared trees
 
@@ -659,10 +668,27 @@ std::string Meaning(const Formula& f, const FormulaContext& where) {
 // the same formula every time.
 TEST(FormulaSharingTest, ShiftedTreesMeanWhatFreshlyParsedOnesMean) {
   using Kind = ReferenceAdjustment::Kind;
-  const std::vector<std::string> kOperands = {
-      "A1",    "$B$2",     "C$3",      "$D4",        "B2:C5", "$A1:B$9", "A$2:$C4", "A:C",  "$B:D",  "3:4",
-      "$2:5",  "Bank!A3",  "'My Bank'!$B2:C9", "Bank!#REF!", "rate", "Bank!rate", "1.5", "\"t\"", "{1,-0}",
-      "R1C1x", "[Other.xlsx]S!B7"};
+  const std::vector<std::string> kOperands = {"A1",
+                                              "$B$2",
+                                              "C$3",
+                                              "$D4",
+                                              "B2:C5",
+                                              "$A1:B$9",
+                                              "A$2:$C4",
+                                              "A:C",
+                                              "$B:D",
+                                              "3:4",
+                                              "$2:5",
+                                              "Bank!A3",
+                                              "'My Bank'!$B2:C9",
+                                              "Bank!#REF!",
+                                              "rate",
+                                              "Bank!rate",
+                                              "1.5",
+                                              "\"t\"",
+                                              "{1,-0}",
+                                              "R1C1x",
+                                              "[Other.xlsx]S!B7"};
   const std::vector<std::string> kOperators = {"+", "-", "*", "&", ":", " "};
   std::mt19937 random(23);
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
@@ -764,12 +790,9 @@ TEST(FormulaSharingTest, OnlyTheSameFormulaOneRowOnTakesTheTree) {
     int row, column;
     bool shares;
   } const kCases[] = {
-      {"filled down", "=C2+D2", 2, 5, true},
-      {"filled right", "=D1+E1", 1, 6, true},
-      {"another row", "=C1+D2", 2, 5, false},
-      {"absolute where the other is relative", "=C2+$D$2", 2, 5, false},
-      {"another operator", "=C2-D2", 2, 5, false},
-      {"another sheet", "=Bank!C2+D2", 2, 5, false},
+      {"filled down", "=C2+D2", 2, 5, true},       {"filled right", "=D1+E1", 1, 6, true},
+      {"another row", "=C1+D2", 2, 5, false},      {"absolute where the other is relative", "=C2+$D$2", 2, 5, false},
+      {"another operator", "=C2-D2", 2, 5, false}, {"another sheet", "=Bank!C2+D2", 2, 5, false},
   };
   for (const auto& c : kCases) {
     Formula f = Formula::ParseA1(c.text, At(c.row, c.column));
@@ -785,8 +808,8 @@ TEST(FormulaSharingTest, OnlyTheSameFormulaOneRowOnTakesTheTree) {
 // insertion changes meaning and gets its own.
 TEST(FormulaSharingTest, InsertingBetweenSharingCellsKeepsEachCellsMeaning) {
   using Kind = ReferenceAdjustment::Kind;
-  const Formula first = Formula::ParseA1("=C2+D2", At(2, 5));  // E2
-  Formula same_row = first.Moved(2, 0, SheetLimits());         // E4: =C4+D4
+  const Formula first = Formula::ParseA1("=C2+D2", At(2, 5));                        // E2
+  Formula same_row = first.Moved(2, 0, SheetLimits());                               // E4: =C4+D4
   Formula row_above = Formula::ParseA1("=C1", At(2, 5)).Moved(2, 0, SheetLimits());  // E4: =C3
   const ReferenceAdjustment insert = Change(Kind::InsertRows, "Cash", 3, 2);
   Formula unchanged = first;

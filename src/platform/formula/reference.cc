@@ -104,17 +104,14 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet,
-                               const ReferenceAdjustment& change) {
+std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, const ReferenceAdjustment& change) {
   if (!SameSheetName(area_sheet, change.sheet)) return area;
   using Kind = ReferenceAdjustment::Kind;
   const SheetLimits& limits = change.limits;
   Area result = area;
   switch (change.kind) {
-    case Kind::RenameSheet:
-      return area;
-    case Kind::DeleteSheet:
-      return std::nullopt;
+    case Kind::RenameSheet: return area;
+    case Kind::DeleteSheet: return std::nullopt;
     case Kind::InsertRows:
     case Kind::DeleteRows: {
       if (area.top == 1 && area.bottom == limits.max_rows) return area;  // whole columns
@@ -145,8 +142,7 @@ std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet,
 bool SameSheetName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -170,8 +166,7 @@ bool ReadsAsCellReference(std::string_view text) {
   size_t letters = 0;
   while (letters < n && std::isalpha(static_cast<unsigned char>(text[letters]))) ++letters;
   size_t i = letters;
-  if (letters >= 1 && ColumnNumber(text.substr(0, letters)) > 0 && NumberAt(text, &i, limits.max_rows) > 0 &&
-      i == n)
+  if (letters >= 1 && ColumnNumber(text.substr(0, letters)) > 0 && NumberAt(text, &i, limits.max_rows) > 0 && i == n)
     return true;
   // R1C1: an R part, a C part or both, each with an optional absolute number.
   auto part = [&](size_t* k, char letter, int max) {

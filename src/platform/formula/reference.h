@@ -30,9 +30,7 @@ struct Area {
   int Rows() const { return bottom - top + 1; }
   int Columns() const { return right - left + 1; }
   long long Count() const { return static_cast<long long>(Rows()) * Columns(); }
-  bool Contains(int row, int column) const {
-    return row >= top && row <= bottom && column >= left && column <= right;
-  }
+  bool Contains(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
   bool Contains(const Area& other) const {
     return other.top >= top && other.bottom <= bottom && other.left >= left && other.right <= right;
   }
@@ -66,8 +64,7 @@ struct ReferenceAdjustment {
 // removed every cell of it (the reference becomes #REF!). Areas of other sheets are
 // returned unchanged. Inserting inside an area extends it; deleting part of an area
 // shrinks it; cells pushed past the sheet's end are dropped.
-std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet,
-                               const ReferenceAdjustment& change);
+std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, const ReferenceAdjustment& change);
 
 // Sheet names compare without regard to case, as the host compares them.
 bool SameSheetName(const std::string& a, const std::string& b);

@@ -32,13 +32,28 @@ TEST(AdjustAreaTest, FollowsInsertedAndDeletedRowsAndColumns) {
   const AdjustCase kCases[] = {
       // rows inserted at 10 (3 rows)
       {"insert rows: block below moves down", Change(Kind::InsertRows, 10, 3), {12, 2, 15, 4}, Area{15, 2, 18, 4}},
-      {"insert rows: block starting at the row moves", Change(Kind::InsertRows, 10, 3), {10, 2, 15, 4}, Area{13, 2, 18, 4}},
+      {"insert rows: block starting at the row moves",
+       Change(Kind::InsertRows, 10, 3),
+       {10, 2, 15, 4},
+       Area{13, 2, 18, 4}},
       {"insert rows: block above stays", Change(Kind::InsertRows, 10, 3), {2, 2, 9, 4}, Area{2, 2, 9, 4}},
       {"insert rows: block spanning the row grows", Change(Kind::InsertRows, 10, 3), {5, 2, 10, 4}, Area{5, 2, 13, 4}},
-      {"insert rows: whole columns stay", Change(Kind::InsertRows, 10, 3), {1, 2, kLastRow, 2}, Area{1, 2, kLastRow, 2}},
-      {"insert rows: whole rows move", Change(Kind::InsertRows, 10, 3), {10, 1, 25, kLastColumn}, Area{13, 1, 28, kLastColumn}},
-      {"insert rows: bottom clipped at the last row", Change(Kind::InsertRows, 10, 3), {20, 1, kLastRow - 1, 1}, Area{23, 1, kLastRow, 1}},
-      {"insert rows: pushed off the sheet", Change(Kind::InsertRows, 10, 3), {kLastRow - 1, 1, kLastRow, 1}, std::nullopt},
+      {"insert rows: whole columns stay",
+       Change(Kind::InsertRows, 10, 3),
+       {1, 2, kLastRow, 2},
+       Area{1, 2, kLastRow, 2}},
+      {"insert rows: whole rows move",
+       Change(Kind::InsertRows, 10, 3),
+       {10, 1, 25, kLastColumn},
+       Area{13, 1, 28, kLastColumn}},
+      {"insert rows: bottom clipped at the last row",
+       Change(Kind::InsertRows, 10, 3),
+       {20, 1, kLastRow - 1, 1},
+       Area{23, 1, kLastRow, 1}},
+      {"insert rows: pushed off the sheet",
+       Change(Kind::InsertRows, 10, 3),
+       {kLastRow - 1, 1, kLastRow, 1},
+       std::nullopt},
       // rows 10..12 deleted
       {"delete rows: block below moves up", Change(Kind::DeleteRows, 10, 3), {20, 1, 25, 2}, Area{17, 1, 22, 2}},
       {"delete rows: block inside is removed", Change(Kind::DeleteRows, 10, 3), {10, 1, 12, 2}, std::nullopt},
@@ -46,19 +61,27 @@ TEST(AdjustAreaTest, FollowsInsertedAndDeletedRowsAndColumns) {
       {"delete rows: overlapping the top shrinks", Change(Kind::DeleteRows, 10, 3), {11, 1, 20, 2}, Area{10, 1, 17, 2}},
       {"delete rows: overlapping the bottom shrinks", Change(Kind::DeleteRows, 10, 3), {5, 1, 11, 2}, Area{5, 1, 9, 2}},
       {"delete rows: spanning shrinks", Change(Kind::DeleteRows, 10, 3), {5, 1, 20, 2}, Area{5, 1, 17, 2}},
-      {"delete rows: whole columns stay", Change(Kind::DeleteRows, 10, 3), {1, 3, kLastRow, 3}, Area{1, 3, kLastRow, 3}},
+      {"delete rows: whole columns stay",
+       Change(Kind::DeleteRows, 10, 3),
+       {1, 3, kLastRow, 3},
+       Area{1, 3, kLastRow, 3}},
       // columns
       {"insert columns: cell right moves", Change(Kind::InsertColumns, 2, 1), Area::Cell(5, 3), Area::Cell(5, 4)},
       {"insert columns: block spanning grows", Change(Kind::InsertColumns, 2, 2), {1, 1, 5, 3}, Area{1, 1, 5, 5}},
-      {"insert columns: whole rows stay", Change(Kind::InsertColumns, 2, 2), {4, 1, 6, kLastColumn}, Area{4, 1, 6, kLastColumn}},
+      {"insert columns: whole rows stay",
+       Change(Kind::InsertColumns, 2, 2),
+       {4, 1, 6, kLastColumn},
+       Area{4, 1, 6, kLastColumn}},
       {"delete columns: cell removed", Change(Kind::DeleteColumns, 3, 1), Area::Cell(5, 3), std::nullopt},
       {"delete columns: block shrinks", Change(Kind::DeleteColumns, 3, 2), {1, 2, 9, 6}, Area{1, 2, 9, 4}},
       // a partial shift moves only areas whose columns (rows) the band covers
       {"band covers the block: moves", Change(Kind::InsertRows, 5, 1, 2, 6), {8, 3, 9, 5}, Area{9, 3, 10, 5}},
       {"band misses part of the block: stays", Change(Kind::InsertRows, 5, 1, 4, 6), {8, 3, 9, 5}, Area{8, 3, 9, 5}},
       {"band beside the block: stays", Change(Kind::DeleteRows, 5, 1, 7, 9), {8, 3, 9, 5}, Area{8, 3, 9, 5}},
-      {"column band covers the rows: moves", Change(Kind::InsertColumns, 2, 1, 1, 10), Area::Cell(4, 4), Area::Cell(4, 5)},
-      {"column band misses the rows: stays", Change(Kind::DeleteColumns, 2, 1, 5, 10), Area::Cell(4, 4), Area::Cell(4, 4)},
+      {"column band covers the rows: moves", Change(Kind::InsertColumns, 2, 1, 1, 10), Area::Cell(4, 4),
+       Area::Cell(4, 5)},
+      {"column band misses the rows: stays", Change(Kind::DeleteColumns, 2, 1, 5, 10), Area::Cell(4, 4),
+       Area::Cell(4, 4)},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(AdjustArea(c.area, "Cash", c.change), c.expected) << c.label;
@@ -119,11 +142,11 @@ TEST(ReadsAsCellReferenceTest, CellsRowsAndColumnsOfEitherNotation) {
     const char* text;
     bool reference;
   } const kCases[] = {
-      {"A1", true},         {"xfd1048576", true}, {"j22", true},   {"IW1", true},     {"R", true},
-      {"c", true},          {"RC", true},         {"R12C", true},  {"rc5", true},     {"R1C1", true},
-      {"R01", true},        {"XFE1", false},      {"A1048577", false}, {"FAL", false}, {"R0", false},
-      {"R1048577C1", false}, {"R1C16385", false}, {"RCX", false},  {"A1B", false},    {"Rate", false},
-      {"_A1", false},       {"CR", false},        {"", false},
+      {"A1", true},          {"xfd1048576", true}, {"j22", true},       {"IW1", true},  {"R", true},
+      {"c", true},           {"RC", true},         {"R12C", true},      {"rc5", true},  {"R1C1", true},
+      {"R01", true},         {"XFE1", false},      {"A1048577", false}, {"FAL", false}, {"R0", false},
+      {"R1048577C1", false}, {"R1C16385", false},  {"RCX", false},      {"A1B", false}, {"Rate", false},
+      {"_A1", false},        {"CR", false},        {"", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(ReadsAsCellReference(c.text), c.reference) << c.text;
 }

@@ -104,8 +104,7 @@ const std::vector<BuiltInControl>& Controls() {
 
 const BuiltInControl* FindBuiltInControl(int id) {
   const auto& controls = Controls();
-  auto it = std::find_if(controls.begin(), controls.end(),
-                         [id](const BuiltInControl& c) { return c.id == id; });
+  auto it = std::find_if(controls.begin(), controls.end(), [id](const BuiltInControl& c) { return c.id == id; });
   return it == controls.end() ? nullptr : &*it;
 }
 
@@ -117,12 +116,7 @@ const std::vector<BuiltInBar>& BuiltInBars() {
        true,
        1,
        {30002, 30003, 30004, 30005, 30006, 30007, 30011, 30009, 30010}},
-      {"Chart Menu Bar",
-       kBarTop,
-       kBarTypeMenuBar,
-       false,
-       1,
-       {30002, 30003, 30004, 30005, 30006, 30007, 30009, 30010}},
+      {"Chart Menu Bar", kBarTop, kBarTypeMenuBar, false, 1, {30002, 30003, 30004, 30005, 30006, 30007, 30009, 30010}},
       {"Standard",
        kBarTop,
        kBarTypeNormal,
@@ -130,12 +124,7 @@ const std::vector<BuiltInBar>& BuiltInBars() {
        2,
        {2520, 23, 3, 4, 109, 2, 21, 19, 6002, 108, 128, 226, 210, 211, 984}},
       {"Formatting", kBarTop, kBarTypeNormal, true, 3, {113, 114, 115, 120, 122, 121}},
-      {"Cell",
-       kBarPopup,
-       kBarTypePopup,
-       false,
-       1,
-       {21, 19, 22, 755, 3181, 292, 3125, 2031, 855, 1592, 1576}},
+      {"Cell", kBarPopup, kBarTypePopup, false, 1, {21, 19, 22, 755, 3181, 292, 3125, 2031, 855, 1592, 1576}},
       {"Column", kBarPopup, kBarTypePopup, false, 1, {21, 19, 22, 755, 3183, 293, 3125, 541, 542}},
       {"Row", kBarPopup, kBarTypePopup, false, 1, {21, 19, 22, 755, 3183, 293, 3125, 541, 542}},
       {"Ply", kBarPopup, kBarTypePopup, false, 1, {3181, 847, 889, 848}},

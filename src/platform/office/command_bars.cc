@@ -27,22 +27,17 @@ std::string CaptionKey(std::string_view caption) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 bool IsPopupType(int type) { return type >= kControlPopup && type <= kControlSplitButtonPopup; }
 
-bool IsListType(int type) {
-  return type == kControlEdit || type == kControlDropdown || type == kControlComboBox;
-}
+bool IsListType(int type) { return type == kControlEdit || type == kControlDropdown || type == kControlComboBox; }
 
 bool Matches(const CommandBarControl& control, const ControlCriteria& criteria) {
-  return (!criteria.type || control.Type() == *criteria.type) &&
-         (!criteria.id || control.Id() == *criteria.id) &&
-         (!criteria.tag || control.Tag() == *criteria.tag) &&
-         (!criteria.visible_only || control.Visible());
+  return (!criteria.type || control.Type() == *criteria.type) && (!criteria.id || control.Id() == *criteria.id) &&
+         (!criteria.tag || control.Tag() == *criteria.tag) && (!criteria.visible_only || control.Visible());
 }
 
 // Depth first through the bar's controls and, when `recursive`, the menus of its
@@ -88,23 +83,20 @@ std::shared_ptr<CommandBarControl> CommandBarControls::Item(std::string_view cap
   InvalidArgument(fmt::format("the bar \"{}\" has no control \"{}\"", owner_->name_, caption));
 }
 
-std::shared_ptr<CommandBarControl> CommandBarControls::Add(int type, int id,
-                                                           const std::string& parameter,
-                                                           std::optional<int> before,
-                                                           bool temporary) {
+std::shared_ptr<CommandBarControl> CommandBarControls::Add(int type, int id, const std::string& parameter,
+                                                           std::optional<int> before, bool temporary) {
   owner_->CheckAlive();
   const int count = static_cast<int>(items_.size());
   if (before && (*before < 1 || *before > count + 1)) {
-    InvalidArgument(fmt::format("Before {} is not a position on \"{}\" (1 to {})", *before,
-                                owner_->name_, count + 1));
+    InvalidArgument(fmt::format("Before {} is not a position on \"{}\" (1 to {})", *before, owner_->name_, count + 1));
   }
   CommandBarControl::Init init;
   init.temporary = temporary;
   init.parameter = parameter;
   const BuiltInControl* built_in = nullptr;
   if (id == kIdCustom) {
-    if (type != kControlButton && type != kControlEdit && type != kControlDropdown &&
-        type != kControlComboBox && type != kControlPopup) {
+    if (type != kControlButton && type != kControlEdit && type != kControlDropdown && type != kControlComboBox &&
+        type != kControlPopup) {
       InvalidArgument(fmt::format("a custom control cannot have type {}", type));
     }
     init.type = type;
@@ -117,8 +109,7 @@ std::shared_ptr<CommandBarControl> CommandBarControls::Add(int type, int id,
     init.caption = std::string(built_in->caption);
     init.face_id = IsPopupType(built_in->type) ? 0 : id;
   }
-  auto control =
-      std::make_shared<CommandBarControl>(owner_->owner_, owner_->weak_from_this(), init);
+  auto control = std::make_shared<CommandBarControl>(owner_->owner_, owner_->weak_from_this(), init);
   if (IsPopupType(init.type)) {
     CommandBar::Init menu;
     menu.name = init.caption;
@@ -328,9 +319,7 @@ void CommandBar::ShowPopup() {
   auto bars = owner_.lock();
   if (!bars) throw HostError(kErrObjectModel, "The command bars have been released");
   if (bars->chooser_ == nullptr) {
-    throw HostError(
-        kErrObjectModel,
-        fmt::format("Cannot show the popup \"{}\": no popup chooser is connected", name_));
+    throw HostError(kErrObjectModel, fmt::format("Cannot show the popup \"{}\": no popup chooser is connected", name_));
   }
   ShowMenu(*bars);
 }
@@ -352,9 +341,8 @@ void CommandBar::ShowMenu(CommandBars& bars) {
   const int choice = bars.chooser_->Choose(name_, captions, disabled);
   if (choice == -1) return;
   if (choice < 0 || choice >= static_cast<int>(entries.size())) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("The popup \"{}\" has {} entries; the chooser answered {}", name_,
-                                entries.size(), choice));
+    throw HostError(kErrObjectModel, fmt::format("The popup \"{}\" has {} entries; the chooser answered {}", name_,
+                                                 entries.size(), choice));
   }
   const auto& chosen = entries[choice];
   // A split button acts itself; the other popups open their menu.
@@ -368,8 +356,8 @@ void CommandBar::ShowMenu(CommandBars& bars) {
 // ---------------------------------------------------------------------------------
 // CommandBarControl
 
-CommandBarControl::CommandBarControl(std::weak_ptr<CommandBars> owner,
-                                     std::weak_ptr<platform::CommandBar> parent, const Init& init)
+CommandBarControl::CommandBarControl(std::weak_ptr<CommandBars> owner, std::weak_ptr<platform::CommandBar> parent,
+                                     const Init& init)
     : owner_(std::move(owner)),
       parent_(std::move(parent)),
       id_(init.id),
@@ -385,28 +373,25 @@ CommandBarControl::CommandBarControl(std::weak_ptr<CommandBars> owner,
 
 void CommandBarControl::CheckAlive() const {
   if (deleted_) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("The command bar control \"{}\" has been deleted", caption_));
+    throw HostError(kErrObjectModel, fmt::format("The command bar control \"{}\" has been deleted", caption_));
   }
 }
 
 void CommandBarControl::CheckButton(const char* member) const {
   CheckAlive();
   if (type_ != kControlButton) {
-    throw HostError(kOfficeErrNoSuchMember,
-                    fmt::format("Object doesn't support this property or method: {} of the "
-                                "control \"{}\" of type {}",
-                                member, caption_, type_));
+    throw HostError(kOfficeErrNoSuchMember, fmt::format("Object doesn't support this property or method: {} of the "
+                                                        "control \"{}\" of type {}",
+                                                        member, caption_, type_));
   }
 }
 
 void CommandBarControl::CheckList(const char* member) const {
   CheckAlive();
   if (!IsListType(type_)) {
-    throw HostError(kOfficeErrNoSuchMember,
-                    fmt::format("Object doesn't support this property or method: {} of the "
-                                "control \"{}\" of type {}",
-                                member, caption_, type_));
+    throw HostError(kOfficeErrNoSuchMember, fmt::format("Object doesn't support this property or method: {} of the "
+                                                        "control \"{}\" of type {}",
+                                                        member, caption_, type_));
   }
 }
 
@@ -612,10 +597,9 @@ std::shared_ptr<platform::CommandBar> CommandBarControl::Parent() const {
 CommandBarControls& CommandBarControl::Controls() {
   CheckAlive();
   if (!menu_) {
-    throw HostError(kOfficeErrNoSuchMember,
-                    fmt::format("Object doesn't support this property or method: Controls of "
-                                "the control \"{}\", which is not a popup",
-                                caption_));
+    throw HostError(kOfficeErrNoSuchMember, fmt::format("Object doesn't support this property or method: Controls of "
+                                                        "the control \"{}\", which is not a popup",
+                                                        caption_));
   }
   return menu_->controls_;
 }
@@ -623,10 +607,9 @@ CommandBarControls& CommandBarControl::Controls() {
 std::shared_ptr<platform::CommandBar> CommandBarControl::Menu() const {
   CheckAlive();
   if (!menu_) {
-    throw HostError(kOfficeErrNoSuchMember,
-                    fmt::format("Object doesn't support this property or method: CommandBar "
-                                "of the control \"{}\", which is not a popup",
-                                caption_));
+    throw HostError(kOfficeErrNoSuchMember, fmt::format("Object doesn't support this property or method: CommandBar "
+                                                        "of the control \"{}\", which is not a popup",
+                                                        caption_));
   }
   return menu_;
 }
@@ -634,8 +617,7 @@ std::shared_ptr<platform::CommandBar> CommandBarControl::Menu() const {
 void CommandBarControl::Delete() {
   CheckAlive();
   if (auto parent = parent_.lock()) {
-    std::erase_if(parent->controls_.items_,
-                  [this](const auto& control) { return control.get() == this; });
+    std::erase_if(parent->controls_.items_, [this](const auto& control) { return control.get() == this; });
   }
   MarkDeleted();
 }
@@ -643,13 +625,10 @@ void CommandBarControl::Delete() {
 void CommandBarControl::Execute() {
   CheckAlive();
   if (!enabled_) {
-    throw HostError(
-        kErrObjectModel,
-        fmt::format("Method 'Execute' failed: the control \"{}\" is disabled", caption_));
+    throw HostError(kErrObjectModel, fmt::format("Method 'Execute' failed: the control \"{}\" is disabled", caption_));
   }
   if (IsPopupType(type_) && type_ != kControlSplitButtonPopup) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("Method 'Execute' failed: \"{}\" only opens a menu", caption_));
+    throw HostError(kErrObjectModel, fmt::format("Method 'Execute' failed: \"{}\" only opens a menu", caption_));
   }
   auto bars = owner_.lock();
   if (!bars) throw HostError(kErrObjectModel, "The command bars have been released");
@@ -667,9 +646,7 @@ ClickBinding::ClickBinding(std::shared_ptr<CommandBarControl> control, ClickHand
   bars->sinks_.push_back(sink_);
 }
 
-std::shared_ptr<CommandBarControl> ClickBinding::Control() const {
-  return sink_ ? sink_->control : nullptr;
-}
+std::shared_ptr<CommandBarControl> ClickBinding::Control() const { return sink_ ? sink_->control : nullptr; }
 
 // ---------------------------------------------------------------------------------
 // CommandBars
@@ -710,8 +687,7 @@ std::shared_ptr<CommandBar> CommandBars::Item(std::string_view name) const {
   InvalidArgument(fmt::format("there is no command bar \"{}\"", name));
 }
 
-std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int position, bool menu_bar,
-                                             bool temporary) {
+std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int position, bool menu_bar, bool temporary) {
   if (position < kBarLeft || position > kBarMenuBar) {
     InvalidArgument(fmt::format("{} is not a bar position", position));
   }
@@ -719,12 +695,10 @@ std::shared_ptr<CommandBar> CommandBars::Add(const std::string& name, int positi
   if (bar_name.empty()) {
     do {
       bar_name = fmt::format("Custom {}", ++custom_names_);
-    } while (std::any_of(bars_.begin(), bars_.end(), [&](const auto& bar) {
-      return EqualsIgnoringCase(bar->name_, bar_name);
-    }));
-  } else if (std::any_of(bars_.begin(), bars_.end(), [&](const auto& bar) {
-               return EqualsIgnoringCase(bar->name_, bar_name);
-             })) {
+    } while (std::any_of(bars_.begin(), bars_.end(),
+                         [&](const auto& bar) { return EqualsIgnoringCase(bar->name_, bar_name); }));
+  } else if (std::any_of(bars_.begin(), bars_.end(),
+                         [&](const auto& bar) { return EqualsIgnoringCase(bar->name_, bar_name); })) {
     InvalidArgument(fmt::format("a command bar named \"{}\" exists already", bar_name));
   }
   CommandBar::Init init;
@@ -753,8 +727,7 @@ std::shared_ptr<CommandBarControl> CommandBars::FindControl(const ControlCriteri
   return nullptr;
 }
 
-std::vector<std::shared_ptr<CommandBarControl>> CommandBars::FindControls(
-    const ControlCriteria& criteria) const {
+std::vector<std::shared_ptr<CommandBarControl>> CommandBars::FindControls(const ControlCriteria& criteria) const {
   std::vector<std::shared_ptr<CommandBarControl>> found;
   for (const auto& bar : bars_) Search(*bar, criteria, true, true, found);
   return found;

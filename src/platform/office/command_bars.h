@@ -36,8 +36,7 @@ namespace platform {
 
 // Run-time errors the command bars raise besides the host's 1004.
 inline constexpr int kOfficeErrInvalidArgument = 5;  // "Invalid procedure call or argument"
-inline constexpr int kOfficeErrNoSuchMember =
-    438;  // "Object doesn't support this property or method"
+inline constexpr int kOfficeErrNoSuchMember = 438;   // "Object doesn't support this property or method"
 
 // Bar positions.
 inline constexpr int kBarLeft = 0;
@@ -153,8 +152,7 @@ class CommandBarControls {
   // position of the new control (Count() + 1 or none appends). Error 5 for an unknown
   // built-in id, an unsupported custom type or a position out of range.
   std::shared_ptr<CommandBarControl> Add(int type = kControlButton, int id = kIdCustom,
-                                         const std::string& parameter = "",
-                                         std::optional<int> before = std::nullopt,
+                                         const std::string& parameter = "", std::optional<int> before = std::nullopt,
                                          bool temporary = false);
 
   const_iterator begin() const { return items_.begin(); }
@@ -333,8 +331,7 @@ class CommandBarControl : public std::enable_shared_from_this<CommandBarControl>
     std::string parameter;
     int face_id = 0;
   };
-  CommandBarControl(std::weak_ptr<CommandBars> owner, std::weak_ptr<platform::CommandBar> parent,
-                    const Init& init);
+  CommandBarControl(std::weak_ptr<CommandBars> owner, std::weak_ptr<platform::CommandBar> parent, const Init& init);
 
  private:
   friend class CommandBars;
@@ -419,14 +416,13 @@ class CommandBars : public std::enable_shared_from_this<CommandBars> {
   // A new bar: invisible, enabled, unprotected. An empty name gives "Custom n". Error 5
   // when a bar of that name exists or the position is not 0 to 6. A menu bar becomes
   // the active menu bar.
-  std::shared_ptr<CommandBar> Add(const std::string& name = "", int position = kBarTop,
-                                  bool menu_bar = false, bool temporary = false);
+  std::shared_ptr<CommandBar> Add(const std::string& name = "", int position = kBarTop, bool menu_bar = false,
+                                  bool temporary = false);
 
   // The first control, bar by bar and depth first through every popup, that matches;
   // none when nothing does.
   std::shared_ptr<CommandBarControl> FindControl(const ControlCriteria& criteria) const;
-  std::vector<std::shared_ptr<CommandBarControl>> FindControls(
-      const ControlCriteria& criteria) const;
+  std::vector<std::shared_ptr<CommandBarControl>> FindControls(const ControlCriteria& criteria) const;
 
   std::shared_ptr<CommandBar> ActiveMenuBar() const;
 

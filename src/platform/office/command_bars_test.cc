@@ -45,12 +45,8 @@ TEST_F(CommandBarsTest, HostBarsHoldTheBuiltInControlsWhereTheHostHasThem) {
   };
   const Case kCases[] = {
       {"Edit menu Cut", {"Worksheet Menu Bar", "&Edit", "Cu&t"}, kIdCut},
-      {"Edit menu Paste Special",
-       {"Worksheet Menu Bar", "Edit", "Paste Special..."},
-       kIdPasteSpecial},
-      {"Tools Protection",
-       {"worksheet menu bar", "Tools", "Protection", "Protect Sheet..."},
-       kIdProtectSheet},
+      {"Edit menu Paste Special", {"Worksheet Menu Bar", "Edit", "Paste Special..."}, kIdPasteSpecial},
+      {"Tools Protection", {"worksheet menu bar", "Tools", "Protection", "Protect Sheet..."}, kIdProtectSheet},
       {"Data Sort", {"Worksheet Menu Bar", "Data", "Sort..."}, kIdSort},
       {"Standard paste", {"Standard", "Paste"}, kIdToolbarPaste},
       {"Standard paste values", {"Standard", "Paste", "Paste Values"}, kIdPasteValues},
@@ -177,11 +173,9 @@ TEST_F(CommandBarsTest, FindControlSearchesEveryBarAndNestedPopups) {
   };
   const Case kCases[] = {
       {"tag finds the first, deep in a popup", ControlCriteria().WithTag("kstButton"), "&Deep"},
-      {"id inside Tools > Protection", ControlCriteria().WithId(kIdProtectSheet),
-       "&Protect Sheet..."},
+      {"id inside Tools > Protection", ControlCriteria().WithId(kIdProtectSheet), "&Protect Sheet..."},
       {"type and id", ControlCriteria().WithType(kControlPopup).WithId(30011), "&Data"},
-      {"type that does not fit the id", ControlCriteria().WithType(kControlButton).WithId(30011),
-       ""},
+      {"type that does not fit the id", ControlCriteria().WithType(kControlButton).WithId(30011), ""},
       {"unknown tag", ControlCriteria().WithTag("nothing"), ""},
   };
   for (const auto& c : kCases) {
@@ -189,10 +183,7 @@ TEST_F(CommandBarsTest, FindControlSearchesEveryBarAndNestedPopups) {
     auto found = bars_->FindControl(c.criteria);
     EXPECT_EQ(found ? found->Caption() : "", c.caption);
   }
-  EXPECT_EQ(bars_->FindControl(ControlCriteria().WithId(kIdProtectSheet))
-                ->Parent()
-                ->PopupControl()
-                ->Caption(),
+  EXPECT_EQ(bars_->FindControl(ControlCriteria().WithId(kIdProtectSheet))->Parent()->PopupControl()->Caption(),
             "&Protection");
   EXPECT_EQ(bars_->FindControls(ControlCriteria().WithTag("kstButton")).size(), 2u);
   // Every Copy on the host's bars: both Edit menus, Standard, Cell, Column and Row.
@@ -261,16 +252,14 @@ TEST_F(ClickTest, SinksShareOneCancelDefaultAndTheDefaultRunsUnlessCancelled) {
     SCOPED_TRACE(c.label);
     host_.calls.clear();
     std::vector<bool> seen;
-    ClickBinding one(bars_->FindControl(ControlCriteria().WithId(kIdCopy)),
-                     [&](CommandBarControl&, bool& cancel) {
-                       seen.push_back(cancel);
-                       if (c.first_cancels) cancel = true;
-                     });
-    ClickBinding two(bars_->FindControl(ControlCriteria().WithId(kIdCopy)),
-                     [&](CommandBarControl&, bool& cancel) {
-                       seen.push_back(cancel);
-                       if (c.second_cancels) cancel = true;
-                     });
+    ClickBinding one(bars_->FindControl(ControlCriteria().WithId(kIdCopy)), [&](CommandBarControl&, bool& cancel) {
+      seen.push_back(cancel);
+      if (c.first_cancels) cancel = true;
+    });
+    ClickBinding two(bars_->FindControl(ControlCriteria().WithId(kIdCopy)), [&](CommandBarControl&, bool& cancel) {
+      seen.push_back(cancel);
+      if (c.second_cancels) cancel = true;
+    });
     // The Copy of the Cell popup reaches the sinks bound to the Edit menu's Copy.
     bars_->Item("Cell")->Controls().Item("Copy")->Execute();
     EXPECT_THAT(seen, ElementsAre(false, c.first_cancels));
@@ -294,8 +283,7 @@ TEST_F(CommandBarsTest, ProtectSheetCaptionFollowsTheActiveSheet) {
   EXPECT_EQ(control->Caption(), "&Protect Sheet...");
   host_.sheet_protected = true;
   EXPECT_EQ(control->Caption(), "Un&protect Sheet...");
-  EXPECT_EQ(bars_->FindControl(ControlCriteria().WithId(kIdProtectSheet))->Caption().rfind("Un", 0),
-            0u);
+  EXPECT_EQ(bars_->FindControl(ControlCriteria().WithId(kIdProtectSheet))->Caption().rfind("Un", 0), 0u);
 }
 
 TEST_F(ClickTest, ShowPopupOffersVisibleEnabledControlsAndClicksTheChoice) {

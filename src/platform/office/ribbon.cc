@@ -17,8 +17,8 @@ namespace {
 std::string LineColumn(std::string_view text, std::ptrdiff_t offset) {
   int line = 1;
   int column = 1;
-  const auto end = std::min<std::ptrdiff_t>(std::max<std::ptrdiff_t>(offset, 0),
-                                            static_cast<std::ptrdiff_t>(text.size()));
+  const auto end =
+      std::min<std::ptrdiff_t>(std::max<std::ptrdiff_t>(offset, 0), static_cast<std::ptrdiff_t>(text.size()));
   for (std::ptrdiff_t i = 0; i < end; ++i) {
     if (text[i] == '\n') {
       ++line;
@@ -118,8 +118,7 @@ bool IsBooleanAttribute(std::string_view name) {
 }
 
 bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 // ---------------------------------------------------------------------------------
@@ -173,8 +172,7 @@ class MenuContentParser {
     const pugi::xml_parse_result result =
         document.load_buffer(xml_.data(), xml_.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
-      Fail(fmt::format("{}, {}: {}", kContentWhat, LineColumn(xml_, result.offset),
-                       result.description()));
+      Fail(fmt::format("{}, {}: {}", kContentWhat, LineColumn(xml_, result.offset), result.description()));
     }
     CheckAmpersands(kContentWhat, xml_);
     pugi::xml_node root;
@@ -188,14 +186,12 @@ class MenuContentParser {
     }
     if (!root) Fail(fmt::format("{}: there is no <menu> element", kContentWhat));
     if (LocalName(root.name()) != "menu") {
-      FailAt(kContentWhat, xml_, root,
-             fmt::format("the root element is <{}>, not <menu>", root.name()));
+      FailAt(kContentWhat, xml_, root, fmt::format("the root element is <{}>, not <menu>", root.name()));
     }
     const std::string ns = NamespaceOf(root);
     if (ns != kCustomUiNamespace) {
-      FailAt(
-          kContentWhat, xml_, root,
-          fmt::format("the <menu> is in the namespace \"{}\", not \"{}\"", ns, kCustomUiNamespace));
+      FailAt(kContentWhat, xml_, root,
+             fmt::format("the <menu> is in the namespace \"{}\", not \"{}\"", ns, kCustomUiNamespace));
     }
     CheckAttributes(root, "root");
     return Items(root);
@@ -208,14 +204,12 @@ class MenuContentParser {
       const std::string_view name = a.name();
       if (IsNamespaceDeclaration(name)) continue;
       if (!allowed.count(name)) {
-        FailAt(kContentWhat, xml_, node,
-               fmt::format("the attribute \"{}\" is not allowed on <{}>", name, node.name()));
+        FailAt(kContentWhat, xml_, node, fmt::format("the attribute \"{}\" is not allowed on <{}>", name, node.name()));
       }
       bool ignored;
       if (IsBooleanAttribute(name) && !ParseXmlBoolean(a.value(), &ignored)) {
         FailAt(kContentWhat, xml_, node,
-               fmt::format("{}=\"{}\" on <{}> is not true, false, 1 or 0", name, a.value(),
-                           node.name()));
+               fmt::format("{}=\"{}\" on <{}> is not true, false, 1 or 0", name, a.value(), node.name()));
       }
     }
   }
@@ -233,17 +227,14 @@ class MenuContentParser {
       if (pugi::xml_attribute a = node.attribute(name)) {
         ++given;
         id = a.value();
-        if (id.empty() || std::any_of(id.begin(), id.end(), [](char c) {
-              return std::isspace(static_cast<unsigned char>(c));
-            })) {
-          FailAt(kContentWhat, xml_, node,
-                 fmt::format("{}=\"{}\" on <{}> is not a valid id", name, id, node.name()));
+        if (id.empty() ||
+            std::any_of(id.begin(), id.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); })) {
+          FailAt(kContentWhat, xml_, node, fmt::format("{}=\"{}\" on <{}> is not a valid id", name, id, node.name()));
         }
       }
     }
     if (given > 1) {
-      FailAt(kContentWhat, xml_, node,
-             fmt::format("<{}> has more than one of id, idQ and idMso", node.name()));
+      FailAt(kContentWhat, xml_, node, fmt::format("<{}> has more than one of id, idQ and idMso", node.name()));
     }
     if (given == 0 && required) {
       FailAt(kContentWhat, xml_, node, fmt::format("<{}> has no id", node.name()));
@@ -259,8 +250,7 @@ class MenuContentParser {
     for (pugi::xml_node node : parent.children()) {
       if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
         if (!IsBlank(node.value())) {
-          FailAt(kContentWhat, xml_, node,
-                 fmt::format("text is not allowed inside <{}>", parent.name()));
+          FailAt(kContentWhat, xml_, node, fmt::format("text is not allowed inside <{}>", parent.name()));
         }
         continue;
       }
@@ -272,8 +262,7 @@ class MenuContentParser {
       }
       if (name != "button" && name != "menuSeparator" && name != "menu") {
         FailAt(kContentWhat, xml_, node,
-               fmt::format("<{}> is not allowed in a menu (only button, menuSeparator and menu)",
-                           node.name()));
+               fmt::format("<{}> is not allowed in a menu (only button, menuSeparator and menu)", node.name()));
       }
       CheckAttributes(node, name);
       RibbonMenuItem item;
@@ -299,10 +288,8 @@ class MenuContentParser {
       } else {
         for (pugi::xml_node child : node.children()) {
           if (child.type() == pugi::node_element ||
-              ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) &&
-               !IsBlank(child.value()))) {
-            FailAt(kContentWhat, xml_, child,
-                   fmt::format("<{}> cannot hold anything", node.name()));
+              ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) && !IsBlank(child.value()))) {
+            FailAt(kContentWhat, xml_, child, fmt::format("<{}> cannot hold anything", node.name()));
           }
         }
       }
@@ -317,31 +304,27 @@ class MenuContentParser {
 
 }  // namespace
 
-std::vector<RibbonMenuItem> ParseMenuContent(std::string_view xml) {
-  return MenuContentParser(xml).Parse();
-}
+std::vector<RibbonMenuItem> ParseMenuContent(std::string_view xml) { return MenuContentParser(xml).Parse(); }
 
 // ---------------------------------------------------------------------------------
 // Callback table
 
 namespace {
 [[noreturn]] void NoMacro(const std::string& procedure) {
-  Fail(fmt::format(
-      "Cannot run the macro '{}'. The macro may not be available in this workbook or all "
-      "macros may be disabled.",
-      procedure));
+  Fail(
+      fmt::format("Cannot run the macro '{}'. The macro may not be available in this workbook or all "
+                  "macros may be disabled.",
+                  procedure));
 }
 }  // namespace
 
-void RibbonCallbackMap::OnLoad(const std::string& procedure,
-                               const std::shared_ptr<RibbonUI>& ribbon) {
+void RibbonCallbackMap::OnLoad(const std::string& procedure, const std::shared_ptr<RibbonUI>& ribbon) {
   auto it = loads_.find(procedure);
   if (it == loads_.end()) NoMacro(procedure);
   it->second(ribbon);
 }
 
-void RibbonCallbackMap::Get(const std::string& procedure, const RibbonControl& control,
-                            RibbonAnswer& returned) {
+void RibbonCallbackMap::Get(const std::string& procedure, const RibbonControl& control, RibbonAnswer& returned) {
   auto it = getters_.find(procedure);
   if (it == getters_.end()) NoMacro(procedure);
   it->second(control, returned);
@@ -353,8 +336,7 @@ void RibbonCallbackMap::OnAction(const std::string& procedure, const RibbonContr
   it->second(control);
 }
 
-void RibbonCallbackMap::OnCommand(const std::string& procedure, const RibbonControl& control,
-                                  bool& cancel_default) {
+void RibbonCallbackMap::OnCommand(const std::string& procedure, const RibbonControl& control, bool& cancel_default) {
   auto it = commands_.find(procedure);
   if (it == commands_.end()) NoMacro(procedure);
   it->second(control, cancel_default);
@@ -406,9 +388,7 @@ struct RibbonState {
     }
     return nullptr;
   }
-  RibbonControl ControlFor(const RibbonItem& item) const {
-    return RibbonControl(item.Key(), item.tag, context);
-  }
+  RibbonControl ControlFor(const RibbonItem& item) const { return RibbonControl(item.Key(), item.tag, context); }
 
   // The kept answer of a getter, asking it when none is kept; null when the control has
   // no getter for the property.
@@ -431,8 +411,8 @@ struct RibbonState {
     if (v.IsString()) return v.String();
     if (v.IsBoolean()) return v.Boolean() ? "True" : "False";
     if (v.IsNumeric()) return fmt::format("{}", v.Number());
-    Fail(fmt::format("The {} callback of the Ribbon control '{}' returned {}, which is not a text",
-                     property, item.Key(), v.DebugString()));
+    Fail(fmt::format("The {} callback of the Ribbon control '{}' returned {}, which is not a text", property,
+                     item.Key(), v.DebugString()));
   }
 
   bool Flag(RibbonItem& item, const std::string& property) {
@@ -453,9 +433,8 @@ struct RibbonState {
       if (lower == "true") return true;
       if (lower == "false") return false;
     }
-    Fail(fmt::format(
-        "The {} callback of the Ribbon control '{}' returned {}, which is not a Boolean", property,
-        item.Key(), v.DebugString()));
+    Fail(fmt::format("The {} callback of the Ribbon control '{}' returned {}, which is not a Boolean", property,
+                     item.Key(), v.DebugString()));
   }
 
   RibbonControlView View(RibbonItem& item) {
@@ -569,8 +548,7 @@ class DefinitionReader {
     const pugi::xml_parse_result result =
         document_.load_buffer(xml_.data(), xml_.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
-      Fail(fmt::format("{}, {}: {}", kDefinitionWhat, LineColumn(xml_, result.offset),
-                       result.description()));
+      Fail(fmt::format("{}, {}: {}", kDefinitionWhat, LineColumn(xml_, result.offset), result.description()));
     }
     CheckAmpersands(kDefinitionWhat, xml_);
     pugi::xml_node root = document_.document_element();
@@ -600,22 +578,19 @@ class DefinitionReader {
         bool ignored;
         if (IsBooleanAttribute(a.name()) && !ParseXmlBoolean(a.value(), &ignored)) {
           FailAt(kDefinitionWhat, xml_, child,
-                 fmt::format("{}=\"{}\" on <{}> is not true, false, 1 or 0", a.name(), a.value(),
-                             child.name()));
+                 fmt::format("{}=\"{}\" on <{}> is not true, false, 1 or 0", a.name(), a.value(), child.name()));
         }
       }
       auto item = std::make_unique<RibbonItem>();
       item->kind = kind;
-      item->id =
-          child.attribute("id") ? child.attribute("id").value() : child.attribute("idQ").value();
+      item->id = child.attribute("id") ? child.attribute("id").value() : child.attribute("idQ").value();
       item->id_mso = child.attribute("idMso").value();
       item->tag = child.attribute("tag").value();
       for (pugi::xml_attribute a : child.attributes()) item->attributes[a.name()] = a.value();
 
       if (in_commands) {
         if (kind != "command" || item->id_mso.empty()) {
-          FailAt(kDefinitionWhat, xml_, child,
-                 "<commands> holds only <command idMso=\"...\"> elements");
+          FailAt(kDefinitionWhat, xml_, child, "<commands> holds only <command idMso=\"...\"> elements");
         }
         state_.commands.push_back(std::move(item));
         continue;
@@ -628,8 +603,7 @@ class DefinitionReader {
         FailAt(kDefinitionWhat, xml_, child, fmt::format("the id \"{}\" is used twice", item->id));
       }
       if (kind == "dynamicMenu" && !child.attribute("getContent")) {
-        FailAt(kDefinitionWhat, xml_, child,
-               fmt::format("the dynamicMenu \"{}\" has no getContent", item->Key()));
+        FailAt(kDefinitionWhat, xml_, child, fmt::format("the dynamicMenu \"{}\" has no getContent", item->Key()));
       }
       item->parent = parent;
       RibbonItem* raw = item.get();
@@ -679,8 +653,7 @@ void RibbonUI::InvalidateControlMso(const std::string& id_mso) {
 Ribbon::Ribbon(std::shared_ptr<RibbonState> state) : state_(std::move(state)) {}
 Ribbon::~Ribbon() = default;
 
-std::unique_ptr<Ribbon> Ribbon::Load(std::string_view customui_xml, RibbonCallbacks& callbacks,
-                                     OfficeHost& host) {
+std::unique_ptr<Ribbon> Ribbon::Load(std::string_view customui_xml, RibbonCallbacks& callbacks, OfficeHost& host) {
   auto state = std::make_shared<RibbonState>();
   state->callbacks = &callbacks;
   state->host = &host;
@@ -723,8 +696,8 @@ std::vector<RibbonMenuItem> Ribbon::OpenMenu(const std::string& id) {
     RibbonAnswer answer;
     state_->callbacks->Get(menu->Attribute("getContent"), state_->ControlFor(*menu), answer);
     if (!answer.value.IsString()) {
-      Fail(fmt::format("The getContent callback of the dynamic menu '{}' returned {}, not menu XML",
-                       id, answer.value.DebugString()));
+      Fail(fmt::format("The getContent callback of the dynamic menu '{}' returned {}, not menu XML", id,
+                       answer.value.DebugString()));
     }
     try {
       menu->content = ParseMenuContent(answer.value.String());
@@ -762,24 +735,22 @@ void Ribbon::ClickButton(const std::string& id) {
     state.CheckUsable(*menu, "menu");
     for (const RibbonMenuItem* step : path) {
       if (!step->visible || !step->enabled) {
-        Fail(fmt::format("The Ribbon button '{}' is {}{}", id,
-                         step->visible ? "disabled" : "hidden",
+        Fail(fmt::format("The Ribbon button '{}' is {}{}", id, step->visible ? "disabled" : "hidden",
                          step == button ? "" : fmt::format(" (inside '{}')", step->id)));
       }
     }
     if (!button->on_action.empty()) {
       state.host->UserMacroStarting();
-      state.callbacks->OnAction(button->on_action,
-                                RibbonControl(button->id, button->tag, state.context));
+      state.callbacks->OnAction(button->on_action, RibbonControl(button->id, button->tag, state.context));
     } else if (!button->id_mso.empty()) {
       state.RunCommand(button->id_mso);
     }
     return;
   }
-  Fail(fmt::format(
-      "The Ribbon has no button '{}' (a button of a dynamic menu can be clicked once the menu "
-      "was opened)",
-      id));
+  Fail(
+      fmt::format("The Ribbon has no button '{}' (a button of a dynamic menu can be clicked once the menu "
+                  "was opened)",
+                  id));
 }
 
 void Ribbon::ExecuteBuiltIn(const std::string& id_mso) { state_->RunCommand(id_mso); }

@@ -36,10 +36,8 @@
 
 namespace platform {
 
-inline constexpr std::string_view kCustomUiNamespace =
-    "http://schemas.microsoft.com/office/2006/01/customui";
-inline constexpr std::string_view kCustomUi2009Namespace =
-    "http://schemas.microsoft.com/office/2009/07/customui";
+inline constexpr std::string_view kCustomUiNamespace = "http://schemas.microsoft.com/office/2006/01/customui";
+inline constexpr std::string_view kCustomUi2009Namespace = "http://schemas.microsoft.com/office/2009/07/customui";
 
 // The control a callback is about (the host's IRibbonControl). For a repurposed command
 // the id is the command's idMso.
@@ -90,13 +88,11 @@ class RibbonCallbacks {
   virtual ~RibbonCallbacks() = default;
   virtual void OnLoad(const std::string& procedure, const std::shared_ptr<RibbonUI>& ribbon) = 0;
   // getLabel, getEnabled, getImage, getContent, ...
-  virtual void Get(const std::string& procedure, const RibbonControl& control,
-                   RibbonAnswer& returned) = 0;
+  virtual void Get(const std::string& procedure, const RibbonControl& control, RibbonAnswer& returned) = 0;
   // onAction of a button.
   virtual void OnAction(const std::string& procedure, const RibbonControl& control) = 0;
   // onAction of a repurposed built-in command.
-  virtual void OnCommand(const std::string& procedure, const RibbonControl& control,
-                         bool& cancel_default) = 0;
+  virtual void OnCommand(const std::string& procedure, const RibbonControl& control, bool& cancel_default) = 0;
 };
 
 // RibbonCallbacks as a table of functions, for tests and for wiring an add-in's
@@ -109,22 +105,14 @@ class RibbonCallbackMap : public RibbonCallbacks {
   using CommandFunction = std::function<void(const RibbonControl&, bool&)>;
 
   void SetOnLoad(const std::string& procedure, LoadFunction f) { loads_[procedure] = std::move(f); }
-  void SetGetter(const std::string& procedure, GetFunction f) {
-    getters_[procedure] = std::move(f);
-  }
-  void SetAction(const std::string& procedure, ActionFunction f) {
-    actions_[procedure] = std::move(f);
-  }
-  void SetCommand(const std::string& procedure, CommandFunction f) {
-    commands_[procedure] = std::move(f);
-  }
+  void SetGetter(const std::string& procedure, GetFunction f) { getters_[procedure] = std::move(f); }
+  void SetAction(const std::string& procedure, ActionFunction f) { actions_[procedure] = std::move(f); }
+  void SetCommand(const std::string& procedure, CommandFunction f) { commands_[procedure] = std::move(f); }
 
   void OnLoad(const std::string& procedure, const std::shared_ptr<RibbonUI>& ribbon) override;
-  void Get(const std::string& procedure, const RibbonControl& control,
-           RibbonAnswer& returned) override;
+  void Get(const std::string& procedure, const RibbonControl& control, RibbonAnswer& returned) override;
   void OnAction(const std::string& procedure, const RibbonControl& control) override;
-  void OnCommand(const std::string& procedure, const RibbonControl& control,
-                 bool& cancel_default) override;
+  void OnCommand(const std::string& procedure, const RibbonControl& control, bool& cancel_default) override;
 
  private:
   std::map<std::string, LoadFunction> loads_;
@@ -185,8 +173,7 @@ class Ribbon {
   // Reads the definition and calls its onLoad. Raises HostError 1004 for XML that is
   // not a customUI document (2006/01 or 2009/07 namespace) or repeats an id.
   // `callbacks` and `host` must outlive the Ribbon.
-  static std::unique_ptr<Ribbon> Load(std::string_view customui_xml, RibbonCallbacks& callbacks,
-                                      OfficeHost& host);
+  static std::unique_ptr<Ribbon> Load(std::string_view customui_xml, RibbonCallbacks& callbacks, OfficeHost& host);
   ~Ribbon();
   Ribbon(const Ribbon&) = delete;
   Ribbon& operator=(const Ribbon&) = delete;

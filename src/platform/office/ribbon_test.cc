@@ -60,9 +60,8 @@ class RibbonTest : public ::testing::Test {
       log_.push_back("content " + c.Id());
       r.value = content_;
     });
-    callbacks_.SetAction("rxButtonClicked", [this](const RibbonControl& c) {
-      log_.push_back("click " + c.Id() + " tag=" + c.Tag());
-    });
+    callbacks_.SetAction("rxButtonClicked",
+                         [this](const RibbonControl& c) { log_.push_back("click " + c.Id() + " tag=" + c.Tag()); });
     callbacks_.SetCommand("RibbonCommandClicked", [this](const RibbonControl& c, bool& cancel) {
       log_.push_back("command " + c.Id());
       cancel = cancel_;
@@ -90,8 +89,8 @@ class RibbonTest : public ::testing::Test {
 TEST_F(RibbonTest, LoadCallsOnLoadOnceAndAsksNothingElse) {
   EXPECT_THAT(log_, ElementsAre("onLoad"));
   ASSERT_NE(ui_, nullptr);
-  EXPECT_THAT(ribbon_->ControlIds(), ElementsAre("rxTab", "rxGroup", "rxMenuBook", "rxMenuSheet",
-                                                 "rxHelp", "rxHidden", "Copy"));
+  EXPECT_THAT(ribbon_->ControlIds(),
+              ElementsAre("rxTab", "rxGroup", "rxMenuBook", "rxMenuSheet", "rxHelp", "rxHidden", "Copy"));
 }
 
 TEST_F(RibbonTest, GettersAreAskedOnFirstDisplayAndAgainOnlyAfterInvalidation) {
@@ -164,14 +163,12 @@ TEST_F(RibbonTest, DynamicMenuContentIsAskedAtEveryOpeningOnlyWhenItSaysSo) {
   ui_->Invalidate();
   EXPECT_THAT(ErrorOf([&] { ribbon_->OpenMenu("rxMenuSheet"); }), HasSubstr("disabled"));
   content_ = "<menu>";
-  EXPECT_THAT(ErrorOf([&] { ribbon_->OpenMenu("rxMenuBook"); }),
-              HasSubstr("dynamic menu 'rxMenuBook' is not valid"));
+  EXPECT_THAT(ErrorOf([&] { ribbon_->OpenMenu("rxMenuBook"); }), HasSubstr("dynamic menu 'rxMenuBook' is not valid"));
   EXPECT_THAT(ErrorOf([&] { ribbon_->OpenMenu("rxHelp"); }), HasSubstr("not a menu"));
 }
 
 TEST_F(RibbonTest, ButtonsCallOnActionWithTheirIdAndTag) {
-  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxCmdAdd"); }),
-              HasSubstr("once the menu was opened"));
+  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxCmdAdd"); }), HasSubstr("once the menu was opened"));
   ribbon_->OpenMenu("rxMenuBook");
   log_.clear();
   ribbon_->ClickButton("rxCmdAdd");
@@ -181,12 +178,10 @@ TEST_F(RibbonTest, ButtonsCallOnActionWithTheirIdAndTag) {
   EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxHidden"); }), HasSubstr("hidden"));
   EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxMenuSheet"); }), HasSubstr("not a button"));
   // The menus holding a button must be usable too.
-  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxInner"); }),
-              HasSubstr("disabled (inside 'rxSub')"));
+  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxInner"); }), HasSubstr("disabled (inside 'rxSub')"));
   // Invalidating a dynamic menu drops its content until it is opened again.
   ui_->InvalidateControl("rxMenuBook");
-  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxCmdAdd"); }),
-              HasSubstr("once the menu was opened"));
+  EXPECT_THAT(ErrorOf([&] { ribbon_->ClickButton("rxCmdAdd"); }), HasSubstr("once the menu was opened"));
 }
 
 TEST(RibbonViewTest, AControlInsideADisabledMenuIsShownUnreachable) {
@@ -227,11 +222,7 @@ TEST_F(RibbonTest, RepurposedCommandsRunTheHostsCommandUnlessCancelled) {
        {"command Copy"},
        {"RunBuiltInCommand Copy"}},
       {"Copy, cancelled", [&] { ribbon_->ExecuteBuiltIn("Copy"); }, true, {"command Copy"}, {}},
-      {"the Ribbon's own Copy button",
-       [&] { ribbon_->ClickButton("Copy"); },
-       true,
-       {"command Copy"},
-       {}},
+      {"the Ribbon's own Copy button", [&] { ribbon_->ClickButton("Copy"); }, true, {"command Copy"}, {}},
       {"a command the add-in does not repurpose",
        [&] { ribbon_->ExecuteBuiltIn("Paste"); },
        true,
@@ -251,12 +242,10 @@ TEST_F(RibbonTest, RepurposedCommandsRunTheHostsCommandUnlessCancelled) {
 }
 
 TEST_F(RibbonTest, CallbackFaultsAreReported) {
-  callbacks_.SetGetter("RibbonGetMenuLabel",
-                       [](const RibbonControl&, RibbonAnswer& r) { r.value = CellError::NA; });
+  callbacks_.SetGetter("RibbonGetMenuLabel", [](const RibbonControl&, RibbonAnswer& r) { r.value = CellError::NA; });
   EXPECT_THAT(ErrorOf([&] { ribbon_->Control("rxMenuSheet"); }),
               HasSubstr("label callback of the Ribbon control 'rxMenuSheet' returned #N/A"));
-  callbacks_.SetGetter("RibbonGetMenuContent",
-                       [](const RibbonControl&, RibbonAnswer& r) { r.value = 1.0; });
+  callbacks_.SetGetter("RibbonGetMenuContent", [](const RibbonControl&, RibbonAnswer& r) { r.value = 1.0; });
   EXPECT_THAT(ErrorOf([&] { ribbon_->OpenMenu("rxMenuBook"); }), HasSubstr("not menu XML"));
   RibbonCallbackMap empty;
   EXPECT_THAT(ErrorOf([&] { empty.OnAction("rxMissing", RibbonControl("a", "")); }),
@@ -276,18 +265,14 @@ TEST(RibbonDefinitionTest, DefinitionsThatAreNotCustomUiAreRefused) {
       {"not XML", "<customUI " + ns + ">", "line 1"},
       {"wrong root", "<ribbon " + ns + "/>", "not a customUI element"},
       {"no namespace", "<customUI/>", "not a customUI element"},
-      {"repeated id",
-       "<customUI " + ns +
-           "><ribbon><tabs><tab id=\"a\"/>\n<tab id=\"a\"/></tabs></ribbon></customUI>",
+      {"repeated id", "<customUI " + ns + "><ribbon><tabs><tab id=\"a\"/>\n<tab id=\"a\"/></tabs></ribbon></customUI>",
        "line 2, column 1: the id \"a\" is used twice"},
       {"dynamic menu without content",
        "<customUI " + ns +
            "><ribbon><tabs><tab id=\"t\"><group id=\"g\"><dynamicMenu id=\"m\"/>"
            "</group></tab></tabs></ribbon></customUI>",
        "has no getContent"},
-      {"bad Boolean",
-       "<customUI " + ns +
-           "><ribbon><tabs><tab id=\"t\" visible=\"yes\"/></tabs></ribbon></customUI>",
+      {"bad Boolean", "<customUI " + ns + "><ribbon><tabs><tab id=\"t\" visible=\"yes\"/></tabs></ribbon></customUI>",
        "visible=\"yes\""},
       {"stray command", "<customUI " + ns + "><commands><button id=\"b\"/></commands></customUI>",
        "only <command idMso"},
@@ -344,8 +329,7 @@ TEST(MenuContentTest, MalformedContentIsReportedWithItsPlace) {
       {"no namespace", "<menu><button id=\"a\"/></menu>", "namespace \"\""},
       {"2009 namespace", "<menu xmlns=\"http://schemas.microsoft.com/office/2009/07/customui\"/>",
        "not \"http://schemas.microsoft.com/office/2006/01/customui\""},
-      {"unknown element", MenuXml("\n<gallery id=\"g\"/>"),
-       "line 2, column 1: <gallery> is not allowed in a menu"},
+      {"unknown element", MenuXml("\n<gallery id=\"g\"/>"), "line 2, column 1: <gallery> is not allowed in a menu"},
       {"misspelt attribute", MenuXml("<button id=\"a\" lable=\"x\"/>"),
        "the attribute \"lable\" is not allowed on <button>"},
       {"callback attribute", MenuXml("<button id=\"a\" getLabel=\"x\"/>"), "\"getLabel\""},
@@ -355,11 +339,9 @@ TEST(MenuContentTest, MalformedContentIsReportedWithItsPlace) {
        "the id \"a\" is used twice"},
       {"bad Boolean", MenuXml("<button id=\"a\" enabled=\"True\"/>"), "enabled=\"True\""},
       {"stray text", MenuXml("hello<button id=\"a\"/>"), "text is not allowed inside <menu>"},
-      {"child of a button", MenuXml("<button id=\"a\"><button id=\"b\"/></button>"),
-       "<button> cannot hold anything"},
+      {"child of a button", MenuXml("<button id=\"a\"><button id=\"b\"/></button>"), "<button> cannot hold anything"},
       {"two roots", MenuXml("") + MenuXml(""), "more than one root element"},
-      {"attribute on the root",
-       "<menu xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" id=\"r\"/>",
+      {"attribute on the root", "<menu xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" id=\"r\"/>",
        "\"id\" is not allowed on <menu>"},
   };
   for (const auto& c : kCases) {

@@ -230,8 +230,7 @@ std::string FormatArea(const Area& area, const SheetLimits& limits, const Addres
   auto row = [&](int r) { return IndexText(options.row_absolute, r, options.relative_row, 'R'); };
   auto column = [&](int c) { return IndexText(options.column_absolute, c, options.relative_column, 'C'); };
   if (whole_rows) return area.top == area.bottom ? row(area.top) : row(area.top) + ":" + row(area.bottom);
-  if (whole_columns)
-    return area.left == area.right ? column(area.left) : column(area.left) + ":" + column(area.right);
+  if (whole_columns) return area.left == area.right ? column(area.left) : column(area.left) + ":" + column(area.right);
   std::string first = row(area.top) + column(area.left);
   if (area.Rows() == 1 && area.Columns() == 1) return first;
   return first + ":" + row(area.bottom) + column(area.right);

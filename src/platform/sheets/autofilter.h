@@ -21,8 +21,16 @@
 namespace platform {
 
 // Host constants (xlAnd, xlOr, ...).
-enum class FilterOperator { None = 0, And = 1, Or = 2, Top10Items = 3, Bottom10Items = 4, Top10Percent = 5,
-                            Bottom10Percent = 6, FilterValues = 7 };
+enum class FilterOperator {
+  None = 0,
+  And = 1,
+  Or = 2,
+  Top10Items = 3,
+  Bottom10Items = 4,
+  Top10Percent = 5,
+  Bottom10Percent = 6,
+  FilterValues = 7
+};
 
 struct ColumnFilter {
   bool on = false;
@@ -34,8 +42,8 @@ struct ColumnFilter {
 };
 
 struct AutoFilterState {
-  Area range;                          // header row and data rows
-  std::vector<ColumnFilter> filters;   // one per column of `range`
+  Area range;                         // header row and data rows
+  std::vector<ColumnFilter> filters;  // one per column of `range`
 
   bool operator==(const AutoFilterState&) const = default;
 };

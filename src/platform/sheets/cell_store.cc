@@ -16,14 +16,12 @@ static_assert(sizeof(CellStore::Entry) == sizeof(Cell));
 
 CellStore::Row::iterator CellStore::LowerBound(Row& row, int column) {
   if (!row.empty() && row.back().column < column) return row.end();
-  return std::lower_bound(row.begin(), row.end(), column,
-                          [](const Entry& e, int c) { return e.column < c; });
+  return std::lower_bound(row.begin(), row.end(), column, [](const Entry& e, int c) { return e.column < c; });
 }
 
 CellStore::Row::const_iterator CellStore::LowerBound(const Row& row, int column) {
   if (!row.empty() && row.back().column < column) return row.end();
-  return std::lower_bound(row.begin(), row.end(), column,
-                          [](const Entry& e, int c) { return e.column < c; });
+  return std::lower_bound(row.begin(), row.end(), column, [](const Entry& e, int c) { return e.column < c; });
 }
 
 const Cell* CellStore::Find(int row, int column) const {
@@ -216,10 +214,9 @@ namespace {
 
 // Takes the cells of columns [left, right] out of `row`.
 CellStore::Row TakeBand(CellStore::Row& row, int left, int right) {
-  auto from = std::lower_bound(row.begin(), row.end(), left,
-                               [](const CellStore::Entry& e, int c) { return e.column < c; });
-  auto to = std::lower_bound(from, row.end(), right + 1,
-                             [](const CellStore::Entry& e, int c) { return e.column < c; });
+  auto from =
+      std::lower_bound(row.begin(), row.end(), left, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  auto to = std::lower_bound(from, row.end(), right + 1, [](const CellStore::Entry& e, int c) { return e.column < c; });
   CellStore::Row band(std::make_move_iterator(from), std::make_move_iterator(to));
   row.erase(from, to);
   return band;

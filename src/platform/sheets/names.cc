@@ -48,7 +48,11 @@ bool IsValidDefinedName(const std::string& name) {
 // ---------------------------------------------------------------- Name
 
 Name::Name(Workbook* workbook, Worksheet* sheet, std::string name, Formula definition, bool visible)
-    : workbook_(workbook), sheet_(sheet), name_(std::move(name)), definition_(std::move(definition)), visible_(visible) {}
+    : workbook_(workbook),
+      sheet_(sheet),
+      name_(std::move(name)),
+      definition_(std::move(definition)),
+      visible_(visible) {}
 
 void Name::CheckAlive() const {
   if (workbook_ == nullptr || workbook_->IsClosed()) throw HostError(kErrObjectRequired, "Object required");

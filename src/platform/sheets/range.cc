@@ -52,14 +52,10 @@ bool MayBeFormula(const std::string& text) {
 
 std::string ConstantFormulaText(const Variant& value, const CellFormat& format) {
   switch (value.Type()) {
-    case VarType::Empty:
-      return "";
-    case VarType::Double:
-      return FormatInvariant(value.Number());
-    case VarType::Boolean:
-      return value.Boolean() ? "TRUE" : "FALSE";
-    case VarType::Error:
-      return std::string(ErrorText(value.Error()));
+    case VarType::Empty: return "";
+    case VarType::Double: return FormatInvariant(value.Number());
+    case VarType::Boolean: return value.Boolean() ? "TRUE" : "FALSE";
+    case VarType::Error: return std::string(ErrorText(value.Error()));
     case VarType::Date: {
       double serial = value.DateValue();
       return FormatValue(value, serial == std::floor(serial) ? "m/d/yyyy" : "m/d/yyyy h:mm:ss",
@@ -72,8 +68,7 @@ std::string ConstantFormulaText(const Variant& value, const CellFormat& format) 
       if (!entry.is_formula && entry.value.IsString() && entry.value.String() == text) return text;
       return "'" + text;  // typed back in, the apostrophe keeps it the same text
     }
-    case VarType::Array:
-      break;
+    case VarType::Array: break;
   }
   return "";
 }
@@ -212,10 +207,22 @@ Range Range::CurrentRegion() const {
     grown = false;
     int left = std::max(1, a.left - 1), right = std::min(limits.max_columns, a.right + 1);
     int top = std::max(1, a.top - 1), bottom = std::min(limits.max_rows, a.bottom + 1);
-    if (a.top > 1 && s.cells_.AnyFilled(Area{a.top - 1, left, a.top - 1, right})) { --a.top; grown = true; }
-    if (a.bottom < limits.max_rows && s.cells_.AnyFilled(Area{a.bottom + 1, left, a.bottom + 1, right})) { ++a.bottom; grown = true; }
-    if (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) { --a.left; grown = true; }
-    if (a.right < limits.max_columns && s.cells_.AnyFilled(Area{top, a.right + 1, bottom, a.right + 1})) { ++a.right; grown = true; }
+    if (a.top > 1 && s.cells_.AnyFilled(Area{a.top - 1, left, a.top - 1, right})) {
+      --a.top;
+      grown = true;
+    }
+    if (a.bottom < limits.max_rows && s.cells_.AnyFilled(Area{a.bottom + 1, left, a.bottom + 1, right})) {
+      ++a.bottom;
+      grown = true;
+    }
+    if (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) {
+      --a.left;
+      grown = true;
+    }
+    if (a.right < limits.max_columns && s.cells_.AnyFilled(Area{top, a.right + 1, bottom, a.right + 1})) {
+      ++a.right;
+      grown = true;
+    }
   }
   return Range(sheet_, a);
 }
@@ -333,10 +340,11 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
   s.CheckCanEdit(range.AreaList(), WriteOrigin::Code);
   RefuseNonFinite(value);
   const bool r1c1 = mode == WriteMode::FormulaR1C1;
-  const RegionalSettings& settings =
-      mode == WriteMode::Typed ? CurrentRegionalSettings() : RegionalSettings::English();
+  const RegionalSettings& settings = mode == WriteMode::Typed ? CurrentRegionalSettings() : RegionalSettings::English();
   FormatTable& formats = s.book_->Formats();
-  auto is_text_cell = [&](int row, int column) { return formats.Get(s.FormatIndexAt(row, column)).number_format == "@"; };
+  auto is_text_cell = [&](int row, int column) {
+    return formats.Get(s.FormatIndexAt(row, column)).number_format == "@";
+  };
 
   // First pass: parse every formula, so bad text fails before anything is written.
   // One A1 formula for many cells is read at the first cell and moved to each other
@@ -382,8 +390,8 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
           // down a column or along a row: R1C1 text for a block says one thing throughout.
           const bool follows = previous && ((previous->first == row - 1 && previous->second == column) ||
                                             (previous->first == row && previous->second == column - 1));
-          if (!follows || !parsed.back().ShareTreeOf(parsed[parsed.size() - 2], row - previous->first,
-                                                     column - previous->second))
+          if (!follows ||
+              !parsed.back().ShareTreeOf(parsed[parsed.size() - 2], row - previous->first, column - previous->second))
             share_with_neighbour(row, column, &parsed.back());
           previous = {row, column};
         }
@@ -470,9 +478,7 @@ Variant Range::Formula() const { return RangeAccess::Read(*this, false, 1); }
 Variant Range::FormulaR1C1() const { return RangeAccess::Read(*this, false, 2); }
 void Range::SetValue(const Variant& value) const { RangeAccess::Write(*this, value, WriteMode::Typed); }
 void Range::SetFormula(const Variant& formula) const { RangeAccess::Write(*this, formula, WriteMode::FormulaA1); }
-void Range::SetFormulaR1C1(const Variant& formula) const {
-  RangeAccess::Write(*this, formula, WriteMode::FormulaR1C1);
-}
+void Range::SetFormulaR1C1(const Variant& formula) const { RangeAccess::Write(*this, formula, WriteMode::FormulaR1C1); }
 void Range::SetConstant(const Variant& value) const { RangeAccess::Write(*this, value, WriteMode::Constant); }
 
 bool Range::HasFormula() const {
@@ -754,9 +760,8 @@ void Range::SetColumnWidth(double width) const {
 namespace {
 
 std::vector<Area> BottomRightFirst(std::vector<Area> areas) {
-  std::sort(areas.begin(), areas.end(), [](const Area& x, const Area& y) {
-    return x.top != y.top ? x.top > y.top : x.left > y.left;
-  });
+  std::sort(areas.begin(), areas.end(),
+            [](const Area& x, const Area& y) { return x.top != y.top ? x.top > y.top : x.left > y.left; });
   return areas;
 }
 
@@ -771,9 +776,12 @@ ReferenceAdjustment StructuralChange(const Area& a, Shift shift, bool insert, co
   const Shift along_rows = insert ? Shift::Down : Shift::Up;
   const Shift along_columns = insert ? Shift::ToRight : Shift::ToLeft;
   Shift chosen = shift;
-  if (a.left == 1 && a.right == limits.max_columns) chosen = along_rows;
-  else if (a.top == 1 && a.bottom == limits.max_rows) chosen = along_columns;
-  else if (chosen == Shift::Auto) chosen = a.Columns() >= a.Rows() ? along_rows : along_columns;
+  if (a.left == 1 && a.right == limits.max_columns)
+    chosen = along_rows;
+  else if (a.top == 1 && a.bottom == limits.max_rows)
+    chosen = along_columns;
+  else if (chosen == Shift::Auto)
+    chosen = a.Columns() >= a.Rows() ? along_rows : along_columns;
 
   ReferenceAdjustment change;
   if (chosen == along_rows) {
@@ -819,7 +827,11 @@ void Range::Merge() const {
     s.merged_.push_back(a);
     // Only the top-left cell keeps its contents, as in the host.
     Area rest_right{a.top, a.left + 1, a.top, a.right};
-    if (a.right > a.left) s.cells_.ForEachMutable(rest_right, [](int, int, Cell& c) { c.value = Variant(); c.formula.reset(); });
+    if (a.right > a.left)
+      s.cells_.ForEachMutable(rest_right, [](int, int, Cell& c) {
+        c.value = Variant();
+        c.formula.reset();
+      });
     if (a.bottom > a.top)
       s.cells_.ForEachMutable(Area{a.top + 1, a.left, a.bottom, a.right}, [](int, int, Cell& c) {
         c.value = Variant();
@@ -879,7 +891,11 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
   };
 
   if (contents) dst.NotifyCellsChanging({to});
-  if (contents) dst.cells_.ForEachMutable(to, [](int, int, Cell& c) { c.value = Variant(); c.formula.reset(); });
+  if (contents)
+    dst.cells_.ForEachMutable(to, [](int, int, Cell& c) {
+      c.value = Variant();
+      c.formula.reset();
+    });
   if (formats) {
     for (int r = from.top; r <= from.bottom; ++r)
       for (int c = from.left; c <= from.right; ++c)
@@ -1061,8 +1077,8 @@ void Range::AutoFilter(int field, const Variant& criteria1, FilterOperator op, c
   if (field < 1 || field > filter.range.Columns()) Fail("AutoFilter method of Range class failed");
   // The filter takes in the data rows that follow on directly below its range.
   const SheetLimits& limits = s.Limits();
-  while (filter.range.bottom < limits.max_rows &&
-         s.cells_.AnyFilled(Area{filter.range.bottom + 1, filter.range.left, filter.range.bottom + 1, filter.range.right}))
+  while (filter.range.bottom < limits.max_rows && s.cells_.AnyFilled(Area{filter.range.bottom + 1, filter.range.left,
+                                                                          filter.range.bottom + 1, filter.range.right}))
     ++filter.range.bottom;
   ColumnFilter& column = filter.filters[field - 1];
   if (criteria1.IsEmpty() && criteria2.IsEmpty()) {

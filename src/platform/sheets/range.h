@@ -92,7 +92,7 @@ class Range {
   Range End(Direction direction) const;
 
   std::string Address(bool row_absolute = true, bool column_absolute = true, ReferenceStyle style = ReferenceStyle::A1,
-                       bool external = false) const;
+                      bool external = false) const;
   std::string Address(const AddressOptions& options, bool external = false) const;
 
   // ---- Contents
@@ -106,7 +106,7 @@ class Range {
   void SetFormulaR1C1(const Variant& formula) const;
   // Stores the value as a constant exactly as given: strings stay text, untouched.
   void SetConstant(const Variant& value) const;
-  bool HasFormula() const;  // of the first cell
+  bool HasFormula() const;   // of the first cell
   std::string Text() const;  // what the first cell shows
   void ClearContents() const;
   void Clear() const;  // contents, formats, hyperlinks
@@ -190,7 +190,7 @@ class Range {
   void AutoFilter(int field, const Variant& criteria1, FilterOperator op = FilterOperator::None,
                   const Variant& criteria2 = Variant()) const;
 
-  void Select() const;    // the sheet's selection becomes this range
+  void Select() const;  // the sheet's selection becomes this range
   void Calculate() const;
 
   bool operator==(const Range& other) const;

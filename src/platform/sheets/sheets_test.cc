@@ -169,10 +169,12 @@ TEST(SheetChangesTest, ReachEveryFormulaNamingTheSheet) {
          one.SetName("Cash");
        },
        "C2500", "=Cash!D4"},
-      {"named in another case", [&](Worksheet& one, Worksheet& two) {
+      {"named in another case",
+       [&](Worksheet& one, Worksheet& two) {
          formula(two, "A1", "=SHEET1!A1");
          one.SetName("Bank");
-       }, "A1", "=Bank!A1"},
+       },
+       "A1", "=Bank!A1"},
       {"moved by rows inserted on its own sheet",
        [&](Worksheet& one, Worksheet& two) {
          formula(two, "A1", "=SUM(Sheet1!A:A)");
@@ -181,28 +183,36 @@ TEST(SheetChangesTest, ReachEveryFormulaNamingTheSheet) {
          one.SetName("Cash");
        },
        "A4", "=SUM(Cash!A:A)"},
-      {"copied", [&](Worksheet& one, Worksheet& two) {
+      {"copied",
+       [&](Worksheet& one, Worksheet& two) {
          formula(two, "A1", "=Sheet1!B1");
          one.SetName("Bank");
          two.GetRange("A1").Copy(two.GetRange("C5"));
          one.SetName("Cash");
-       }, "C5", "=Cash!D5"},
-      {"a name that is not ASCII", [&](Worksheet& one, Worksheet& two) {
+       },
+       "C5", "=Cash!D5"},
+      {"a name that is not ASCII",
+       [&](Worksheet& one, Worksheet& two) {
          one.SetName("Caf\xC3\xA9");
          formula(two, "A1", "='Caf\xC3\xA9'!A1*2");
          one.SetName("Bank");
-       }, "A1", "=Bank!A1*2"},
-      {"rows inserted on the named sheet", [&](Worksheet& one, Worksheet& two) {
+       },
+       "A1", "=Bank!A1*2"},
+      {"rows inserted on the named sheet",
+       [&](Worksheet& one, Worksheet& two) {
          formula(two, "A1", "=Sheet1!A5");
          one.SetName("Bank");
          one.GetRange("2:3").Insert();
-       }, "A1", "=Bank!A7"},
-      {"deleted", [&](Worksheet& one, Worksheet& two) {
+       },
+       "A1", "=Bank!A7"},
+      {"deleted",
+       [&](Worksheet& one, Worksheet& two) {
          formula(two, "A1", "=Sheet1!A5");
          one.SetName("Bank");
          formula(two, "A2", "=Bank!A5+1");
          one.Delete();
-       }, "A2", "=#REF!+1"},
+       },
+       "A2", "=#REF!+1"},
   };
   for (const Case& c : cases) {
     auto book = Workbook::Create("Book1.xlsx", SheetLimits::Modern(), 2);
@@ -220,12 +230,23 @@ TEST_F(SheetsTest, SheetNameRules) {
     bool accepted;
   };
   const Case kCases[] = {
-      {"Cash", true},         {"My Bank's", true},  {"", false},
-      {"a:b", false},         {"a\\b", false},      {"a/b", false},
-      {"a?b", false},         {"a*b", false},       {"[a]", false},
-      {"'quoted", false},     {"quoted'", false},   {"SHEET2", false},
-      {"1234567890123456789012345678901", true},    {"12345678901234567890123456789012", false},
-      {"History", false},     {"hISTORY", false},   {"History 2", true},
+      {"Cash", true},
+      {"My Bank's", true},
+      {"", false},
+      {"a:b", false},
+      {"a\\b", false},
+      {"a/b", false},
+      {"a?b", false},
+      {"a*b", false},
+      {"[a]", false},
+      {"'quoted", false},
+      {"quoted'", false},
+      {"SHEET2", false},
+      {"1234567890123456789012345678901", true},
+      {"12345678901234567890123456789012", false},
+      {"History", false},
+      {"hISTORY", false},
+      {"History 2", true},
   };
   for (const Case& c : kCases) {
     int error = ErrorNumber([&] { sheet->SetName(c.name); });
@@ -334,8 +355,7 @@ TEST_F(SheetsTest, NamesEnumerateInLetterOrderOfTheirFullNamesAndKeepItAfterAShe
   other->SheetNames().Add("ptrA", "=Cash!$A$1");
   book->WorkbookNames().Add("zLast", "=Cash!$A$1");
   book->WorkbookNames().Add("Cash", "=Cash!$A$1");
-  EXPECT_EQ(NameOrder(*book),
-            (std::vector<std::string>{"Cash", "Cash!ptrA", "RNGa", "rngB", "Sheet2!ptrA", "zLast"}));
+  EXPECT_EQ(NameOrder(*book), (std::vector<std::string>{"Cash", "Cash!ptrA", "RNGa", "rngB", "Sheet2!ptrA", "zLast"}));
   // A renamed sheet's names stay where they stood until a name is added.
   sheet->SetName("Wallet");
   EXPECT_EQ(NameOrder(*book),
@@ -543,8 +563,10 @@ TEST_F(SheetsTest, OneFormulaIntoSeveralCellsMovesPerCell) {
   for (const auto& c : kCases) {
     sheet->GetRange("A1:H10").ClearContents();
     Range range = sheet->GetRange(c.range);
-    if (c.r1c1) range.SetFormulaR1C1(Variant(c.text));
-    else range.SetFormula(Variant(c.text));
+    if (c.r1c1)
+      range.SetFormulaR1C1(Variant(c.text));
+    else
+      range.SetFormula(Variant(c.text));
     EXPECT_EQ(sheet->GetRange(c.cell).Formula().String(), c.a1) << c.range << " " << c.text << " " << c.cell;
   }
 }
@@ -555,18 +577,17 @@ TEST_F(SheetsTest, OneFormulaIntoSeveralCellsMovesPerCell) {
 TEST_F(SheetsTest, AColumnOfFormulasSharesOneTree) {
   auto write_range = [&] { sheet->GetRange("E1:E6").SetFormula(Variant("=C1+D$1+F1/2")); };
   auto write_down = [&] {
-    for (int r = 1; r <= 6; ++r)
-      sheet->Cells(r, 5).SetFormula(Variant(fmt::format("=C{0}+D$1+F{0}/2", r)));
+    for (int r = 1; r <= 6; ++r) sheet->Cells(r, 5).SetFormula(Variant(fmt::format("=C{0}+D$1+F{0}/2", r)));
   };
   auto write_up = [&] {
-    for (int r = 6; r >= 1; --r)
-      sheet->Cells(r, 5).SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2"));
+    for (int r = 6; r >= 1; --r) sheet->Cells(r, 5).SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2"));
   };
   auto write_r1c1_range = [&] { sheet->GetRange("E1:E6").SetFormulaR1C1(Variant("=RC[-2]+R1C[-1]+RC[1]/2")); };
   auto shown = [&](int row) { return fmt::format("=C{0}+D$1+F{0}/2", row); };
-  const std::pair<const char*, std::function<void()>> kWays[] = {
-      {"one range", write_range}, {"cell by cell, top down", write_down}, {"R1C1, bottom up", write_up},
-      {"R1C1, one range", write_r1c1_range}};
+  const std::pair<const char*, std::function<void()>> kWays[] = {{"one range", write_range},
+                                                                 {"cell by cell, top down", write_down},
+                                                                 {"R1C1, bottom up", write_up},
+                                                                 {"R1C1, one range", write_r1c1_range}};
   for (const auto& [label, write] : kWays) {
     sheet->GetRange("A1:H20").EntireRow().Delete();
     write();
@@ -765,7 +786,7 @@ TEST_F(SheetsTest, ListValidationChecksUserEntriesOnly) {
   EXPECT_FALSE(refused.accepted);
   EXPECT_EQ(refused.error_title, "Velmora Accounts");
   EXPECT_TRUE(sheet->ValidateEntry(5, 3, Variant()).accepted);  // IgnoreBlank
-  sheet->GetRange("C5").SetValue(Variant("Feb"));                // code is never checked
+  sheet->GetRange("C5").SetValue(Variant("Feb"));               // code is never checked
   sheet->GetRange("C2:C4").DeleteValidation();
   EXPECT_FALSE(sheet->GetRange("C3").Validation());
   EXPECT_TRUE(sheet->GetRange("C6").Validation());
@@ -782,8 +803,8 @@ TEST_F(SheetsTest, ListValidationIgnoresTheCaseOfEveryLetter) {
     const char* typed;
     bool accepted;
   };
-  const Case kCases[] = {{"café", true}, {"CAFÉ", true}, {"ÖLKOSTEN", true}, {"ölkosten", true},
-                         {"Cafe", false}, {"Olkosten", false}};
+  const Case kCases[] = {{"café", true},     {"CAFÉ", true},  {"ÖLKOSTEN", true},
+                         {"ölkosten", true}, {"Cafe", false}, {"Olkosten", false}};
   for (const auto& c : kCases) EXPECT_EQ(sheet->ValidateEntry(2, 4, Variant(c.typed)).accepted, c.accepted) << c.typed;
 }
 

@@ -33,11 +33,12 @@ std::string FormatText(const CellFormat& f) {
     borders += (borders.empty() ? "" : "/") + (b.line_style == kXlNone ? std::string("none")
                                                                        : fmt::format("{},{},{}", b.line_style, b.weight,
                                                                                      color(b.color, b.color_index)));
-  return fmt::format("style={} numfmt={} font={} {} bold={} italic={} color={:06X} fill={} align={} wrap={} locked={} "
-                     "hidden={} borders={}",
-                     f.style, f.number_format, f.font_name, f.font_size, f.bold, f.italic, f.font_color,
-                     f.has_fill ? color(f.fill_color, f.fill_color_index) : "none",
-                     static_cast<int>(f.horizontal_alignment), f.wrap_text, f.locked, f.formula_hidden, borders);
+  return fmt::format(
+      "style={} numfmt={} font={} {} bold={} italic={} color={:06X} fill={} align={} wrap={} locked={} "
+      "hidden={} borders={}",
+      f.style, f.number_format, f.font_name, f.font_size, f.bold, f.italic, f.font_color,
+      f.has_fill ? color(f.fill_color, f.fill_color_index) : "none", static_cast<int>(f.horizontal_alignment),
+      f.wrap_text, f.locked, f.formula_hidden, borders);
 }
 
 std::string LineText(const LineInfo& info, const FormatTable&) {
@@ -212,10 +213,14 @@ std::vector<std::string> Differences(const WorkbookSnapshot& before, const Workb
     out.push_back(fmt::format("structure protected: {} -> {}", before.structure_protected, after.structure_protected));
 
   std::map<std::string, std::string> names_before, names_after;
-  for (const auto& [name, n] : before.names) names_before[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
-  for (const auto& [name, n] : after.names) names_after[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
-  CompareMaps(names_before, names_after, "name ", [](const std::string& n) { return n; }, &out);
-  CompareMaps(before.styles, after.styles, "style ", [](const std::string& n) { return n; }, &out);
+  for (const auto& [name, n] : before.names)
+    names_before[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
+  for (const auto& [name, n] : after.names)
+    names_after[name] = fmt::format("{} visible={}", n.refers_to_r1c1, n.visible);
+  CompareMaps(
+      names_before, names_after, "name ", [](const std::string& n) { return n; }, &out);
+  CompareMaps(
+      before.styles, after.styles, "style ", [](const std::string& n) { return n; }, &out);
   for (size_t i = 0; i < before.palette.size() && i < after.palette.size(); ++i)
     if (before.palette[i] != after.palette[i])
       out.push_back(fmt::format("palette {}: {:06X} -> {:06X}", i + 1, before.palette[i], after.palette[i]));
@@ -246,8 +251,9 @@ std::vector<std::string> Differences(const WorkbookSnapshot& before, const Workb
     };
     for (const auto& [key, c] : b.cells) cells_before[key] = cell_text(c);
     for (const auto& [key, c] : a->cells) cells_after[key] = cell_text(c);
-    CompareMaps(cells_before, cells_after, prefix,
-                [](const std::pair<int, int>& key) { return CellName(key.first, key.second); }, &out);
+    CompareMaps(
+        cells_before, cells_after, prefix,
+        [](const std::pair<int, int>& key) { return CellName(key.first, key.second); }, &out);
 
     FormatTable unused;
     std::map<int, std::string> rows_before, rows_after, columns_before, columns_after;
@@ -255,8 +261,10 @@ std::vector<std::string> Differences(const WorkbookSnapshot& before, const Workb
     for (const auto& [i, info] : a->rows) rows_after[i] = LineText(info, unused);
     for (const auto& [i, info] : b.columns) columns_before[i] = LineText(info, unused);
     for (const auto& [i, info] : a->columns) columns_after[i] = LineText(info, unused);
-    CompareMaps(rows_before, rows_after, prefix + "row ", [](int i) { return std::to_string(i); }, &out);
-    CompareMaps(columns_before, columns_after, prefix + "column ", [](int i) { return ColumnLetters(i); }, &out);
+    CompareMaps(
+        rows_before, rows_after, prefix + "row ", [](int i) { return std::to_string(i); }, &out);
+    CompareMaps(
+        columns_before, columns_after, prefix + "column ", [](int i) { return ColumnLetters(i); }, &out);
 
     field("merged", AreasText(b.merged), AreasText(a->merged));
     field("protection", ProtectionText(b), ProtectionText(*a));

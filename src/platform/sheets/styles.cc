@@ -31,9 +31,9 @@ size_t HashFormat(const CellFormat& f) {
 bool CellFormat::operator==(const CellFormat& o) const {
   for (int i = 0; i < 4; ++i)
     if (!(borders[i] == o.borders[i])) return false;
-  return style == o.style && number_format == o.number_format && font_name == o.font_name &&
-         font_size == o.font_size && bold == o.bold && italic == o.italic && font_color == o.font_color &&
-         has_fill == o.has_fill && (!has_fill || (fill_color == o.fill_color && fill_color_index == o.fill_color_index)) &&
+  return style == o.style && number_format == o.number_format && font_name == o.font_name && font_size == o.font_size &&
+         bold == o.bold && italic == o.italic && font_color == o.font_color && has_fill == o.has_fill &&
+         (!has_fill || (fill_color == o.fill_color && fill_color_index == o.fill_color_index)) &&
          horizontal_alignment == o.horizontal_alignment && wrap_text == o.wrap_text && locked == o.locked &&
          formula_hidden == o.formula_hidden;
 }

@@ -88,7 +88,7 @@ struct CellFormat {
   bool has_fill = false;
   long fill_color = kColorWhite;
   int fill_color_index = 0;  // 0: fill_color given as RGB; else its palette index
-  Border borders[4];  // indexed by BorderIndex(edge); the outer edges only
+  Border borders[4];         // indexed by BorderIndex(edge); the outer edges only
   HorizontalAlignment horizontal_alignment = HorizontalAlignment::General;
   bool wrap_text = false;
   bool locked = true;

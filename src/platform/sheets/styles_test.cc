@@ -112,8 +112,7 @@ TEST_F(StylesTest, InteriorColorIndexReadsWhatWasGiven) {
       // 28 and 8 are both cyan: the index given is the one read.
       {"the second of two equal entries", [](const Range& r) { r.SetInteriorColorIndex(28); }, 28, Rgb(0x00FFFF)},
       {"the first of two equal entries", [](const Range& r) { r.SetInteriorColorIndex(8); }, 8, Rgb(0x00FFFF)},
-      {"RGB reads as the nearest entry", [](const Range& r) { r.SetInteriorColor(Rgb(0xC4C4C0)); }, 15,
-       Rgb(0xC4C4C0)},
+      {"RGB reads as the nearest entry", [](const Range& r) { r.SetInteriorColor(Rgb(0xC4C4C0)); }, 15, Rgb(0xC4C4C0)},
       {"none", [](const Range& r) { r.SetInteriorColorIndex(kXlNone); }, kXlNone, kXlNone},
       {"automatic removes the fill", [](const Range& r) { r.SetInteriorColorIndex(kXlColorIndexAutomatic); }, kXlNone,
        kXlNone},
@@ -183,13 +182,19 @@ TEST_F(StylesTest, InsideBordersDrawTheLinesBetweenCells) {
     std::vector<std::pair<std::string, BorderEdge>> not_drawn;
   };
   const Case kCases[] = {
-      {"inside vertical", Area{2, 2, 4, 4}, BorderEdge::InsideVertical,
+      {"inside vertical",
+       Area{2, 2, 4, 4},
+       BorderEdge::InsideVertical,
        {{"B2", BorderEdge::Right}, {"C2", BorderEdge::Left}, {"C4", BorderEdge::Right}, {"D4", BorderEdge::Left}},
        {{"B2", BorderEdge::Left}, {"D2", BorderEdge::Right}, {"B2", BorderEdge::Bottom}}},
-      {"inside horizontal", Area{2, 2, 4, 4}, BorderEdge::InsideHorizontal,
+      {"inside horizontal",
+       Area{2, 2, 4, 4},
+       BorderEdge::InsideHorizontal,
        {{"B2", BorderEdge::Bottom}, {"B3", BorderEdge::Top}, {"D3", BorderEdge::Bottom}, {"D4", BorderEdge::Top}},
        {{"B2", BorderEdge::Top}, {"B4", BorderEdge::Bottom}, {"B2", BorderEdge::Right}}},
-      {"one column has no inside vertical", Area{2, 2, 4, 2}, BorderEdge::InsideVertical,
+      {"one column has no inside vertical",
+       Area{2, 2, 4, 2},
+       BorderEdge::InsideVertical,
        {},
        {{"B2", BorderEdge::Left}, {"B2", BorderEdge::Right}, {"B3", BorderEdge::Right}}},
   };
@@ -203,7 +208,8 @@ TEST_F(StylesTest, InsideBordersDrawTheLinesBetweenCells) {
     for (const auto& [cell, edge] : c.drawn)
       EXPECT_EQ(at(cell).GetBorder(edge), line) << c.label << " " << cell << " " << static_cast<int>(edge);
     for (const auto& [cell, edge] : c.not_drawn)
-      EXPECT_EQ(at(cell).GetBorder(edge).line_style, kXlNone) << c.label << " " << cell << " " << static_cast<int>(edge);
+      EXPECT_EQ(at(cell).GetBorder(edge).line_style, kXlNone)
+          << c.label << " " << cell << " " << static_cast<int>(edge);
     EXPECT_EQ(range.GetBorder(c.edge).line_style, c.drawn.empty() ? kXlNone : kXlContinuous) << c.label;
     // Removing the inside line leaves no half of it on either cell.
     range.SetBorder(c.edge, Border());

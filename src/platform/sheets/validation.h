@@ -18,11 +18,27 @@
 namespace platform {
 
 // Host constants (xlValidateList ..., xlValidAlertStop ..., xlBetween ...).
-enum class ValidationType { InputOnly = 0, WholeNumber = 1, Decimal = 2, List = 3, Date = 4, Time = 5,
-                            TextLength = 6, Custom = 7 };
+enum class ValidationType {
+  InputOnly = 0,
+  WholeNumber = 1,
+  Decimal = 2,
+  List = 3,
+  Date = 4,
+  Time = 5,
+  TextLength = 6,
+  Custom = 7
+};
 enum class ValidationAlertStyle { Stop = 1, Warning = 2, Information = 3 };
-enum class ValidationOperator { Between = 1, NotBetween = 2, Equal = 3, NotEqual = 4, Greater = 5, Less = 6,
-                                GreaterEqual = 7, LessEqual = 8 };
+enum class ValidationOperator {
+  Between = 1,
+  NotBetween = 2,
+  Equal = 3,
+  NotEqual = 4,
+  Greater = 5,
+  Less = 6,
+  GreaterEqual = 7,
+  LessEqual = 8
+};
 
 struct ValidationRule {
   ValidationType type = ValidationType::List;

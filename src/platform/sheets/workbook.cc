@@ -46,7 +46,8 @@ std::shared_ptr<Workbook> Workbook::CreateFromFile(const std::string& name, Shee
   for (size_t i = 0; i < sheet_names.size(); ++i) {
     // The names so far are in the index: a taken one is found there, not by a walk.
     book->CheckSheetNameForm(sheet_names[i], /*reserved_allowed=*/true);
-    if (book->sheets_by_name_.count(ToLowerAscii(sheet_names[i]))) Fail("That name is already taken. Try a different one.");
+    if (book->sheets_by_name_.count(ToLowerAscii(sheet_names[i])))
+      Fail("That name is already taken. Try a different one.");
     book->sheets_.push_back(std::make_shared<Worksheet>(book.get(), sheet_names[i], "~load~" + std::to_string(i)));
     book->IndexSheetName(book->sheets_.back());
   }
@@ -283,10 +284,11 @@ void Workbook::CheckSheetNameForm(const std::string& name, bool reserved_allowed
   size_t characters = 0;
   for (unsigned char c : name)
     if ((c & 0xC0) != 0x80) ++characters;
-  if (name.empty() || characters > 31 || name.find_first_of(":\\/?*[]") != std::string::npos ||
-      name.front() == '\'' || name.back() == '\'')
+  if (name.empty() || characters > 31 || name.find_first_of(":\\/?*[]") != std::string::npos || name.front() == '\'' ||
+      name.back() == '\'')
     Fail(kInvalidSheetName);
-  if (!reserved_allowed && SameSheetName(name, kReservedSheetName)) Fail("This name is reserved by the host. Enter a different name.");
+  if (!reserved_allowed && SameSheetName(name, kReservedSheetName))
+    Fail("This name is reserved by the host. Enter a different name.");
 }
 
 void Workbook::CheckSheetName(const std::string& name, const Worksheet* renamed, bool reserved_allowed) const {
@@ -303,8 +305,9 @@ void Workbook::RemoveSheet(Worksheet* sheet) {
   for (const auto& s : sheets_)
     if (s->visible_ == SheetVisibility::Visible) ++visible;
   if (sheets_.size() <= 1 || (sheet->visible_ == SheetVisibility::Visible && visible <= 1))
-    Fail("A workbook must contain at least one visible worksheet. To hide, delete, or move the selected sheets, you "
-         "must first insert a new sheet or unhide a sheet that is already hidden.");
+    Fail(
+        "A workbook must contain at least one visible worksheet. To hide, delete, or move the selected sheets, you "
+        "must first insert a new sheet or unhide a sheet that is already hidden.");
   int position = PositionOf(sheet);
   std::shared_ptr<Worksheet> keep = sheets_[position];
   bool was_active = ActiveSheet().get() == sheet;
@@ -359,8 +362,7 @@ std::shared_ptr<Name> Workbook::ResolveName(const std::string& name, const Works
 }
 
 std::shared_ptr<Workbook> Workbook::FindBook(const std::string& name) const {
-  if (name.empty() || EqualsIgnoringCase(name, name_))
-    return std::const_pointer_cast<Workbook>(shared_from_this());
+  if (name.empty() || EqualsIgnoringCase(name, name_)) return std::const_pointer_cast<Workbook>(shared_from_this());
   if (open_workbooks_ == nullptr) return nullptr;
   std::shared_ptr<Workbook> book = open_workbooks_->FindOpen(name);
   return book && !book->IsClosed() ? book : nullptr;
@@ -460,8 +462,7 @@ void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change) {
     auto adjust = [&](int row, int column, Cell& cell) {
       if (!cell.formula) return;
       platform::Formula adjusted = *cell.formula;
-      if (adjusted.Adjust(change, sheet->ContextAt(row, column)))
-        cell.formula = std::move(adjusted);
+      if (adjusted.Adjust(change, sheet->ContextAt(row, column))) cell.formula = std::move(adjusted);
     };
     if (moves_cells && SameSheetName(sheet->name_, change.sheet)) {
       // Its own unqualified references move with its cells: every formula of it.

@@ -167,7 +167,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // (change.workbook names that book).
   void AdjustExternalReferences(const ReferenceAdjustment& change);
   std::shared_ptr<platform::Name> AddName(Worksheet* scope, const std::string& name, const std::string& text, bool r1c1,
-                                bool visible);
+                                          bool visible);
   std::shared_ptr<platform::Name> FindName(const std::string& local_name, const Worksheet* scope) const;
   void DeleteName(platform::Name* name);
 

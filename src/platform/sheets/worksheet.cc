@@ -508,11 +508,8 @@ void Worksheet::ShiftCells(ReferenceAdjustment change) {
     case Kind::InsertColumns:
       cells_.InsertColumns(change.first, change.count, change.band_first, band_last, limits.max_columns);
       break;
-    case Kind::DeleteColumns:
-      cells_.DeleteColumns(change.first, change.count, change.band_first, band_last);
-      break;
-    default:
-      break;
+    case Kind::DeleteColumns: cells_.DeleteColumns(change.first, change.count, change.band_first, band_last); break;
+    default: break;
   }
   if (entire) ShiftLines(rows ? rows_ : columns_, change.first, change.count, insert, max_line);
   if (has_inherited_line) {
@@ -823,7 +820,8 @@ ValidationOutcome Worksheet::ValidateEntry(int row, int column, const Variant& e
     for (const Variant& item : ValidationList(row, column)) {
       std::string text = item.IsString() ? item.String() : FormatValue(item, "General");
       // The host's lists ignore the case of every letter, not only of ASCII ones.
-      if (EqualsFoldingCase(text, typed) || (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
+      if (EqualsFoldingCase(text, typed) ||
+          (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
         ok = true;
         break;
       }
@@ -1006,7 +1004,8 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   std::string base = name_;
   if (size_t open = base.rfind(" ("); open != std::string::npos && base.back() == ')' && open + 3 < base.size()) {
     bool digits = true;
-    for (size_t i = open + 2; i + 1 < base.size(); ++i) digits = digits && std::isdigit(static_cast<unsigned char>(base[i]));
+    for (size_t i = open + 2; i + 1 < base.size(); ++i)
+      digits = digits && std::isdigit(static_cast<unsigned char>(base[i]));
     if (digits) base = base.substr(0, open);
   }
   std::string copy_name;

@@ -43,9 +43,9 @@ enum class SheetVisibility { Visible = -1, Hidden = 0, VeryHidden = 2 };
 
 // Row or column settings other than the cells'. A default entry is not stored.
 struct LineInfo {
-  double size = 0;            // row height in points / column width in characters; 0: default
+  double size = 0;  // row height in points / column width in characters; 0: default
   bool hidden = false;
-  bool has_format = false;    // the whole row (column) carries `format`
+  bool has_format = false;  // the whole row (column) carries `format`
   uint32_t format = 0;
   bool operator==(const LineInfo&) const = default;
 };

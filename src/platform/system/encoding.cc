@@ -44,8 +44,7 @@ std::string DecodeUtf16(std::string_view bytes, bool big_endian) {
   const auto unit = [&](size_t i) -> char16_t {
     const auto first = static_cast<unsigned char>(bytes[2 * i]);
     const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    return big_endian ? static_cast<char16_t>((first << 8) | second)
-                      : static_cast<char16_t>((second << 8) | first);
+    return big_endian ? static_cast<char16_t>((first << 8) | second) : static_cast<char16_t>((second << 8) | first);
   };
   std::string out;
   out.reserve(bytes.size());
@@ -66,14 +65,10 @@ std::string DecodeUtf16(std::string_view bytes, bool big_endian) {
 
 std::string Decode(std::string_view bytes, TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Utf8:
-      return DecodeUtf8(bytes);
-    case TextEncoding::Utf16LE:
-      return DecodeUtf16(bytes, false);
-    case TextEncoding::Utf16BE:
-      return DecodeUtf16(bytes, true);
-    case TextEncoding::Windows1252:
-      break;
+    case TextEncoding::Utf8: return DecodeUtf8(bytes);
+    case TextEncoding::Utf16LE: return DecodeUtf16(bytes, false);
+    case TextEncoding::Utf16BE: return DecodeUtf16(bytes, true);
+    case TextEncoding::Windows1252: break;
   }
   return DecodeWindows1252(bytes);
 }

@@ -25,15 +25,29 @@ TEST(EncodingTest, DecodeTextByByteOrderMark) {
       {"UTF-16 LE surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
       {"UTF-16 BE surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00"s, "\xF0\x9F\x98\x80"},
       {"UTF-16 LE lone high surrogate at end", "\xFF\xFE\x41\x00\x3D\xD8"s, "A\xEF\xBF\xBD"},
-      {"UTF-16 LE high surrogate before a letter", "\xFF\xFE\x3D\xD8\x41\x00"s, "\xEF\xBF\xBD" "A"},
-      {"UTF-16 LE lone low surrogate", "\xFF\xFE\x00\xDE\x41\x00"s, "\xEF\xBF\xBD" "A"},
+      {"UTF-16 LE high surrogate before a letter", "\xFF\xFE\x3D\xD8\x41\x00"s,
+       "\xEF\xBF\xBD"
+       "A"},
+      {"UTF-16 LE lone low surrogate", "\xFF\xFE\x00\xDE\x41\x00"s,
+       "\xEF\xBF\xBD"
+       "A"},
       {"UTF-16 LE euro sign", "\xFF\xFE\xAC\x20"s, "\xE2\x82\xAC"},
-      {"UTF-8 mark dropped", "\xEF\xBB\xBF" "caf\xC3\xA9"s, "caf\xC3\xA9"},
-      {"UTF-8 mark, invalid byte", "\xEF\xBB\xBF" "a\xFF" "b"s, "a\xEF\xBF\xBD" "b"},
-      {"UTF-8 mark, truncated sequence", "\xEF\xBB\xBF" "a\xE2\x82"s, "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9"s,
+       "caf\xC3\xA9"},
+      {"UTF-8 mark, invalid byte",
+       "\xEF\xBB\xBF"
+       "a\xFF"
+       "b"s,
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"UTF-8 mark, truncated sequence",
+       "\xEF\xBB\xBF"
+       "a\xE2\x82"s,
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"UTF-8 mark, overlong slash", "\xEF\xBB\xBF\xC0\xAF"s, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"UTF-8 mark, encoded surrogate", "\xEF\xBB\xBF\xED\xA0\x80"s,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8 mark, encoded surrogate", "\xEF\xBB\xBF\xED\xA0\x80"s, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"no mark: Windows-1252", "caf\xE9 \x80 \x85"s, "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6"},
       {"no mark: UTF-8 text reads as pairs", "caf\xC3\xA9"s, "caf\xC3\x83\xC2\xA9"},
       {"empty", "", ""},
@@ -49,10 +63,8 @@ TEST(EncodingTest, DetectReportsMarkLength) {
     size_t mark_length;
   };
   const Case kCases[] = {
-      {"\xEF\xBB\xBFx"s, TextEncoding::Utf8, 3},
-      {"\xFF\xFE"s, TextEncoding::Utf16LE, 2},
-      {"\xFE\xFF\x00"s, TextEncoding::Utf16BE, 2},
-      {"\xFE"s, TextEncoding::Windows1252, 0},
+      {"\xEF\xBB\xBFx"s, TextEncoding::Utf8, 3},   {"\xFF\xFE"s, TextEncoding::Utf16LE, 2},
+      {"\xFE\xFF\x00"s, TextEncoding::Utf16BE, 2}, {"\xFE"s, TextEncoding::Windows1252, 0},
       {"plain"s, TextEncoding::Windows1252, 0},
   };
   for (const auto& c : kCases) {
@@ -68,13 +80,11 @@ TEST(EncodingTest, Windows1252TableOfHighControls) {
     char32_t code_point;
   };
   const Case kCases[] = {
-      {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E},
-      {0x85, 0x2026}, {0x86, 0x2020}, {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030},
-      {0x8A, 0x0160}, {0x8B, 0x2039}, {0x8C, 0x0152}, {0x8D, 0x008D}, {0x8E, 0x017D},
-      {0x8F, 0x008F}, {0x90, 0x0090}, {0x91, 0x2018}, {0x92, 0x2019}, {0x93, 0x201C},
-      {0x94, 0x201D}, {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC},
-      {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A}, {0x9C, 0x0153}, {0x9D, 0x009D},
-      {0x9E, 0x017E}, {0x9F, 0x0178}, {0x41, 0x41},   {0xA0, 0xA0},   {0xFF, 0xFF},
+      {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026}, {0x86, 0x2020},
+      {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039}, {0x8C, 0x0152}, {0x8D, 0x008D},
+      {0x8E, 0x017D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x91, 0x2018}, {0x92, 0x2019}, {0x93, 0x201C}, {0x94, 0x201D},
+      {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC}, {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A},
+      {0x9C, 0x0153}, {0x9D, 0x009D}, {0x9E, 0x017E}, {0x9F, 0x0178}, {0x41, 0x41},   {0xA0, 0xA0},   {0xFF, 0xFF},
   };
   for (const auto& c : kCases) {
     std::string expected;
@@ -97,12 +107,9 @@ TEST(EncodingTest, EncodeWindows1252ReplacesWhatTheCodePageLacks) {
     std::string bytes;
   };
   const Case kCases[] = {
-      {"ASCII", "Interrupt?", "Interrupt?"},
-      {"Latin-1 letter", "caf\xC3\xA9", "caf\xE9"s},
-      {"ellipsis", "a\xE2\x80\xA6", "a\x85"s},
-      {"Cyrillic", "\xD0\x96", "?"},
-      {"emoji", "\xF0\x9F\x98\x80", "?"},
-      {"U+0080 is not in the code page", "\xC2\x80", "?"},
+      {"ASCII", "Interrupt?", "Interrupt?"},   {"Latin-1 letter", "caf\xC3\xA9", "caf\xE9"s},
+      {"ellipsis", "a\xE2\x80\xA6", "a\x85"s}, {"Cyrillic", "\xD0\x96", "?"},
+      {"emoji", "\xF0\x9F\x98\x80", "?"},      {"U+0080 is not in the code page", "\xC2\x80", "?"},
       {"invalid UTF-8", "a\xFF", "a?"},
   };
   for (const auto& c : kCases) EXPECT_EQ(EncodeWindows1252(c.utf8), c.bytes) << c.label;

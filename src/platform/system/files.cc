@@ -29,8 +29,7 @@ namespace {
     }
     case EACCES:
     case EPERM:
-    case EROFS:
-      throw HostError(kErrPermissionDenied, fmt::format("Permission denied: {}", path));
+    case EROFS: throw HostError(kErrPermissionDenied, fmt::format("Permission denied: {}", path));
     default:
       throw HostError(kErrPathFileAccess,
                       fmt::format("Path/File access error: cannot {} {} ({})", action, path, std::strerror(error)));
@@ -211,16 +210,14 @@ FileReplacement PlanFileReplacement(const std::string& path) {
     plan.mode = static_cast<unsigned>(info.st_mode & 07777);
     // No write bit at all marks a file read-only even for a user the system would let
     // write it (root): the mark is the user's, as the desktop's read-only attribute is.
-    plan.read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                     (::access(plan.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM ||
-                                                                   errno == EROFS));
+    plan.read_only =
+        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (::access(plan.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS));
   }
   return plan;
 }
 
-void RemoveStaleTemporary(const std::string& path) {
-  ::unlink(TemporaryBeside(FollowLinks(path)).c_str());
-}
+void RemoveStaleTemporary(const std::string& path) { ::unlink(TemporaryBeside(FollowLinks(path)).c_str()); }
 
 bool FileExists(const std::string& path) {
   struct stat info;

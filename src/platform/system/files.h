@@ -66,11 +66,11 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes);
 // temporary file is named after the file it replaces, so that a save killed before its
 // rename leaves a file the next save or open of that file removes (RemoveStaleTemporary).
 struct FileReplacement {
-  std::string target;     // the file to replace: `path` with its links followed
-  std::string temporary;  // beside the target
-  bool exists = false;    // the target is there now
+  std::string target;      // the file to replace: `path` with its links followed
+  std::string temporary;   // beside the target
+  bool exists = false;     // the target is there now
   bool read_only = false;  // it exists and may not be written: refuse the save
-  unsigned mode = 0;      // its permission bits, when it exists
+  unsigned mode = 0;       // its permission bits, when it exists
 };
 FileReplacement PlanFileReplacement(const std::string& path);
 

@@ -192,8 +192,11 @@ TEST(FilesPathTest, TrailingSlash) {
     std::string in;
     std::string out;
   };
-  const Case kCases[] = {{"/opt/velmora", "/opt/velmora/"}, {"/opt/velmora/", "/opt/velmora/"},
-                         {"/opt/velmora//", "/opt/velmora/"}, {"/", "/"}, {"", ""}};
+  const Case kCases[] = {{"/opt/velmora", "/opt/velmora/"},
+                         {"/opt/velmora/", "/opt/velmora/"},
+                         {"/opt/velmora//", "/opt/velmora/"},
+                         {"/", "/"},
+                         {"", ""}};
   for (const auto& c : kCases) EXPECT_EQ(WithTrailingSlash(c.in), c.out) << c.in;
 }
 

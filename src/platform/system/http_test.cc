@@ -102,8 +102,8 @@ TEST(CurlHttpClientTest, AnswersFromALoopbackServer) {
     const char* label;
     std::string response;
     bool hang;
-    std::string body;      // what GetText must give
-    const char* reason;    // a word the failure's description must hold; "" for success
+    std::string body;    // what GetText must give
+    const char* reason;  // a word the failure's description must hold; "" for success
   };
   const Case kCases[] = {
       {"200 with a version text", Answer("200 OK", "1.4"), false, "1.4", ""},

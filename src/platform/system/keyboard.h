@@ -51,7 +51,7 @@ class ScriptedKeyboard : public Keyboard {
   size_t PendingKeys() const { return queue_.size(); }
 
  private:
-  std::map<int, int> polls_;                      // key -> queries so far
+  std::map<int, int> polls_;                          // key -> queries so far
   std::multimap<std::pair<int, int>, bool> presses_;  // (key, poll) -> queue a message
   std::deque<int> queue_;
 };

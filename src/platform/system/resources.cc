@@ -38,12 +38,11 @@ std::string FolderResourceStore::Load(std::string_view name) {
                                                       name, folder_, error.message()));
   }
   if (matches.empty() || name.empty()) {
-    throw HostError(kErrResourceNotFound,
-                    fmt::format("Resource with identifier '{}' not found in {}", name, folder_));
+    throw HostError(kErrResourceNotFound, fmt::format("Resource with identifier '{}' not found in {}", name, folder_));
   }
   if (matches.size() > 1) {
-    throw HostError(kErrResourceNotFound, fmt::format("Resource with identifier '{}' is ambiguous: {} and {}", name,
-                                                      matches[0], matches[1]));
+    throw HostError(kErrResourceNotFound,
+                    fmt::format("Resource with identifier '{}' is ambiguous: {} and {}", name, matches[0], matches[1]));
   }
   return ReadBinaryFile(matches[0]);
 }

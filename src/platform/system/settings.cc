@@ -91,15 +91,9 @@ std::optional<std::string> Unescape(std::string_view text) {
     }
     if (++i == text.size()) return std::nullopt;
     switch (text[i]) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
       case 'x': {
         if (i + 2 >= text.size()) return std::nullopt;
         const int high = HexDigit(text[i + 1]);
@@ -109,8 +103,7 @@ std::optional<std::string> Unescape(std::string_view text) {
         i += 2;
         break;
       }
-      default:
-        out += text[i];
+      default: out += text[i];
     }
   }
   return out;
@@ -206,13 +199,11 @@ SettingsDocument::Section* SettingsDocument::FindSection(std::string_view app, s
   return nullptr;
 }
 
-const SettingsDocument::Section* SettingsDocument::FindSection(std::string_view app,
-                                                               std::string_view section) const {
+const SettingsDocument::Section* SettingsDocument::FindSection(std::string_view app, std::string_view section) const {
   return const_cast<SettingsDocument*>(this)->FindSection(app, section);
 }
 
-const std::string* SettingsDocument::Find(std::string_view app, std::string_view section,
-                                          std::string_view key) const {
+const std::string* SettingsDocument::Find(std::string_view app, std::string_view section, std::string_view key) const {
   if (const Section* s = FindSection(app, section)) {
     for (const Entry& entry : s->entries) {
       if (!entry.raw && SameName(entry.key, key)) return &entry.value;
@@ -294,8 +285,8 @@ bool FileSettingsStore::Update(Change change) {
   } unlock{lock};
   while (::flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
-      throw HostError(kErrPathFileAccess, fmt::format("Path/File access error: cannot lock {} ({})", lock_path,
-                                                      std::strerror(errno)));
+      throw HostError(kErrPathFileAccess,
+                      fmt::format("Path/File access error: cannot lock {} ({})", lock_path, std::strerror(errno)));
     }
   }
   // Read again under the lock: another program may have written since our last look.

@@ -42,8 +42,7 @@ TEST_F(FileSettingsTest, SavedValuesSurviveAReload) {
   EXPECT_EQ(reloaded.GetSetting(kApp, kSection, "Format", "x"), "OFX");
   EXPECT_EQ(reloaded.GetSetting(kApp, kSection, "UpdateCheck"), "45322.5");
   EXPECT_EQ(reloaded.GetSetting(kApp, kSection, "ToolbarVisible"), "");
-  EXPECT_EQ(reloaded.GetAllSettings(kApp, kSection),
-            (SettingList{{"Format", "OFX"}, {"UpdateCheck", "45322.5"}}));
+  EXPECT_EQ(reloaded.GetAllSettings(kApp, kSection), (SettingList{{"Format", "OFX"}, {"UpdateCheck", "45322.5"}}));
   EXPECT_TRUE(reloaded.DeleteSection(kApp, kSection));
   EXPECT_EQ(FileSettingsStore(SettingsPath()).GetAllSettings(kApp, kSection), SettingList{});
 }
@@ -72,7 +71,9 @@ TEST_F(FileSettingsTest, AwkwardTextsRoundTripOnOneLineEach) {
       {"blanks kept at both ends", kApp, kSection, " Key ", "  value  "},
       {"key that looks like a header", kApp, kSection, "[Velmora/X]", "1"},
       {"key that looks like a comment", kApp, kSection, "#not", ";either"},
-      {"control characters", kApp, kSection, "Ctl", "a\0b\x7F" "c\x1B"s},
+      {"control characters", kApp, kSection, "Ctl",
+       "a\0b\x7F"
+       "c\x1B"s},
       {"slash and bracket in names", "Ve/l]ra", "Sec]tion/2", "K", "v"},
       {"empty value", kApp, kSection, "Empty", ""},
       {"non-ASCII", "Vélmora", "Übersicht", "Schlüssel", "Wert €"},
@@ -156,8 +157,7 @@ TEST_F(FileSettingsTest, ConcurrentProcessesLoseNoKey) {
   EXPECT_EQ(store.GetAllSettings(kApp, kSection).size(), size_t{kWriters * kKeysEach});
   for (int w = 0; w < kWriters; ++w) {
     for (int k = 0; k < kKeysEach; ++k) {
-      EXPECT_EQ(store.GetSetting(kApp, kSection, "W" + std::to_string(w) + "K" + std::to_string(k)),
-                std::to_string(k));
+      EXPECT_EQ(store.GetSetting(kApp, kSection, "W" + std::to_string(w) + "K" + std::to_string(k)), std::to_string(k));
     }
   }
 }

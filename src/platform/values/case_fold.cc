@@ -18,8 +18,7 @@ struct CasePair {
 template <size_t N>
 char32_t Map(const CasePair (&table)[N], char32_t code_point) {
   const auto* end = table + N;
-  const auto* it = std::lower_bound(table, end, code_point,
-                                    [](const CasePair& p, char32_t cp) { return p.from < cp; });
+  const auto* it = std::lower_bound(table, end, code_point, [](const CasePair& p, char32_t cp) { return p.from < cp; });
   return it != end && it->from == code_point ? static_cast<char32_t>(it->to) : code_point;
 }
 

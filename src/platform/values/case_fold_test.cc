@@ -18,7 +18,11 @@ TEST(CaseFold, FoldsEveryLetterOneToOne) {
       {"cyrillic", "ПРОДУКТЫ", "продукты"},
       {"capital sharp s folds to sharp s", "STRAẞE", "straße"},
       {"dotted capital I has no simple folding", "İ", "İ"},
-      {"invalid bytes kept", "A\xFF" "B\xC3", "a\xFF" "b\xC3"},
+      {"invalid bytes kept",
+       "A\xFF"
+       "B\xC3",
+       "a\xFF"
+       "b\xC3"},
       {"empty", "", ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(FoldCase(c.text), c.folded) << c.label;

@@ -178,8 +178,7 @@ bool IsNumericValue(const Variant& value) {
     case VarType::Boolean: return true;
     case VarType::String: {
       values_internal::NumberText number;
-      return values_internal::ReadNumberText(value.String(), CurrentRegionalSettings(), {}, &number) ==
-             ReadResult::Ok;
+      return values_internal::ReadNumberText(value.String(), CurrentRegionalSettings(), {}, &number) == ReadResult::Ok;
     }
     // The run time's IsNumeric is False for a date, an error value and an array.
     case VarType::Date:
@@ -239,9 +238,7 @@ double DateSerial(int year, int month, int day) {
   return static_cast<double>(FirstOfMonthSerial(y, m) + day - 1);
 }
 
-double TimeSerial(int hour, int minute, double second) {
-  return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-}
+double TimeSerial(int hour, int minute, double second) { return (hour * 3600.0 + minute * 60.0 + second) / 86400.0; }
 
 void SplitDateSerial(double serial, int* year, int* month, int* day) {
   long whole = static_cast<long>(std::floor(serial));

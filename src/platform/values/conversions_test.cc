@@ -209,10 +209,11 @@ TEST(CBoolTest, ReadsNumbersAndTrueFalseTexts) {
     Variant value;
     bool result;
   } kCases[] = {
-      {"empty", Variant(), false}, {"zero", 0, false},        {"non-zero", 0.1, true},
-      {"-1", -1, true},            {"True", "True", true},    {"lower case", "false", false},
-      {"upper case", "TRUE", true}, {"numeric text", "2", true}, {"zero text", "0", false},
-      {"date", Variant::Date(1), true},
+      {"empty", Variant(), false},  {"zero", 0, false},
+      {"non-zero", 0.1, true},      {"-1", -1, true},
+      {"True", "True", true},       {"lower case", "false", false},
+      {"upper case", "TRUE", true}, {"numeric text", "2", true},
+      {"zero text", "0", false},    {"date", Variant::Date(1), true},
   };
   for (const auto& c : kCases) EXPECT_EQ(CBool(c.value), c.result) << c.label;
   EXPECT_EQ(ErrorNumberOf([] { CBool("yes"); }), kErrTypeMismatch);
@@ -327,11 +328,20 @@ TEST(ParseInvariantTest, ReadsOnlyInvariantNumbers) {
     bool ok;
     double value;
   } kCases[] = {
-      {"fraction", "1.5", true, 1.5},   {"exponent", "-2E-3", true, -0.002}, {"leading point", ".5", true, 0.5},
-      {"trailing point", "5.", true, 5}, {"plus", "+4", true, 4},            {"lower e", "1e3", true, 1000},
-      {"empty", "", false, 0},          {"comma", "1,5", false, 0},         {"space", " 1", false, 0},
-      {"inf", "inf", false, 0},         {"nan", "nan", false, 0},           {"bare E", "1E", false, 0},
-      {"point only", ".", false, 0},    {"hex", "0x10", false, 0},
+      {"fraction", "1.5", true, 1.5},
+      {"exponent", "-2E-3", true, -0.002},
+      {"leading point", ".5", true, 0.5},
+      {"trailing point", "5.", true, 5},
+      {"plus", "+4", true, 4},
+      {"lower e", "1e3", true, 1000},
+      {"empty", "", false, 0},
+      {"comma", "1,5", false, 0},
+      {"space", " 1", false, 0},
+      {"inf", "inf", false, 0},
+      {"nan", "nan", false, 0},
+      {"bare E", "1E", false, 0},
+      {"point only", ".", false, 0},
+      {"hex", "0x10", false, 0},
   };
   for (const auto& c : kCases) {
     double value = -999;

@@ -12,8 +12,7 @@ namespace platform {
 
 class HostError : public std::runtime_error {
  public:
-  HostError(int number, const std::string& description)
-      : std::runtime_error(description), number_(number) {}
+  HostError(int number, const std::string& description) : std::runtime_error(description), number_(number) {}
   int Number() const { return number_; }
 
  private:

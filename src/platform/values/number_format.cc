@@ -89,9 +89,8 @@ void AddLiteral(Section* section, std::string_view text) {
 void ReadBracket(std::string_view content, Section* section) {
   if (!content.empty() && content[0] == '$') {
     // "[$€-407]": the currency symbol before the locale id; "[$-409]" shows nothing.
-    AddLiteral(section, content.substr(1, content.find('-') == std::string_view::npos
-                                              ? std::string_view::npos
-                                              : content.find('-') - 1));
+    AddLiteral(section, content.substr(1, content.find('-') == std::string_view::npos ? std::string_view::npos
+                                                                                      : content.find('-') - 1));
     return;
   }
   std::string lower = ToLowerAscii(content);
@@ -323,9 +322,12 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
     const Token& t = tokens[i];
     if (t.kind == Kind::Percent) ++percent;
     if (t.kind != Kind::Digit) continue;
-    if (i < int_end) int_slots.push_back(i);
-    else if (i < exponent) frac_slots.push_back(i);
-    else exp_slots.push_back(i);
+    if (i < int_end)
+      int_slots.push_back(i);
+    else if (i < exponent)
+      frac_slots.push_back(i);
+    else
+      exp_slots.push_back(i);
   }
   auto next_non_comma = [&](size_t i) {
     while (i < tokens.size() && tokens[i].kind == Kind::Comma) ++i;
@@ -423,12 +425,16 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
     switch (t.kind) {
       case Kind::Literal: out += t.text; break;
       case Kind::Digit:
-        if (i < int_end) out += int_text[int_index++];
-        else if (i < exponent) out += frac_text[frac_index++];
+        if (i < int_end)
+          out += int_text[int_index++];
+        else if (i < exponent)
+          out += frac_text[frac_index++];
         break;  // exponent digits are written with the E
       case Kind::Point:
-        if (i == point) out += settings.decimal_separator;
-        else out += '.';
+        if (i == point)
+          out += settings.decimal_separator;
+        else
+          out += '.';
         break;
       case Kind::Comma:
         if (comma_literal[i]) out += ',';
@@ -490,17 +496,26 @@ std::string FormatDateSection(const Section& section, double serial, const Regio
         switch (t.ch) {
           case 'y': out += t.count <= 2 ? Pad2(year % 100) : fmt::format("{:04d}", year); break;
           case 'm':
-            if (t.count == 1) out += std::to_string(month);
-            else if (t.count == 2) out += Pad2(month);
-            else if (t.count == 3) out += settings.month_abbreviations[month - 1];
-            else if (t.count == 5) out += settings.month_names[month - 1].substr(0, 1);
-            else out += settings.month_names[month - 1];
+            if (t.count == 1)
+              out += std::to_string(month);
+            else if (t.count == 2)
+              out += Pad2(month);
+            else if (t.count == 3)
+              out += settings.month_abbreviations[month - 1];
+            else if (t.count == 5)
+              out += settings.month_names[month - 1].substr(0, 1);
+            else
+              out += settings.month_names[month - 1];
             break;
           case 'd':
-            if (t.count == 1) out += std::to_string(day);
-            else if (t.count == 2) out += Pad2(day);
-            else if (t.count == 3) out += settings.day_abbreviations[weekday];
-            else out += settings.day_names[weekday];
+            if (t.count == 1)
+              out += std::to_string(day);
+            else if (t.count == 2)
+              out += Pad2(day);
+            else if (t.count == 3)
+              out += settings.day_abbreviations[weekday];
+            else
+              out += settings.day_names[weekday];
             break;
           case 'h': {
             int h = hour;
@@ -558,8 +573,10 @@ std::string FormatDateSection(const Section& section, double serial, const Regio
 std::string FormatTextSection(const Section& section, const std::string& text) {
   std::string out;
   for (const Token& t : section.tokens) {
-    if (t.kind == Kind::Literal) out += t.text;
-    else if (t.kind == Kind::Text) out += text;
+    if (t.kind == Kind::Literal)
+      out += t.text;
+    else if (t.kind == Kind::Text)
+      out += text;
   }
   return out;
 }
@@ -625,7 +642,8 @@ std::string FormatValue(const Variant& value, std::string_view number_format, co
     case VarType::Empty: return "";
     case VarType::Boolean: return value.Boolean() ? "TRUE" : "FALSE";
     case VarType::Error: return std::string(ErrorText(value.Error()));
-    case VarType::Array: return FormatValue(value.Array().Count() > 0 ? value.Array()(1, 1) : Variant(), code, settings);
+    case VarType::Array:
+      return FormatValue(value.Array().Count() > 0 ? value.Array()(1, 1) : Variant(), code, settings);
     case VarType::String: {
       std::vector<Section> sections = ParseFormat(code);
       if (sections.size() >= 4) return FormatTextSection(sections[3], value.String());

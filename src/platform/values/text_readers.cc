@@ -30,13 +30,14 @@ bool ParsePlainNumber(const std::string& text, double* value) {
     std::string_view mantissa = std::string_view(text).substr(0, e);
     long exponent = 0;
     // strtol saturates at LONG_MAX; clamped further so that the sum below cannot overflow.
-    if (e != std::string::npos) exponent = std::clamp(std::strtol(text.c_str() + e + 1, nullptr, 10), -100000000L, 100000000L);
+    if (e != std::string::npos)
+      exponent = std::clamp(std::strtol(text.c_str() + e + 1, nullptr, 10), -100000000L, 100000000L);
     size_t point = mantissa.find('.');
     if (point == std::string_view::npos) point = mantissa.size();
     size_t first = mantissa.find_first_of("123456789");
     long magnitude = first == std::string_view::npos ? -1000000
-                     : first < point ? static_cast<long>(point - first)
-                                     : -static_cast<long>(first - point - 1);
+                     : first < point                 ? static_cast<long>(point - first)
+                                                     : -static_cast<long>(first - point - 1);
     *value = magnitude + exponent > 0 ? HUGE_VAL : 0.0;
     return true;
   }
@@ -53,8 +54,8 @@ std::string_view TrimSpaces(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-ReadResult ReadNumberText(std::string_view text, const RegionalSettings& settings,
-                          const NumberTextOptions& options, NumberText* number) {
+ReadResult ReadNumberText(std::string_view text, const RegionalSettings& settings, const NumberTextOptions& options,
+                          NumberText* number) {
   *number = NumberText{};
   std::string_view s = TrimSpaces(text);
   if (s.empty()) return ReadResult::NotRecognised;
@@ -93,8 +94,7 @@ ReadResult ReadNumberText(std::string_view text, const RegionalSettings& setting
     if (IsDigit(c)) {
       plain += c;
       ++group;
-    } else if (c == thousands && thousands != decimal && !plain.empty() && pos + 1 < s.size() &&
-               IsDigit(s[pos + 1])) {
+    } else if (c == thousands && thousands != decimal && !plain.empty() && pos + 1 < s.size() && IsDigit(s[pos + 1])) {
       number->grouped = true;
       groups.push_back(group);
       group = 0;

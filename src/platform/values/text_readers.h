@@ -26,14 +26,14 @@ struct NumberText {
   bool grouped = false;   // a thousands separator was present
   bool currency = false;  // the regional currency symbol was present
   bool percent = false;
-  bool exponent = false;     // written with E
-  bool has_decimals = false; // digits after the decimal separator
+  bool exponent = false;      // written with E
+  bool has_decimals = false;  // digits after the decimal separator
 };
 
 // Reads a number written with the regional separators: surrounding spaces, a leading
 // sign, the currency symbol before or after, parentheses for a negative amount.
-ReadResult ReadNumberText(std::string_view text, const RegionalSettings& settings,
-                          const NumberTextOptions& options, NumberText* number);
+ReadResult ReadNumberText(std::string_view text, const RegionalSettings& settings, const NumberTextOptions& options,
+                          NumberText* number);
 
 struct DateText {
   double serial = 0;

@@ -55,7 +55,8 @@ TEST(LikeMatchTest, FollowsTheRunTimesLikeOperator) {
       // split of the text between the stars never finishes.
       {"many stars, no match", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*b", false},
       {"many stars, match at the end", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*a*b", true},
-      {"many stars with lists", "1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a", "*[0-9]*#*[a-c]*#*[a-c]*#*[a-c]*#*z", false},
+      {"many stars with lists", "1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a", "*[0-9]*#*[a-c]*#*[a-c]*#*[a-c]*#*z",
+       false},
   };
   for (const auto& c : kCases) EXPECT_EQ(LikeMatch(c.text, c.pattern), c.match) << c.label;
 }
@@ -73,10 +74,10 @@ TEST(LikeMatchTest, TextCompareIgnoresCase) {
 // "é" after both pattern and text sends the same question down the decoding path, so the
 // two paths must agree on every pair.
 TEST(WildcardPatternTest, AsciiTextMatchesAsDecodedTextDoes) {
-  const char* const patterns[] = {"",     "*",    "?",      "a",     "A?c",  "*bc",   "a*b*c", "~*",  "~?x", "a~~",
-                                  "*?*?", "B*K", "*a*a*b", "FOOD", "f?od", "*-*",  "??",    "* *", "1*"};
-  const char* const texts[] = {"",     "a",    "abc",  "ABC",  "abcbc", "a-b-c", "*",   "?x",  "a~",  "bank",
-                               "BOOK", "food", "Food", "fOOd", "1,000", "aab",   "a b", "  ",  "ab"};
+  const char* const patterns[] = {"",     "*",   "?",      "a",    "A?c",  "*bc", "a*b*c", "~*",  "~?x", "a~~",
+                                  "*?*?", "B*K", "*a*a*b", "FOOD", "f?od", "*-*", "??",    "* *", "1*"};
+  const char* const texts[] = {"",     "a",    "abc",  "ABC",  "abcbc", "a-b-c", "*",   "?x", "a~", "bank",
+                               "BOOK", "food", "Food", "fOOd", "1,000", "aab",   "a b", "  ", "ab"};
   for (const char* pattern : patterns) {
     const WildcardPattern criteria = WildcardPattern::Criteria(pattern);
     const WildcardPattern decoded = WildcardPattern::Criteria(std::string(pattern) + "é");
@@ -103,9 +104,9 @@ TEST(WildcardPatternTest, AsciiTextMatchesAsDecodedTextDoes) {
 // folded for every letter, escapes taken literally, a letter that folds to ASCII (the
 // Kelvin sign) meeting its ASCII text, a malformed byte read as Matches reads it.
 TEST(WildcardPatternTest, LiteralKeyAgreesWithMatches) {
-  const char* const texts[] = {"",    "food", "FOOD",  "Food ", "café",       "CAFÉ", "cafe",  "*",   "a?b",
-                               "a~b", "key",  "KEY",   "\u212Aey", "\u212A", "k",    "ß",     "SS",  "x\xff",
-                               "x\xc3", "10", "straße", "STRASSE"};
+  const char* const texts[] = {"",    "food",  "FOOD",  "Food ", "café",     "CAFÉ",   "cafe", "*",
+                               "a?b", "a~b",   "key",   "KEY",   "\u212Aey", "\u212A", "k",    "ß",
+                               "SS",  "x\xff", "x\xc3", "10",    "straße",   "STRASSE"};
   for (const char* pattern : texts) {
     const WildcardPattern criteria = WildcardPattern::Criteria(pattern);
     const bool has_wildcard = std::string_view(pattern).find_first_of("*?") != std::string_view::npos;
@@ -140,15 +141,20 @@ TEST(Utf8Test, InvalidBytesBecomeTheReplacementCharacter) {
     bool valid;
     std::string repaired;
   } kCases[] = {
-      {"ASCII and accents", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true, "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"ASCII and accents", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true,
+       "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"the replacement character itself", "\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},
       {"Windows-1252 byte", "Caf\xE9!", false, "Caf\xEF\xBF\xBD!"},
-      {"stray continuation byte", "a\x80" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"truncated sequence at the end", "a\xE2\x82", false, "a\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong slash", "\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"encoded surrogate", "\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"non-characters are valid UTF-8", "\xEF\xBF\xBE\xEF\xBF\xBF", true, "\xEF\xBF\xBE\xEF\xBF\xBF"},
   };
   for (const auto& c : kCases) {

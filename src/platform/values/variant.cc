@@ -10,8 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kErrorTexts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
-                                            "#NAME?", "#NUM!",   "#N/A"};
+constexpr std::string_view kErrorTexts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
 
 }  // namespace
 
@@ -81,8 +80,7 @@ const Variant& VariantArray::operator()(long row, long column) const {
 void VariantArray::Resize(long rows, long columns) {
   std::vector<Variant> cells(rows * columns);
   for (long r = 0; r < std::min(rows, rows_); ++r)
-    for (long c = 0; c < std::min(columns, columns_); ++c)
-      cells[r * columns + c] = std::move(cells_[r * columns_ + c]);
+    for (long c = 0; c < std::min(columns, columns_); ++c) cells[r * columns + c] = std::move(cells_[r * columns_ + c]);
   cells_ = std::move(cells);
   rows_ = rows;
   columns_ = columns;

@@ -82,9 +82,7 @@ class Variant {
     double serial;
     bool operator==(const DateSerial&) const = default;
   };
-  std::variant<std::monostate, double, std::string, bool, CellError, DateSerial,
-               std::shared_ptr<VariantArray>>
-      data_;
+  std::variant<std::monostate, double, std::string, bool, CellError, DateSerial, std::shared_ptr<VariantArray>> data_;
 };
 
 // A rectangular block of Variants indexed from 1, as the host's Value of a multi-cell

@@ -45,8 +45,8 @@ class WildcardPattern {
   struct Token {
     Kind kind;
     char32_t literal = 0;
-    bool negate = false;      // a "[!...]" list
-    size_t first_range = 0;   // the list's ranges in ranges_
+    bool negate = false;     // a "[!...]" list
+    size_t first_range = 0;  // the list's ranges in ranges_
     size_t range_count = 0;
   };
   struct Range {

@@ -29,8 +29,10 @@ using xlsx_test::WriteParts;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "fixture text not found: " << from;
-  else text.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "fixture text not found: " << from;
+  else
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -92,8 +94,7 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
       {"no workbook part", with_parts([](Parts& p) { p.erase("xl/workbook.xml"); }), "xl/workbook.xml is missing"},
       {"sheet part absent", with_parts([](Parts& p) { p.erase("xl/worksheets/sheet2.xml"); }),
        "xl/worksheets/sheet2.xml of sheet 'My Bank' is missing"},
-      {"sheet without relationship",
-       with_parts([](Parts& p) {
+      {"sheet without relationship", with_parts([](Parts& p) {
          p["xl/_rels/workbook.xml.rels"] = Replaced(p["xl/_rels/workbook.xml.rels"], "Id=\"rId2\"", "Id=\"rId99\"");
        }),
        "sheet 'My Bank' has no part"},
@@ -105,22 +106,19 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
        "xl/workbook.xml is not well-formed XML"},
       {"malformed styles", with_parts([](Parts& p) { p["xl/styles.xml"] = "<styleSheet"; }),
        "xl/styles.xml is not well-formed XML"},
-      {"a document that is no workbook",
-       with_parts([](Parts& p) {
-         p["[Content_Types].xml"] = Replaced(p["[Content_Types].xml"], "spreadsheetml.sheet.main+xml",
-                                             "wordprocessingml.document.main+xml");
+      {"a document that is no workbook", with_parts([](Parts& p) {
+         p["[Content_Types].xml"] =
+             Replaced(p["[Content_Types].xml"], "spreadsheetml.sheet.main+xml", "wordprocessingml.document.main+xml");
        }),
        "holds no workbook"},
       {"missing shared string",
        with_parts([](Parts& p) { p["xl/sharedStrings.xml"] = Replaced(p["xl/sharedStrings.xml"], "<si>", "<x>"); }),
        "shared string"},
-      {"cell outside its row",
-       with_parts([](Parts& p) {
+      {"cell outside its row", with_parts([](Parts& p) {
          p["xl/worksheets/sheet2.xml"] = Replaced(p["xl/worksheets/sheet2.xml"], "r=\"B2\"", "r=\"B7\"");
        }),
        "cell 'B7' out of place in row 2"},
-      {"no sheets at all",
-       with_parts([](Parts& p) {
+      {"no sheets at all", with_parts([](Parts& p) {
          std::string& xml = p["xl/workbook.xml"];
          xml.erase(xml.find("<sheets>"), xml.find("</sheets>") + 9 - xml.find("<sheets>"));
          xml = Replaced(xml, "<definedNames>", "<definedNamesX>");
@@ -134,7 +132,8 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
   };
   const Case kNumberCases[] = {
       {"format id beyond int",
-       in_part("xl/styles.xml", [](const std::string& x) { return Replaced(x, "numFmtId=\"0\"", "numFmtId=\"1e10\""); }),
+       in_part("xl/styles.xml",
+               [](const std::string& x) { return Replaced(x, "numFmtId=\"0\"", "numFmtId=\"1e10\""); }),
        "xl/styles.xml: the attribute numFmtId=\"1e10\" of <xf> is not a whole number"},
       {"font that does not exist",
        in_part("xl/styles.xml", [](const std::string& x) { return Replaced(x, "fontId=\"0\"", "fontId=\"4000\""); }),
@@ -153,7 +152,8 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
                [](const std::string& x) { return Replaced(x, "r=\"B2\"", "r=\"B2\" s=\"99999\""); }),
        "xl/worksheets/sheet2.xml: <c> refers to cell format 99999 that does not exist"},
       {"row number beyond int",
-       in_part("xl/worksheets/sheet1.xml", [](const std::string& x) { return Replaced(x, "<row r=\"1\"", "<row r=\"4294967297\""); }),
+       in_part("xl/worksheets/sheet1.xml",
+               [](const std::string& x) { return Replaced(x, "<row r=\"1\"", "<row r=\"4294967297\""); }),
        "the attribute r=\"4294967297\" of <row> is not a whole number"},
   };
   // A part packed far tighter than deflate can pack (bzip2 packs 20 MiB of spaces into a
@@ -265,8 +265,8 @@ TEST(CorruptFileTest, UnknownPartsAreNoError) {
   Parts parts = ReadParts(path);
   parts["xl/theme/theme1.xml"] = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
   parts["docProps/app.xml"] = "<Properties/>";
-  parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
-                                               "</sheetData><conditionalFormatting sqref=\"A1\"/>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", "</sheetData><conditionalFormatting sqref=\"A1\"/>");
   WriteParts(parts, path);
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
@@ -328,7 +328,8 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
       EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
       const std::string saved = folder / "saved.xlsx";
       SaveWorkbook(*loaded.book, saved);
-      EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"], ::testing::HasSubstr("<f>" + c.formula + "</f><v>42</v>"))
+      EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"],
+                  ::testing::HasSubstr("<f>" + c.formula + "</f><v>42</v>"))
           << label;
     }
   }
@@ -346,7 +347,8 @@ TEST(CorruptFileTest, PrefixedFunctionsAndLinkedBookReferencesAreWrittenBackAsRe
     EXPECT_EQ(loaded.warnings, std::vector<std::string>{}) << formula;
     const std::string saved = folder / "saved.xlsx";
     SaveWorkbook(*loaded.book, saved);
-    EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"], ::testing::HasSubstr(std::string("<f>") + formula + "</f>"))
+    EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"],
+                ::testing::HasSubstr(std::string("<f>") + formula + "</f>"))
         << formula;
   }
 }
@@ -371,15 +373,16 @@ TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
   const std::string path = folder / "chart.xlsx";
   SaveWorkbook(*Workbook::Create("chart.xlsx"), path);
   Parts parts = ReadParts(path);
-  parts["xl/_rels/workbook.xml.rels"] = Replaced(
-      parts["xl/_rels/workbook.xml.rels"], "relationships/worksheet\"", "relationships/chartsheet\"");
+  parts["xl/_rels/workbook.xml.rels"] =
+      Replaced(parts["xl/_rels/workbook.xml.rels"], "relationships/worksheet\"", "relationships/chartsheet\"");
   WriteParts(parts, path);
   LoadedWorkbook loaded = LoadWorkbook(path);
   ASSERT_EQ(loaded.warnings.size(), 1u);
-  EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml "
-                                                       "is of the type "
-                                                       "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                                       "relationships/chartsheet)"));
+  EXPECT_THAT(loaded.warnings[0],
+              ::testing::HasSubstr("sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml "
+                                   "is of the type "
+                                   "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/chartsheet)"));
 }
 
 }  // namespace

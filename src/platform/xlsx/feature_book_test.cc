@@ -49,8 +49,15 @@ std::shared_ptr<Workbook> FeatureBook() {
   cash->Cells(1, 4).SetConstant("Flag");
   cash->Cells(1, 5).SetConstant("Total");
   header.SetStyle("Heading Row");
-  const char* texts[] = {"00123", " padded ", "line\nbreak\ttab", "bell\x07" "char", "_x0041_ literal",
-                         "<&\"'>", "Grüße €", "1.5E+3"};
+  const char* texts[] = {"00123",
+                         " padded ",
+                         "line\nbreak\ttab",
+                         "bell\x07"
+                         "char",
+                         "_x0041_ literal",
+                         "<&\"'>",
+                         "Grüße €",
+                         "1.5E+3"};
   for (int i = 0; i < 8; ++i) {
     int row = i + 2;
     cash->Cells(row, 1).SetConstant(Variant::Date(40544 + i * 31 + (i == 3 ? 0.75 : 0)));
@@ -85,7 +92,8 @@ std::shared_ptr<Workbook> FeatureBook() {
   formatted.BorderAround(Border{kXlContinuous, kXlMedium, 0xFF0000});
   formatted.SetBorder(BorderEdge::Top, Border{kXlContinuous, kXlThin, kColorBlack});
   formatted.SetHorizontalAlignment(HorizontalAlignment::Center);
-  bank->RangeOf(Area{10, 2, 12, 4}).SetBorder(BorderEdge::InsideHorizontal, Border{kXlContinuous, kXlThin, kColorBlack});
+  bank->RangeOf(Area{10, 2, 12, 4})
+      .SetBorder(BorderEdge::InsideHorizontal, Border{kXlContinuous, kXlThin, kColorBlack});
   bank->RangeOf(Area{10, 2, 12, 4}).SetBorderColorIndex(BorderEdge::InsideVertical, 15);
   bank->RangeOf(Area{10, 2, 10, 4}).SetBorderColorIndex(BorderEdge::Top, kXlColorIndexAutomatic);
   bank->RangeOf(Area{11, 2, 11, 4}).SetInteriorColorIndex(28);  // the palette's second cyan

@@ -15,9 +15,9 @@
 namespace platform {
 namespace {
 
-using xlsx_test::TempFolder;
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
+using xlsx_test::TempFolder;
 using xlsx_test::WriteParts;
 
 std::string ReadBytes(const std::string& path) {
@@ -41,8 +41,10 @@ std::string Patched(std::string bytes, const std::string& from, const std::strin
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "fixture text not found: " << from;
-  else text.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "fixture text not found: " << from;
+  else
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -99,26 +101,33 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
          return "<!DOCTYPE sst [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + x.substr(x.find("?>") + 2);
        },
        "holds a document type declaration"},
-      {"nesting too deep", kSheet, [&](const std::string& x) { return Replaced(x, "</sheetData>", "</sheetData>" + nested); },
+      {"nesting too deep", kSheet,
+       [&](const std::string& x) { return Replaced(x, "</sheetData>", "</sheetData>" + nested); },
        "the part xl/worksheets/sheet1.xml nests elements more than 100 deep"},
       {"cell beyond the last column", kSheet,
        [](const std::string& x) { return Replaced(x, "r=\"B2\"", "r=\"XFE2\""); }, "XFE2"},
       {"row beyond the last row", kSheet,
-       [](const std::string& x) { return Replaced(Replaced(x, "r=\"B2\"", "r=\"B1048577\""), "<row r=\"2\"", "<row r=\"1048577\""); },
+       [](const std::string& x) {
+         return Replaced(Replaced(x, "r=\"B2\"", "r=\"B1048577\""), "<row r=\"2\"", "<row r=\"1048577\"");
+       },
        "1048577"},
       {"merged area off the sheet", kSheet,
-       [](const std::string& x) { return Replaced(x, "</sheetData>", "</sheetData><mergeCells><mergeCell ref=\"A1:XFE3\"/></mergeCells>"); },
+       [](const std::string& x) {
+         return Replaced(x, "</sheetData>", "</sheetData><mergeCells><mergeCell ref=\"A1:XFE3\"/></mergeCells>");
+       },
        "sheet 'Sheet1' has a <mergeCell> at 'A1:XFE3', which is not on the sheet"},
       {"hyperlink off the sheet", kSheet,
        [](const std::string& x) {
-         return Replaced(x, "</sheetData>", "</sheetData><hyperlinks><hyperlink ref=\"A1048577\" location=\"A1\"/></hyperlinks>");
+         return Replaced(x, "</sheetData>",
+                         "</sheetData><hyperlinks><hyperlink ref=\"A1048577\" location=\"A1\"/></hyperlinks>");
        },
        "sheet 'Sheet1' has a <hyperlink> at 'A1048577', which is not on the sheet"},
       {"filter off the sheet", kSheet,
        [](const std::string& x) { return Replaced(x, "</sheetData>", "</sheetData><autoFilter ref=\"A1:A\"/>"); },
        "sheet 'Sheet1' has a <autoFilter> at 'A1:A', which is not on the sheet"},
       {"style that does not exist", kSheet,
-       [](const std::string& x) { return Replaced(x, "r=\"B2\"", "r=\"B2\" s=\"7\""); }, "cell format 7 that does not exist"},
+       [](const std::string& x) { return Replaced(x, "r=\"B2\"", "r=\"B2\" s=\"7\""); },
+       "cell format 7 that does not exist"},
       {"shared string that does not exist", "xl/sharedStrings.xml",
        [](const std::string& x) { return Replaced(x, "<si><t>text</t></si>", ""); },
        "shared string 0 that does not exist"},

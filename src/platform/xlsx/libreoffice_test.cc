@@ -82,10 +82,11 @@ std::string CsvText(const Variant& value) {
 }
 
 std::string Describe(const ValidationRule& r) {
-  return fmt::format("type {} alert {} op {} f1 '{}' f2 '{}' blank {} dropdown {} input {} error {} '{}' '{}' '{}' '{}'",
-                     static_cast<int>(r.type), static_cast<int>(r.alert_style), static_cast<int>(r.op), r.formula1,
-                     r.formula2, r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title,
-                     r.input_message, r.error_title, r.error_message);
+  return fmt::format(
+      "type {} alert {} op {} f1 '{}' f2 '{}' blank {} dropdown {} input {} error {} '{}' '{}' '{}' '{}'",
+      static_cast<int>(r.type), static_cast<int>(r.alert_style), static_cast<int>(r.op), r.formula1, r.formula2,
+      r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title, r.input_message, r.error_title,
+      r.error_message);
 }
 
 class LibreOfficeTest : public ::testing::Test {
@@ -98,8 +99,9 @@ class LibreOfficeTest : public ::testing::Test {
                                       "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "
                                       "libreoffice-calc-nogui > /tmp/velmora-libreoffice-install.log 2>&1");
       if (rc != 0 || std::system("command -v soffice > /dev/null 2>&1") != 0) {
-        skip_reason_ = "LibreOffice Calc is missing and installing libreoffice-calc-nogui failed "
-                       "(root needed; log in /tmp/velmora-libreoffice-install.log)";
+        skip_reason_ =
+            "LibreOffice Calc is missing and installing libreoffice-calc-nogui failed "
+            "(root needed; log in /tmp/velmora-libreoffice-install.log)";
         return;
       }
     }
@@ -235,8 +237,7 @@ TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValid
     EXPECT_EQ(other->RefersToR1C1(), name->RefersToR1C1()) << name->FullName();
   }
   // Named styles.
-  for (const char* style : {"Amount", "Heading Row"})
-    EXPECT_NE(b.Styles().Find(style), nullptr) << style;
+  for (const char* style : {"Amount", "Heading Row"}) EXPECT_NE(b.Styles().Find(style), nullptr) << style;
 }
 
 }  // namespace

@@ -162,20 +162,34 @@ std::string UnescapeOoxml(std::string_view text) {
 
 std::optional<std::string> BuiltInNumberFormat(int id) {
   static const std::map<int, std::string> kFormats = {
-      {0, "General"},         {1, "0"},
-      {2, "0.00"},            {3, "#,##0"},
-      {4, "#,##0.00"},        {9, "0%"},
-      {10, "0.00%"},          {11, "0.00E+00"},
-      {12, "# ?/?"},          {13, "# ?\?/?\?"},
-      {14, "m/d/yyyy"},       {15, "d-mmm-yy"},
-      {16, "d-mmm"},          {17, "mmm-yy"},
-      {18, "h:mm AM/PM"},     {19, "h:mm:ss AM/PM"},
-      {20, "h:mm"},           {21, "h:mm:ss"},
-      {22, "m/d/yyyy h:mm"},  {37, "#,##0 ;(#,##0)"},
-      {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"},
-      {46, "[h]:mm:ss"},      {47, "mmss.0"},
-      {48, "##0.0E+0"},       {49, "@"},
+      {0, "General"},
+      {1, "0"},
+      {2, "0.00"},
+      {3, "#,##0"},
+      {4, "#,##0.00"},
+      {9, "0%"},
+      {10, "0.00%"},
+      {11, "0.00E+00"},
+      {12, "# ?/?"},
+      {13, "# ?\?/?\?"},
+      {14, "m/d/yyyy"},
+      {15, "d-mmm-yy"},
+      {16, "d-mmm"},
+      {17, "mmm-yy"},
+      {18, "h:mm AM/PM"},
+      {19, "h:mm:ss AM/PM"},
+      {20, "h:mm"},
+      {21, "h:mm:ss"},
+      {22, "m/d/yyyy h:mm"},
+      {37, "#,##0 ;(#,##0)"},
+      {38, "#,##0 ;[Red](#,##0)"},
+      {39, "#,##0.00;(#,##0.00)"},
+      {40, "#,##0.00;[Red](#,##0.00)"},
+      {45, "mm:ss"},
+      {46, "[h]:mm:ss"},
+      {47, "mmss.0"},
+      {48, "##0.0E+0"},
+      {49, "@"},
   };
   auto it = kFormats.find(id);
   if (it == kFormats.end()) return std::nullopt;
@@ -240,10 +254,7 @@ std::optional<long> ParseArgb(std::string_view text) {
   return r | (g << 8) | (b << 16);
 }
 
-
-long PaletteColor(int color_index) {
-  return DefaultPaletteColor(color_index);
-}
+long PaletteColor(int color_index) { return DefaultPaletteColor(color_index); }
 
 int NearestPaletteIndex(long color) { return platform::NearestPaletteIndex(color, PaletteColor); }
 
@@ -272,12 +283,18 @@ struct BorderName {
 };
 
 constexpr BorderName kBorderNames[] = {
-    {kXlContinuous, kXlHairline, "hair"},  {kXlContinuous, kXlThin, "thin"},
-    {kXlContinuous, kXlMedium, "medium"},  {kXlContinuous, kXlThick, "thick"},
-    {kXlDash, kXlThin, "dashed"},          {kXlDash, kXlMedium, "mediumDashed"},
-    {kXlDot, kXlThin, "dotted"},           {kXlDouble, kXlThick, "double"},
-    {kXlDashDot, kXlThin, "dashDot"},      {kXlDashDot, kXlMedium, "mediumDashDot"},
-    {kXlDashDotDot, kXlThin, "dashDotDot"}, {kXlDashDotDot, kXlMedium, "mediumDashDotDot"},
+    {kXlContinuous, kXlHairline, "hair"},
+    {kXlContinuous, kXlThin, "thin"},
+    {kXlContinuous, kXlMedium, "medium"},
+    {kXlContinuous, kXlThick, "thick"},
+    {kXlDash, kXlThin, "dashed"},
+    {kXlDash, kXlMedium, "mediumDashed"},
+    {kXlDot, kXlThin, "dotted"},
+    {kXlDouble, kXlThick, "double"},
+    {kXlDashDot, kXlThin, "dashDot"},
+    {kXlDashDot, kXlMedium, "mediumDashDot"},
+    {kXlDashDotDot, kXlThin, "dashDotDot"},
+    {kXlDashDotDot, kXlMedium, "mediumDashDotDot"},
     {kXlSlantDashDot, kXlMedium, "slantDashDot"},
 };
 
@@ -312,16 +329,23 @@ struct Keyword {
   const char* name;
 };
 
-constexpr Keyword<ValidationType> kValidationTypes[] = {
-    {ValidationType::InputOnly, "none"}, {ValidationType::WholeNumber, "whole"},
-    {ValidationType::Decimal, "decimal"}, {ValidationType::List, "list"},
-    {ValidationType::Date, "date"},       {ValidationType::Time, "time"},
-    {ValidationType::TextLength, "textLength"}, {ValidationType::Custom, "custom"}};
+constexpr Keyword<ValidationType> kValidationTypes[] = {{ValidationType::InputOnly, "none"},
+                                                        {ValidationType::WholeNumber, "whole"},
+                                                        {ValidationType::Decimal, "decimal"},
+                                                        {ValidationType::List, "list"},
+                                                        {ValidationType::Date, "date"},
+                                                        {ValidationType::Time, "time"},
+                                                        {ValidationType::TextLength, "textLength"},
+                                                        {ValidationType::Custom, "custom"}};
 constexpr Keyword<ValidationOperator> kValidationOperators[] = {
-    {ValidationOperator::Between, "between"},         {ValidationOperator::NotBetween, "notBetween"},
-    {ValidationOperator::Equal, "equal"},             {ValidationOperator::NotEqual, "notEqual"},
-    {ValidationOperator::Greater, "greaterThan"},     {ValidationOperator::Less, "lessThan"},
-    {ValidationOperator::GreaterEqual, "greaterThanOrEqual"}, {ValidationOperator::LessEqual, "lessThanOrEqual"}};
+    {ValidationOperator::Between, "between"},
+    {ValidationOperator::NotBetween, "notBetween"},
+    {ValidationOperator::Equal, "equal"},
+    {ValidationOperator::NotEqual, "notEqual"},
+    {ValidationOperator::Greater, "greaterThan"},
+    {ValidationOperator::Less, "lessThan"},
+    {ValidationOperator::GreaterEqual, "greaterThanOrEqual"},
+    {ValidationOperator::LessEqual, "lessThanOrEqual"}};
 constexpr Keyword<ValidationAlertStyle> kAlertStyles[] = {{ValidationAlertStyle::Stop, "stop"},
                                                           {ValidationAlertStyle::Warning, "warning"},
                                                           {ValidationAlertStyle::Information, "information"}};

@@ -6,15 +6,15 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <system_error>
-#include <future>
 #include <thread>
 
 #include <fmt/format.h>
@@ -61,9 +61,7 @@ PackageReader::~PackageReader() {
   if (archive_ != nullptr) zip_discard(archive_);
 }
 
-bool PackageReader::Has(const std::string& part) const {
-  return zip_name_locate(archive_, part.c_str(), 0) >= 0;
-}
+bool PackageReader::Has(const std::string& part) const { return zip_name_locate(archive_, part.c_str(), 0) >= 0; }
 
 std::vector<std::string> PackageReader::PartNames() const {
   std::vector<std::string> names;
@@ -115,8 +113,8 @@ PackageReader::PartStream::~PartStream() {
 
 void PackageReader::PartStream::Check(uint64_t size) const {
   if (size > limits_.max_size)
-    throw PackageError(fmt::format("the part {} inflates to more than {} bytes, the most a part may hold", part_,
-                                   limits_.max_size));
+    throw PackageError(
+        fmt::format("the part {} inflates to more than {} bytes, the most a part may hold", part_, limits_.max_size));
   if (packed_size_known_ && size > limits_.expansion_checked_above &&
       size / std::max<uint64_t>(packed_size_, 1) > limits_.max_expansion)
     throw PackageError(fmt::format("the part {} inflates to more than {} times its packed size ({} bytes)", part_,
@@ -313,9 +311,8 @@ bool ZipInMemory(const std::vector<std::unique_ptr<PackageWriter::Part>>& parts,
   for (const auto& part : parts) {
     const Deflated* ready = part->deflated.valid() ? &part->deflated.get() : nullptr;
     if (ready != nullptr && !ready->ok) ready = nullptr;
-    zip_source_t* source = ready != nullptr
-                               ? zip_source_function(archive, DeflatedSource, const_cast<Deflated*>(ready))
-                               : zip_source_buffer(archive, part->content.data(), part->content.size(), 0);
+    zip_source_t* source = ready != nullptr ? zip_source_function(archive, DeflatedSource, const_cast<Deflated*>(ready))
+                                            : zip_source_buffer(archive, part->content.data(), part->content.size(), 0);
     if (source == nullptr) fail(zip_strerror(archive));
     zip_int64_t index = zip_file_add(archive, part->name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -436,7 +433,6 @@ void PackageWriter::Commit(const std::string& path) const {
   if (!files.Close(fd)) fail("cannot write the file", false);
   if (!files.Rename(temp, target.string())) fail("cannot replace the file", false);
 }
-
 
 PartSink::PartSink(std::string part) : part_(std::move(part)) {}
 PartSink::~PartSink() = default;

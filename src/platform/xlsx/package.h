@@ -105,7 +105,7 @@ class PackageReader {
 class FileOperations {
  public:
   virtual ~FileOperations() = default;
-  virtual int Create(const std::string& path);  // a new file for writing; its descriptor
+  virtual int Create(const std::string& path);                // a new file for writing; its descriptor
   virtual bool Write(int fd, const char* data, size_t size);  // all of it or false
   virtual bool Sync(int fd);                                  // on the disk before the rename
   virtual bool Close(int fd);

@@ -85,8 +85,10 @@ TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedByTheNextSaveOrOpe
   const std::string stale = folder / ".~book.xlsx.tmp";
   for (const char* next : {"save", "open"}) {
     std::ofstream(stale) << std::string(1000, 'x');
-    if (std::string(next) == "save") SaveWorkbook(*BookSaying("new"), path);
-    else LoadWorkbook(path);
+    if (std::string(next) == "save")
+      SaveWorkbook(*BookSaying("new"), path);
+    else
+      LoadWorkbook(path);
     EXPECT_FALSE(fs::exists(stale)) << next;
   }
 }

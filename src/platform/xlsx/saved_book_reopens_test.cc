@@ -49,7 +49,8 @@ TEST(SavedBookReopensTest, ExtremeButLegalBooksOpenAgainAsTheyWereSaved) {
       {"many names",
        [](Workbook& book) {
          for (int i = 1; i <= 20000; ++i)
-           book.WorkbookNames().AddR1C1("name_" + std::to_string(i), "=Sheet1!R" + std::to_string(i) + "C1", i % 2 == 0);
+           book.WorkbookNames().AddR1C1("name_" + std::to_string(i), "=Sheet1!R" + std::to_string(i) + "C1",
+                                        i % 2 == 0);
        }},
       {"longest formula",
        [](Workbook& book) {
@@ -88,7 +89,8 @@ TEST(SavedBookReopensTest, APartBeyondTheReadersSizeLimitIsNotCommitted) {
     writer.Commit(folder / "book.xlsx");
     ADD_FAILURE() << "committed";
   } catch (const xlsx::PackageError& error) {
-    EXPECT_STREQ(error.what(), "the part large.xml would hold 1001 bytes, more than the 1000 a file may hold in one part");
+    EXPECT_STREQ(error.what(),
+                 "the part large.xml would hold 1001 bytes, more than the 1000 a file may hold in one part");
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "book.xlsx"));
 }

@@ -35,8 +35,10 @@ const SheetReading kWays[] = {{.threads = 1},
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "fixture text not found: " << from;
-  else text.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "fixture text not found: " << from;
+  else
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -209,8 +211,7 @@ TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
        Runs({"<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>",
              "<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"})},
       {"text between rows stays with the row before",
-       "<worksheet><sheetData>\n <row/>\n <row/>\n</sheetData></worksheet>", 1,
-       Runs({"\n <row/>", "\n <row/>", "\n"})},
+       "<worksheet><sheetData>\n <row/>\n <row/>\n</sheetData></worksheet>", 1, Runs({"\n <row/>", "\n <row/>", "\n"})},
       {"declaration, byte order mark, prefixes, '>' in a value, a comment before",
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><x:worksheet a='>'><x:sheetPr x:n=\"a/>\"/>"
        "<x:sheetData x:s=\">\"><x:row/></x:sheetData></x:worksheet>",
@@ -219,16 +220,24 @@ TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
        "<worksheet><extLst><sheetData><row/></sheetData></extLst><sheetData><row r=\"7\"/></sheetData></worksheet>", 1,
        Runs({"<row r=\"7\"/>"})},
       {"a comment among the rows", "<worksheet><sheetData><row/><!-- c --><row/></sheetData></worksheet>", 1, {}},
-      {"CDATA among the rows", "<worksheet><sheetData><row><c><v><![CDATA[1]]></v></c></row></sheetData></worksheet>",
-       1, {}},
-      {"a declaration among the rows", "<worksheet><sheetData><row/><?xml version=\"1.0\"?></sheetData></worksheet>",
-       1, {}},
+      {"CDATA among the rows",
+       "<worksheet><sheetData><row><c><v><![CDATA[1]]></v></c></row></sheetData></worksheet>",
+       1,
+       {}},
+      {"a declaration among the rows",
+       "<worksheet><sheetData><row/><?xml version=\"1.0\"?></sheetData></worksheet>",
+       1,
+       {}},
       {"a document type", "<!DOCTYPE worksheet><worksheet><sheetData><row/></sheetData></worksheet>", 1, {}},
-      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row/></sheetData></worksheet>",
-       1, {}},
+      {"Latin-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row/></sheetData></worksheet>",
+       1,
+       {}},
       {"UTF-16", std::string("<\0w\0>\0", 6), 1, {}},
       {"a zero byte, where the parser ends the text",
-       std::string("<worksheet><sheetData><row/>\0<row/></sheetData></worksheet>", 59), 1, {}},
+       std::string("<worksheet><sheetData><row/>\0<row/></sheetData></worksheet>", 59),
+       1,
+       {}},
       {"no rows", "<worksheet><sheetData/></worksheet>", 1, {}},
       {"no sheetData", "<worksheet><cols/></worksheet>", 1, {}},
       {"no end", "<worksheet><sheetData><row/><row/>", 1, {}},
@@ -278,10 +287,13 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
   const Case kCases[] = {
       {"a comment among the rows", {{"<row r=\"3\"", "<!-- note --><row r=\"3\""}}, ""},
       {"CDATA in a formula", {{"<f>C7*2</f>", "<f><![CDATA[C7*2]]></f>"}}, ""},
-      {"prefixed elements", {{"<sheetData>", "<x:sheetData xmlns:x=\"urn:x\">"}, {"</sheetData>", "</x:sheetData>"}}, ""},
+      {"prefixed elements",
+       {{"<sheetData>", "<x:sheetData xmlns:x=\"urn:x\">"}, {"</sheetData>", "</x:sheetData>"}},
+       ""},
       {"'>' in an attribute of a row", {{"<row r=\"3\"", "<row note=\"a>b/>\" r=\"3\""}}, ""},
       {"a second sheetData after the first",
-       {{"</sheetData>", "</sheetData><sheetData><row r=\"40\"><c r=\"A40\"><v>1</v></c></row></sheetData>"}}, ""},
+       {{"</sheetData>", "</sheetData><sheetData><row r=\"40\"><c r=\"A40\"><v>1</v></c></row></sheetData>"}},
+       ""},
       {"a declaration among the rows", {{"<row r=\"3\"", "<?xml version=\"1.0\"?><row r=\"3\""}}, ""},
       {"a document type among the rows", {{"<row r=\"3\"", "<!DOCTYPE x><row r=\"3\""}}, "not well-formed XML"},
       {"an end tag that does not match", {{"</row>", "</rows>"}}, "not well-formed XML"},
@@ -300,8 +312,10 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
     xlsx_test::WriteParts(parts, path);
     ExpectSameAsReference(path, c.label);
     const Read read = ReadWay(path, {.run_bytes = 1, .block_bytes = 3});
-    if (*c.error == '\0') EXPECT_EQ(read.error, "") << c.label;
-    else EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
+    if (*c.error == '\0')
+      EXPECT_EQ(read.error, "") << c.label;
+    else
+      EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
   }
 }
 

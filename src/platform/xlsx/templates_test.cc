@@ -18,8 +18,16 @@ TEST(AddinTemplatesTest, EachTemplateOpensAsANewBookOfItsKind) {
     std::vector<std::string> macros;
   };
   const Case kCases[] = {
-      {"Accounts Book.xltm", "Accounts Book1", "setIsVelmoraAccountsBook", "wksAccounts", {"IsConnected", "Workbook_Open"}},
-      {"Accounts Book.xlt", "Accounts Book2", "setIsVelmoraAccountsBook", "wksAccounts", {"IsConnected", "Workbook_Open"}},
+      {"Accounts Book.xltm",
+       "Accounts Book1",
+       "setIsVelmoraAccountsBook",
+       "wksAccounts",
+       {"IsConnected", "Workbook_Open"}},
+      {"Accounts Book.xlt",
+       "Accounts Book2",
+       "setIsVelmoraAccountsBook",
+       "wksAccounts",
+       {"IsConnected", "Workbook_Open"}},
       {"Breakdown.xltm", "Breakdown1", "setIsVelmoraBreakdown", "wksBreakdown", {}},
       {"Breakdown.xlt", "Breakdown2", "setIsVelmoraBreakdown", "wksBreakdown", {}},
   };

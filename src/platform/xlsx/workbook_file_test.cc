@@ -192,8 +192,7 @@ TEST_F(WorkbookFileTest, MacroNamesSurviveASaveThroughTheStore) {
   auto plain = Workbook::Create("Plain");
   store.Save(*plain, folder_ / "Plain.xlsx");
   EXPECT_FALSE(xlsx::PackageReader(folder_ / "Plain.xlsx").Has("customXml/item1.xml"));
-  EXPECT_EQ(store.MacroNames(*store.Open(folder_ / "Plain.xlsx", SheetLimits::Modern())),
-            std::vector<std::string>{});
+  EXPECT_EQ(store.MacroNames(*store.Open(folder_ / "Plain.xlsx", SheetLimits::Modern())), std::vector<std::string>{});
 }
 
 // The host does not keep UserInterfaceOnly in files: a reopened sheet is protected for
@@ -276,7 +275,8 @@ std::string XmlFault(const std::string& content) {
   for (size_t at = content.find("&#"); at != std::string::npos; at = content.find("&#", at + 2)) {
     bool hex = content[at + 2] == 'x';
     unsigned long code = std::stoul(content.substr(at + (hex ? 3 : 2), 8), nullptr, hex ? 16 : 10);
-    if (!allowed(static_cast<char32_t>(code))) return "a character reference XML forbids at offset " + std::to_string(at);
+    if (!allowed(static_cast<char32_t>(code)))
+      return "a character reference XML forbids at offset " + std::to_string(at);
   }
   pugi::xml_document doc;
   pugi::xml_parse_result result = doc.load_buffer(content.data(), content.size(), pugi::parse_default);
@@ -288,14 +288,19 @@ std::string XmlFault(const std::string& content) {
 // numbers below 1E15 as integers, larger ones in the exponent form.
 TEST(OoxmlNumberTextTest, ShortestTextThatReadsBack) {
   const std::pair<double, const char*> kCases[] = {
-      {0.0, "0"},          {-0.0, "0"},
-      {44123, "44123"},    {-7, "-7"},
-      {1.25, "1.25"},      {-0.5, "-0.5"},
-      {0.1, "0.1"},        {1e-7, "1e-07"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {44123, "44123"},
+      {-7, "-7"},
+      {1.25, "1.25"},
+      {-0.5, "-0.5"},
+      {0.1, "0.1"},
+      {1e-7, "1e-07"},
       {123456789012.5, "123456789012.5"},
       {999999999999999.0, "999999999999999"},
       {1e15, "1000000000000000"},
-      {1e16, "1e+16"},     {-1e16, "-1e+16"},
+      {1e16, "1e+16"},
+      {-1e16, "-1e+16"},
   };
   for (const auto& [value, text] : kCases) EXPECT_EQ(xlsx::NumberText(value), text) << value;
 }
@@ -318,7 +323,7 @@ TEST_F(WorkbookFileTest, SheetsWrittenOnSeveralThreadsMakeTheSerialWritersParts)
     const int rows = s == 3 ? 6000 : 40 * s;
     VariantArray block(rows, 3);
     for (int r = 1; r <= rows; ++r) {
-      block(r, 1) = Variant("Payee " + std::to_string((r * 7 + s) % 60));  // shared with other sheets
+      block(r, 1) = Variant("Payee " + std::to_string((r * 7 + s) % 60));   // shared with other sheets
       block(r, 2) = Variant(fmt::format("memo {} of sheet {}", r % 9, s));  // this sheet's own
       block(r, 3) = Variant(r * 1.25 - s);
     }
@@ -398,8 +403,7 @@ TEST_F(WorkbookFileTest, EveryPartIsWellFormedWhateverTheTexts) {
   SaveWorkbook(*book, path);
 
   xlsx::PackageReader package(path);
-  for (const std::string& part : package.PartNames())
-    EXPECT_EQ(XmlFault(package.Read(part)), "") << part;
+  for (const std::string& part : package.PartNames()) EXPECT_EQ(XmlFault(package.Read(part)), "") << part;
 
   LoadedWorkbook loaded = LoadWorkbook(path);
   auto again = loaded.book->GetWorksheet(1);

@@ -140,7 +140,7 @@ int IntOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, int
   std::optional<int> value = StrictInt(a.value());
   if (!value)
     throw BadNumber(fmt::format("the attribute {}=\"{}\" of <{}> is not a whole number in range", name, a.value(),
-                                  LocalName(node.name())));
+                                LocalName(node.name())));
   return *value;
 }
 
@@ -247,14 +247,14 @@ class Package {
     pugi::xml_parse_result result = in_place ? doc.load_buffer_inplace(content.data(), content.size(), options)
                                              : doc.load_buffer(content.data(), content.size(), options);
     if (!result)
-      throw CorruptFile(fmt::format("the part {} is not well-formed XML ({} at offset {})", part,
-                                    result.description(), result.offset));
+      throw CorruptFile(fmt::format("the part {} is not well-formed XML ({} at offset {})", part, result.description(),
+                                    result.offset));
     // The package format forbids document type declarations; one in a workbook can only
     // be there to declare entities (a "billion laughs"), which are never expanded.
     for (pugi::xml_node child : doc.children())
       if (child.type() == pugi::node_doctype)
-        throw CorruptFile(fmt::format("the part {} holds a document type declaration, which a workbook never has",
-                                      part));
+        throw CorruptFile(
+            fmt::format("the part {} holds a document type declaration, which a workbook never has", part));
     if (!doc.document_element()) throw CorruptFile(fmt::format("the part {} is empty", part));
     if (Depth(doc) > kMaxXmlDepth)
       throw CorruptFile(fmt::format("the part {} nests elements more than {} deep", part, kMaxXmlDepth));
@@ -360,9 +360,8 @@ StylesData ReadStyles(pugi::xml_node sheet) {
     return ColorOf(color);
   };
   std::map<int, std::string> num_fmts;
-  ForChildren(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node n) {
-    num_fmts[AttributeInt(n, "numFmtId", 0)] = AttributeText(n, "formatCode");
-  });
+  ForChildren(Child(sheet, "numFmts"), "numFmt",
+              [&](pugi::xml_node n) { num_fmts[AttributeInt(n, "numFmtId", 0)] = AttributeText(n, "formatCode"); });
   struct Font {
     std::string name = "Calibri";
     double size = 11;
@@ -403,9 +402,10 @@ StylesData ReadStyles(pugi::xml_node sheet) {
   std::vector<std::array<Border, 4>> borders;
   ForChildren(Child(sheet, "borders"), "border", [&](pugi::xml_node b) {
     std::array<Border, 4> edges;
-    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {
-        {"left", BorderEdge::Left}, {"right", BorderEdge::Right}, {"top", BorderEdge::Top},
-        {"bottom", BorderEdge::Bottom}};
+    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {{"left", BorderEdge::Left},
+                                                                    {"right", BorderEdge::Right},
+                                                                    {"top", BorderEdge::Top},
+                                                                    {"bottom", BorderEdge::Bottom}};
     for (const auto& [tag, edge] : kEdges) {
       pugi::xml_node e = Child(b, tag);
       Border& border = edges[CellFormat::BorderIndex(edge)];
@@ -446,10 +446,12 @@ StylesData ReadStyles(pugi::xml_node sheet) {
       for (int i = 0; i < 4; ++i) format.borders[i] = borders[border][i];
     format.wrap_text = AttributeBool(Child(xf, "alignment"), "wrapText", false);
     std::string_view horizontal = Attribute(Child(xf, "alignment"), "horizontal").value();
-    if (horizontal == "left") format.horizontal_alignment = HorizontalAlignment::Left;
+    if (horizontal == "left")
+      format.horizontal_alignment = HorizontalAlignment::Left;
     else if (horizontal == "center" || horizontal == "centerContinuous")
       format.horizontal_alignment = HorizontalAlignment::Center;
-    else if (horizontal == "right") format.horizontal_alignment = HorizontalAlignment::Right;
+    else if (horizontal == "right")
+      format.horizontal_alignment = HorizontalAlignment::Right;
     pugi::xml_node protection = Child(xf, "protection");
     format.locked = AttributeBool(protection, "locked", true);
     format.formula_hidden = AttributeBool(protection, "hidden", false);
@@ -474,8 +476,8 @@ StylesData ReadStyles(pugi::xml_node sheet) {
     if (xf >= 0 && static_cast<size_t>(xf) < style_xfs.size()) {
       named.format = style_xfs[xf];
       // A style xf's apply flags say what the style includes; missing means included.
-      static constexpr const char* kApply[] = {"applyNumberFormat", "applyFont",   "applyAlignment",
-                                               "applyBorder",       "applyFill",   "applyProtection"};
+      static constexpr const char* kApply[] = {"applyNumberFormat", "applyFont", "applyAlignment",
+                                               "applyBorder",       "applyFill", "applyProtection"};
       for (int i = 0; i < 6; ++i) named.includes[i] = AttributeBool(style_xf_nodes[xf], kApply[i], true);
     }
     named.format.style = name;
@@ -560,10 +562,10 @@ class RunGatherer {
 // never changed while sheets are read, so that threads reading sheets at once can share it.
 struct CellReadContext {
   const std::vector<std::string>* strings = nullptr;  // the shared strings
-  std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
-  std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
+  std::vector<char> xf_is_date;                       // per cell format of the file: it shows numbers as dates
+  std::vector<char> xf_is_default;                    // per cell format of the file: it is the book's default format
   bool date1904 = false;
-  bool default_is_text = false;     // the default format is "@", under which a formula is text
+  bool default_is_text = false;  // the default format is "@", under which a formula is text
   SheetLimits limits;
 };
 
@@ -611,8 +613,8 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = v.child_value();
   auto mistyped = [&](const char* expected) {
-    warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet, CellName(row, column),
-                     UnescapeOoxml(text), expected));
+    warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet,
+                                   CellName(row, column), UnescapeOoxml(text), expected));
     return Variant(UnescapeOoxml(text));
   };
   if (type == "s") {
@@ -649,16 +651,17 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
                                const char* reason) {
-  return fmt::format("sheet '{}' {}: formula ={} not understood ({}); kept as the file wrote it, with its cached "
-                     "value, and not calculated",
-                     sheet, CellName(row, column), text, reason);
+  return fmt::format(
+      "sheet '{}' {}: formula ={} not understood ({}); kept as the file wrote it, with its cached "
+      "value, and not calculated",
+      sheet, CellName(row, column), text, reason);
 }
 
 // A cell that shares the formula of a first cell the file lacks, or whose formula cannot
 // be read: the cell's own formula cannot be known, and keeping its value would lose it.
 [[noreturn]] void ThrowSharedWithoutMaster(const std::string& sheet, int row, int column, int si) {
-  throw CorruptFile(fmt::format("sheet '{}' {} shares formula {}, whose first cell is missing or cannot be read",
-                                sheet, CellName(row, column), si));
+  throw CorruptFile(fmt::format("sheet '{}' {} shares formula {}, whose first cell is missing or cannot be read", sheet,
+                                CellName(row, column), si));
 }
 
 // The formula of a cell whose file text (without "=") is `text`, parsed where the cell
@@ -743,16 +746,22 @@ CellParts PartsOf(pugi::xml_node c) {
   for (pugi::xml_attribute a : c.attributes()) {
     std::string_view name = LocalName(a.name());
     if (name.size() != 1) continue;
-    if (name[0] == 'r' && !parts.r) parts.r = a;
-    else if (name[0] == 's' && !parts.s) parts.s = a;
-    else if (name[0] == 't' && !parts.t) parts.t = a;
+    if (name[0] == 'r' && !parts.r)
+      parts.r = a;
+    else if (name[0] == 's' && !parts.s)
+      parts.s = a;
+    else if (name[0] == 't' && !parts.t)
+      parts.t = a;
   }
   for (pugi::xml_node child : c.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = LocalName(child.name());
-    if (name == "v" && !parts.v) parts.v = child;
-    else if (name == "f" && !parts.f) parts.f = child;
-    else if (name == "is" && !parts.is) parts.is = child;
+    if (name == "v" && !parts.v)
+      parts.v = child;
+    else if (name == "f" && !parts.f)
+      parts.f = child;
+    else if (name == "is" && !parts.is)
+      parts.is = child;
   }
   return parts;
 }
@@ -816,19 +825,24 @@ class SheetCellDecoder {
     pugi::xml_attribute r, custom_height, height, hidden, custom_format;
     for (pugi::xml_attribute a : row.attributes()) {
       std::string_view name = LocalName(a.name());
-      if (name == "r" && !r) r = a;
-      else if (name == "customHeight" && !custom_height) custom_height = a;
-      else if (name == "ht" && !height) height = a;
-      else if (name == "hidden" && !hidden) hidden = a;
-      else if (name == "customFormat" && !custom_format) custom_format = a;
+      if (name == "r" && !r)
+        r = a;
+      else if (name == "customHeight" && !custom_height)
+        custom_height = a;
+      else if (name == "ht" && !height)
+        height = a;
+      else if (name == "hidden" && !hidden)
+        hidden = a;
+      else if (name == "customFormat" && !custom_format)
+        custom_format = a;
     }
     row_number_ = IntOf(row, r, "r", row_number_ + 1);
     if (row_number_ < 1 || row_number_ > limits.max_rows)
       throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
     if (row_number_ <= last_row_) return false;
     const bool custom = BoolOf(custom_height, false);
-    out_.rows.push_back({row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0,
-                         BoolOf(hidden, false)});
+    out_.rows.push_back(
+        {row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0, BoolOf(hidden, false)});
     if (BoolOf(custom_format, false)) return false;
     last_row_ = row_number_;
     const int row_number = row_number_;
@@ -870,10 +884,10 @@ class SheetCellDecoder {
             stored = StoreConstant(cell, std::move(value));
           } else {
             const auto above = column_formulas_.find(column);
-            Formula formula = CellFormula(
-                text, where_,
-                above != column_formulas_.end() && above->second.first == row_number - 1 ? &above->second.second
-                                                                                          : nullptr);
+            Formula formula = CellFormula(text, where_,
+                                          above != column_formulas_.end() && above->second.first == row_number - 1
+                                              ? &above->second.second
+                                              : nullptr);
             column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
             cell.formula = std::move(formula);
             cell.value = std::move(value);
@@ -974,10 +988,14 @@ class SheetDataScanner {
         if (inside_) return Result::kRefused;
         std::string_view mark;
         if (text.size() - open < 9 && !whole) return more;  // "<!--" or "<![CDATA[" may be cut short
-        if (text.compare(open, 4, "<!--") == 0) mark = "-->";
-        else if (text.compare(open, 9, "<![CDATA[") == 0) mark = "]]>";
-        else if (next == '?') mark = "?>";
-        else return Result::kRefused;  // a document type declaration, refused by the whole parse
+        if (text.compare(open, 4, "<!--") == 0)
+          mark = "-->";
+        else if (text.compare(open, 9, "<![CDATA[") == 0)
+          mark = "]]>";
+        else if (next == '?')
+          mark = "?>";
+        else
+          return Result::kRefused;  // a document type declaration, refused by the whole parse
         const size_t close = text.find(mark, std::max(open + 2, resume_.scanned));
         if (close == std::string_view::npos) {
           // The mark may begin in the text so far and end in the next block.
@@ -1040,8 +1058,10 @@ class SheetDataScanner {
       const bool empty = text[close - 1] == '/';
       at_ = close + 1;
       if (inside_) {
-        if (!empty) ++depth_;
-        else if (depth_ == 2) BetweenChildren(at_);
+        if (!empty)
+          ++depth_;
+        else if (depth_ == 2)
+          BetweenChildren(at_);
         continue;
       }
       const std::string_view tag = text.substr(open + 1, name_end - open - 1);
@@ -1110,14 +1130,14 @@ class SheetDataScanner {
   };
 
   size_t run_bytes_;
-  bool started_ = false;  // the part's first bytes and declaration are checked
-  size_t at_ = 0;         // where the next token starts
+  bool started_ = false;       // the part's first bytes and declaration are checked
+  size_t at_ = 0;              // where the next token starts
   size_t no_open_before_ = 0;  // no '<' lies between at_ and here
   Resume resume_;
-  size_t checked_ = 0;    // the text up to here holds no zero byte
-  bool inside_ = false;   // within sheetData's content
-  bool found_ = false;    // its end is found
-  int depth_ = 0;         // elements open at at_: 1 within the root, 2 within sheetData
+  size_t checked_ = 0;   // the text up to here holds no zero byte
+  bool inside_ = false;  // within sheetData's content
+  bool found_ = false;   // its end is found
+  int depth_ = 0;        // elements open at at_: 1 within the root, 2 within sheetData
   size_t begin_ = 0, end_ = 0, last_cut_ = 0;
   std::vector<size_t> cuts_;
   std::string root_tag_, sheet_data_tag_;  // their names as the part spells them
@@ -1257,17 +1277,17 @@ class BookReader {
       if (state == "hidden") entry.visibility = SheetVisibility::Hidden;
       if (state == "veryHidden") entry.visibility = SheetVisibility::VeryHidden;
       auto rel = rels.find(Attribute(s, "id").value());
-      if (rel == rels.end())
-        throw CorruptFile(fmt::format("the sheet '{}' has no part in the package", entry.name));
+      if (rel == rels.end()) throw CorruptFile(fmt::format("the sheet '{}' has no part in the package", entry.name));
       entry.part = rel->second.target;
       if (!package_.Has(entry.part))
         throw CorruptFile(fmt::format("the part {} of sheet '{}' is missing", entry.part, entry.name));
       // A chart sheet or a dialog sheet has no cells the model could keep: the sheet
       // opens empty, and saving would write it as an empty worksheet.
       if (!TypeEndsWith(rel->second.type, "/worksheet"))
-        Warn(fmt::format("sheet '{}' is no worksheet (its part {} is of the type {}); it opens as an empty worksheet "
-                         "and is saved as one",
-                         entry.name, entry.part, rel->second.type));
+        Warn(
+            fmt::format("sheet '{}' is no worksheet (its part {} is of the type {}); it opens as an empty worksheet "
+                        "and is saved as one",
+                        entry.name, entry.part, rel->second.type));
       sheets_.push_back(entry);
     });
     if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
@@ -1275,8 +1295,8 @@ class BookReader {
     // opens on the first sheet; an index past the last sheet it reports as damaged.
     const int active = AttributeInt(Child(Child(root, "bookViews"), "workbookView"), "activeTab", 0);
     if (active >= 0 && static_cast<size_t>(active) >= sheets_.size())
-      throw CorruptFile(fmt::format("the active sheet is sheet {} of {} (counted from 0), which does not exist",
-                                    active, sheets_.size()));
+      throw CorruptFile(fmt::format("the active sheet is sheet {} of {} (counted from 0), which does not exist", active,
+                                    sheets_.size()));
 
     NameSheets(book_name);
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
@@ -1298,10 +1318,9 @@ class BookReader {
     if (threads == 1 || sheets_.size() == 1) threads = 0;  // the book's thread alone
     std::vector<size_t> without_code_name;
     {
-      SheetPipeline pipeline(sheets_.size(), threads,
-                             [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
-                               PrepareSheet(sheets_[i], contexts[i], stop, out);
-                             });
+      SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
+        PrepareSheet(sheets_[i], contexts[i], stop, out);
+      });
       for (size_t i = 0; i < sheets_.size(); ++i) {
         std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
         if (prepared->read_error) std::rethrow_exception(prepared->read_error);
@@ -1488,7 +1507,8 @@ class BookReader {
     pugi::xml_document types = package_.Xml("[Content_Types].xml");
     std::string type;
     ForChildren(types.document_element(), "Override", [&](pugi::xml_node o) {
-      if (Package::Resolve("", Attribute(o, "PartName").value()) == main_part) type = Attribute(o, "ContentType").value();
+      if (Package::Resolve("", Attribute(o, "PartName").value()) == main_part)
+        type = Attribute(o, "ContentType").value();
     });
     if (type == kContentTypeMacroWorkbook) return WorkbookFileFormat::MacroEnabledWorkbook;
     if (type == kContentTypeTemplate) return WorkbookFileFormat::Template;
@@ -1591,8 +1611,9 @@ class BookReader {
       if (Attribute(n, "localSheetId")) {
         const int local = AttributeInt(n, "localSheetId", 0);
         if (local < 0 || static_cast<size_t>(local) >= sheets_.size())
-          throw CorruptFile(fmt::format("the name '{}' belongs to sheet {} of {} (counted from 0), which does not exist",
-                                        name, local, sheets_.size()));
+          throw CorruptFile(
+              fmt::format("the name '{}' belongs to sheet {} of {} (counted from 0), which does not exist", name, local,
+                          sheets_.size()));
         scope = sheets_[local].sheet;
       }
       try {
@@ -1682,8 +1703,8 @@ class BookReader {
         int r = row_number;
         if (pugi::xml_attribute ref = Attribute(c, "r")) {
           if (!ParseCellName(ref.value(), &r, &column) || r != row_number || column > limits.max_columns)
-            throw CorruptFile(fmt::format("sheet '{}' has a cell '{}' out of place in row {}", entry.name, ref.value(),
-                                          row_number));
+            throw CorruptFile(
+                fmt::format("sheet '{}' has a cell '{}' out of place in row {}", entry.name, ref.value(), row_number));
         } else {
           ++column;
         }
@@ -1717,9 +1738,8 @@ class BookReader {
     }
     format_blocks.Finish();
 
-    ForChildren(Child(root, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
-      sheet.RangeOf(AreaOnSheet(entry.name, m)).Merge();
-    });
+    ForChildren(Child(root, "mergeCells"), "mergeCell",
+                [&](pugi::xml_node m) { sheet.RangeOf(AreaOnSheet(entry.name, m)).Merge(); });
     ForChildren(Child(root, "dataValidations"), "dataValidation",
                 [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
     ReadHyperlinks(entry, Child(root, "hyperlinks"));
@@ -1837,17 +1857,19 @@ class BookReader {
         if (rel != rels.end()) address = rel->second.target;
       }
       // The cells were read before: the link must not write its display text over them.
-      entry.sheet->RestoreHyperlink(
-          Hyperlink{area, address, AttributeText(h, "location"), AttributeText(h, "tooltip"), AttributeText(h, "display")});
+      entry.sheet->RestoreHyperlink(Hyperlink{area, address, AttributeText(h, "location"), AttributeText(h, "tooltip"),
+                                              AttributeText(h, "display")});
     });
   }
 
   static std::string CustomCriterion(pugi::xml_node custom) {
     std::string_view op = Attribute(custom, "operator").value();
     std::string value = AttributeText(custom, "val");
-    static constexpr std::pair<std::string_view, const char*> kOperators[] = {
-        {"notEqual", "<>"}, {"greaterThanOrEqual", ">="}, {"lessThanOrEqual", "<="},
-        {"greaterThan", ">"}, {"lessThan", "<"}};
+    static constexpr std::pair<std::string_view, const char*> kOperators[] = {{"notEqual", "<>"},
+                                                                              {"greaterThanOrEqual", ">="},
+                                                                              {"lessThanOrEqual", "<="},
+                                                                              {"greaterThan", ">"},
+                                                                              {"lessThan", "<"}};
     for (const auto& [name, prefix] : kOperators)
       if (op == name) return value == " " && op == "notEqual" ? std::string("<>") : prefix + value;
     return "=" + value;
@@ -1899,9 +1921,10 @@ class BookReader {
           op = AttributeBool(custom, "and", false) ? FilterOperator::And : FilterOperator::Or;
         }
       } else {
-        Warn(fmt::format("sheet '{}': an AutoFilter criterion of column {} is of a kind the model does not know; left "
-                         "out",
-                         sheet_name, field));
+        Warn(
+            fmt::format("sheet '{}': an AutoFilter criterion of column {} is of a kind the model does not know; left "
+                        "out",
+                        sheet_name, field));
         return;
       }
       if (c1.IsEmpty()) return;
@@ -1975,10 +1998,11 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
                     const SheetReading& reading = {}) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
-    throw HostError(kErrObjectModel,
-                    fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
-                                "location is correct.",
-                                path));
+    throw HostError(
+        kErrObjectModel,
+        fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
+                    "location is correct.",
+                    path));
   // A save of this file that was killed before its rename left its temporary file.
   RemoveStaleTemporary(path);
   try {
@@ -2015,7 +2039,8 @@ LoadedWorkbook LoadWorkbook(const std::string& path, const LoadOptions& options)
   return xlsx::LoadWorkbookWith(path, options, {});
 }
 
-LoadedWorkbook xlsx::LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading) {
+LoadedWorkbook xlsx::LoadWorkbookWith(const std::string& path, const LoadOptions& options,
+                                      const SheetReading& reading) {
   std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
   LoadedWorkbook loaded = Load(path, options, file.filename().string(), reading);
   loaded.book->SetFileName(file.parent_path().string(), file.filename().string());

@@ -124,10 +124,9 @@ class StylesWriter {
   }
 
   static int BuiltInStyleId(const std::string& name) {
-    static const std::map<std::string, int> kIds = {{"normal", 0},       {"comma", 3},
-                                                    {"currency", 4},     {"percent", 5},
-                                                    {"comma [0]", 6},    {"currency [0]", 7},
-                                                    {"hyperlink", 8},    {"followed hyperlink", 9}};
+    static const std::map<std::string, int> kIds = {
+        {"normal", 0},    {"comma", 3},        {"currency", 4},  {"percent", 5},
+        {"comma [0]", 6}, {"currency [0]", 7}, {"hyperlink", 8}, {"followed hyperlink", 9}};
     auto it = kIds.find(ToLower(name));
     return it == kIds.end() ? -1 : it->second;
   }
@@ -163,16 +162,18 @@ class StylesWriter {
 
   int FillId(const CellFormat& f) {
     if (!f.has_fill) return 0;
-    std::string xml = "<fill><patternFill patternType=\"solid\">" + ColorXml("fgColor", f.fill_color, f.fill_color_index) +
+    std::string xml = "<fill><patternFill patternType=\"solid\">" +
+                      ColorXml("fgColor", f.fill_color, f.fill_color_index) +
                       "<bgColor indexed=\"64\"/></patternFill></fill>";
     return 2 + Intern(xml, fills_index_, fills_, fill_count_);
   }
 
   int BorderId(const CellFormat& f) {
     std::string xml = "<border>";
-    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {
-        {"left", BorderEdge::Left}, {"right", BorderEdge::Right}, {"top", BorderEdge::Top},
-        {"bottom", BorderEdge::Bottom}};
+    static constexpr std::pair<const char*, BorderEdge> kEdges[] = {{"left", BorderEdge::Left},
+                                                                    {"right", BorderEdge::Right},
+                                                                    {"top", BorderEdge::Top},
+                                                                    {"bottom", BorderEdge::Bottom}};
     for (const auto& [tag, edge] : kEdges) {
       const Border& border = f.GetBorder(edge);
       std::string style = BorderStyleName(border);
@@ -187,8 +188,7 @@ class StylesWriter {
     return Intern(xml, borders_index_, borders_, border_count_);
   }
 
-  static int Intern(const std::string& xml, std::unordered_map<std::string, int>& index, std::string& all,
-                    int& count) {
+  static int Intern(const std::string& xml, std::unordered_map<std::string, int>& index, std::string& all, int& count) {
     auto [it, added] = index.emplace(xml, count);
     if (added) {
       all += xml;
@@ -200,8 +200,8 @@ class StylesWriter {
   // A cell xf (xf_id: its style's cellStyleXfs entry) or, with `style`, a style xf whose
   // apply flags say what the style includes.
   std::string Xf(const CellFormat& f, int xf_id, const Style* style = nullptr) {
-    std::string xml = fmt::format("<xf numFmtId=\"{}\" fontId=\"{}\" fillId=\"{}\" borderId=\"{}\"", NumFmtId(f.number_format),
-                                  FontId(f), FillId(f), BorderId(f));
+    std::string xml = fmt::format("<xf numFmtId=\"{}\" fontId=\"{}\" fillId=\"{}\" borderId=\"{}\"",
+                                  NumFmtId(f.number_format), FontId(f), FillId(f), BorderId(f));
     if (style != nullptr) {
       const std::pair<const char*, bool> kApply[] = {
           {"applyNumberFormat", style->include_number}, {"applyFont", style->include_font},
@@ -360,8 +360,9 @@ std::string CriterionText(const Variant& criterion) {
 
 void AppendCustomFilter(std::string& out, const std::string& criterion) {
   static constexpr std::pair<const char*, const char*> kOperators[] = {
-      {"<>", "notEqual"}, {">=", "greaterThanOrEqual"}, {"<=", "lessThanOrEqual"},
-      {">", "greaterThan"}, {"<", "lessThan"},          {"=", nullptr}};
+      {"<>", "notEqual"},        {">=", "greaterThanOrEqual"},
+      {"<=", "lessThanOrEqual"}, {">", "greaterThan"},
+      {"<", "lessThan"},         {"=", nullptr}};
   std::string value = criterion;
   const char* op = nullptr;
   for (const auto& [prefix, name] : kOperators) {
@@ -389,8 +390,10 @@ void AppendFilterColumn(std::string& out, int col_id, const ColumnFilter& filter
       for (long c = 1; c <= values.Columns(); ++c) {
         std::string text = CriterionText(values(r, c));
         if (!text.empty() && text[0] == '=') text.erase(0, 1);
-        if (text.empty()) blank = true;
-        else items += "<filter" + Attr("val", text) + "/>";
+        if (text.empty())
+          blank = true;
+        else
+          items += "<filter" + Attr("val", text) + "/>";
       }
     out += blank ? "<filters blank=\"1\">" : "<filters>";
     out += items + "</filters>";
@@ -433,8 +436,9 @@ class SheetWriter {
         active_(active),
         formula_context_(sheet.ContextAt(1, 1)) {
     head_ = kXmlHeader;
-    head_ += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    head_ +=
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     SheetProperties(head_);
     SheetViews(middle_);
     middle_ += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"/>", NumberText(kDefaultRowHeight));
@@ -572,18 +576,11 @@ class SheetWriter {
         AppendInt(out, strings_.book_index[strings_.cells[next_string_++]]);
         out += "</v></c>";
         return;
-      case VarType::Boolean:
-        out += " t=\"b\"";
-        break;
-      case VarType::Error:
-        out += " t=\"e\"";
-        break;
+      case VarType::Boolean: out += " t=\"b\""; break;
+      case VarType::Error: out += " t=\"e\""; break;
       case VarType::Empty:
-      case VarType::Array:
-        out += "/>";
-        return;
-      default:
-        break;
+      case VarType::Array: out += "/>"; return;
+      default: break;
     }
     out += '>';
     AppendScalar(out, value);
@@ -632,9 +629,9 @@ class SheetWriter {
         row = cells->first;
       else
         row = infos->first;
-      std::string_view row_text(row_buffer,
-                                static_cast<size_t>(std::to_chars(row_buffer, row_buffer + sizeof row_buffer, row).ptr -
-                                                    row_buffer));
+      std::string_view row_text(
+          row_buffer,
+          static_cast<size_t>(std::to_chars(row_buffer, row_buffer + sizeof row_buffer, row).ptr - row_buffer));
       const bool has_info = infos != row_infos.end() && infos->first == row;
       RowStart(out, row_text, has_info ? &infos->second : nullptr);
       if (cells != cell_rows.end() && cells->first == row && !cells->second.empty()) {
@@ -661,13 +658,17 @@ class SheetWriter {
     if (p.drawing_objects) out += " objects=\"1\"";
     if (p.scenarios) out += " scenarios=\"1\"";
     // The file's flags say what is locked: an allowance is written as "0".
-    const std::pair<const char*, bool> kAllow[] = {
-        {"formatCells", p.allow_formatting_cells},    {"formatColumns", p.allow_formatting_columns},
-        {"formatRows", p.allow_formatting_rows},      {"insertColumns", p.allow_inserting_columns},
-        {"insertRows", p.allow_inserting_rows},       {"insertHyperlinks", p.allow_inserting_hyperlinks},
-        {"deleteColumns", p.allow_deleting_columns},  {"deleteRows", p.allow_deleting_rows},
-        {"sort", p.allow_sorting},                    {"autoFilter", p.allow_filtering},
-        {"pivotTables", p.allow_using_pivot_tables}};
+    const std::pair<const char*, bool> kAllow[] = {{"formatCells", p.allow_formatting_cells},
+                                                   {"formatColumns", p.allow_formatting_columns},
+                                                   {"formatRows", p.allow_formatting_rows},
+                                                   {"insertColumns", p.allow_inserting_columns},
+                                                   {"insertRows", p.allow_inserting_rows},
+                                                   {"insertHyperlinks", p.allow_inserting_hyperlinks},
+                                                   {"deleteColumns", p.allow_deleting_columns},
+                                                   {"deleteRows", p.allow_deleting_rows},
+                                                   {"sort", p.allow_sorting},
+                                                   {"autoFilter", p.allow_filtering},
+                                                   {"pivotTables", p.allow_using_pivot_tables}};
     for (const auto& [name, allowed] : kAllow)
       if (allowed) out += fmt::format(" {}=\"0\"", name);
     out += "/>";
@@ -714,8 +715,10 @@ class SheetWriter {
       if (!rule.input_title.empty()) out += Attr("promptTitle", rule.input_title);
       if (!rule.input_message.empty()) out += Attr("prompt", rule.input_message);
       out += Attr("sqref", AreaListName(entry.areas)) + ">";
-      if (!rule.formula1.empty()) out += "<formula1>" + Escaped(ValidationFormula(rule.formula1, rule.type)) + "</formula1>";
-      if (!rule.formula2.empty()) out += "<formula2>" + Escaped(ValidationFormula(rule.formula2, rule.type)) + "</formula2>";
+      if (!rule.formula1.empty())
+        out += "<formula1>" + Escaped(ValidationFormula(rule.formula1, rule.type)) + "</formula1>";
+      if (!rule.formula2.empty())
+        out += "<formula2>" + Escaped(ValidationFormula(rule.formula2, rule.type)) + "</formula2>";
       out += "</dataValidation>";
     }
     out += "</dataValidations>";
@@ -785,8 +788,9 @@ std::string DefinedNames(const Workbook& book) {
 
 std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_macros) {
   std::string out = kXmlHeader;
-  out += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  out +=
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   out += "<workbookPr" + Attr("codeName", book.CodeName()) + "/>";
   if (book.ProtectStructure()) out += "<workbookProtection lockStructure=\"1\"/>";
   int active = 0;
@@ -823,7 +827,8 @@ void Fail(const std::string& path, const std::string& reason) {
 }  // namespace
 
 std::string xlsx::StoredPasswordHash(const std::string& password) {
-  if (password.rfind(kHashedPasswordMarker, 0) == 0) return password.substr(std::string_view(kHashedPasswordMarker).size());
+  if (password.rfind(kHashedPasswordMarker, 0) == 0)
+    return password.substr(std::string_view(kHashedPasswordMarker).size());
   return PasswordHash(password);
 }
 
@@ -892,30 +897,32 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                     "<Relationship Id=\"rId1\" Type=\"" +
                     kRelCustomXmlProps + "\" Target=\"itemProps1.xml\"/></Relationships>");
-    workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"../customXml/item1.xml\"/>", rel++,
-                                 kRelCustomXml);
+    workbook_rels +=
+        fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"../customXml/item1.xml\"/>", rel++, kRelCustomXml);
     overrides += fmt::format("<Override PartName=\"/customXml/itemProps1.xml\" ContentType=\"{}\"/>",
                              kContentTypeCustomXmlProps);
   }
   workbook_rels += "</Relationships>";
   package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load, has_macros));
   package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
-  package.Add("_rels/.rels", std::string(kXmlHeader) +
-                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                 "<Relationship Id=\"rId1\" Type=\"" +
-                                 kRelOfficeDocument + "\" Target=\"xl/workbook.xml\"/></Relationships>");
-  package.Add("[Content_Types].xml",
+  package.Add("_rels/.rels",
               std::string(kXmlHeader) +
-                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                  "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
-                  MainContentType(format) + "\"/>" + overrides + "</Types>");
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"" +
+                  kRelOfficeDocument + "\" Target=\"xl/workbook.xml\"/></Relationships>");
+  package.Add(
+      "[Content_Types].xml",
+      std::string(kXmlHeader) +
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+          MainContentType(format) + "\"/>" + overrides + "</Types>");
   try {
     package.Commit(path);
   } catch (const ReadOnlyTarget&) {
-    throw HostError(kErrObjectModel,
-                    fmt::format("Cannot access read-only document '{}'.", std::filesystem::path(path).filename().string()));
+    throw HostError(kErrObjectModel, fmt::format("Cannot access read-only document '{}'.",
+                                                 std::filesystem::path(path).filename().string()));
   } catch (const PackageError& error) {
     Fail(path, error.what());
   }

@@ -28,10 +28,6 @@ void UpdateList(platform::ComboBox& cmb, const std::string* names, long lTop, lo
   while (cmb.ListCount() > n) cmb.RemoveItem(cmb.ListCount() - 1);
 }
 
-long lMsgBox(const std::string& sPrompt, long lStyle) {
-  return gxlApp != nullptr ? gxlApp->lMsgBox(sPrompt, lStyle) : platform::kVbNo;
-}
-
 }  // namespace
 
 FSetupPeriods::FSetupPeriods() : platform::Form("FSetupPeriods", "Set Time Range") {

@@ -38,10 +38,6 @@ namespace {
 
 constexpr const char* kModule = "AC_Accounts";
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 // The account table of the Accounts sheet or of the Balance Sheet; an empty Balance
 // Sheet (its one blank row) counts as no rows.
 std::shared_ptr<platform::Worksheet> ReadTable(bool bBalanceSheet, TTableExtent& udtExtent) {

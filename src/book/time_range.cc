@@ -49,10 +49,6 @@ long lCurrentMonth() {
   return iYear * 12L + iMonth - 1;
 }
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 // Deletes the transactions and adjustments of the months the filter passes, from every
 // data sheet and the Adjustments sheet (the last entry of the list).
 void CutPeriods(const CollectionPtr<CAccount>& colAccounts, const TCollectFilter& udtFilter, bool bToOpeningBalance) {

@@ -34,14 +34,6 @@ constexpr const char* kModule = "BU_Budgets";
 // may last at most this many months.
 constexpr long kMonthsLimit = 60;
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
-long lMsgBox(const std::string& sPrompt, long lStyle) {
-  return gxlApp != nullptr ? gxlApp->lMsgBox(sPrompt, lStyle) : platform::kVbCancel;
-}
-
 std::shared_ptr<platform::Worksheet> ActiveSheet() { return gxlApp != nullptr ? ActiveSheetOf(*gxlApp) : nullptr; }
 
 // A column belongs to a budget within its group of three or between its first and its

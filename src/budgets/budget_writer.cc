@@ -28,10 +28,6 @@ constexpr const char* kModule = "BU_Budgets";
 // Budgets may end this many months after the time range, as Edit Budget offers.
 constexpr long kMonthsBeyondRange = 60;
 
-long lMsgBox(const std::string& sPrompt, long lStyle) {
-  return gxlApp != nullptr ? gxlApp->lMsgBox(sPrompt, lStyle) : platform::kVbNo;
-}
-
 // Copies a data column into the block from row 2: column lDataColumn of vData into block
 // column lBlockColumn, R rows. A column shorter than the table is a broken record.
 void PutData(VariantArray& block, const VariantArray& data, long lDataColumn, long lBlockColumn, long R) {

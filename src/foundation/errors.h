@@ -53,6 +53,12 @@ class AccountsError : public std::exception {
 [[noreturn]] void Raise(long number, std::string description);
 [[noreturn]] void Raise(long number);
 
+// Ends the current procedure when a step it called returned False. The step has already
+// told the user (or logged) why, so the frame that catches glHANDLED_ERROR adds nothing.
+inline void Check(bool bResult) {
+  if (!bResult) Raise(glHANDLED_ERROR);
+}
+
 // The object `object` points to. An object that is none raises kErrObjectNotSet, as the
 // run time does when code uses an object variable that holds Nothing: a sheet or book
 // missing in an exit section fails that step (ignored there), never the whole process.

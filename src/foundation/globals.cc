@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/undo.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -60,6 +61,10 @@ void InitGlobals() {
 ApplicationHost& BoundHost() {
   if (gxlApp == nullptr) Raise(kErrObjectNotSet);
   return *gxlApp;
+}
+
+long lMsgBox(const std::string& sPrompt, long lStyle) {
+  return gxlApp != nullptr ? gxlApp->lMsgBox(sPrompt, lStyle) : platform::kVbCancel;
 }
 
 void ClearGlobals() {

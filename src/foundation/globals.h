@@ -84,6 +84,9 @@ extern std::vector<TCommandInfo> gaCommands;
 extern ApplicationHost* gxlApp;
 // gxlApp itself; raises "Object variable or With block variable not set" when there is none.
 ApplicationHost& BoundHost();
+// Shows a message box through the bound application and returns the button chosen. With
+// no application bound nobody can answer, so the box counts as dismissed: kVbCancel.
+long lMsgBox(const std::string& sPrompt, long lStyle);
 extern std::shared_ptr<platform::Workbook> gwkbAddin;
 extern std::shared_ptr<platform::Worksheet> gwksCommandBars;  // the menu definition table
 extern std::shared_ptr<platform::Worksheet> gwksData;         // the sheet-type and command tables

@@ -1,6 +1,7 @@
 #include "foundation/sheet_protection.h"
 
 #include "foundation/application_host.h"
+#include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "platform/sheets/workbook.h"
@@ -135,6 +136,17 @@ void ProtectSheetByType(const std::shared_ptr<Worksheet>& ws, long lSheetType) {
       return;
   }
   ws->Protect("", options);
+}
+
+void WithSheetUnprotected(const std::shared_ptr<Worksheet>& ws, long lSheetType, const std::function<void()>& body) {
+  Deref(ws).Unprotect("");
+  try {
+    body();
+  } catch (...) {
+    IgnoreErrors([&] { ProtectSheetByType(ws, lSheetType); });
+    throw;
+  }
+  IgnoreErrors([&] { ProtectSheetByType(ws, lSheetType); });
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 // application bound to gxlApp. Not thread-safe.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,5 +56,10 @@ void ReprotectSheet(TSheetProtection& rec);
 // Protects an unprotected book sheet with the allowances of its SheetType; a protected
 // sheet, the technical sheet and sheets of no book type are left alone.
 void ProtectSheetByType(const std::shared_ptr<platform::Worksheet>& ws, long lSheetType);
+// Runs `body` with `ws` unprotected and protects it again by its SheetType whether or not
+// `body` ran through. An error of `body` reaches the caller unchanged; a failure to
+// protect the sheet again is dropped, as in any exit section.
+void WithSheetUnprotected(const std::shared_ptr<platform::Worksheet>& ws, long lSheetType,
+                          const std::function<void()>& body);
 
 }  // namespace velmora

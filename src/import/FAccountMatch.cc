@@ -24,10 +24,6 @@ namespace {
 
 constexpr const char* kModule = "FAccountMatch";
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 }  // namespace
 
 FAccountMatch::FAccountMatch() : platform::Form("FAccountMatch", "Unrecognised Account") {

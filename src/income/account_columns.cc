@@ -18,10 +18,6 @@ namespace {
 constexpr const char* kModule = "IS_IncStat";
 constexpr const char* kAdjAccountName = "<Adj>";
 
-void Check(bool bOk) {
-  if (!bOk) Raise(glHANDLED_ERROR);
-}
-
 // Sorts by the book's stored options and writes the block; rcError raises.
 ResultCode SortAndWrite(const CollectionPtr<CPeriod>& colPeriods, const CollectionPtr<CAccount>& colAccounts) {
   long lOptions = 0;

@@ -34,10 +34,6 @@ constexpr long kCommandNewRow = 12;
 constexpr long kCommandEditRows = 13;
 constexpr int kEdgeGrey = 15;
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 void SetScreenUpdating(bool bOn) {
   if (gxlApp != nullptr) gxlApp->SetScreenUpdating(bOn);
 }

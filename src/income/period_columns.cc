@@ -33,10 +33,6 @@ constexpr const char* kModule = "IS_IncStat";
 // What the duration row shows for a period of all months.
 constexpr const char* kDurationAllText = "All m to";
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 platform::Worksheet& IncomeStatement() { return Deref(gwksIncStat); }
 
 // The data rows of every period column: from the row below the header to Balance c/f.

@@ -38,10 +38,6 @@ using platform::Variant;
 
 constexpr const char* kModule = "IS_IncStat";
 
-void Check(bool bResult) {
-  if (!bResult) Raise(glHANDLED_ERROR);
-}
-
 CollectionPtr<CAccount> ReadAccountsWithAdj() {
   CollectionPtr<CAccount> colAccounts;
   Check(bACReadAccounts(colAccounts));

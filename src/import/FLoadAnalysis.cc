@@ -1,9 +1,9 @@
 #include "import/FLoadAnalysis.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -11,11 +11,8 @@
 #include "foundation/types.h"
 #include "foundation/utilities.h"
 #include "foundation/window_support.h"
-#include "import/statement_matching.h"
-#include "platform/values/conversions.h"
-#include "platform/values/variant.h"
+#include "import/statement_analysis.h"
 #include "transactions/account_totals.h"
-#include "transactions/collect.h"
 
 namespace velmora {
 namespace {
@@ -26,14 +23,6 @@ constexpr long kCharsPerScreenLine = 93;
 // The margin the report box keeps inside its height before it needs a scroll bar (twips).
 constexpr double kReportMargin = 60;
 
-std::string sAmount(double dValue) { return platform::FormatValue(platform::Variant(dValue), "#,0.00;(#,0.00);0"); }
-std::string sCount(long lValue) { return platform::FormatValue(platform::Variant(lValue), "#,#"); }
-std::string sDate(long lDate) {
-  return platform::FormatValue(platform::Variant::Date(static_cast<double>(lDate)), "d mmmm yyyy");
-}
-
-bool bDated(const CTransaction& t) { return t.lDate != NULL_LONG; }
-
 // Text positions of the report box count characters, the texts are UTF-8.
 long lCharacters(std::string_view sText) {
   long n = 0;
@@ -42,6 +31,17 @@ long lCharacters(std::string_view sText) {
 }
 
 }  // namespace
+
+bool bProceedTicked(long enSummary) { return enSummary == 0 || enSummary == lrRedundant; }
+
+bool bProceedEnabled(long enSummary) { return (enSummary & lrNoNewTransactions) == 0; }
+
+platform::OleColor TrafficLightColour(long enSummary) {
+  if (enSummary & lrBalanceMismatch) return kLightRed;
+  if (enSummary & lrNoNewTransactions) return platform::kSysColor3DLight;
+  if (enSummary & (lrLaterTransactions | lrRedundant)) return kLightYellow;
+  return kLightGreen;
+}
 
 FLoadAnalysis::FLoadAnalysis() : platform::Form("FLoadAnalysis", "Loading Bank Statement") {
   Label1 = &AddControl<platform::Label>("Label1");
@@ -107,19 +107,10 @@ void FLoadAnalysis::Form_Activate() {
     cmdCancel_Click();
     return;
   }
-  cheProceed->SetValue(menSummary == 0 || menSummary == lrRedundant ? platform::kChecked : platform::kUnchecked);
-  cheProceed->SetEnabled((menSummary & lrNoNewTransactions) == 0);
+  cheProceed->SetValue(bProceedTicked(menSummary) ? platform::kChecked : platform::kUnchecked);
+  cheProceed->SetEnabled(bProceedEnabled(menSummary));
   cmdOK->SetEnabled(cheProceed->Value() == platform::kChecked);
-
-  platform::OleColor lColour = kLightGreen;
-  if (menSummary & lrBalanceMismatch) {
-    lColour = kLightRed;
-  } else if (menSummary & lrNoNewTransactions) {
-    lColour = platform::kSysColor3DLight;
-  } else if (menSummary & (lrLaterTransactions | lrRedundant)) {
-    lColour = kLightYellow;
-  }
-  txtTrafficLight->SetBackColor(lColour);
+  txtTrafficLight->SetBackColor(TrafficLightColour(menSummary));
   txtReport->SetSelStart(static_cast<int>(lCharacters(txtReport->Text())));
   txtReport->SetSelLength(0);
 }
@@ -135,176 +126,49 @@ long FLoadAnalysis::enAnalyse() {
         continue;
       }
       bAnyAnalysed = true;
-      AnalyseStatement(i);
+      AnalyseAndReport(i);
     }
     if (menSummary & lrLaterTransactions) AddOutOfDateWarning();
-    if (!bAnyAnalysed && !bPrintResult(nullptr)) Raise(glHANDLED_ERROR);
+    if (!bAnyAnalysed) Check(bPrintResult({kNothingToLoad}));
     enResult = rcDone;
   });
   if (!bRan) mbFailed = true;
   return enResult;
 }
 
-void FLoadAnalysis::AnalyseStatement(long lIndex) {
+void FLoadAnalysis::AnalyseAndReport(long lIndex) {
   const auto clsStat = mcolStatements->Item(lIndex);
   CBankStatement& st = *clsStat;
   const auto clsAccount = Deref(mcolAccounts).Item(st.lAccIndex);
-  st.enLoadResult = 0;
-  st.colResult = NewCollection<CTransaction>();
-  st.dRedundantBalance = 0;
-
   // Without its data sheet the account's totals read as an empty sheet, and the statement
   // would be offered for loading into nothing.
   if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) {
-    // The account list leaves the sheet name empty when it found no sheet for the account.
-    const std::string sSheet = clsAccount->sRelSheet.empty() ? "" : " '" + clsAccount->sRelSheet + "'";
-    AppendBlock(clsAccount->sName + " - data sheet" + sSheet + " not found; this statement will not be loaded", 0);
+    AppendBlock(sNoDataSheetReport(*clsAccount), 0);
     mcolStatements->Remove(lIndex);
     return;
   }
-
-  // From here on the amounts are the ones the sheet will hold.
-  if (st.bChangeSign) {
-    for (const auto& t : *st.colTransactions) t->dAmount = -t->dAmount;
-    st.bChangeSign = false;
-  }
-
   TAccountTotals udtTotals;
-  ASReadTotals(clsAccount, udtTotals);
-  // The rows collected for this statement alone, so that the loader places new rows among
-  // exactly these.
-  clsAccount->colTransactions = NewCollection<CTransaction>();
-  if (udtTotals.dOpeningBalance == 0 && udtTotals.lNumRows == 0) {
-    st.enLoadResult = lrEmptyDataSheet;
-    // A QIF statement carries no balance to open the account with.
-    if (st.bQIF && st.colTransactions->Count() == 0) st.enLoadResult |= lrNoNewTransactions;
-    if (!bPrintResult(&st)) Raise(glHANDLED_ERROR);
-    return;
-  }
-
-  TCollectFilter udtFilter;
-  udtFilter.lDateFrom = st.lFirstTrnDate > 0 ? lMin(st.lFirstTrnDate, st.lDateStart) : st.lDateStart;
-  udtFilter.lDateTo = -1;
-  udtFilter.lPeriodFrom = -1;
-  udtFilter.lPeriodTo = -1;
-  udtFilter.enMode = cfmNone;
-  if (!bASCollectTransactions(clsAccount, clsAccount->colTransactions, st.lAccIndex, udtFilter, nullptr)) {
-    Raise(glHANDLED_ERROR);
-  }
-
-  long lLatestBankDate = -1;
-  double dLaterSum = 0;
-  double dRedundantSum = 0;
-  StatementMatcher matcher(*st.colTransactions);
-  for (const auto& row : *clsAccount->colTransactions) {
-    const bool bRowDated = bDated(*row);
-    const bool bBank = row->enType == ttBankStatement;
-    if (bRowDated && bBank && row->lDate > lLatestBankDate) lLatestBankDate = row->lDate;
-    if (bRowDated && row->lDate > st.lDateEnd) {
-      if (bBank) dLaterSum += row->dAmount;
-      continue;
-    }
-    const auto trn = matcher.TakeMatch(*row);
-    if (trn && !bRowDated) row->lDate = trn->lDate;
-    if (!trn && bRowDated && bBank && row->lDate > st.lDateStart && row->lDate < st.lDateEnd &&
-        st.lDateStart < st.lDateEnd) {
-      row->bHighlight = true;
-      st.colResult->Add(row);
-      dRedundantSum += row->dAmount;
-    }
-  }
-
-  // Only the new transactions stay.
-  matcher.RemoveTakenFrom(*st.colTransactions);
-
-  if (st.colResult->Count() > 0) {
-    st.enLoadResult |= lrRedundant;
-    st.dRedundantBalance = dRedundantSum;
-    menSummary |= lrRedundant;
-    menSummary &= ~lrNoNewTransactions;
-  }
-  if (lLatestBankDate > -1 && lLatestBankDate > st.lDateEnd) {
-    st.enLoadResult |= lrLaterTransactions;
-    menSummary |= lrLaterTransactions;
-  }
-
-  if (!st.bQIF) {
-    double dSheetBalance = udtTotals.dOpeningBalance + udtTotals.dBankStatement - dLaterSum;
-    for (const auto& t : *st.colTransactions) {
-      dSheetBalance += t->dAmount;
-      if (t->lDate > lLatestBankDate) lLatestBankDate = t->lDate;
-    }
-    const double dBankBalance = RoundHalfEven(st.dBalance, 2);
-    bool bDisagree = RoundHalfEven(dSheetBalance, 2) != dBankBalance;
-    if (bDisagree && (st.enLoadResult & lrRedundant)) {
-      bDisagree = RoundHalfEven(dSheetBalance - dRedundantSum, 2) != dBankBalance;
-    }
-    if (bDisagree) {
-      st.dMismatchBalance = dSheetBalance;
-      // Without any dated bank transaction on either side, the statement's own end date
-      // is the only date the sheet balance can be shown for.
-      st.lMismatchDate = lLatestBankDate > 0 ? lMin(lLatestBankDate, st.lDateEnd) : st.lDateEnd;
-      st.enLoadResult |= lrBalanceMismatch;
-      menSummary |= lrBalanceMismatch;
-    }
-  }
-
-  if (st.colTransactions->Count() == 0) {
-    st.enLoadResult |= lrNoNewTransactions;
-  } else {
-    menSummary &= ~lrNoNewTransactions;
-  }
-  if (!bPrintResult(&st)) Raise(glHANDLED_ERROR);
+  CollectForAnalysis(st, clsAccount, udtTotals);
+  const StatementAnalysis udtAnalysis =
+      AnalyseStatement(st, clsAccount->sName, *clsAccount->colTransactions, udtTotals);
+  RecordAnalysis(udtAnalysis, st);
+  AddToSummary(menSummary, udtAnalysis.enLoadResult);
+  Check(bPrintResult(udtAnalysis.vReport));
 }
 
-bool FLoadAnalysis::bPrintResult(const CBankStatement* clsStatement) {
+bool FLoadAnalysis::bPrintResult(const std::vector<std::string>& vLines) {
   return RunInErrorFrame(
       "FLoadAnalysis", "bPrintResult", false,
       [&] {
         std::string sBlock;
         long lExtra = 0;
-        auto line = [&](const std::string& sLine) {
-          sBlock += sLine + kCrLf;
+        for (size_t k = 0; k < vLines.size(); ++k) {
+          const std::string& sLine = vLines[k];
+          if (k > 0) sBlock += kCrLf;
+          sBlock += sLine;
           // A line of up to 93 characters takes one screen line, 94 to 186 two, ...
           if (!sLine.empty()) lExtra += (lCharacters(sLine) - 1) / kCharsPerScreenLine;
-        };
-        if (clsStatement == nullptr) {
-          line("Nothing to load.");
-        } else {
-          const CBankStatement& st = *clsStatement;
-          const auto& clsAccount = mcolAccounts->Item(st.lAccIndex);
-          const long lNew = st.colTransactions->Count();
-          if (st.enLoadResult & lrNoNewTransactions) {
-            line(clsAccount->sName + " - no new transactions");
-          } else if (st.enLoadResult == lrEmptyDataSheet && lNew == 0) {
-            line(clsAccount->sName + " - opening balance is set: ");
-            line(sAmount(st.dBalance) + " as of " + sDate(st.lBalanceDate));
-            menSummary &= ~lrNoNewTransactions;
-          } else {
-            line(clsAccount->sName + " - " + sCount(lNew) + (lNew > 1 ? " new transactions" : " new transaction"));
-            menSummary &= ~lrNoNewTransactions;
-          }
-          if (st.enLoadResult & lrLaterTransactions) {
-            line("The data sheet contains transactions dated later than the statement end date (" + sDate(st.lDateEnd) +
-                 ")");
-          }
-          if (st.enLoadResult & lrRedundant) {
-            const long n = st.colResult->Count();
-            line("The data sheet currently contains " + sCount(n) + " " +
-                 (n > 1 ? "transactions which appear " : "transaction which appears ") +
-                 "to be redundant based on the bank statement data. " + (n == 1 ? "It " : "They ") +
-                 "will be highlighted on the data sheet" +
-                 ((st.enLoadResult & lrNoNewTransactions) ? "." : " if you proceed to load."));
-          }
-          if (st.enLoadResult & lrBalanceMismatch) {
-            const double dDifference = std::fabs(RoundHalfEven(st.dMismatchBalance, 2) - RoundHalfEven(st.dBalance, 2));
-            line("Mismatch of closing balances (difference " + sAmount(dDifference) + ")");
-            line(sAmount(st.dMismatchBalance) + " as of " + sDate(st.lMismatchDate) + " - per data sheet" +
-                 ((st.enLoadResult & lrNoNewTransactions) ? "" : " if you proceed to load"));
-            line(sAmount(st.dBalance) + " as of " + sDate(st.lBalanceDate) + " - per bank statement");
-          }
         }
-        sBlock.resize(sBlock.size() - 2);  // no line break after the last line
         AppendBlock(sBlock, lExtra);
       },
       [this] { mbFailed = true; });
@@ -318,7 +182,7 @@ void FLoadAnalysis::AppendBlock(const std::string& sBlock, long lExtraLines) {
   txtReport->SetSelStart(static_cast<int>(lCharacters(txtReport->Text())));
 }
 
-void FLoadAnalysis::AddOutOfDateWarning() { AppendBlock("This statement seems to be out of date.", 0); }
+void FLoadAnalysis::AddOutOfDateWarning() { AppendBlock(kOutOfDateWarning, 0); }
 
 void FLoadAnalysis::txtReport_Change() {
   std::string sMeasured = txtReport->Text();

@@ -1,7 +1,7 @@
-// FLoadAnalysis compares each matched bank statement with its account's data sheet, shows
-// what loading it would do, and lets the user decide whether to go ahead. Nothing is
-// written to the book here: the analysis leaves its findings in the caller's records,
-// and the loader acts on exactly those.
+// FLoadAnalysis compares each matched bank statement with its account's data sheet
+// (AnalyseStatement), shows what loading it would do, and lets the user decide whether to
+// go ahead. Nothing is written to the book here: the analysis leaves its findings in the
+// caller's records, and the loader acts on exactly those.
 //
 // What the analysis leaves behind, per statement kept in the collection:
 //   - enLoadResult: the LoadResultFlags found;
@@ -26,6 +26,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/collection.h"
 #include "foundation/records.h"
@@ -38,6 +39,14 @@ namespace velmora {
 inline constexpr platform::OleColor kLightRed = platform::Rgb(255, 0, 0);
 inline constexpr platform::OleColor kLightYellow = platform::Rgb(245, 245, 0);
 inline constexpr platform::OleColor kLightGreen = platform::Rgb(122, 207, 65);
+
+// What the dialog shows for the summary of all analysed statements (LoadResultFlags):
+// the proceed box starts ticked when the statements bring nothing to look at but
+// redundant rows, it can be ticked only when something is to be loaded, and the light
+// shows the gravest finding.
+bool bProceedTicked(long enSummary);
+bool bProceedEnabled(long enSummary);
+platform::OleColor TrafficLightColour(long enSummary);
 
 class FLoadAnalysis : public platform::Form {
  public:
@@ -69,10 +78,11 @@ class FLoadAnalysis : public platform::Form {
   void cmdCancel_Click();
 
   long enAnalyse();
-  // Analyses the statement at lIndex and reports it; one whose account has no data sheet
-  // leaves the collection.
-  void AnalyseStatement(long lIndex);
-  bool bPrintResult(const CBankStatement* clsStatement);
+  // Analyses the statement at lIndex, records and reports the findings; one whose account
+  // has no data sheet leaves the collection.
+  void AnalyseAndReport(long lIndex);
+  // Appends the lines as one block of the report.
+  bool bPrintResult(const std::vector<std::string>& vLines);
   void AppendBlock(const std::string& sBlock, long lExtraLines);
   void AddOutOfDateWarning();
 

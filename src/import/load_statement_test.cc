@@ -23,6 +23,8 @@
 #include "foundation/window_support.h"
 #include "import/FLoadAnalysis.h"
 #include "import/entry_points.h"
+#include "import/statement_analysis.h"
+#include "import/statement_readers.h"
 #include "platform/forms/form.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
@@ -154,6 +156,30 @@ class LoadStatementTest : public AccountsTest {
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
 
+  // The analysis of the OFX file's statement against the "Current" data sheet, without the
+  // dialog: the report the dialog would show and the summary its light and proceed box
+  // follow.
+  struct Analysed {
+    std::string report;
+    long summary = lrNoNewTransactions;
+  };
+  Analysed Analyse(std::string sOfx) {
+    CollectionPtr<CBankStatement> statements;
+    EXPECT_TRUE(bCreateXMLFromOFX(sOfx));
+    EXPECT_TRUE(bReadXMLStatement(sOfx, statements));
+    const auto st = statements->Item(1);
+    st->lAccIndex = 1;
+    const auto account = accounts_->Item(1);
+    TAccountTotals totals;
+    CollectForAnalysis(*st, account, totals);
+    const StatementAnalysis analysis = AnalyseStatement(*st, account->sName, *account->colTransactions, totals);
+    Analysed out;
+    AddToSummary(out.summary, analysis.enLoadResult);
+    for (const std::string& line : analysis.vReport) out.report += (out.report.empty() ? "" : "\r\n") + line;
+    if (out.summary & lrLaterTransactions) out.report += std::string("\r\n\r\n") + kOutOfDateWarning;
+    return out;
+  }
+
   // What the Undo leaves different on the Cash sheet's book.
   std::vector<std::string> UndoDifferences(const platform::WorkbookSnapshot& before) {
     return RowUndoDifferences(before, *book_, "Cash");
@@ -212,6 +238,8 @@ TEST(PlaceNewRows, NewRowsGoAboveTheFirstLaterRowAndStayAscending) {
 
 // ---- The analysis
 
+// The analysis without its dialog, on statements read from files and rows collected from
+// the data sheet as the command does.
 TEST_F(LoadStatementTest, TheAnalysisReportsWhatLoadingWouldDo) {
   struct Case {
     const char* what;
@@ -292,18 +320,11 @@ TEST_F(LoadStatementTest, TheAnalysisReportsWhatLoadingWouldDo) {
     ASSERT_NO_FATAL_FAILURE(UseAccount("Case" + std::to_string(&c - kCases)));
     ASSERT_NO_FATAL_FAILURE(Rows(c.rows, c.opening));
     const auto before = Snapshot();
-    Run(File("s.ofx", c.file), [&](platform::ScriptedDriver& ui) {
-      ui.ExpectDialog("Loading Bank Statement")
-          .Inspect([&](platform::Form& f) {
-            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), c.report);
-            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtTrafficLight").BackColor(), c.light);
-            const auto& proceed = f.ControlAs<platform::CheckBox>("cheProceed");
-            EXPECT_EQ(proceed.Value() == platform::kChecked, c.ticked);
-            EXPECT_EQ(proceed.Enabled(), c.enabled);
-            EXPECT_EQ(f.ControlAs<platform::CommandButton>("cmdOK").Enabled(), c.ticked);
-          })
-          .Click("cmdCancel");
-    });
+    const Analysed a = Analyse(c.file);
+    EXPECT_EQ(a.report, c.report);
+    EXPECT_EQ(TrafficLightColour(a.summary), c.light);
+    EXPECT_EQ(bProceedTicked(a.summary), c.ticked);
+    EXPECT_EQ(bProceedEnabled(a.summary), c.enabled);
     EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
   }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/sheets/entry_rows.h"
 #include "platform/sheets/workbook.h"
@@ -46,9 +48,9 @@ void RefuseNonFinite(const Variant& value) {
     for (long j = 1; j <= block.Columns(); ++j) check(block(i, j));
 }
 
-bool MayBeFormula(const std::string& text) {
-  return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-');
-}
+// Typed text is a formula when it starts with "=", as ParseTypedEntry reads it. Such text
+// is parsed before anything is written, other typed text once, as its cell takes it.
+bool IsFormulaText(const std::string& text) { return !text.empty() && text[0] == '='; }
 
 std::string ConstantFormulaText(const Variant& value, const CellFormat& format) {
   switch (value.Type()) {
@@ -82,6 +84,14 @@ class RangeAccess {
   static Variant Read(const Range& range, bool dates_as_numbers, int formula_mode);
   static void Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property);
   static int LastEntryRowDown(const Range& cell, int max_gap);
+
+ private:
+  // Write's steps: parse the formulas, then clear the range or store the value.
+  static std::vector<Formula> ParseFormulas(const Range& range, const Variant& value, WriteMode mode);
+  static void ClearCells(const Range& range);
+  static void StoreCells(const Range& range, const Variant& value, WriteMode mode, std::vector<Formula>& formulas);
+  static bool IsTextCell(const Worksheet& s, int row, int column);
+  static void ShareWithNeighbour(const Worksheet& s, int row, int column, Formula* formula);
 };
 
 Range::Range(std::shared_ptr<platform::Worksheet> sheet, std::vector<Area> areas)
@@ -339,87 +349,104 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
   Worksheet& s = range.Sheet();
   s.CheckCanEdit(range.AreaList(), WriteOrigin::Code);
   RefuseNonFinite(value);
+  const bool clears = !value.IsArray() && (value.IsEmpty() || (value.IsString() && value.String().empty()));
+  std::vector<Formula> formulas = clears ? std::vector<Formula>() : ParseFormulas(range, value, mode);
+  s.NotifyCellsChanging(range.AreaList());
+  if (clears)
+    ClearCells(range);
+  else
+    StoreCells(range, value, mode, formulas);
+  s.NotifyCells(range.AreaList());
+}
+
+bool RangeAccess::IsTextCell(const Worksheet& s, int row, int column) {
+  return s.book_->Formats().Get(s.FormatIndexAt(row, column)).number_format == "@";
+}
+
+// A formula that says what the one above (below, to the left) says, one cell on, takes
+// that cell's tree: a column of formulas written cell by cell -- typed, read from a
+// file -- then holds one tree, not one per cell.
+void RangeAccess::ShareWithNeighbour(const Worksheet& s, int row, int column, Formula* formula) {
+  const CellStore& stored_cells = s.cells_;  // read only: a mutable Find counts as a change
+  auto share = [&](int r, int c) {
+    const Cell* cell = r >= 1 && c >= 1 ? stored_cells.Find(r, c) : nullptr;
+    return cell != nullptr && cell->formula && formula->ShareTreeOf(*cell->formula, row - r, column - c);
+  };
+  if (!share(row - 1, column) && !share(row + 1, column)) share(row, column - 1);
+}
+
+// Every formula is parsed before anything is written, so that bad text (or a block inside
+// the block) fails with the sheet as it was; the formulas come in the order of their
+// cells. One A1 formula for many cells is read at the first cell and moved to each other
+// cell, so its relative references follow the cell as in a filled-down column; R1C1 text
+// already says the same thing in every cell and is read where it stands.
+std::vector<Formula> RangeAccess::ParseFormulas(const Range& range, const Variant& value, WriteMode mode) {
+  std::vector<Formula> parsed;
+  if (mode == WriteMode::Constant) {
+    if (value.IsArray()) {
+      const VariantArray& block = value.Array();
+      for (long i = 1; i <= block.Rows(); ++i)
+        for (long j = 1; j <= block.Columns(); ++j)
+          if (block(i, j).IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
+    }
+    return parsed;
+  }
+  Worksheet& s = range.Sheet();
   const bool r1c1 = mode == WriteMode::FormulaR1C1;
+  std::optional<Formula> anchored;
+  std::optional<std::pair<int, int>> previous;  // the cell of the last formula read where it stands
+  const Area& anchor = range.FirstArea();
+  for (const Area& a : range.AreaList())
+    for (int row = a.top; row <= a.bottom; ++row)
+      for (int column = a.left; column <= a.right; ++column) {
+        const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
+        if (element.IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
+        if (!element.IsString() || !IsFormulaText(element.String()) || IsTextCell(s, row, column)) continue;
+        const std::string& text = element.String();
+        if (!r1c1 && !value.IsArray()) {
+          if (!anchored) {
+            anchored = Formula::ParseA1(text, s.ContextAt(anchor.top, anchor.left));
+            ShareWithNeighbour(s, anchor.top, anchor.left, &*anchored);
+          }
+          const int rows = row - anchor.top, columns = column - anchor.left;
+          parsed.push_back(rows == 0 && columns == 0 ? *anchored : anchored->Moved(rows, columns, s.Limits()));
+          continue;
+        }
+        FormulaContext where = s.ContextAt(row, column);
+        Formula formula = r1c1 ? Formula::ParseR1C1(text, where) : Formula::ParseA1(text, where);
+        // The cell read just before is above or to the left when this one follows it
+        // down a column or along a row: R1C1 text for a block says one thing throughout.
+        const bool follows = previous && ((previous->first == row - 1 && previous->second == column) ||
+                                          (previous->first == row && previous->second == column - 1));
+        if (!follows || !formula.ShareTreeOf(parsed.back(), row - previous->first, column - previous->second))
+          ShareWithNeighbour(s, row, column, &formula);
+        previous = {row, column};
+        parsed.push_back(std::move(formula));
+      }
+  return parsed;
+}
+
+// Clearing visits only the cells that exist, so clearing a whole sheet costs what its
+// used cells cost, not the billions of positions it spans.
+void RangeAccess::ClearCells(const Range& range) {
+  Worksheet& s = range.Sheet();
+  for (const Area& a : range.AreaList()) {
+    std::vector<std::pair<int, int>> emptied;
+    s.cells_.ForEachMutable(a, [&](int row, int column, Cell& cell) {
+      cell.value = Variant();
+      cell.formula.reset();
+      if (cell.format == s.LineFormat(row, column)) emptied.emplace_back(row, column);
+    });
+    for (const auto& [row, column] : emptied) s.cells_.Erase(row, column);
+  }
+}
+
+// Each cell takes its element: its formula from ParseFormulas, what other typed text reads
+// as (with the number format it implies), or a constant as it is.
+void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode mode, std::vector<Formula>& formulas) {
+  Worksheet& s = range.Sheet();
   const RegionalSettings& settings = mode == WriteMode::Typed ? CurrentRegionalSettings() : RegionalSettings::English();
   FormatTable& formats = s.book_->Formats();
-  auto is_text_cell = [&](int row, int column) {
-    return formats.Get(s.FormatIndexAt(row, column)).number_format == "@";
-  };
-
-  // First pass: parse every formula, so bad text fails before anything is written.
-  // One A1 formula for many cells is read at the first cell and moved to each other
-  // cell, so its relative references follow the cell as in a filled-down column; R1C1
-  // text already says the same thing in every cell and is read where it stands.
-  // A formula that says what the one above (below, to the left) says, one cell on, takes
-  // that cell's tree: a column of formulas written cell by cell -- typed, read from a
-  // file -- then holds one tree, not one per cell.
-  const CellStore& stored_cells = s.cells_;  // read only: a mutable Find counts as a change
-  auto share_with_neighbour = [&](int row, int column, Formula* formula) {
-    auto share = [&](int r, int c) {
-      const Cell* cell = r >= 1 && c >= 1 ? stored_cells.Find(r, c) : nullptr;
-      return cell != nullptr && cell->formula && formula->ShareTreeOf(*cell->formula, row - r, column - c);
-    };
-    if (!share(row - 1, column) && !share(row + 1, column)) share(row, column - 1);
-  };
-  std::vector<Formula> parsed;
-  std::optional<Formula> anchored;
-  std::optional<std::pair<int, int>> previous;  // the cell of parsed.back() when read where it stands
-  const Area& anchor = range.FirstArea();
-  if (mode != WriteMode::Constant) {
-    for (const Area& a : range.AreaList())
-      for (int row = a.top; row <= a.bottom; ++row)
-        for (int column = a.left; column <= a.right; ++column) {
-          const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
-          if (element.IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
-          if (!element.IsString() || !MayBeFormula(element.String()) || is_text_cell(row, column)) continue;
-          TypedEntry entry = ParseTypedEntry(element.String(), settings);
-          if (!entry.is_formula) continue;
-          const std::string& text = entry.value.String();
-          if (!r1c1 && !value.IsArray()) {
-            if (!anchored) {
-              anchored = Formula::ParseA1(text, s.ContextAt(anchor.top, anchor.left));
-              share_with_neighbour(anchor.top, anchor.left, &*anchored);
-            }
-            const int rows = row - anchor.top, columns = column - anchor.left;
-            parsed.push_back(rows == 0 && columns == 0 ? *anchored : anchored->Moved(rows, columns, s.Limits()));
-            continue;
-          }
-          FormulaContext where = s.ContextAt(row, column);
-          parsed.push_back(r1c1 ? Formula::ParseR1C1(text, where) : Formula::ParseA1(text, where));
-          // The cell read just before is above or to the left when this one follows it
-          // down a column or along a row: R1C1 text for a block says one thing throughout.
-          const bool follows = previous && ((previous->first == row - 1 && previous->second == column) ||
-                                            (previous->first == row && previous->second == column - 1));
-          if (!follows ||
-              !parsed.back().ShareTreeOf(parsed[parsed.size() - 2], row - previous->first, column - previous->second))
-            share_with_neighbour(row, column, &parsed.back());
-          previous = {row, column};
-        }
-  } else if (value.IsArray()) {
-    const VariantArray& block = value.Array();
-    for (long i = 1; i <= block.Rows(); ++i)
-      for (long j = 1; j <= block.Columns(); ++j)
-        if (block(i, j).IsArray()) throw HostError(kErrTypeMismatch, "Type mismatch");
-  }
-
-  s.NotifyCellsChanging(range.AreaList());
-  // Clearing visits only the cells that exist, so clearing a whole sheet costs what its
-  // used cells cost, not the billions of positions it spans.
-  if (!value.IsArray() && (value.IsEmpty() || (value.IsString() && value.String().empty()))) {
-    for (const Area& a : range.AreaList()) {
-      std::vector<std::pair<int, int>> emptied;
-      s.cells_.ForEachMutable(a, [&](int row, int column, Cell& cell) {
-        cell.value = Variant();
-        cell.formula.reset();
-        if (cell.format == s.LineFormat(row, column)) emptied.emplace_back(row, column);
-      });
-      for (const auto& [row, column] : emptied) s.cells_.Erase(row, column);
-    }
-    s.NotifyCells(range.AreaList());
-    return;
-  }
-
-  // Second pass: store.
   size_t next_formula = 0;
   std::unordered_map<std::string, std::unordered_map<uint32_t, uint32_t>> implied_cache;
   for (const Area& a : range.AreaList())
@@ -429,15 +456,14 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
         CellFormula formula;
         Variant stored;
         std::string implied;
-        if (element.IsString() && mode != WriteMode::Constant && !is_text_cell(row, column)) {
-          if (!element.String().empty()) {
-            TypedEntry entry = ParseTypedEntry(element.String(), settings);
-            if (entry.is_formula && MayBeFormula(element.String())) {
-              formula = std::move(parsed[next_formula++]);
-            } else {
-              stored = std::move(entry.value);
-              implied = std::move(entry.implied_format);
-            }
+        if (element.IsString() && mode != WriteMode::Constant && !IsTextCell(s, row, column)) {
+          const std::string& text = element.String();
+          if (IsFormulaText(text)) {
+            formula = std::move(formulas[next_formula++]);
+          } else if (!text.empty()) {
+            TypedEntry entry = ParseTypedEntry(text, settings);
+            stored = std::move(entry.value);
+            implied = std::move(entry.implied_format);
           }
         } else if (!(element.IsString() && element.String().empty())) {
           stored = element;
@@ -469,7 +495,6 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
       }
       if (a.right > a.left) s.cells_.TightenRow(row);
     }
-  s.NotifyCells(range.AreaList());
 }
 
 Variant Range::Value() const { return RangeAccess::Read(*this, false, 0); }

@@ -1,0 +1,265 @@
+// Rewriting formulas: following a structural change of the workbook, moving a formula as a
+// copy does, and sharing one tree between formulas that differ only by where they stand.
+#include "platform/formula/formula.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/formula/formula_ast.h"
+#include "platform/formula/formula_tree.h"
+#include "platform/values/text.h"
+
+namespace platform {
+namespace {
+
+using formula_internal::NodePtr;
+using formula_internal::Normalize;
+using formula_internal::Shift;
+using formula_internal::ShiftedArea;
+using formula_internal::Walk;
+using formula_internal::WalkMutable;
+
+// Copying keeps its own stack: a long chain of operators makes a deep tree.
+NodePtr Clone(const FormulaNode& node) {
+  auto root = std::make_shared<FormulaNode>(node);
+  std::vector<FormulaNode*> pending{root.get()};
+  while (!pending.empty()) {
+    FormulaNode* copy = pending.back();
+    pending.pop_back();
+    for (auto& child : copy->children) {
+      child = std::make_shared<FormulaNode>(*child);
+      pending.push_back(child.get());
+    }
+  }
+  return root;
+}
+
+void MakeRefError(FormulaNode* node) { node->reference.is_ref_error = true; }
+
+// A copy of the tree that needs no shift: its relative references moved by `shift`.
+NodePtr Unshared(const FormulaNode& root, Shift shift) {
+  NodePtr copy = Clone(root);
+  if (shift.rows != 0 || shift.columns != 0)
+    WalkMutable(*copy, [&](FormulaNode& node) {
+      if (node.kind == FormulaNodeKind::Reference && !node.reference.is_ref_error)
+        node.reference.area = ShiftedArea(node.reference, shift);
+    });
+  return copy;
+}
+
+// True when the trees say the same thing, each with its own shift: the same nodes, and
+// references to the same cells written the same way. Numbers compare bit for bit (0 and
+// -0 in an array constant render differently).
+bool SameMeaning(const FormulaNode& a, Shift a_shift, const FormulaNode& b, Shift b_shift) {
+  std::vector<std::pair<const FormulaNode*, const FormulaNode*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x == y && a_shift.rows == b_shift.rows && a_shift.columns == b_shift.columns) continue;
+    if (x->kind != y->kind || x->boolean != y->boolean || x->unary_operator != y->unary_operator ||
+        x->binary_operator != y->binary_operator || x->error != y->error || x->array_columns != y->array_columns ||
+        std::memcmp(&x->number, &y->number, sizeof x->number) != 0 || x->text != y->text ||
+        x->name_sheet != y->name_sheet || x->name_workbook != y->name_workbook ||
+        x->children.size() != y->children.size())
+      return false;
+    for (size_t i = 0; i < x->children.size(); ++i) pending.emplace_back(x->children[i].get(), y->children[i].get());
+    if (x->kind != FormulaNodeKind::Reference) continue;
+    const ReferenceData& r = x->reference;
+    const ReferenceData& q = y->reference;
+    if (r.shape != q.shape || r.top_absolute != q.top_absolute || r.left_absolute != q.left_absolute ||
+        r.bottom_absolute != q.bottom_absolute || r.right_absolute != q.right_absolute ||
+        r.is_ref_error != q.is_ref_error || r.sheet != q.sheet || r.workbook != q.workbook)
+      return false;
+    // A #REF! keeps the area it had, meaning nothing, unshifted.
+    if (r.is_ref_error ? r.area != q.area : ShiftedArea(r, a_shift) != ShiftedArea(q, b_shift)) return false;
+  }
+  return true;
+}
+
+// A shift a formula may keep: within the sheet's size, as every real move between two
+// cells is. Past it (a formula moved back and forth without end) the tree is copied.
+bool ShiftFits(Shift shift, const SheetLimits& limits) {
+  return std::abs(shift.rows) < limits.max_rows && std::abs(shift.columns) < limits.max_columns;
+}
+
+// The one rule by which a structural change rewrites a reference or a name node in place;
+// true when it changed the node.
+bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
+  using Kind = ReferenceAdjustment::Kind;
+  // Which book's references this change moves.
+  auto changed_book = [&](const std::string& book) {
+    return change.workbook.empty() ? book.empty() : EqualsIgnoringCase(book, change.workbook);
+  };
+  if (node.kind == FormulaNodeKind::Name) {
+    if (node.name_sheet.empty() || !changed_book(node.name_workbook) || !SameSheetName(node.name_sheet, change.sheet))
+      return false;
+    if (change.kind == Kind::RenameSheet) {
+      node.name_sheet = change.new_name;
+      return true;
+    }
+    if (change.kind == Kind::DeleteSheet) {
+      // A name of a deleted sheet can no longer be reached.
+      node.kind = FormulaNodeKind::Reference;
+      node.reference = ReferenceData();
+      node.reference.is_ref_error = true;
+      node.text.clear();
+      node.name_sheet.clear();
+      return true;
+    }
+    return false;
+  }
+  if (node.kind != FormulaNodeKind::Reference) return false;
+  ReferenceData& ref = node.reference;
+  if (!changed_book(ref.workbook)) return false;
+  switch (change.kind) {
+    case Kind::RenameSheet:
+      if (!ref.sheet.empty() && SameSheetName(ref.sheet, change.sheet)) {
+        ref.sheet = change.new_name;
+        return true;
+      }
+      return false;
+    case Kind::DeleteSheet:
+      if (!ref.sheet.empty() && SameSheetName(ref.sheet, change.sheet)) {
+        ref = ReferenceData();
+        ref.is_ref_error = true;
+        return true;
+      }
+      return false;
+    default: {
+      if (ref.is_ref_error) return false;
+      const std::optional<Area> moved = AdjustArea(ref.area, ref.sheet.empty() ? where.sheet : ref.sheet, change);
+      if (!moved) {
+        MakeRefError(&node);
+        return true;
+      }
+      if (*moved != ref.area) {
+        ref.area = *moved;
+        return true;
+      }
+      return false;
+    }
+  }
+}
+
+// The shift that turns `before` (a tree under `shift`) into `after` (unshifted), read off
+// the first relative coordinate of each direction that differs; the caller checks that
+// it explains every other one.
+Shift ShiftBetween(const FormulaNode& before, Shift shift, const FormulaNode& after) {
+  std::optional<int> rows, columns;
+  std::vector<std::pair<const FormulaNode*, const FormulaNode*>> pending{{&before, &after}};
+  while (!pending.empty() && !(rows && columns)) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->kind != y->kind || x->children.size() != y->children.size()) continue;
+    const ReferenceData& r = x->reference;
+    const ReferenceData& q = y->reference;
+    if (x->kind == FormulaNodeKind::Reference && !r.is_ref_error && !q.is_ref_error) {
+      const Area was = ShiftedArea(r, shift);
+      const Area& is = q.area;
+      if (!rows && r.shape != ReferenceShape::Columns) {
+        if (!r.top_absolute && is.top != was.top)
+          rows = is.top - was.top;
+        else if (!r.bottom_absolute && is.bottom != was.bottom)
+          rows = is.bottom - was.bottom;
+      }
+      if (!columns && r.shape != ReferenceShape::Rows) {
+        if (!r.left_absolute && is.left != was.left)
+          columns = is.left - was.left;
+        else if (!r.right_absolute && is.right != was.right)
+          columns = is.right - was.right;
+      }
+    }
+    for (size_t i = 0; i < x->children.size(); ++i) pending.emplace_back(x->children[i].get(), y->children[i].get());
+  }
+  return {shift.rows + rows.value_or(0), shift.columns + columns.value_or(0)};
+}
+
+}  // namespace
+
+// Most changes leave most formulas alone, so the tree is first only read; and when the
+// change moved every relative reference alike (rows inserted above a formula that moved
+// down with them), the formula keeps its tree under a new shift.
+bool Formula::Adjust(const ReferenceAdjustment& change, const FormulaContext& where) {
+  const Shift shift{row_shift_, column_shift_};
+  bool changes = false;
+  Walk(Root(), [&](const FormulaNode& node) {
+    if (changes || (node.kind != FormulaNodeKind::Reference && node.kind != FormulaNodeKind::Name)) return;
+    FormulaNode leaf = node;  // a reference or a name has no children
+    if (leaf.kind == FormulaNodeKind::Reference && !leaf.reference.is_ref_error)
+      leaf.reference.area = ShiftedArea(leaf.reference, shift);
+    changes = AdjustLeaf(leaf, change, where);
+  });
+  if (!changes) return false;
+  NodePtr root = Unshared(Root(), shift);
+  WalkMutable(*root, [&](FormulaNode& node) { AdjustLeaf(node, change, where); });
+  const Shift moved = ShiftBetween(Root(), shift, *root);
+  if (ShiftFits(moved, change.limits) && SameMeaning(Root(), moved, *root, {})) {
+    row_shift_ = moved.rows;
+    column_shift_ = moved.columns;
+  } else {
+    *this = Formula(std::move(root));
+  }
+  return true;
+}
+
+// The tree is shared unless a reference would leave the sheet (it becomes #REF!) or
+// its corners would change places (they swap, with their flags): then a copy says so.
+Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
+  const Shift shift{row_shift_ + rows, column_shift_ + columns};
+  bool shareable = ShiftFits(shift, limits);
+  if (shareable)
+    Walk(Root(), [&](const FormulaNode& node) {
+      if (!shareable || node.kind != FormulaNodeKind::Reference || node.reference.is_ref_error) return;
+      const Area a = ShiftedArea(node.reference, shift);
+      shareable = a.top >= 1 && a.left >= 1 && a.bottom <= limits.max_rows && a.right <= limits.max_columns &&
+                  a.top <= a.bottom && a.left <= a.right;
+    });
+  if (shareable) {
+    Formula moved = *this;
+    moved.row_shift_ = shift.rows;
+    moved.column_shift_ = shift.columns;
+    return moved;
+  }
+  NodePtr root = Unshared(Root(), {row_shift_, column_shift_});
+  WalkMutable(*root, [&](FormulaNode& node) {
+    if (node.kind != FormulaNodeKind::Reference || node.reference.is_ref_error) return;
+    ReferenceData& ref = node.reference;
+    Area& a = ref.area;
+    const bool move_rows = ref.shape != ReferenceShape::Columns;
+    const bool move_columns = ref.shape != ReferenceShape::Rows;
+    if (move_rows) {
+      if (!ref.top_absolute) a.top += rows;
+      if (!ref.bottom_absolute) a.bottom += rows;
+    }
+    if (move_columns) {
+      if (!ref.left_absolute) a.left += columns;
+      if (!ref.right_absolute) a.right += columns;
+    }
+    if (a.top < 1 || a.left < 1 || a.bottom > limits.max_rows || a.right > limits.max_columns ||
+        a.top > limits.max_rows || a.left > limits.max_columns || a.bottom < 1 || a.right < 1) {
+      MakeRefError(&node);
+      return;
+    }
+    Normalize(&ref);
+  });
+  return Formula(root);
+}
+
+bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
+  if (SharesTreeWith(neighbour)) return false;
+  const Shift shift{neighbour.row_shift_ + rows, neighbour.column_shift_ + columns};
+  // Any sheet's size will do for the bound: a shift within it is one between two cells.
+  if (!ShiftFits(shift, SheetLimits::Modern()) ||
+      !SameMeaning(neighbour.Root(), shift, Root(), {row_shift_, column_shift_}))
+    return false;
+  tree_ = neighbour.tree_;
+  row_shift_ = shift.rows;
+  column_shift_ = shift.columns;
+  return true;
+}
+
+}  // namespace platform

@@ -351,6 +351,8 @@ void EP_ACEditAccounts(bool bNew) {
 
 namespace {
 
+constexpr const char* kDeleteProcedure = "EP_ACDeleteAccounts";
+
 // Hides the data sheets of the accounts at the positions vRows, for undo and for deleting
 // when the book is saved; a sheet that an account staying in the list still names stays
 // as it is, with that account's transactions.
@@ -391,7 +393,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     return;
   }
   bool bStarted = false;
-  RunInErrorFrame(kModule, "EP_ACDeleteAccounts", true, [&] {
+  RunInErrorFrame(kModule, kDeleteProcedure, true, [&] {
     BeginLongOperation(false);
     // Sheets are hidden and rows rewritten below: a protected structure would stop that
     // half-way, so it is refused before anything changes.
@@ -412,7 +414,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
       return;
     }
 
-    UNStartRecording("EP_ACDeleteAccounts", "");
+    UNStartRecording(kDeleteProcedure, "");
     bStarted = true;
     HideDeletedAccountsSheets(*colAccounts, vRows);
     UNRecordAccounts(*colAccounts, wksTable);
@@ -430,7 +432,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
         .Select();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ACDeleteAccounts", sUndoCaption(kCmdDeleteAccounts)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kDeleteProcedure, sUndoCaption(kCmdDeleteAccounts)); });
 }
 
 void EP_ACDeleteAccountsWithoutSheets() {

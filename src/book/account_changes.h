@@ -23,8 +23,13 @@ enum AccountChangeFlags : long {
   acfMoved = 64,
 };
 
-// lAction 1: the account was edited (clsOldAccount holds its former values); 2: it is
-// being removed (clsOldAccount none).
+// What bACActionAccount carries into the book.
+enum AccountAction : long {
+  aaEdited = 1,   // the account was edited: clsOldAccount holds its former values
+  aaRemoved = 2,  // the account is being removed: clsOldAccount is none
+};
+
+// lAction: an AccountAction.
 bool bACActionAccount(const std::shared_ptr<CAccount>& clsAccount, long& lAction,
                       const std::shared_ptr<CAccount>& clsOldAccount);
 // bCreate True creates the data sheet of the account at lIndex from the template data

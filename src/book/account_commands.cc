@@ -16,6 +16,7 @@
 #include "book/entry_points.h"
 #include "book/services.h"
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -65,7 +66,7 @@ std::vector<long> SelectedPositions(const TTableExtent& udtExtent) {
   bool bFragmented = false;
   if (udtExtent.lNumRows > 0) {
     Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, udtExtent.lFirstRow + 1, udtExtent.lLastRow));
-    if (lCount == -1) Raise(glHANDLED_ERROR);
+    Check(lCount != -1);
     vRows.resize(static_cast<size_t>(std::max(0L, lCount)));
   }
   return vRows;
@@ -98,6 +99,14 @@ void RecalculateAfterRemoval() {
   }
 }
 
+// Accounts are added and removed by inserting rows and hiding sheets, which a protected
+// workbook structure would stop half-way.
+void RefuseProtectedStructure() {
+  if (Deref(gwkbAccountsBook).ProtectStructure()) {
+    Raise(glUSER_ERROR, "Please unprotect the structure of this workbook. Velmora Accounts cannot manipulate it.");
+  }
+}
+
 std::shared_ptr<platform::Worksheet> FindSheet(const std::string& sName) {
   std::shared_ptr<platform::Worksheet> ws;
   if (sName.empty() || !gwkbAccountsBook) return ws;
@@ -116,7 +125,7 @@ bool bACActionAccount(const std::shared_ptr<CAccount>& clsAccount, long& lAction
     DisableScreenUpdating(bScreen);
     bDisabled = true;
     auto ws = FindSheet(clsAccount->sRelSheet);
-    if (lAction == 1) {
+    if (lAction == aaEdited) {
       const CAccount& old = Deref(clsOldAccount);
       if ((clsAccount->sName != old.sName || clsAccount->enType != old.enType) && ws) {
         UNRecordAccountHeader(ws, clsOldAccount);
@@ -125,7 +134,7 @@ bool bACActionAccount(const std::shared_ptr<CAccount>& clsAccount, long& lAction
       if (!platform::EqualsFoldingCase(clsAccount->sName, old.sName)) {
         Check(bISUpdateAccount(old.sName, clsAccount->sName));
       }
-    } else if (lAction == 2) {
+    } else if (lAction == aaRemoved) {
       Check(bISUpdateAccount(clsAccount->sName, ""));
     }
   });
@@ -133,173 +142,216 @@ bool bACActionAccount(const std::shared_ptr<CAccount>& clsAccount, long& lAction
   return bResult;
 }
 
+namespace {
+
+constexpr const char* kEditProcedure = "EP_ACEditAccounts";
+
+// One run of Edit Accounts: the table it works on, what the dialog returned, and what its
+// exit section needs.
+struct TEditAccounts {
+  explicit TEditAccounts(bool bNewAccount) : bNew(bNewAccount) {}
+  const bool bNew;
+  std::unique_ptr<FAccountEdit> frm;
+  TSavedSelection udtSelection;
+  std::shared_ptr<platform::Worksheet> wksTable;
+  TTableExtent udtExtent;
+  CollectionPtr<CAccount> colAccounts;
+  std::vector<long> vRows;  // the edited accounts' positions
+  long lInserted = 0;       // where a new account's row was inserted
+  std::shared_ptr<CAccount> clsChanges;
+  long lFlags = 0;
+  std::string sMessage;
+  bool bStarted = false;
+  bool bCancelled = false;
+  bool bMoved = false;
+
+  // The first cell of the table row at position lPosition.
+  platform::Range RowStart(long lPosition) const {
+    return wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + lPosition), static_cast<int>(udtExtent.lFirstCol));
+  }
+};
+
+// Reads the account table of the active sheet (the Accounts sheet or the Balance Sheet)
+// and the account list; an edit needs selected accounts.
+void ReadAccountTable(TEditAccounts& a) {
+  RefuseProtectedStructure();
+  SaveSelection(a.udtSelection);
+  if (glSheetType != shtAccounts && glSheetType != shtBalanceSheet) Raise(glHANDLED_ERROR);
+  a.wksTable = ReadTable(glSheetType == shtBalanceSheet, a.udtExtent);
+  Check(bACReadAccounts(a.colAccounts));
+  // An edit without a selected account is refused before the recording starts, so the
+  // Undo entry of the user's previous command stays.
+  if (!a.bNew) {
+    a.vRows = SelectedPositions(a.udtExtent);
+    if (a.vRows.empty()) Raise(glUSER_ERROR, "No accounts selected.");
+  }
+}
+
+// Inserts a row for the new account above the active row, or under the last account.
+void InsertNewAccountRow(TEditAccounts& a) {
+  auto& accounts = *a.colAccounts;
+  auto rngActive = BoundHost().Selection();
+  long p = rngActive ? a.wksTable->ActiveCell().Row() - a.udtExtent.lFirstRow : 0;
+  if (p < 1 || p > accounts.Count() + 1) p = accounts.Count() + 1;
+  BoundHost().SetScreenUpdating(false);
+  const bool bHasRows = a.udtExtent.lNumRows > 0;
+  if (bHasRows) a.wksTable->Cells(static_cast<int>(a.udtExtent.lFirstRow + p), 1).EntireRow().Insert();
+  const platform::Range rngNew = a.RowStart(p).Resize(1, static_cast<int>(a.udtExtent.lNumCols));
+  // A row inserted above the first account would take the header's formats.
+  if (p == 1 && bHasRows) rngNew.Offset(1, 0).CopyTo(rngNew, platform::PasteType::Formats);
+  // An inserted Balance Sheet row keeps an account row's formats: writing the list
+  // restyles only some of its columns, so a row styled as a whole would hand its
+  // formats to an existing account when an Undo takes the surplus row off the end.
+  if (a.wksTable != gwksBalSheet || !bHasRows) rngNew.SetStyle("TableCell");
+  auto clsNew = std::make_shared<CAccount>();
+  clsNew->enType = atBanking;
+  if (p > accounts.Count()) {
+    accounts.Add(clsNew);
+  } else {
+    accounts.AddBefore(p, clsNew);
+  }
+  a.lInserted = p;
+  a.vRows = {p};
+}
+
+// Shows the dialog over the accounts' rows. False when the user cancelled.
+bool bAskForAccountChanges(TEditAccounts& a) {
+  SelectRows(a.wksTable, a.udtExtent, a.vRows);
+  a.frm = std::make_unique<FAccountEdit>();
+  LoadFormOverExcel(*a.frm);
+  a.frm->SetCaption(a.bNew ? "Add New Account" : "Edit/Move Accounts");
+  a.frm->SetParams(a.vRows, a.colAccounts, true);
+  const bool bOK = bShowAccountEdit(*a.frm, a.bNew, a.colAccounts, a.vRows, a.clsChanges, a.lFlags, a.sMessage);
+  a.bMoved = (a.lFlags & acfMoved) != 0;
+  return bOK;
+}
+
+// A cancelled run leaves the table as it was and no Undo entry.
+void DropCancelledEdit(TEditAccounts& a) {
+  a.bCancelled = true;
+  if (a.bNew) {
+    // The dialog's moves took the new row along: it is removed where it now stands,
+    // which leaves the other accounts' rows in their first order.
+    const long q = a.vRows.empty() ? a.lInserted : a.vRows.front();
+    if (a.colAccounts->Count() > 1) {
+      a.wksTable->Cells(static_cast<int>(a.udtExtent.lFirstRow + q), 1).EntireRow().Delete();
+    } else {
+      a.RowStart(q).Resize(1, static_cast<int>(a.udtExtent.lNumCols)).SetStyle("TableCell");
+    }
+    a.colAccounts->Remove(q);
+  }
+  // The moves also shifted the table's names and rebuilt its rows by copying; the
+  // recorded list puts the other accounts' rows back as they were.
+  if (a.bMoved) EP_UNUndo(false);
+  UNResetRecording();
+}
+
+// Gives the edited accounts the dialog's values, carries a new name or type into the
+// book, and writes both account tables.
+void ApplyAccountChanges(TEditAccounts& a) {
+  const long lFlags = a.lFlags;
+  const CAccount& changes = *a.clsChanges;
+  for (long lPos : a.vRows) {
+    auto clsAccount = a.colAccounts->Item(lPos);
+    // Each account keeps its own record of former values: the undo of its data sheet
+    // header holds on to it.
+    auto clsOld = std::make_shared<CAccount>();
+    clsOld->Copy(*clsAccount);
+    if (lFlags & acfName) clsAccount->sName = changes.sName;
+    if (lFlags & acfRelSheet) clsAccount->sRelSheet = changes.sRelSheet;
+    if (lFlags & acfNumber) clsAccount->sNumber = changes.sNumber;
+    if (lFlags & acfBankID) clsAccount->sBankID = changes.sBankID;
+    if ((lFlags & acfType) && changes.enType != atNone) clsAccount->enType = changes.enType;
+    if (lFlags & acfComment) clsAccount->sComment = changes.sComment;
+    if (lFlags & (acfName | acfType)) {
+      long lAction = aaEdited;
+      Check(bACActionAccount(clsAccount, lAction, clsOld));
+    }
+  }
+  WriteBothSheets(a.colAccounts);
+}
+
+// A new account reaches the Income Statement; moved accounts reach the other table, the
+// names, the links and the period columns.
+void UpdateAfterAccountEdit(TEditAccounts& a) {
+  const bool bBalanceSheet = a.wksTable == gwksBalSheet;
+  if (a.bNew) {
+    // Where the dialog's moves left the new account, not where it was inserted.
+    Check(bISAddNewAccount(a.colAccounts, a.vRows.front()));
+    gsCalculatedBook.clear();
+    if (bBalanceSheet) {
+      BSUpdateNames();
+    } else {
+      ACUpdateNames();
+    }
+  } else if (a.bMoved) {
+    if (bBalanceSheet) {
+      if (a.lFlags == acfMoved) Check(bACWriteAccounts(a.colAccounts));
+      Check(bBSUpdateFormula());
+      BSUpdateNames();
+      BSRefreshAccountLinks();
+    } else {
+      if (a.lFlags == acfMoved) Check(bBSWriteAccounts(a.colAccounts));
+      ACUpdateNames();
+      ACSetAccountHyperlink();
+    }
+    ISRefreshPeriods(a.colAccounts);
+  }
+}
+
+// Selects the new or moved account's first cell (any other run puts the selection back),
+// protects the table again and tells the user what the dialog left to say.
+void ShowAccountEditResult(TEditAccounts& a) {
+  IgnoreErrors([&] {
+    if (!a.bCancelled && (a.bNew || a.bMoved)) {
+      a.wksTable->Activate();
+      a.RowStart(a.vRows.front()).Select();
+    } else {
+      RestoreSelection(a.udtSelection);
+    }
+  });
+  IgnoreErrors([&] { ProtectSheetByType(a.wksTable, a.wksTable == gwksBalSheet ? shtBalanceSheet : shtAccounts); });
+  if (!a.sMessage.empty() && !a.bCancelled) IgnoreErrors([&] { lMsgBox(a.sMessage, platform::kVbInformation); });
+}
+
+}  // namespace
+
 void EP_ACEditAccounts(bool bNew) {
   if (gBookEntryPoints.EP_ACEditAccounts) {
     gBookEntryPoints.EP_ACEditAccounts(bNew);
     return;
   }
-  std::unique_ptr<FAccountEdit> frm;
-  TSavedSelection udtSelection;
-  std::shared_ptr<platform::Worksheet> wksTable;
-  TTableExtent udtExtent;
-  std::vector<long> vRows;
-  std::string sMessage;
-  bool bStarted = false;
-  bool bCancelled = false;
-  bool bMoved = false;
-  const bool bDone = RunInErrorFrame(kModule, "EP_ACEditAccounts", true, [&] {
+  TEditAccounts a(bNew);
+  const bool bDone = RunInErrorFrame(kModule, kEditProcedure, true, [&] {
     BeginLongOperation(false);
-    if (Deref(gwkbAccountsBook).ProtectStructure()) {
-      Raise(glUSER_ERROR, "Please unprotect the structure of this workbook. Velmora Accounts cannot manipulate it.");
-    }
-    SaveSelection(udtSelection);
-    if (glSheetType != shtAccounts && glSheetType != shtBalanceSheet) Raise(glHANDLED_ERROR);
-    wksTable = ReadTable(glSheetType == shtBalanceSheet, udtExtent);
-
-    CollectionPtr<CAccount> colAccounts;
-    Check(bACReadAccounts(colAccounts));
-    // An edit without a selected account is refused before the recording starts, so the
-    // Undo entry of the user's previous command stays.
-    if (!bNew) {
-      vRows = SelectedPositions(udtExtent);
-      if (vRows.empty()) Raise(glUSER_ERROR, "No accounts selected.");
-    }
-    UNStartRecording("EP_ACEditAccounts", "");
-    bStarted = true;
-    UNRecordAccounts(*colAccounts, wksTable);
-    wksTable->Unprotect("");
-
-    long p = 0;
-    if (bNew) {
-      auto rngActive = BoundHost().Selection();
-      p = rngActive ? wksTable->ActiveCell().Row() - udtExtent.lFirstRow : 0;
-      if (p < 1 || p > colAccounts->Count() + 1) p = colAccounts->Count() + 1;
-      BoundHost().SetScreenUpdating(false);
-      const bool bHasRows = udtExtent.lNumRows > 0;
-      const int r = static_cast<int>(udtExtent.lFirstRow + p);
-      if (bHasRows) wksTable->Cells(r, 1).EntireRow().Insert();
-      const platform::Range rngNew =
-          wksTable->Cells(r, static_cast<int>(udtExtent.lFirstCol)).Resize(1, static_cast<int>(udtExtent.lNumCols));
-      // A row inserted above the first account would take the header's formats.
-      if (p == 1 && bHasRows) rngNew.Offset(1, 0).CopyTo(rngNew, platform::PasteType::Formats);
-      // An inserted Balance Sheet row keeps an account row's formats: writing the list
-      // restyles only some of its columns, so a row styled as a whole would hand its
-      // formats to an existing account when an Undo takes the surplus row off the end.
-      if (wksTable != gwksBalSheet || !bHasRows) rngNew.SetStyle("TableCell");
-      auto clsNew = std::make_shared<CAccount>();
-      clsNew->enType = atBanking;
-      if (p > colAccounts->Count()) {
-        colAccounts->Add(clsNew);
-      } else {
-        colAccounts->AddBefore(p, clsNew);
-      }
-      vRows = {p};
-    }
-
-    SelectRows(wksTable, udtExtent, vRows);
-    frm = std::make_unique<FAccountEdit>();
-    LoadFormOverExcel(*frm);
-    frm->SetCaption(bNew ? "Add New Account" : "Edit/Move Accounts");
-    frm->SetParams(vRows, colAccounts, true);
-
-    std::shared_ptr<CAccount> clsChanges;
-    long lFlags = 0;
-    const bool bOK = bShowAccountEdit(*frm, bNew, colAccounts, vRows, clsChanges, lFlags, sMessage);
-    bMoved = (lFlags & acfMoved) != 0;
-
-    if (!bOK) {
-      bCancelled = true;
-      if (bNew) {
-        // The dialog's moves took the new row along: it is removed where it now stands,
-        // which leaves the other accounts' rows in their first order.
-        const long q = vRows.empty() ? p : vRows.front();
-        if (colAccounts->Count() > 1) {
-          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + q), 1).EntireRow().Delete();
-        } else {
-          wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + q), static_cast<int>(udtExtent.lFirstCol))
-              .Resize(1, static_cast<int>(udtExtent.lNumCols))
-              .SetStyle("TableCell");
-        }
-        colAccounts->Remove(q);
-        // The moves also shifted the table's names and rebuilt its rows by copying; the
-        // recorded list puts the other accounts' rows back as they were.
-        if (bMoved) EP_UNUndo(false);
-        UNResetRecording();
-      } else {
-        if (bMoved) EP_UNUndo(false);
-        UNResetRecording();
-      }
+    ReadAccountTable(a);
+    UNStartRecording(kEditProcedure, "");
+    a.bStarted = true;
+    UNRecordAccounts(*a.colAccounts, a.wksTable);
+    a.wksTable->Unprotect("");
+    if (bNew) InsertNewAccountRow(a);
+    if (!bAskForAccountChanges(a)) {
+      DropCancelledEdit(a);
       return;
     }
-
     BoundHost().SetScreenUpdating(false);
-    if (lFlags != acfMoved) {
-      for (long lPos : vRows) {
-        auto clsAccount = colAccounts->Item(lPos);
-        // Each account keeps its own record of former values: the undo of its data sheet
-        // header holds on to it.
-        auto clsOld = std::make_shared<CAccount>();
-        clsOld->Copy(*clsAccount);
-        if (lFlags & acfName) clsAccount->sName = clsChanges->sName;
-        if (lFlags & acfRelSheet) clsAccount->sRelSheet = clsChanges->sRelSheet;
-        if (lFlags & acfNumber) clsAccount->sNumber = clsChanges->sNumber;
-        if (lFlags & acfBankID) clsAccount->sBankID = clsChanges->sBankID;
-        if ((lFlags & acfType) && clsChanges->enType != atNone) clsAccount->enType = clsChanges->enType;
-        if (lFlags & acfComment) clsAccount->sComment = clsChanges->sComment;
-        if (lFlags & (acfName | acfType)) {
-          long lAction = 1;
-          Check(bACActionAccount(clsAccount, lAction, clsOld));
-        }
-      }
-      WriteBothSheets(colAccounts);
-    }
-    if (bNew) {
-      // Where the dialog's moves left the new account, not where it was inserted.
-      Check(bISAddNewAccount(colAccounts, vRows.front()));
-      gsCalculatedBook.clear();
-      if (wksTable == gwksBalSheet) {
-        BSUpdateNames();
-      } else {
-        ACUpdateNames();
-      }
-    } else if (bMoved) {
-      if (wksTable == gwksBalSheet) {
-        if (lFlags == acfMoved) Check(bACWriteAccounts(colAccounts));
-        Check(bBSUpdateFormula());
-        BSUpdateNames();
-        BSRefreshAccountLinks();
-      } else {
-        if (lFlags == acfMoved) Check(bBSWriteAccounts(colAccounts));
-        ACUpdateNames();
-        ACSetAccountHyperlink();
-      }
-      ISRefreshPeriods(colAccounts);
-    }
+    if (a.lFlags != acfMoved) ApplyAccountChanges(a);
+    UpdateAfterAccountEdit(a);
   });
+  IgnoreErrors([&] { UnloadForm(a.frm); });
   IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
-  if (bDone && wksTable) {
-    IgnoreErrors([&] {
-      if (!bCancelled && (bNew || bMoved)) {
-        wksTable->Activate();
-        wksTable->Cells(static_cast<int>(udtExtent.lFirstRow + vRows.front()), static_cast<int>(udtExtent.lFirstCol))
-            .Select();
-      } else {
-        RestoreSelection(udtSelection);
-      }
-    });
-    IgnoreErrors([&] { ProtectSheetByType(wksTable, wksTable == gwksBalSheet ? shtBalanceSheet : shtAccounts); });
-    if (!sMessage.empty() && !bCancelled) {
-      IgnoreErrors([&] { BoundHost().lMsgBox(sMessage, platform::kVbInformation); });
-    }
-  }
-  IgnoreErrors([&] { UnloadForm(frm); });
+  if (bDone && a.wksTable) ShowAccountEditResult(a);
   IgnoreErrors([&] { EndLongOperation(false, false); });
   // Only this run's recording gets an Undo entry: a run that failed before starting one
   // must not register again the entry of an earlier run.
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ACEditAccounts", sUndoCaption(bNew ? 24 : 27)); });
+  if (a.bStarted) {
+    IgnoreErrors([&] { UNFinishRecording(kEditProcedure, sUndoCaption(bNew ? kCmdAddAccount : kCmdEditAccounts)); });
+  }
 }
 
 namespace {
+
+constexpr const char* kDeleteProcedure = "EP_ACDeleteAccounts";
 
 // Hides the data sheets of the accounts at the positions vRows, for undo and for deleting
 // when the book is saved; a sheet that an account staying in the list still names stays
@@ -323,6 +375,16 @@ void HideDeletedAccountsSheets(const Collection<CAccount>& colAccounts, const st
   }
 }
 
+bool bConfirmAccountDeletion(const Collection<CAccount>& colAccounts, const std::vector<long>& vRows) {
+  const std::string sPrompt = vRows.size() == 1
+                                  ? "Are you sure you want to delete account '" +
+                                        colAccounts.Item(vRows.front())->sName + "' together with its data sheet?"
+                                  : "Are you sure you want to delete these " + std::to_string(vRows.size()) +
+                                        " accounts\r\ntogether with their data sheets?";
+  return lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2) ==
+         platform::kVbYes;
+}
+
 }  // namespace
 
 void EP_ACDeleteAccounts(bool bBalanceSheet) {
@@ -331,13 +393,11 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     return;
   }
   bool bStarted = false;
-  RunInErrorFrame(kModule, "EP_ACDeleteAccounts", true, [&] {
+  RunInErrorFrame(kModule, kDeleteProcedure, true, [&] {
     BeginLongOperation(false);
     // Sheets are hidden and rows rewritten below: a protected structure would stop that
     // half-way, so it is refused before anything changes.
-    if (Deref(gwkbAccountsBook).ProtectStructure()) {
-      Raise(glUSER_ERROR, "Please unprotect the structure of this workbook. Velmora Accounts cannot manipulate it.");
-    }
+    RefuseProtectedStructure();
     TTableExtent udtExtent;
     auto wksTable = ReadTable(bBalanceSheet, udtExtent);
     TSavedSelection udtSelection;
@@ -349,24 +409,18 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
     CollectionPtr<CAccount> colAccounts;
     Check(bACReadAccounts(colAccounts));
     SelectRows(wksTable, udtExtent, vRows);
-    const std::string sPrompt = vRows.size() == 1
-                                    ? "Are you sure you want to delete account '" +
-                                          colAccounts->Item(vRows.front())->sName + "' together with its data sheet?"
-                                    : "Are you sure you want to delete these " + std::to_string(vRows.size()) +
-                                          " accounts\r\ntogether with their data sheets?";
-    if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbExclamation + platform::kVbDefaultButton2) !=
-        platform::kVbYes) {
+    if (!bConfirmAccountDeletion(*colAccounts, vRows)) {
       RestoreSelection(udtSelection);
       return;
     }
 
-    UNStartRecording("EP_ACDeleteAccounts", "");
+    UNStartRecording(kDeleteProcedure, "");
     bStarted = true;
     HideDeletedAccountsSheets(*colAccounts, vRows);
     UNRecordAccounts(*colAccounts, wksTable);
     BoundHost().SetScreenUpdating(false);
     for (auto it = vRows.rbegin(); it != vRows.rend(); ++it) {
-      long lAction = 2;
+      long lAction = aaRemoved;
       Check(bACActionAccount(colAccounts->Item(*it), lAction, nullptr));
       colAccounts->Remove(*it);
     }
@@ -378,7 +432,7 @@ void EP_ACDeleteAccounts(bool bBalanceSheet) {
         .Select();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ACDeleteAccounts", sUndoCaption(28)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kDeleteProcedure, sUndoCaption(kCmdDeleteAccounts)); });
 }
 
 void EP_ACDeleteAccountsWithoutSheets() {
@@ -401,7 +455,7 @@ void EP_ACDeleteAccountsWithoutSheets() {
     BoundHost().SetScreenUpdating(false);
     for (long i = colAccounts->Count(); i >= lFirst; --i) {
       if (!colAccounts->Item(i)->sRelSheet.empty()) continue;
-      long lAction = 2;
+      long lAction = aaRemoved;
       Check(bACActionAccount(colAccounts->Item(i), lAction, nullptr));
       colAccounts->Remove(i);
     }

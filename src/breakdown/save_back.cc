@@ -14,6 +14,7 @@
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr const char* kModule = "BD_Breakdown";
 constexpr const char* kOperation = "EP_BDSaveBreakdown";
-constexpr long kSaveBackCommand = 11;
 
 // A transaction as the book holds it: its account, its row and, for an adjustment, its side.
 using TWrittenKey = std::tuple<long, long, bool>;
@@ -80,8 +80,201 @@ std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::str
 
 void ShowWarning(const std::string& sMessage) {
   gxlApp->SetScreenUpdating(true);
-  gxlApp->lMsgBox(sMessage, 48);
+  lMsgBox(sMessage, platform::kVbExclamation);
   gxlApp->SetScreenUpdating(false);
+}
+
+// One run of Save Back: the linked book's lists, what was written so far, and what the
+// exit section needs.
+struct TSaveBack {
+  TSaveBack(const std::shared_ptr<platform::Workbook>& wkb, long lRunMode) : wkbBreakdown(wkb), lMode(lRunMode) {}
+  const std::shared_ptr<platform::Workbook> wkbBreakdown;
+  const long lMode;
+  std::shared_ptr<platform::Workbook> wkbBook;
+  std::string sBook;
+  CollectionPtr<CAccount> colAccounts;
+  CollectionPtr<CISCategory> colCategories;
+  long lFirstPeriod = -1, lLastPeriod = -1;
+  bool bModifiedFound = false;
+  bool bInvalidFound = false;
+  std::set<TWrittenKey> setWritten;
+  bool bMarkSaved = true;
+  bool bRecorded = false;
+  bool bLongOperation = false;
+  long lLastAnswer = platform::kVbYes;
+  TSavedSelection udtSelection;
+  TSavedSelection udtSheetSelection;  // the Breakdown sheet's own, while its rows are shown
+};
+
+// What one Breakdown sheet holds that differs from the book.
+struct TSheetChanges {
+  CollectionPtr<CTransaction> colRows;
+  std::vector<std::shared_ptr<CTransaction>> vKeptOf;
+  std::vector<long> vUnsavableRows;
+};
+
+// Binds the Accounts Book the Breakdown was built from. A workbook that is no unsaved
+// Breakdown, or whose book is not open, ends the run silently.
+void BindLinkedBook(TSaveBack& s) {
+  const auto& wkbBreakdown = s.wkbBreakdown;
+  // A workbook that was saved to a file, or never was a Breakdown, is not ours to write from.
+  if (!wkbBreakdown || wkbBreakdown->IsAddin() || !wkbBreakdown->Path().empty() ||
+      !bNameExists(*wkbBreakdown, "setIsVelmoraBreakdown")) {
+    Raise(glUSER_INTERRUPT);
+  }
+  const std::string sLinked = sBDLinkedAccountsBook(*wkbBreakdown);
+  s.wkbBook = sLinked.empty() ? nullptr : OpenWorkbookNamed(sLinked);
+  if (!s.wkbBook) Raise(glUSER_INTERRUPT);
+  if (!bNameExists(*s.wkbBook, "setIsVelmoraAccountsBook")) {
+    Raise(glUSER_ERROR, "The source workbook appears invalid: '" + sLinked + "'");
+  }
+  if (s.wkbBook == gwkbAccountsBook) return;
+  if (gHooks.SetGlobalSheetRefs) {
+    gHooks.SetGlobalSheetRefs(s.wkbBook);
+  } else {
+    gwkbAccountsBook = s.wkbBook;
+  }
+}
+
+// Calculates the book when it is not the one calculated last, and reads its accounts,
+// categories and time range.
+void ReadLinkedBook(TSaveBack& s) {
+  BeginLongOperation(false);
+  s.bLongOperation = true;
+  gxlApp->SetScreenUpdating(false);
+  SaveSelection(s.udtSelection);
+  s.sBook = s.wkbBook->Name();
+  if (s.sBook != gsCalculatedBook) {
+    gxlApp->ActivateWorkbook(s.wkbBook);
+    Check(EP_CACalculate(false));
+    gxlApp->ActivateWorkbook(s.wkbBreakdown);
+  }
+  Check(bACReadAccounts(s.colAccounts));
+  ACAddAdjAccount(s.colAccounts);
+  Check(bBUReadISCategories(s.colCategories, CollectionPtr<CPeriod>{}, false));
+  bool bUseCurrentMonth = false;
+  Check(bGEReadPeriods(s.lFirstPeriod, s.lLastPeriod, bUseCurrentMonth));
+}
+
+// The book's Category (or "Unallocated") that a sheet's filter names.
+std::shared_ptr<CISCategory> FindFilterCategory(const TSaveBack& s, const CISCategory& clsFilterCategory) {
+  for (const auto& c : *s.colCategories) {
+    if ((c->enType == rtItem || c->enType == rtUnallocated) &&
+        platform::EqualsIgnoringCase(c->sCaption, clsFilterCategory.sCaption)) {
+      return c;
+    }
+  }
+  Raise(glUSER_ERROR, "Category '" + clsFilterCategory.sCaption + "' is not found in Accounts Book '" + s.sBook + "'");
+}
+
+// Reads a Breakdown sheet's rows and compares them with the book's transactions of its
+// category and period; rows whose date or amount is not a value are named to the user.
+TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws) {
+  TBDSheetParams p;
+  Check(bBDReadSheetParams(ws, p));
+  CISCategory clsFilterCategory;
+  CPeriod clsFilterPeriod;
+  Check(bBDReadWriteFilterData(ws, p, clsFilterCategory, clsFilterPeriod, s.colAccounts, false));
+  const std::shared_ptr<CISCategory> clsCategory = FindFilterCategory(s, clsFilterCategory);
+  if (clsFilterPeriod.lPeriod < s.lFirstPeriod || clsFilterPeriod.lPeriod > s.lLastPeriod) {
+    Raise(glUSER_ERROR, "Invalid period: " + clsFilterPeriod.sPeriod());
+  }
+  CollectionPtr<CTransaction> colSource;
+  Check(bBDCollectBreakdown(colSource, *clsCategory, clsFilterPeriod, s.colAccounts, s.colCategories));
+  TSheetChanges changes;
+  std::vector<long> vInvalidRows;
+  Check(bBDReadBreakdown(ws, changes.colRows, p, vInvalidRows));
+  if (!bBDProcessTrnForDif(changes.colRows, colSource, s.colAccounts, BDKeptRows(ws), changes.vKeptOf,
+                           &changes.vUnsavableRows)) {
+    Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
+  }
+  if (!vInvalidRows.empty()) {
+    s.bInvalidFound = true;
+    ShowWarning(sInvalidRowsMessage(vInvalidRows, ws->Name()));
+  }
+  return changes;
+}
+
+// The changed rows that can be written: a transaction another sheet wrote in this run
+// keeps what was written, and this sheet's different edit of it is named to the user with
+// the rows whose transaction left. vKeptOfChanged follows the rows kept.
+CollectionPtr<CTransaction> WritableRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws,
+                                         TSheetChanges& changes,
+                                         std::vector<std::shared_ptr<CTransaction>>& vKeptOfChanged) {
+  auto colChanged = NewCollection<CTransaction>();
+  for (long i = 1; i <= changes.colRows->Count(); ++i) {
+    const auto& t = changes.colRows->Item(i);
+    if (s.setWritten.count({t->lAccNumber, t->lRow, t->bAdjMinus})) {
+      changes.vUnsavableRows.push_back(t->lBdRow);
+      continue;
+    }
+    colChanged->Add(t);
+    vKeptOfChanged.push_back(changes.vKeptOf[static_cast<size_t>(i - 1)]);
+  }
+  if (!changes.vUnsavableRows.empty()) {
+    s.bInvalidFound = true;
+    std::sort(changes.vUnsavableRows.begin(), changes.vUnsavableRows.end());
+    ShowWarning(sChangedInBookMessage(changes.vUnsavableRows, ws->Name(), s.sBook));
+  }
+  return colChanged;
+}
+
+// Shows the changed rows and asks whether to save them back; the sheet's selection goes
+// back afterwards. Returns the button chosen.
+long lAskToSaveRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws,
+                    const Collection<CTransaction>& colChanged) {
+  auto rowOf = [&](const CTransaction& t) { return ws->Rows(static_cast<int>(t.lBdRow), static_cast<int>(t.lBdRow)); };
+  platform::Range rngRows = rowOf(*colChanged.Item(1));
+  for (const auto& t : colChanged) rngRows = platform::Union(rngRows, rowOf(*t));
+  SaveSelection(s.udtSheetSelection);
+  gxlApp->SetScreenUpdating(true);
+  rngRows.Select();
+  const std::string sPrompt = std::string(colChanged.Count() > 1 ? "The selected transactions have been changed."
+                                                                 : "The selected transaction has been changed.") +
+                              "\r\nDo you want to save the changes back to '" + s.sBook + "'?";
+  const long lAnswer = lMsgBox(sPrompt, platform::kVbYesNoCancel | platform::kVbQuestion);
+  RestoreSelection(s.udtSheetSelection);
+  return lAnswer;
+}
+
+// Writes the rows into the book as one undoable step; what was written is what the sheet
+// is measured against from now on.
+void WriteRowsBack(TSaveBack& s, const CollectionPtr<CTransaction>& colChanged,
+                   const std::vector<std::shared_ptr<CTransaction>>& vKeptOfChanged) {
+  UNStartRecording(kOperation, "Nothing");
+  // Finished even when the writing fails part way, so what was written can be undone.
+  s.bRecorded = true;
+  gxlApp->SetScreenUpdating(false);
+  Check(bBDSaveBackTransactions(colChanged, s.colAccounts));
+  gsCalculatedBook.clear();
+  for (size_t k = 0; k < vKeptOfChanged.size(); ++k) {
+    const auto& t = colChanged->Item(static_cast<long>(k + 1));
+    s.setWritten.insert({t->lAccNumber, t->lRow, t->bAdjMinus});
+    BDKeptRowWritten(vKeptOfChanged[k], *t);
+  }
+}
+
+// Offers one Breakdown sheet's changed rows for saving back. False when the user cancelled
+// the run.
+bool bSaveBackSheet(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws) {
+  ActivateSheet(*gxlApp, ws);
+  TSheetChanges changes = ReadSheetChanges(s, ws);
+  std::vector<std::shared_ptr<CTransaction>> vKeptOfChanged;
+  const CollectionPtr<CTransaction> colChanged = WritableRows(s, ws, changes, vKeptOfChanged);
+  if (colChanged->Count() == 0) return true;
+  s.bModifiedFound = true;
+  s.lLastAnswer = lAskToSaveRows(s, ws, *colChanged);
+  if (s.lLastAnswer == platform::kVbCancel) {
+    s.bMarkSaved = false;
+    return false;
+  }
+  if (s.lLastAnswer == platform::kVbYes) {
+    WriteRowsBack(s, colChanged, vKeptOfChanged);
+  } else {
+    gxlApp->SetScreenUpdating(false);
+    if (s.lMode == kSaveBackBeforeSave) s.bMarkSaved = false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,11 +304,11 @@ bool bBDSaveBackTransactions(const CollectionPtr<CTransaction>& colTransactions,
       if (!bWorksheetExists(book, sSheet)) Raise(glUSER_ERROR, "Invalid sheet name: '" + sSheet + "'!");
       auto ws = book.GetWorksheet(sSheet);
       ActivateSheet(*gxlApp, ws);
-      if (!bASUpdateCollected(ws, col)) Raise(glHANDLED_ERROR);
+      Check(bASUpdateCollected(ws, col));
     }
     if (n >= 1 && vPerAccount[static_cast<size_t>(n)]) {
       ActivateSheet(*gxlApp, gwksAdjustments);
-      if (!bADJUpdateCollected(vPerAccount[static_cast<size_t>(n)])) Raise(glHANDLED_ERROR);
+      Check(bADJUpdateCollected(vPerAccount[static_cast<size_t>(n)]));
     }
   });
   IgnoreErrors([&] {
@@ -129,175 +322,33 @@ bool bBDSaveBackTransactions(const CollectionPtr<CTransaction>& colTransactions,
 }
 
 void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel) {
-  bool bMarkSaved = true;
-  bool bRecorded = false;
-  bool bLongOperation = false;
-  long lLastAnswer = platform::kVbYes;
-  TSavedSelection udtSelection;
-  TSavedSelection udtSheetSelection;  // the Breakdown sheet's own, while its rows are shown
+  TSaveBack s(wkbBreakdown, lMode);
   RunInErrorFrame(
       kModule, kOperation, true,
       [&] {
-        // A workbook that was saved to a file, or never was a Breakdown, is not ours to write from.
-        if (!wkbBreakdown || wkbBreakdown->IsAddin() || !wkbBreakdown->Path().empty() ||
-            !bNameExists(*wkbBreakdown, "setIsVelmoraBreakdown")) {
-          Raise(glUSER_INTERRUPT);
-        }
-        const std::string sLinked = sBDLinkedAccountsBook(*wkbBreakdown);
-        auto wkbBook = sLinked.empty() ? nullptr : OpenWorkbookNamed(sLinked);
-        if (!wkbBook) Raise(glUSER_INTERRUPT);
-        if (!bNameExists(*wkbBook, "setIsVelmoraAccountsBook")) {
-          Raise(glUSER_ERROR, "The source workbook appears invalid: '" + sLinked + "'");
-        }
-        if (wkbBook != gwkbAccountsBook) {
-          if (gHooks.SetGlobalSheetRefs) {
-            gHooks.SetGlobalSheetRefs(wkbBook);
-          } else {
-            gwkbAccountsBook = wkbBook;
-          }
-        }
-
-        BeginLongOperation(false);
-        bLongOperation = true;
-        gxlApp->SetScreenUpdating(false);
-        SaveSelection(udtSelection);
-        const std::string sBook = wkbBook->Name();
-        if (sBook != gsCalculatedBook) {
-          gxlApp->ActivateWorkbook(wkbBook);
-          if (!EP_CACalculate(false)) Raise(glHANDLED_ERROR);
-          gxlApp->ActivateWorkbook(wkbBreakdown);
-        }
-
-        CollectionPtr<CAccount> colAccounts;
-        if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
-        ACAddAdjAccount(colAccounts);
-        CollectionPtr<CISCategory> colCategories;
-        if (!bBUReadISCategories(colCategories, CollectionPtr<CPeriod>{}, false)) Raise(glHANDLED_ERROR);
-        long lFirstPeriod = -1, lLastPeriod = -1;
-        bool bUseCurrentMonth = false;
-        if (!bGEReadPeriods(lFirstPeriod, lLastPeriod, bUseCurrentMonth)) Raise(glHANDLED_ERROR);
-
-        bool bModifiedFound = false;
-        bool bInvalidFound = false;
-        std::set<TWrittenKey> setWritten;
+        BindLinkedBook(s);
+        ReadLinkedBook(s);
         // The list is taken first: nothing here adds or removes sheets.
         const std::vector<std::shared_ptr<platform::Worksheet>> vSheets = wkbBreakdown->Worksheets();
-        for (const auto& ws : vSheets) {
-          if (!bIsBreakdownSheet(ws)) continue;
-          ActivateSheet(*gxlApp, ws);
-          TBDSheetParams p;
-          if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-          CISCategory clsFilterCategory;
-          CPeriod clsFilterPeriod;
-          if (!bBDReadWriteFilterData(ws, p, clsFilterCategory, clsFilterPeriod, colAccounts, false)) {
-            Raise(glHANDLED_ERROR);
-          }
-          std::shared_ptr<CISCategory> clsCategory;
-          for (const auto& c : *colCategories) {
-            if ((c->enType == rtItem || c->enType == rtUnallocated) &&
-                platform::EqualsIgnoringCase(c->sCaption, clsFilterCategory.sCaption)) {
-              clsCategory = c;
-              break;
-            }
-          }
-          if (!clsCategory) {
-            Raise(glUSER_ERROR,
-                  "Category '" + clsFilterCategory.sCaption + "' is not found in Accounts Book '" + sBook + "'");
-          }
-          if (clsFilterPeriod.lPeriod < lFirstPeriod || clsFilterPeriod.lPeriod > lLastPeriod) {
-            Raise(glUSER_ERROR, "Invalid period: " + clsFilterPeriod.sPeriod());
-          }
-
-          CollectionPtr<CTransaction> colSource;
-          if (!bBDCollectBreakdown(colSource, *clsCategory, clsFilterPeriod, colAccounts, colCategories)) {
-            Raise(glHANDLED_ERROR);
-          }
-          CollectionPtr<CTransaction> colRows;
-          std::vector<long> vInvalidRows;
-          if (!bBDReadBreakdown(ws, colRows, p, vInvalidRows)) Raise(glHANDLED_ERROR);
-          std::vector<std::shared_ptr<CTransaction>> vKeptOf;
-          std::vector<long> vUnsavableRows;
-          if (!bBDProcessTrnForDif(colRows, colSource, colAccounts, BDKeptRows(ws), vKeptOf, &vUnsavableRows)) {
-            Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
-          }
-          if (!vInvalidRows.empty()) {
-            bInvalidFound = true;
-            ShowWarning(sInvalidRowsMessage(vInvalidRows, ws->Name()));
-          }
-
-          // A transaction another sheet wrote in this run keeps what was written; this
-          // sheet's different edit of it is named with the rows whose transaction left.
-          auto colChanged = NewCollection<CTransaction>();
-          std::vector<std::shared_ptr<CTransaction>> vKeptOfChanged;
-          for (long i = 1; i <= colRows->Count(); ++i) {
-            const auto& t = colRows->Item(i);
-            if (setWritten.count({t->lAccNumber, t->lRow, t->bAdjMinus})) {
-              vUnsavableRows.push_back(t->lBdRow);
-              continue;
-            }
-            colChanged->Add(t);
-            vKeptOfChanged.push_back(vKeptOf[static_cast<size_t>(i - 1)]);
-          }
-          if (!vUnsavableRows.empty()) {
-            bInvalidFound = true;
-            std::sort(vUnsavableRows.begin(), vUnsavableRows.end());
-            ShowWarning(sChangedInBookMessage(vUnsavableRows, ws->Name(), sBook));
-          }
-          if (colChanged->Count() == 0) continue;
-
-          bModifiedFound = true;
-          platform::Range rngRows =
-              ws->Rows(static_cast<int>(colChanged->Item(1)->lBdRow), static_cast<int>(colChanged->Item(1)->lBdRow));
-          for (const auto& t : *colChanged)
-            rngRows = platform::Union(rngRows, ws->Rows(static_cast<int>(t->lBdRow), static_cast<int>(t->lBdRow)));
-          SaveSelection(udtSheetSelection);
-          gxlApp->SetScreenUpdating(true);
-          rngRows.Select();
-          const std::string sPrompt =
-              std::string(colChanged->Count() > 1 ? "The selected transactions have been changed."
-                                                  : "The selected transaction has been changed.") +
-              "\r\nDo you want to save the changes back to '" + sBook + "'?";
-          lLastAnswer = gxlApp->lMsgBox(sPrompt, platform::kVbYesNoCancel | platform::kVbQuestion);
-          RestoreSelection(udtSheetSelection);
-          if (lLastAnswer == platform::kVbCancel) {
-            bMarkSaved = false;
-            break;
-          }
-          if (lLastAnswer == platform::kVbYes) {
-            UNStartRecording(kOperation, "Nothing");
-            // Finished even when the writing fails part way, so what was written can be undone.
-            bRecorded = true;
-            gxlApp->SetScreenUpdating(false);
-            if (!bBDSaveBackTransactions(colChanged, colAccounts)) Raise(glHANDLED_ERROR);
-            gsCalculatedBook.clear();
-            for (size_t k = 0; k < vKeptOfChanged.size(); ++k) {
-              const auto& t = colChanged->Item(static_cast<long>(k + 1));
-              setWritten.insert({t->lAccNumber, t->lRow, t->bAdjMinus});
-              // What was written is what the sheet is now measured against.
-              BDKeptRowWritten(vKeptOfChanged[k], *t);
-            }
-          } else {
-            gxlApp->SetScreenUpdating(false);
-            if (lMode == 0) bMarkSaved = false;
-          }
-        }
+        for (const auto& ws : vSheets)
+          if (bIsBreakdownSheet(ws) && !bSaveBackSheet(s, ws)) break;
         // Rows left out (for their values, or because the book changed under them) are edits
         // not saved: the workbook keeps them as unsaved.
-        if (bInvalidFound) bMarkSaved = false;
-        if (!bModifiedFound && !bInvalidFound) {
-          if (lMode == 0) bMarkSaved = false;
-          if (lMode == 2) gxlApp->lMsgBox("No modified transactions found.", platform::kVbInformation);
+        if (s.bInvalidFound) s.bMarkSaved = false;
+        if (!s.bModifiedFound && !s.bInvalidFound) {
+          if (lMode == kSaveBackBeforeSave) s.bMarkSaved = false;
+          if (lMode == kSaveBackCommand) lMsgBox("No modified transactions found.", platform::kVbInformation);
         }
       },
-      [&] { bMarkSaved = false; });
-  IgnoreErrors([&] { RestoreSelection(udtSheetSelection); });
-  IgnoreErrors([&] { RestoreSelection(udtSelection); });
-  if (bLongOperation) IgnoreErrors([] { EndLongOperation(false, true); });
-  if (bRecorded) IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kSaveBackCommand)); });
-  if (lLastAnswer == platform::kVbCancel) bCancel = true;
-  if (bMarkSaved) {
+      [&] { s.bMarkSaved = false; });
+  IgnoreErrors([&] { RestoreSelection(s.udtSheetSelection); });
+  IgnoreErrors([&] { RestoreSelection(s.udtSelection); });
+  if (s.bLongOperation) IgnoreErrors([] { EndLongOperation(false, true); });
+  if (s.bRecorded) IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kCmdSaveBack)); });
+  if (s.lLastAnswer == platform::kVbCancel) bCancel = true;
+  if (s.bMarkSaved) {
     IgnoreErrors([&] { wkbBreakdown->SetSaved(true); });
-    if (lMode == 0) bCancel = true;
+    if (lMode == kSaveBackBeforeSave) bCancel = true;
   }
   IgnoreErrors([] { gxlApp->SetScreenUpdating(true); });
 }

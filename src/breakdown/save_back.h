@@ -19,9 +19,14 @@
 
 namespace velmora {
 
-// The command behind EP_BDSaveBreakdown. lMode 0: before the host saves the workbook
-// (bCancel: the save does not happen); 1: before it closes an unsaved one (bCancel: it
-// stays open); 2: the Save Back command (bCancel is ignored by the caller).
+// What a run of BDSaveBreakdown serves, and what its bCancel means then.
+enum SaveBackMode : long {
+  kSaveBackBeforeSave = 0,   // the host is about to save the workbook: the save does not happen
+  kSaveBackBeforeClose = 1,  // the host is about to close an unsaved one: it stays open
+  kSaveBackCommand = 2,      // the Save Back command: bCancel is ignored by the caller
+};
+
+// The command behind EP_BDSaveBreakdown; lMode is a SaveBackMode.
 void BDSaveBreakdown(const std::shared_ptr<platform::Workbook>& wkbBreakdown, long lMode, bool& bCancel);
 
 // Writes the modified rows into their account data sheets (by lAccNumber, rows lRow) and

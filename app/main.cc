@@ -32,6 +32,11 @@ namespace {
 
 using velmora_app::SessionError;
 
+// The program as the machine sees it: the name it gives (the settings file's opening
+// comment, the user agent of its web requests), the folder of its settings and the prefix
+// of the environment variables that configure it.
+const platform::ProductIdentity kProduct{"Velmora Accounts", "velmora", "VELMORA_"};
+
 constexpr const char* kUsage =
     "usage: velmora [--script FILE] [--host-version VERSION] [--addin-folder DIR]\n"
     "               [--settings FILE] [--today YYYY-MM-DD] [--offline] [--discard-unsaved]\n"
@@ -64,10 +69,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #ifdef VELMORA_ADDIN_DIR
   options.addin_folder = VELMORA_ADDIN_DIR;
 #endif
-  if (const char* configured = std::getenv("VELMORA_ADDIN_FOLDER"); configured && *configured) {
+  if (const char* configured = std::getenv(kProduct.Variable("ADDIN_FOLDER").c_str()); configured && *configured) {
     options.addin_folder = configured;
   }
-  options.settings = platform::DefaultSettingsPath();
+  options.settings = platform::DefaultSettingsPath(kProduct);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -119,9 +124,10 @@ double DateSerial(const std::string& text) {
 class Machine {
  public:
   Machine(const Options& options, std::ostream& out)
-      : settings_(options.settings),
+      : settings_(options.settings, kProduct.name),
         fixed_clock_(options.today ? DateSerial(*options.today) : 0),
-        spawn_(platform::LaunchPolicy::FromEnvironment()),
+        http_(WebOptions()),
+        spawn_(platform::LaunchPolicy::FromEnvironment(kProduct)),
         help_(spawn_, out),
         resources_(platform::WithTrailingSlash(options.addin_folder) + "resources/") {
     services_.settings = &settings_;
@@ -135,6 +141,12 @@ class Machine {
   const platform::SystemServices& Services() const { return services_; }
 
  private:
+  static platform::HttpOptions WebOptions() {
+    platform::HttpOptions options;
+    options.user_agent = kProduct.name;
+    return options;
+  }
+
   platform::FileSettingsStore settings_;
   platform::SystemClock clock_;
   platform::FakeClock fixed_clock_;

@@ -24,7 +24,6 @@ constexpr const char* kCustomUiRels = "customUI/_rels/customUI.xml.rels";
 constexpr const char* kCustomUiImages = "customUI/images/";
 constexpr const char* kRelUi = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
 constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-constexpr const char* kPackageRels = "_rels/.rels";
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -220,49 +219,22 @@ AddinWorkbook BuildAddinWorkbook(const std::string& source_folder) {
 }
 
 void WriteAddinFile(const AddinWorkbook& addin, const std::string& path) {
-  // The workbook goes through the persistence layer; the Ribbon part is then added to its
-  // package, related from the package root as the host expects.
-  const std::string staged = path + ".staged";
+  // The Ribbon part and its pictures travel in the package beside the workbook, related
+  // from the package root as the host expects.
   platform::SaveOptions options;
   options.macro_names = addin.macro_names;
   options.format = platform::WorkbookFileFormat::MacroEnabledWorkbook;
-  platform::WriteWorkbookFile(*addin.book, staged, options);
-
-  platform::xlsx::PackageWriter writer;
-  try {
-    platform::xlsx::PackageReader reader(staged);
-    for (const std::string& part : reader.PartNames()) {
-      std::string content = reader.Read(part);
-      if (part == kPackageRels) {
-        const size_t end = content.rfind("</Relationships>");
-        if (end == std::string::npos) FailFile(path, "the package relationships have no end");
-        content.insert(
-            end, fmt::format("<Relationship Id=\"rIdCustomUI\" Type=\"{}\" Target=\"{}\"/>", kRelUi, kCustomUiPart));
-      } else if (part == "[Content_Types].xml") {
-        const size_t end = content.rfind("</Types>");
-        if (end == std::string::npos) FailFile(path, "the content types have no end");
-        content.insert(end, "<Default Extension=\"png\" ContentType=\"image/png\"/>");
-      }
-      writer.Add(part, std::move(content));
-    }
-  } catch (const platform::xlsx::PackageError& error) {
-    fs::remove(staged);
-    FailFile(path, error.what());
-  }
-  fs::remove(staged);
-  writer.Add(kCustomUiPart, addin.customui_xml);
+  options.package_relationships.push_back({"rIdCustomUI", kRelUi, kCustomUiPart});
+  options.default_content_types.push_back({"png", "image/png"});
+  options.extra_parts.push_back({kCustomUiPart, addin.customui_xml});
   std::string image_rels;
   for (const auto& [name, bytes] : addin.images) {
     image_rels += fmt::format("<Relationship Id=\"{}\" Type=\"{}\" Target=\"images/{}.png\"/>", EscapeAttribute(name),
                               kRelImage, EscapeAttribute(name));
-    writer.Add(kCustomUiImages + name + ".png", bytes);
+    options.extra_parts.push_back({kCustomUiImages + name + ".png", bytes});
   }
-  writer.Add(kCustomUiRels, RelationshipsXml(image_rels));
-  try {
-    writer.Commit(path);
-  } catch (const platform::xlsx::PackageError& error) {
-    FailFile(path, error.what());
-  }
+  options.extra_parts.push_back({kCustomUiRels, RelationshipsXml(image_rels)});
+  platform::WriteWorkbookFile(*addin.book, path, options);
 }
 
 AddinWorkbook LoadAddinFile(const std::string& path) {

@@ -1,7 +1,7 @@
 // Builds the add-in folder's add-in workbook from the readable sources, and installs
-// beside it what the running add-in finds in its folder: the help files (one folder of
-// pages each) and the component's resources (toolbar bitmaps and sheet-menu images, in
-// one folder, as the resource store looks them up by name).
+// beside it the component's resources (toolbar bitmaps and sheet-menu images, in one
+// folder, as the resource store looks them up by name). The help files beside them are
+// laid out by the build (addin/help/lay_out_help.cmake).
 //
 // Usage: build_addin <addin source folder> <resources source folder> <add-in folder>
 #include <cstdio>
@@ -23,12 +23,6 @@ int main(int argc, char** argv) {
     const velmora_addin::AddinWorkbook addin = velmora_addin::BuildAddinWorkbook(source.string());
     velmora_addin::WriteAddinFile(addin, (target / velmora_addin::kAddinFileName).string());
 
-    constexpr auto kReplace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
-    for (const auto& entry : fs::directory_iterator(source / "help")) {
-      if (!entry.is_directory()) continue;
-      fs::remove_all(target / entry.path().filename());
-      fs::copy(entry.path(), target / entry.path().filename(), kReplace);
-    }
     fs::remove_all(target / "resources");
     fs::create_directories(target / "resources");
     for (const char* kind : {"bitmaps", "images"}) {

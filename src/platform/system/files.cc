@@ -235,8 +235,8 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
-std::string DefaultAddinFolder() {
-  if (const char* configured = std::getenv("VELMORA_ADDIN_FOLDER"); configured && *configured) {
+std::string DefaultAddinFolder(const ProductIdentity& product) {
+  if (const char* configured = std::getenv(product.Variable("ADDIN_FOLDER").c_str()); configured && *configured) {
     return WithTrailingSlash(configured);
   }
   std::error_code error;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/product_identity.h"
+
 namespace platform {
 
 inline constexpr int kErrFileNotFound = 53;
@@ -86,8 +88,8 @@ bool FolderExists(const std::string& path);
 // `folder` with exactly one "/" at its end ("" stays "").
 std::string WithTrailingSlash(std::string folder);
 
-// The add-in folder of this run: $VELMORA_ADDIN_FOLDER when set, else the folder of the
-// running program. Ends with "/".
-std::string DefaultAddinFolder();
+// The add-in folder of this run: the product's PREFIX_ADDIN_FOLDER variable when set, else
+// the folder of the running program. Ends with "/".
+std::string DefaultAddinFolder(const ProductIdentity& product);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/system/test_folder.h"
+#include "platform/system/test_product.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -202,9 +203,9 @@ TEST(FilesPathTest, TrailingSlash) {
 
 TEST(FilesPathTest, AddinFolderFromTheEnvironment) {
   ::setenv("VELMORA_ADDIN_FOLDER", "/opt/Velmora Accounts", 1);
-  EXPECT_EQ(DefaultAddinFolder(), "/opt/Velmora Accounts/");
+  EXPECT_EQ(DefaultAddinFolder(kTestProduct), "/opt/Velmora Accounts/");
   ::unsetenv("VELMORA_ADDIN_FOLDER");
-  const std::string own = DefaultAddinFolder();
+  const std::string own = DefaultAddinFolder(kTestProduct);
   EXPECT_TRUE(FolderExists(own)) << own;
   EXPECT_EQ(own.back(), '/');
 }

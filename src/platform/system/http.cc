@@ -59,7 +59,7 @@ std::string CurlHttpClient::GetText(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, "Velmora Accounts");
+  if (!options_.user_agent.empty()) curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.user_agent.c_str());
 
   const CURLcode result = curl_easy_perform(handle);
   if (download.too_large || result == CURLE_FILESIZE_EXCEEDED) {

@@ -30,6 +30,9 @@ struct HttpOptions {
   long total_timeout_ms = 6000;
   size_t max_body_bytes = 64 * 1024;
   int max_redirects = 3;
+  // The User-Agent the requests send, the program's name (ProductIdentity::name); none
+  // when empty.
+  std::string user_agent;
 };
 
 // The real client, on libcurl.

@@ -135,6 +135,26 @@ TEST(CurlHttpClientTest, SendsAPlainGetForThePath) {
   EXPECT_TRUE(server.request().starts_with("GET /vaversion.txt HTTP/1.1\r\n")) << server.request();
 }
 
+// The program names itself to the server as its options say, and only then.
+TEST(CurlHttpClientTest, SendsTheUserAgentItIsGiven) {
+  struct Case {
+    const char* label;
+    std::string user_agent;
+    bool sent;
+  };
+  const Case kCases[] = {{"a program's name", "Example Ledger", true}, {"no name", "", false}};
+  for (const auto& c : kCases) {
+    LoopbackServer server(Answer("200 OK", "1.0"));
+    HttpOptions options = SmallOptions();
+    options.user_agent = c.user_agent;
+    CurlHttpClient client(options);
+    EXPECT_EQ(client.GetText(server.Url()), "1.0") << c.label;
+    EXPECT_EQ(server.request().find("\r\nUser-Agent: Example Ledger\r\n") != std::string::npos, c.sent)
+        << c.label << ": " << server.request();
+    EXPECT_EQ(server.request().find("User-Agent") != std::string::npos, c.sent) << c.label;
+  }
+}
+
 TEST(CurlHttpClientTest, UnreachableAndForbiddenTargetsGiveAnEmptyText) {
   // A port nobody listens on: bind one, note it, close it.
   const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -49,11 +49,13 @@ void SpawnDetached(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-LaunchPolicy LaunchPolicy::FromEnvironment() {
+LaunchPolicy LaunchPolicy::FromEnvironment(const ProductIdentity& product) {
   LaunchPolicy policy;
-  const char* allow = std::getenv("VELMORA_ALLOW_LAUNCH");
+  const char* allow = std::getenv(product.Variable("ALLOW_LAUNCH").c_str());
   policy.enabled = allow != nullptr && std::string_view(allow) == "1";
-  if (const char* opener = std::getenv("VELMORA_OPENER"); opener != nullptr && *opener) policy.opener = opener;
+  if (const char* opener = std::getenv(product.Variable("OPENER").c_str()); opener != nullptr && *opener) {
+    policy.opener = opener;
+  }
   return policy;
 }
 

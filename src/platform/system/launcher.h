@@ -4,15 +4,17 @@
 // in it reaches the program as one argument, and nothing is interpreted by a shell.
 //
 // SpawnLauncher starts programs only when the user's configuration allows it (LaunchPolicy;
-// off unless VELMORA_ALLOW_LAUNCH=1), so that tests and unattended runs start nothing.
-// Opening uses xdg-open or the viewer VELMORA_OPENER names. RecordingLauncher only records
-// the calls. Not thread-safe.
+// off unless the product's PREFIX_ALLOW_LAUNCH=1), so that tests and unattended runs start
+// nothing. Opening uses xdg-open or the viewer PREFIX_OPENER names. RecordingLauncher only
+// records the calls. Not thread-safe.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/system/product_identity.h"
 
 namespace platform {
 
@@ -33,8 +35,9 @@ struct LaunchPolicy {
   bool enabled = false;
   std::string opener = "xdg-open";  // the program that opens documents and URLs
 
-  // VELMORA_ALLOW_LAUNCH=1 switches launching on; VELMORA_OPENER replaces the opener.
-  static LaunchPolicy FromEnvironment();
+  // The product's PREFIX_ALLOW_LAUNCH=1 switches launching on; PREFIX_OPENER replaces the
+  // opener.
+  static LaunchPolicy FromEnvironment(const ProductIdentity& product);
 };
 
 class SpawnLauncher : public Launcher {

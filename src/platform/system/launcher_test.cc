@@ -8,6 +8,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/test_folder.h"
+#include "platform/system/test_product.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -42,12 +43,12 @@ TEST(SpawnLauncherTest, SwitchedOffStartsNothing) {
 TEST(SpawnLauncherTest, PolicyFromTheEnvironment) {
   ::unsetenv("VELMORA_ALLOW_LAUNCH");
   ::unsetenv("VELMORA_OPENER");
-  EXPECT_FALSE(LaunchPolicy::FromEnvironment().enabled);
-  EXPECT_EQ(LaunchPolicy::FromEnvironment().opener, "xdg-open");
+  EXPECT_FALSE(LaunchPolicy::FromEnvironment(kTestProduct).enabled);
+  EXPECT_EQ(LaunchPolicy::FromEnvironment(kTestProduct).opener, "xdg-open");
   ::setenv("VELMORA_ALLOW_LAUNCH", "1", 1);
   ::setenv("VELMORA_OPENER", "/usr/bin/my viewer", 1);
-  EXPECT_TRUE(LaunchPolicy::FromEnvironment().enabled);
-  EXPECT_EQ(LaunchPolicy::FromEnvironment().opener, "/usr/bin/my viewer");
+  EXPECT_TRUE(LaunchPolicy::FromEnvironment(kTestProduct).enabled);
+  EXPECT_EQ(LaunchPolicy::FromEnvironment(kTestProduct).opener, "/usr/bin/my viewer");
   ::unsetenv("VELMORA_ALLOW_LAUNCH");
   ::unsetenv("VELMORA_OPENER");
 }

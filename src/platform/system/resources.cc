@@ -59,11 +59,11 @@ std::string MemoryResourceStore::Load(std::string_view name) {
   return it->second;
 }
 
-std::string DefaultResourceFolder() {
-  if (const char* configured = std::getenv("VELMORA_RESOURCE_FOLDER"); configured && *configured) {
+std::string DefaultResourceFolder(const ProductIdentity& product) {
+  if (const char* configured = std::getenv(product.Variable("RESOURCE_FOLDER").c_str()); configured && *configured) {
     return WithTrailingSlash(configured);
   }
-  return DefaultAddinFolder() + "resources/";
+  return DefaultAddinFolder(product) + "resources/";
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/product_identity.h"
+
 namespace platform {
 
 inline constexpr int kErrResourceNotFound = 326;
@@ -44,8 +46,8 @@ class MemoryResourceStore : public ResourceStore {
   std::map<std::string, std::string> resources_;  // by upper-cased name
 };
 
-// $VELMORA_RESOURCE_FOLDER when set, else the folder "resources" in the add-in folder.
-// Ends with "/".
-std::string DefaultResourceFolder();
+// The product's PREFIX_RESOURCE_FOLDER variable when set, else the folder "resources" in
+// the add-in folder. Ends with "/".
+std::string DefaultResourceFolder(const ProductIdentity& product);
 
 }  // namespace platform

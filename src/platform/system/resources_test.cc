@@ -5,6 +5,7 @@
 #include "platform/system/files.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
+#include "platform/system/test_product.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -82,7 +83,7 @@ TEST(SystemServicesTest, RealSystemIsConfiguredFromTheEnvironment) {
   ::setenv("VELMORA_ADDIN_FOLDER", (folder / "addin").c_str(), 1);
   ::unsetenv("VELMORA_ALLOW_LAUNCH");
   {
-    RealSystem real;
+    RealSystem real(kTestProduct);
     const SystemServices services = real.Services();
     services.settings->SaveSetting("Velmora", "Velmora Accounts", "UpdateCheck", "45300");
     EXPECT_TRUE(FileExists(folder / "velmora/settings.ini"));
@@ -93,6 +94,33 @@ TEST(SystemServicesTest, RealSystemIsConfiguredFromTheEnvironment) {
     EXPECT_THROW(services.resources->Load("IMGSHEET"), HostError);  // no resources folder there
   }
   ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("VELMORA_ADDIN_FOLDER");
+}
+
+// The host model names no program of its own: the settings folder, the settings file's
+// opening comment and the environment a run reads all follow the identity it is given.
+TEST(SystemServicesTest, RealSystemTakesItsNamesFromTheProduct) {
+  const ProductIdentity product{"Example Ledger", "example", "EXAMPLE_"};
+  TestFolder folder;
+  ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  ::setenv("EXAMPLE_ADDIN_FOLDER", (folder / "ledger").c_str(), 1);
+  ::setenv("EXAMPLE_RESOURCE_FOLDER", (folder / "pictures").c_str(), 1);
+  ::setenv("VELMORA_ADDIN_FOLDER", (folder / "other").c_str(), 1);
+  {
+    RealSystem real(product);
+    const SystemServices services = real.Services();
+    services.settings->SaveSetting("Example", "Ledger", "Format", "QIF");
+    const std::string text = ReadBinaryFile(folder / "example/settings.ini");
+    EXPECT_TRUE(text.starts_with("# Per-user settings of Example Ledger: [application/section], then key=value.\n"))
+        << text;
+    EXPECT_EQ(services.addin_folder, folder / "ledger/");
+    std::filesystem::create_directories(folder / "pictures");
+    ReplaceFileContent(folder / "pictures/IMGSHEET.png", "picture");
+    EXPECT_EQ(services.resources->Load("IMGSHEET"), "picture");
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("EXAMPLE_ADDIN_FOLDER");
+  ::unsetenv("EXAMPLE_RESOURCE_FOLDER");
   ::unsetenv("VELMORA_ADDIN_FOLDER");
 }
 

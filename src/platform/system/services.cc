@@ -4,11 +4,22 @@
 
 namespace platform {
 
-RealSystem::RealSystem()
-    : settings_(DefaultSettingsPath()),
-      launcher_(LaunchPolicy::FromEnvironment()),
-      resources_(DefaultResourceFolder()),
-      addin_folder_(DefaultAddinFolder()) {}
+namespace {
+
+HttpOptions OptionsFor(const ProductIdentity& product) {
+  HttpOptions options;
+  options.user_agent = product.name;
+  return options;
+}
+
+}  // namespace
+
+RealSystem::RealSystem(const ProductIdentity& product)
+    : settings_(DefaultSettingsPath(product), product.name),
+      http_(OptionsFor(product)),
+      launcher_(LaunchPolicy::FromEnvironment(product)),
+      resources_(DefaultResourceFolder(product)),
+      addin_folder_(DefaultAddinFolder(product)) {}
 
 SystemServices RealSystem::Services() {
   return {&settings_, &clock_, &keyboard_, &http_, &launcher_, &resources_, addin_folder_, kComponentVersion};

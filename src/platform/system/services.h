@@ -1,8 +1,8 @@
 // SystemServices is the one handle through which the application gives the add-in code
 // its view of the machine: settings, clock, keyboard, HTTP, program launch, resources, the
 // add-in folder and the component version. The services are interfaces; the application
-// hands out the real ones (RealSystem) and a test the fakes (FakeSystem), so that no
-// add-in procedure reaches the machine by itself.
+// hands out the real ones (RealSystem, made for the program's ProductIdentity) and a test
+// the fakes (FakeSystem), so that no add-in procedure reaches the machine by itself.
 //
 // SystemServices only points at services it does not own; whoever built it keeps them
 // alive. Not thread-safe.
@@ -15,6 +15,7 @@
 #include "platform/system/http.h"
 #include "platform/system/keyboard.h"
 #include "platform/system/launcher.h"
+#include "platform/system/product_identity.h"
 #include "platform/system/resources.h"
 #include "platform/system/settings.h"
 #include "platform/system/version.h"
@@ -32,13 +33,14 @@ struct SystemServices {
   ComponentVersion version = kComponentVersion;
 };
 
-// The services of a real run, configured from the environment: the settings file at
-// DefaultSettingsPath(), the system clock, no keyboard events, libcurl, a launcher that
-// starts programs only when VELMORA_ALLOW_LAUNCH=1, resources from DefaultResourceFolder()
-// and the add-in folder from DefaultAddinFolder().
+// The services of a real run of `product`, configured from the environment: the settings
+// file at DefaultSettingsPath(), the system clock, no keyboard events, libcurl sending the
+// product's name as its user agent, a launcher that starts programs only when the
+// product's PREFIX_ALLOW_LAUNCH=1, resources from DefaultResourceFolder() and the add-in
+// folder from DefaultAddinFolder().
 class RealSystem {
  public:
-  RealSystem();
+  explicit RealSystem(const ProductIdentity& product);
   SystemServices Services();
 
  private:
@@ -59,7 +61,7 @@ struct FakeSystem {
   FakeHttpClient http;
   RecordingLauncher launcher;
   MemoryResourceStore resources;
-  std::string addin_folder = "/opt/velmora/";
+  std::string addin_folder = "/opt/addin/";
   ComponentVersion version = kComponentVersion;
 
   SystemServices Services();

@@ -20,9 +20,13 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kFileComment =
-    "# Per-user settings of Velmora Accounts: [application/section], then key=value.\n"
-    "# A backslash escapes the next character; \\n, \\r, \\t and \\xHH are control characters.";
+// The comment a new settings file opens with, naming the program whose file it is.
+std::string FileComment(std::string_view product_name) {
+  return fmt::format(
+      "# Per-user settings{}{}: [application/section], then key=value.\n"
+      "# A backslash escapes the next character; \\n, \\r, \\t and \\xHH are control characters.",
+      product_name.empty() ? "" : " of ", product_name);
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -171,10 +175,10 @@ SettingsDocument SettingsDocument::Parse(std::string_view text) {
   return document;
 }
 
-std::string SettingsDocument::Serialize() const {
+std::string SettingsDocument::Serialize(std::string_view product_name) const {
   std::string out;
   if (preamble_.empty()) {
-    out += kFileComment;
+    out += FileComment(product_name);
     out += '\n';
   }
   for (const std::string& line : preamble_) out += line + '\n';
@@ -250,7 +254,8 @@ SettingList SettingsDocument::List(std::string_view app, std::string_view sectio
 
 // ---- FileSettingsStore ----
 
-FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {}
+FileSettingsStore::FileSettingsStore(std::string path, std::string product_name)
+    : path_(std::move(path)), product_name_(std::move(product_name)) {}
 
 SettingsDocument FileSettingsStore::Load() const {
   try {
@@ -292,7 +297,7 @@ bool FileSettingsStore::Update(Change change) {
   // Read again under the lock: another program may have written since our last look.
   SettingsDocument document = Load();
   const bool changed = change(document);
-  if (changed) ReplaceFileContent(path_, document.Serialize());
+  if (changed) ReplaceFileContent(path_, document.Serialize(product_name_));
   return changed;
 }
 
@@ -366,7 +371,7 @@ SettingList MemorySettingsStore::GetAllSettings(std::string_view app, std::strin
   return document_.List(app, section);
 }
 
-std::string DefaultSettingsPath() {
+std::string DefaultSettingsPath(const ProductIdentity& product) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
     base = xdg;
@@ -378,7 +383,7 @@ std::string DefaultSettingsPath() {
     }
     base = std::string(home) + "/.config";
   }
-  return WithTrailingSlash(base) + "velmora/settings.ini";
+  return WithTrailingSlash(base) + product.settings_folder + "/settings.ini";
 }
 
 }  // namespace platform

@@ -4,9 +4,12 @@
 // spelling it was first saved with.
 //
 // FileSettingsStore keeps them in one readable file, by default
-// $XDG_CONFIG_HOME/velmora/settings.ini (~/.config when the variable is unset):
+// $XDG_CONFIG_HOME/<the program's settings folder>/settings.ini (~/.config when the
+// variable is unset), which opens with a comment naming the program:
 //
-//   [Velmora/Velmora Accounts]
+//   # Per-user settings of Example Ledger: [application/section], then key=value.
+//   ...
+//   [Example/Ledger]
 //   Format=QIF
 //   UpdateCheck=45322.5
 //
@@ -30,6 +33,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/system/product_identity.h"
 
 namespace platform {
 
@@ -59,7 +64,9 @@ class SettingsStore {
 class SettingsDocument {
  public:
   static SettingsDocument Parse(std::string_view text);
-  std::string Serialize() const;
+  // A document that was parsed keeps its opening lines; a new one opens with a comment
+  // that names `product_name`, the program whose file it is.
+  std::string Serialize(std::string_view product_name) const;
 
   const std::string* Find(std::string_view app, std::string_view section, std::string_view key) const;
   void Set(std::string_view app, std::string_view section, std::string_view key, std::string_view value);
@@ -86,10 +93,10 @@ class SettingsDocument {
 };
 
 // Settings kept in one file. `path` is the settings file; its folder is created on the
-// first save.
+// first save. A new file's opening comment names `product_name`.
 class FileSettingsStore : public SettingsStore {
  public:
-  explicit FileSettingsStore(std::string path);
+  explicit FileSettingsStore(std::string path, std::string product_name = "");
 
   std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
                          std::string_view default_value = "") override;
@@ -109,6 +116,7 @@ class FileSettingsStore : public SettingsStore {
   bool Update(Change change);
 
   std::string path_;
+  std::string product_name_;
 };
 
 // Settings held in memory only: the store for tests and for a run that must not touch the
@@ -127,8 +135,8 @@ class MemorySettingsStore : public SettingsStore {
   SettingsDocument document_;
 };
 
-// $XDG_CONFIG_HOME/velmora/settings.ini, or ~/.config/velmora/settings.ini when the
-// variable is unset or not an absolute path.
-std::string DefaultSettingsPath();
+// $XDG_CONFIG_HOME/FOLDER/settings.ini, or ~/.config/FOLDER/settings.ini when the
+// variable is unset or not an absolute path; FOLDER is the product's settings folder.
+std::string DefaultSettingsPath(const ProductIdentity& product);
 
 }  // namespace platform

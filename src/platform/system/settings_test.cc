@@ -11,6 +11,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/test_folder.h"
+#include "platform/system/test_product.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -241,7 +242,7 @@ TEST(SettingsPathTest, FollowsXdgConfigHome) {
       ::unsetenv("XDG_CONFIG_HOME");
     }
     ::setenv("HOME", c.home, 1);
-    EXPECT_EQ(DefaultSettingsPath(), c.path) << (c.xdg ? c.xdg : "unset");
+    EXPECT_EQ(DefaultSettingsPath(kTestProduct), c.path) << (c.xdg ? c.xdg : "unset");
   }
   ::setenv("HOME", saved_home.c_str(), 1);
   if (saved_xdg) {

@@ -10,7 +10,7 @@ namespace platform {
 class TestFolder {
  public:
   TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-system-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "system-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

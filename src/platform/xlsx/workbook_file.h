@@ -124,6 +124,28 @@ class TemplateNumbering {
 LoadedWorkbook NewWorkbookFromTemplate(const std::string& template_path, TemplateNumbering& numbering,
                                        const LoadOptions& options = {});
 
+// A part the model does not hold, written into the package as it is given: an add-in's
+// Ribbon definition and pictures, say. Its name has no leading "/" and is none of the
+// parts the writer makes of the book.
+struct PackagePart {
+  std::string name;
+  std::string content;
+};
+
+// A relationship from the package root ("_rels/.rels") to a part, beside the root's
+// relationship "rId1" to the workbook.
+struct PackageRelationship {
+  std::string id;
+  std::string type;
+  std::string target;
+};
+
+// A content type for the parts whose names end in ".`extension`".
+struct DefaultContentType {
+  std::string extension;
+  std::string content_type;
+};
+
 struct SaveOptions {
   std::vector<std::string> macro_names;
   // Asks the program that opens the file to recalculate every formula on load instead of
@@ -133,6 +155,11 @@ struct SaveOptions {
   // The most threads the save writes and compresses sheets on at once; 0: one per core,
   // 1: all on the calling thread. The file is the same whatever the number.
   unsigned threads = 0;
+  // Parts written after the book's own, the root relationships that point at them and the
+  // content types they need beyond those of the book's parts.
+  std::vector<PackagePart> extra_parts;
+  std::vector<PackageRelationship> package_relationships;
+  std::vector<DefaultContentType> default_content_types;
 };
 
 // Writes the book to `path` (replacing it atomically) without changing the book: the

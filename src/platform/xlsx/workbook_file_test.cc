@@ -422,5 +422,47 @@ TEST_F(WorkbookFileTest, EveryPartIsWellFormedWhateverTheTexts) {
   EXPECT_EQ(read->input_message, "Message \xEF\xBF\xBF\xEF\xBF\xBD");
 }
 
+// Parts the model does not hold (an add-in's Ribbon definition and pictures) travel in the
+// package as given, related from the package root and typed by their extension, and leave
+// the book that is read back as it was.
+TEST_F(WorkbookFileTest, ExtraPartsAreWrittenWithTheirRelationshipsAndContentTypes) {
+  auto book = FeatureBook();
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  const std::string picture("\x89PNG\r\n\x1A\n\0\xFF", 10);
+  SaveOptions options;
+  options.extra_parts = {{"custom/part.xml", "<part/>"}, {"custom/images/a&b.png", picture}};
+  options.package_relationships = {{"rIdExtra", "urn:example:extra", "custom/part.xml"}};
+  options.default_content_types = {{"png", "image/png"}};
+  const std::string path = folder_ / "Extra.xlsx";
+  WriteWorkbookFile(*book, path, options);
+
+  const auto [order, parts] = PartsInOrder(path);
+  ASSERT_GE(order.size(), size_t{3});
+  EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
+            (std::vector<std::string>{"custom/part.xml", "custom/images/a&b.png"}));
+  EXPECT_EQ(parts.at("custom/part.xml"), "<part/>");
+  EXPECT_TRUE(parts.at("custom/images/a&b.png") == picture);
+
+  pugi::xml_document rels;
+  ASSERT_TRUE(rels.load_string(parts.at("_rels/.rels").c_str()));
+  std::vector<std::string> targets;
+  for (pugi::xml_node rel : rels.child("Relationships").children("Relationship"))
+    targets.push_back(fmt::format("{} {} {}", rel.attribute("Id").value(), rel.attribute("Type").value(),
+                                  rel.attribute("Target").value()));
+  ASSERT_EQ(targets.size(), size_t{2});
+  EXPECT_THAT(targets[0], ::testing::StartsWith("rId1 "));
+  EXPECT_EQ(targets[1], "rIdExtra urn:example:extra custom/part.xml");
+
+  pugi::xml_document types;
+  ASSERT_TRUE(types.load_string(parts.at("[Content_Types].xml").c_str()));
+  EXPECT_STREQ(
+      types.child("Types").find_child_by_attribute("Default", "Extension", "png").attribute("ContentType").value(),
+      "image/png");
+
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*loaded.book)), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace platform

@@ -905,11 +905,19 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   workbook_rels += "</Relationships>";
   package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load, has_macros));
   package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
+  std::string root_rels;
+  for (const PackageRelationship& extra : options.package_relationships) {
+    root_rels +=
+        "<Relationship" + Attr("Id", extra.id) + Attr("Type", extra.type) + Attr("Target", extra.target) + "/>";
+  }
+  for (const DefaultContentType& extra : options.default_content_types) {
+    overrides += "<Default" + Attr("Extension", extra.extension) + Attr("ContentType", extra.content_type) + "/>";
+  }
   package.Add("_rels/.rels",
               std::string(kXmlHeader) +
                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                   "<Relationship Id=\"rId1\" Type=\"" +
-                  kRelOfficeDocument + "\" Target=\"xl/workbook.xml\"/></Relationships>");
+                  kRelOfficeDocument + "\" Target=\"xl/workbook.xml\"/>" + root_rels + "</Relationships>");
   package.Add(
       "[Content_Types].xml",
       std::string(kXmlHeader) +
@@ -918,6 +926,7 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
           "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
           MainContentType(format) + "\"/>" + overrides + "</Types>");
+  for (const PackagePart& extra : options.extra_parts) package.Add(extra.name, extra.content);
   try {
     package.Commit(path);
   } catch (const ReadOnlyTarget&) {

@@ -73,18 +73,12 @@ int Depth(const pugi::xml_document& doc) {
   return deepest;
 }
 
-pugi::xml_document Package::Xml(const std::string& part) const {
-  std::string content = Text(part);
-  pugi::xml_document doc;
-  Parse(part, content, /*in_place=*/false, doc);
-  return doc;
-}
+Package::XmlPart Package::Xml(const std::string& part) const { return XmlPart(part, Text(part)); }
 
-void Package::Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc) {
+void Package::Parse(const std::string& part, std::string& content, pugi::xml_document& doc) {
   // The declaration is kept as a node only so that it can be refused below.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
-  pugi::xml_parse_result result = in_place ? doc.load_buffer_inplace(content.data(), content.size(), options)
-                                           : doc.load_buffer(content.data(), content.size(), options);
+  pugi::xml_parse_result result = doc.load_buffer_inplace(content.data(), content.size(), options);
   if (!result)
     throw CorruptFile(
         fmt::format("the part {} is not well-formed XML ({} at offset {})", part, result.description(), result.offset));
@@ -107,7 +101,7 @@ std::map<std::string, Package::Relationship> Package::Relationships(const std::s
   }
   std::string rels = folder + "_rels/" + name + ".rels";
   if (!Has(rels)) return result;
-  pugi::xml_document doc = Xml(rels);
+  XmlPart doc = Xml(rels);
   ForChildren(doc.document_element(), "Relationship", [&](pugi::xml_node r) {
     Relationship entry;
     entry.type = Attribute(r, "Type").value();

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -150,9 +152,10 @@ class Package {
     return reader_.Has(part);
   }
 
+  class XmlPart;
   // Safe from several threads at once: the zip reader is used by one at a time, the XML
   // is parsed by each on its own.
-  pugi::xml_document Xml(const std::string& part) const;
+  XmlPart Xml(const std::string& part) const;
 
   std::string Text(const std::string& part) const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -177,13 +180,20 @@ class Package {
       std::lock_guard<std::mutex> lock(package_.mutex_);
       return stream_->ReadMore(out, most);
     }
+    // What is left of the part by the size the package declares for it; 0 when unknown.
+    uint64_t DeclaredRest() const {
+      return stream_->DeclaredSize() > stream_->ReadSoFar() ? stream_->DeclaredSize() - stream_->ReadSoFar() : 0;
+    }
 
    private:
     const Package& package_;
     std::unique_ptr<PackageReader::PartStream> stream_;
   };
 
-  static void Parse(const std::string& part, std::string& content, bool in_place, pugi::xml_document& doc);
+  // Parses `content` in place: the tree's names and texts point into it, so it must
+  // outlive `doc` unchanged. Parsing where the part was inflated, rather than in a copy
+  // the parser makes, keeps a long text from being copied once more.
+  static void Parse(const std::string& part, std::string& content, pugi::xml_document& doc);
 
   // Relationship id -> (type, target part or external address) of `part`.
   struct Relationship {
@@ -198,6 +208,21 @@ class Package {
  private:
   PackageReader reader_;
   mutable std::mutex mutex_;  // libzip reads one entry at a time
+};
+
+// A whole part parsed where it was inflated, which the part keeps for its tree. It stays
+// where it was made (the tree points into its text), so it is never copied or moved.
+class Package::XmlPart {
+ public:
+  XmlPart(const std::string& part, std::string text) : text_(std::move(text)) { Parse(part, text_, doc_); }
+  XmlPart(const XmlPart&) = delete;
+  XmlPart& operator=(const XmlPart&) = delete;
+
+  pugi::xml_node document_element() const { return doc_.document_element(); }
+
+ private:
+  std::string text_;
+  pugi::xml_document doc_;
 };
 
 inline bool TypeEndsWith(const std::string& type, std::string_view suffix) {

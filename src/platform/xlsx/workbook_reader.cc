@@ -218,7 +218,7 @@ class BookReader {
     for (const auto& [id, rel] : package_.Relationships(""))
       if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
     result_.format = FormatFromContentTypes(main_part);
-    pugi::xml_document workbook = package_.Xml(main_part);
+    Package::XmlPart workbook = package_.Xml(main_part);
     pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
     auto rels = package_.Relationships(main_part);
@@ -354,7 +354,7 @@ class BookReader {
     out.cells_error = nullptr;
     try {
       out.text = package_.Text(entry.part);
-      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
+      Package::Parse(entry.part, out.text, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
       return;
@@ -382,7 +382,8 @@ class BookReader {
   // one tree, which gives the same cells or the same error.
   bool DecodeInRuns(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
                     PreparedSheet& out) const {
-    SheetDataScanner scanner(reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes);
+    const size_t run = reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes;
+    SheetDataScanner scanner(run);
     const size_t block = reading_.block_bytes > 0 ? reading_.block_bytes : kSheetBlockBytes;
     SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
     std::string text;  // the part from the run being read on
@@ -420,6 +421,14 @@ class BookReader {
         text.erase(0, from);
         scanner.Drop(from);
         if (whole) return false;
+        // A row or a token longer than a run (one very long text) keeps the text growing.
+        // Growing it four times over, up to the rest of the part by the size the package
+        // declares, spares copying it at each doubling, each time into memory never touched
+        // before; the bound keeps a declared size that lies from reserving far more.
+        if (text.size() >= run && text.size() + block > text.capacity()) {
+          const auto rest = static_cast<size_t>(std::min<uint64_t>(stream.DeclaredRest(), 3 * uint64_t{text.size()}));
+          text.reserve(text.size() + rest + block);
+        }
         whole = !stream.ReadMore(text, block);
       }
     } catch (...) {
@@ -432,7 +441,7 @@ class BookReader {
     // after the rows, whether they are decoded directly.
     out.text = std::move(rest);
     try {
-      Package::Parse(entry.part, out.text, /*in_place=*/true, out.doc);
+      Package::Parse(entry.part, out.text, out.doc);
     } catch (...) {
       return false;
     }
@@ -449,7 +458,7 @@ class BookReader {
   static bool StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder) {
     pugi::xml_document doc;
     try {
-      Package::Parse(part, head, /*in_place=*/true, doc);
+      Package::Parse(part, head, doc);
     } catch (...) {
       return true;  // not a part of its own: the whole part's rest will tell
     }
@@ -458,17 +467,19 @@ class BookReader {
 
   // Decodes a run of a sheet's rows: sheetData's children from `data` on, parsed as they
   // would be within it; their nesting counts from two below the top, as it does there.
-  static bool DecodeRun(const char* data, size_t size, SheetCellDecoder& decoder) {
+  // The run is parsed in place, so its text is spent: a run is parsed once, and a row as
+  // long as the run is not copied again for its tree.
+  static bool DecodeRun(char* data, size_t size, SheetCellDecoder& decoder) {
     if (size == 0) return true;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
-    if (!run.load_buffer(data, size, options, pugi::encoding_utf8)) return false;
+    if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
     if (Depth(run) + 2 > kMaxXmlDepth) return false;
     return decoder.Rows(run);
   }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {
-    pugi::xml_document types = package_.Xml("[Content_Types].xml");
+    Package::XmlPart types = package_.Xml("[Content_Types].xml");
     std::string type;
     ForChildren(types.document_element(), "Override", [&](pugi::xml_node o) {
       if (Package::Resolve("", Attribute(o, "PartName").value()) == main_part)
@@ -482,12 +493,12 @@ class BookReader {
   }
 
   void ReadSharedStrings(const std::string& part) {
-    pugi::xml_document doc = package_.Xml(part);
+    Package::XmlPart doc = package_.Xml(part);
     ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.push_back(StringItemText(si)); });
   }
 
   void ReadMacroPart(const std::string& part) {
-    pugi::xml_document item = package_.Xml(part);
+    Package::XmlPart item = package_.Xml(part);
     pugi::xml_node root = item.document_element();
     if (LocalName(root.name()) != "macros" || std::string_view(root.attribute("xmlns").value()) != kMacroNamespace)
       return;  // another program's custom data: not ours to read

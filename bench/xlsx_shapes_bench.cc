@@ -6,7 +6,7 @@
 // system's temporary files; `growth` is the time over the previous step's.
 //
 // Each open is timed in a fresh process (this program run with --open), the fastest of
-// three. Timed in one process, the steps measure the allocator more than the reader: it
+// five. Timed in one process, the steps measure the allocator more than the reader: it
 // keeps freed blocks below a threshold that rises with the largest block freed so far
 // (up to 32 MB), and serves them again from memory already paged in, while larger blocks
 // go back to the system when freed and come back fresh, each page faulted in anew. So a
@@ -156,28 +156,28 @@ BENCHMARK(BM_OpenOneLongCellText)
     ->Arg(4 * kMB)
     ->Arg(16 * kMB)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 BENCHMARK(BM_OpenOneLongAttribute)
     ->Arg(kMB)
     ->Arg(4 * kMB)
     ->Arg(16 * kMB)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 BENCHMARK(BM_OpenOneLongSharedString)
     ->Arg(kMB)
     ->Arg(4 * kMB)
     ->Arg(16 * kMB)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 BENCHMARK(BM_OpenManySheets)
     ->Arg(1000)
     ->Arg(4000)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 
 }  // namespace

@@ -5,18 +5,22 @@
 // the square of the size takes sixteen. The files are made here, once, beside the
 // system's temporary files; `growth` is the time over the previous step's.
 //
-// Run in one go, the 16 MB steps of one long text show a growth far above four that is not the
-// reader's: the allocator serves the 4 MB step's buffers again from memory the smaller steps
-// left it, while the 16 MB step's buffers go back to the system when freed and come fresh
-// from it each run, paying for the first touch of every page (perf: page faults and memset,
-// memcpy of whole parts; no loop that grows faster than the text). Run alone
-// (--benchmark_filter=SharedString/4194304, then /16777216), or with
-// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.mmap_threshold=2000000000,
-// each step is about four times the last.
+// Each open is timed in a fresh process (this program run with --open), the fastest of
+// five. Timed in one process, the steps measure the allocator more than the reader: it
+// keeps freed blocks below a threshold that rises with the largest block freed so far
+// (up to 32 MB), and serves them again from memory already paged in, while larger blocks
+// go back to the system when freed and come back fresh, each page faulted in anew. So a
+// 4 MB step run after larger ones found its buffers warm (5 ms) and the 16 MB step paid
+// for every page (250 ms, 40 to 50 times as long), which said nothing of the reader's own
+// work: alone in a process each step is about four times the last. A fresh process gives
+// every step the same start, as a user opening a book has.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,21 +84,56 @@ void MakeFile(const std::string& shape, long size) {
   writer.Commit(path);
 }
 
+// Opens the file at `path` once in this process and prints the seconds it took, or
+// "error" and the reason.
+int OpenOnce(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    benchmark::DoNotOptimize(loaded.book.get());
+  } catch (const HostError& error) {
+    std::printf("error %s\n", error.what());
+    return 1;
+  }
+  std::printf("%.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}
+
+// The seconds this program run with --open took to open `path`; a negative figure, with
+// the reason in `error`, when it could not.
+double OpenInChild(const std::string& path, std::string& error) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  FILE* child = popen(fmt::format("'{}' --open '{}' 2>&1", self, path).c_str(), "r");
+  if (child == nullptr) {
+    error = "cannot start a process";
+    return -1;
+  }
+  std::string out;
+  char buffer[4096];
+  while (size_t got = std::fread(buffer, 1, sizeof buffer, child)) out.append(buffer, got);
+  const int status = pclose(child);
+  char* end = nullptr;
+  const double seconds = std::strtod(out.c_str(), &end);
+  if (status != 0 || end == out.c_str()) {
+    error = out.empty() ? "the process failed" : out;
+    return -1;
+  }
+  return seconds;
+}
+
 void OpenShape(benchmark::State& state, const std::string& shape) {
   const long size = state.range(0);
   MakeFile(shape, size);
   // The fastest of the runs: on a busy machine the others measure the machine.
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    try {
-      LoadedWorkbook loaded = LoadWorkbook(BenchPath(shape, size));
-      benchmark::DoNotOptimize(loaded.book.get());
-    } catch (const HostError& error) {
-      state.SkipWithError(error.what());
+    std::string error;
+    const double run = OpenInChild(BenchPath(shape, size), error);
+    if (run < 0) {
+      state.SkipWithError(error.c_str());
       return;
     }
-    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(run);
     seconds = seconds == 0 ? run : std::min(seconds, run);
   }
   state.counters["fastest_ms"] = seconds * 1000;
@@ -112,14 +151,42 @@ void BM_OpenOneLongSharedString(benchmark::State& state) { OpenShape(state, "sha
 void BM_OpenManySheets(benchmark::State& state) { OpenShape(state, "sheets"); }
 
 constexpr long kMB = 1 << 20;
-BENCHMARK(BM_OpenOneLongCellText)->Arg(kMB)->Arg(4 * kMB)->Arg(16 * kMB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenOneLongAttribute)->Arg(kMB)->Arg(4 * kMB)->Arg(16 * kMB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenOneLongCellText)
+    ->Arg(kMB)
+    ->Arg(4 * kMB)
+    ->Arg(16 * kMB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK(BM_OpenOneLongAttribute)
+    ->Arg(kMB)
+    ->Arg(4 * kMB)
+    ->Arg(16 * kMB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 BENCHMARK(BM_OpenOneLongSharedString)
     ->Arg(kMB)
     ->Arg(4 * kMB)
     ->Arg(16 * kMB)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_OpenManySheets)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK(BM_OpenManySheets)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--open") == 0) return OpenOnce(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

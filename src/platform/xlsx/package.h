@@ -78,6 +78,11 @@ class PackageReader {
     PartStream& operator=(const PartStream&) = delete;
     // Appends the part's next block (at most `most` bytes) to `out`; false at its end.
     bool ReadMore(std::string& out, size_t most = 65536);
+    // What the package says the part inflates to (within the limits, or Open refused it);
+    // 0 when it does not say. Only a hint: the part's reading trusts no declared size.
+    uint64_t DeclaredSize() const { return declared_size_; }
+    // The bytes inflated so far.
+    uint64_t ReadSoFar() const { return read_; }
 
    private:
     friend class PackageReader;

@@ -260,6 +260,34 @@ TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
   }
 }
 
+// Texts far longer than a run or a block of the part (a cell's text, an attribute, a
+// shared string), with entities and escapes that shrink as they are read, read whole and
+// the same every way, and leave the cells after them as they were.
+TEST(SheetReadingTest, LongTextsReadWholeEveryWay) {
+  TempFolder folder;
+  Parts parts = SixSheets(folder);
+  std::string written, read;
+  for (int i = 0; i < 12000; ++i) {
+    written += "a&amp;b&lt;c_x000D_d\xC3\xA9 ";
+    read += "a&b<c\rd\xC3\xA9 ";
+  }
+  parts["xl/sharedStrings.xml"] = Replaced(parts["xl/sharedStrings.xml"], "<t>Payee 1</t>", "<t>" + written + "</t>");
+  std::string& two = parts[Sheet(2)];
+  two = Replaced(two, "<c r=\"B2\"", "<c note=\"" + written + "\" r=\"B2\"");
+  two = Replaced(two, "<c r=\"G3\"", "<c r=\"F3\" t=\"inlineStr\"><is><t>" + written + "</t></is></c><c r=\"G3\"");
+  const std::string path = folder / "long.xlsx";
+  xlsx_test::WriteParts(parts, path);
+  ExpectSameAsReference(path, "long texts");
+  for (const SheetReading& way : kWays) {
+    SCOPED_TRACE("runs of " + std::to_string(way.run_bytes) + ", blocks of " + std::to_string(way.block_bytes));
+    LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
+    EXPECT_TRUE(loaded.book->GetWorksheet(1)->Cells(1, 2).Value() == Variant(read));
+    EXPECT_TRUE(loaded.book->GetWorksheet(2)->Cells(3, 6).Value() == Variant(read));
+    EXPECT_TRUE(loaded.book->GetWorksheet(2)->Cells(3, 7).Value().IsEmpty());
+    EXPECT_TRUE(loaded.book->GetWorksheet(2)->Cells(3, 3).Value() == Variant(4.5));
+  }
+}
+
 // A sheet part changed by hand reads the same whether its rows are parsed a run at a time
 // or whole: the same cells, warnings and first error.
 TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {

@@ -1,0 +1,309 @@
+// Decoding a sheet's cells (see sheet_cell_decoder.h).
+#include "platform/xlsx/sheet_cell_decoder.h"
+
+#include <cctype>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "platform/sheets/workbook.h"
+#include "platform/values/conversions.h"
+#include "platform/values/text.h"
+#include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/package_xml.h"
+
+namespace platform::xlsx::internal {
+
+namespace {
+
+// "2024-03-05", "2024-03-05T14:30:00", "2024-03-05T14:30:00.250Z" as a date serial.
+std::optional<double> IsoDateTime(std::string_view text) {
+  text = TrimNumber(text);
+  auto field = [&](size_t at, size_t width) -> std::optional<int> {
+    if (at + width > text.size()) return std::nullopt;
+    int value = 0;
+    for (size_t i = at; i < at + width; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  if (!year || !month || !day || text[4] != '-' || text[7] != '-') return std::nullopt;
+  if (*year < 1900 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  double serial = DateSerial(*year, *month, *day);
+  int y = 0, m = 0, d = 0;
+  SplitDateSerial(serial, &y, &m, &d);
+  if (m != *month) return std::nullopt;  // 2023-02-30
+  if (text.size() == 10) return serial;
+  if (text[10] != 'T') return std::nullopt;
+  auto hour = field(11, 2), minute = field(14, 2);
+  if (!hour || !minute || text[13] != ':' || *hour > 23 || *minute > 59) return std::nullopt;
+  double second = 0;
+  std::string_view rest = text.substr(16);
+  if (!rest.empty() && rest.back() == 'Z') rest.remove_suffix(1);
+  if (!rest.empty()) {
+    if (rest.front() != ':') return std::nullopt;
+    std::optional<double> s = StrictDouble(rest.substr(1));
+    if (!s || *s < 0 || *s >= 61 || !std::isdigit(static_cast<unsigned char>(rest[1]))) return std::nullopt;
+    second = *s;
+  }
+  return serial + TimeSerial(*hour, *minute, second);
+}
+
+// A cell that shares the formula of a first cell the file lacks, or whose formula cannot
+// be read: the cell's own formula cannot be known, and keeping its value would lose it.
+[[noreturn]] void ThrowSharedWithoutMaster(const std::string& sheet, int row, int column, int si) {
+  throw CorruptFile(fmt::format("sheet '{}' {} shares formula {}, whose first cell is missing or cannot be read", sheet,
+                                CellName(row, column), si));
+}
+
+// The formula of a cell whose file text (without "=") is `text`, parsed where the cell
+// stands: what entering "=" and the text in the cell would store. The one place a cell's
+// formula is parsed on the way into a cell store.
+// `above` is the formula of the cell just above, if any: a column of one formula filled
+// down then shares one tree, as it does when the formulas are written into the sheet.
+Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above) {
+  Formula formula = Formula::ParseA1("=" + text, where);
+  if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
+  return formula;
+}
+
+// The attributes and children of a <c> a cell is read from, found in one pass over each
+// (the first of a name, as Attribute and Child find it).
+struct CellParts {
+  pugi::xml_attribute r, s, t;
+  pugi::xml_node v, f, is;
+};
+
+CellParts PartsOf(pugi::xml_node c) {
+  CellParts parts;
+  for (pugi::xml_attribute a : c.attributes()) {
+    std::string_view name = LocalName(a.name());
+    if (name.size() != 1) continue;
+    if (name[0] == 'r' && !parts.r)
+      parts.r = a;
+    else if (name[0] == 's' && !parts.s)
+      parts.s = a;
+    else if (name[0] == 't' && !parts.t)
+      parts.t = a;
+  }
+  for (pugi::xml_node child : c.children()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view name = LocalName(child.name());
+    if (name == "v" && !parts.v)
+      parts.v = child;
+    else if (name == "f" && !parts.f)
+      parts.f = child;
+    else if (name == "is" && !parts.is)
+      parts.is = child;
+  }
+  return parts;
+}
+
+// `value` as writing it to a cell as a constant stores it: "" leaves the cell empty, and
+// text enters as valid UTF-8. False when the cell holds no value.
+bool StoreConstant(Cell& cell, Variant value) {
+  if (value.IsEmpty() || (value.IsString() && value.String().empty())) return false;
+  if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+  cell.value = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+// A cell's value as the file stores it, without its formula. A value that does not
+// read as its type says is kept as the text it is, with a warning.
+Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
+                  std::string_view type, size_t xf, int row, int column, const std::string& sheet,
+                  std::vector<std::string>& warnings) {
+  if (type == "inlineStr") return StringItemText(is);
+  if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
+  std::string_view text = v.child_value();
+  auto mistyped = [&](const char* expected) {
+    warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet,
+                                   CellName(row, column), UnescapeOoxml(text), expected));
+    return Variant(UnescapeOoxml(text));
+  };
+  if (type == "s") {
+    std::optional<int> index = StrictInt(text);
+    if (!index || *index < 0 || static_cast<size_t>(*index) >= book.strings->size())
+      throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
+                                    CellName(row, column), text));
+    return (*book.strings)[static_cast<size_t>(*index)];
+  }
+  if (type == "str") return UnescapeOoxml(text);
+  if (type == "b") {
+    std::string_view flag = TrimNumber(text);
+    if (flag == "1" || flag == "true") return true;
+    if (flag == "0" || flag == "false") return false;
+    return mistyped("a Boolean");
+  }
+  if (type == "e") {
+    CellError error;
+    if (ParseErrorText(text, &error)) return error;
+    return mistyped("an error value");
+  }
+  if (type == "d") {
+    if (std::optional<double> serial = IsoDateTime(text)) return Variant::Date(*serial);
+    return mistyped("a date");
+  }
+  if (!type.empty() && type != "n") return mistyped(fmt::format("of a known type (t=\"{}\")", type).c_str());
+  if (TrimNumber(text).empty()) return Variant();
+  std::optional<double> number = StrictDouble(text);
+  if (!number) return mistyped("a number");
+  if (book.xf_is_date[xf]) return Variant::Date(book.date1904 ? *number + 1462 : *number);
+  return *number;
+}
+
+// The warning for a formula the model cannot read, kept as the file wrote it.
+std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
+                               const char* reason) {
+  return fmt::format(
+      "sheet '{}' {}: formula ={} not understood ({}); kept as the file wrote it, with its cached "
+      "value, and not calculated",
+      sheet, CellName(row, column), text, reason);
+}
+
+// The text of a cell's shared formula `f` (its own text `text`, empty but in the first
+// cell): the first cell records the formula for the cells that follow, which take it moved
+// to their place. A first cell whose formula cannot be read is kept as written by the
+// caller, and the cells sharing it are refused.
+std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pugi::xml_node f, std::string text,
+                              int row, int column, const FormulaContext& where, const SheetLimits& limits,
+                              const std::string& sheet_name) {
+  const int si = AttributeInt(f, "si", -1);
+  if (!text.empty()) {
+    try {
+      shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where), row, column});
+    } catch (const HostError&) {
+      shared.erase(si);
+    }
+    return text;
+  }
+  auto master = shared.find(si);
+  if (master == shared.end()) ThrowSharedWithoutMaster(sheet_name, row, column, si);
+  return master->second.formula.Moved(row - master->second.row, column - master->second.column, limits)
+      .ToA1(where)
+      .substr(1);
+}
+
+bool SheetCellDecoder::Start(pugi::xml_node root) const {
+  if (book_.default_is_text) return false;
+  for (pugi::xml_node col : Child(root, "cols").children()) {
+    if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
+    pugi::xml_attribute style = Attribute(col, "style");
+    if (style && StrictInt(style.value()) != 0) return false;
+  }
+  return true;
+}
+
+bool SheetCellDecoder::Rows(pugi::xml_node parent) {
+  if (out_.cells_error) return true;  // the rows after an error are not read
+  try {
+    for (pugi::xml_node row : parent.children()) {
+      if (row.type() != pugi::node_element || LocalName(row.name()) != "row") continue;
+      if (stop_.load(std::memory_order_relaxed)) return false;
+      if (!Row(row)) return false;
+    }
+  } catch (...) {
+    out_.cells_error = std::current_exception();
+  }
+  return true;
+}
+
+bool SheetCellDecoder::Row(pugi::xml_node row) {
+  const SheetLimits& limits = book_.limits;
+  pugi::xml_attribute r, custom_height, height, hidden, custom_format;
+  for (pugi::xml_attribute a : row.attributes()) {
+    std::string_view name = LocalName(a.name());
+    if (name == "r" && !r)
+      r = a;
+    else if (name == "customHeight" && !custom_height)
+      custom_height = a;
+    else if (name == "ht" && !height)
+      height = a;
+    else if (name == "hidden" && !hidden)
+      hidden = a;
+    else if (name == "customFormat" && !custom_format)
+      custom_format = a;
+  }
+  row_number_ = IntOf(row, r, "r", row_number_ + 1);
+  if (row_number_ < 1 || row_number_ > limits.max_rows)
+    throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
+  if (row_number_ <= last_row_) return false;
+  const bool custom = BoolOf(custom_height, false);
+  out_.rows.push_back(
+      {row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0, BoolOf(hidden, false)});
+  if (BoolOf(custom_format, false)) return false;
+  last_row_ = row_number_;
+  const int row_number = row_number_;
+  const size_t xf_count = book_.xf_is_date.size();
+  int column = 0, last_column = 0;
+  for (pugi::xml_node c : row.children()) {
+    if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+    const CellParts parts = PartsOf(c);
+    int cell_row = row_number;
+    if (parts.r) {
+      if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number || column > limits.max_columns)
+        throw CorruptFile(
+            fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet_, parts.r.value(), row_number));
+    } else {
+      ++column;
+    }
+    if (column <= last_column || column > limits.max_columns) return false;
+    last_column = column;
+    const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
+    Variant value = CellValue(book_, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
+                              column, cell_sheet_, out_.warnings);
+    Cell cell;
+    bool stored = false;
+    if (!parts.f) {
+      stored = StoreConstant(cell, std::move(value));
+    } else {
+      // As the serial reader's ReadFormula, for a cell that is still empty.
+      std::string text = ElementText(parts.f);
+      where_.row = row_number;
+      where_.column = column;
+      if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
+        text = SharedFormulaText(shared_, parts.f, std::move(text), row_number, column, where_, limits, cell_sheet_);
+      }
+      try {
+        if (text == "TRUE()" || text == "FALSE()") {
+          stored = StoreConstant(cell, Variant(text == "TRUE()"));
+        } else if (text.empty()) {
+          stored = StoreConstant(cell, std::move(value));
+        } else {
+          const auto above = column_formulas_.find(column);
+          Formula formula = CellFormula(text, where_,
+                                        above != column_formulas_.end() && above->second.first == row_number - 1
+                                            ? &above->second.second
+                                            : nullptr);
+          column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
+          cell.formula = std::move(formula);
+          cell.value = std::move(value);
+          stored = true;
+        }
+      } catch (const HostError& error) {
+        out_.warnings.push_back(KeptFormulaWarning(where_.sheet, row_number, column, text, error.what()));
+        cell.formula = Formula::Opaque(text);
+        if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+        cell.value = std::move(value);
+        stored = true;
+      }
+    }
+    // A cell without a value exists only for a format other than the default, as
+    // formatting an empty cell leaves it.
+    if (!stored && book_.xf_is_default[xf]) continue;
+    cell.format = static_cast<uint32_t>(xf);
+    row_cells_.push_back(CellStore::Entry{column, std::move(cell)});
+  }
+  if (!row_cells_.empty()) {
+    out_.cells.AppendRow(row_number, CellStore::Row(std::make_move_iterator(row_cells_.begin()),
+                                                    std::make_move_iterator(row_cells_.end())));
+    row_cells_.clear();
+  }
+  return true;
+}
+
+}  // namespace platform::xlsx::internal

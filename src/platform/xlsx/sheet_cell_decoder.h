@@ -1,0 +1,126 @@
+// Decoding a sheet's cells: a cell's value as the file stores it (CellValue), the text
+// of a formula the file shares among cells, and SheetCellDecoder, which decodes the rows
+// of a <sheetData> (whole, or run by run as the row scanner cuts them) into a cell store
+// without the book, so that sheets can be decoded on several threads at once. What is
+// decoded is what writing each cell through the object model would leave; a sheet where
+// the two ways might differ is declined and read through the object model instead.
+//
+// Internal to the reader. A decoder decodes one sheet on one thread; the CellReadContext
+// it reads against is shared by all and never changes while sheets are read.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/formula/formula.h"
+#include "platform/formula/reference.h"
+#include "platform/sheets/cell_store.h"
+#include "platform/values/variant.h"
+
+namespace platform::xlsx::internal {
+
+// What every sheet's cells are read against, settled before the first sheet is read and
+// never changed while sheets are read, so that threads reading sheets at once can share it.
+struct CellReadContext {
+  const std::vector<std::string>* strings = nullptr;  // the shared strings
+  std::vector<char> xf_is_date;                       // per cell format of the file: it shows numbers as dates
+  std::vector<char> xf_is_default;                    // per cell format of the file: it is the book's default format
+  bool date1904 = false;
+  bool default_is_text = false;  // the default format is "@", under which a formula is text
+  SheetLimits limits;
+};
+
+// A cell's value as the file stores it, without its formula. A value that does not
+// read as its type says is kept as the text it is, with a warning.
+Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
+                  std::string_view type, size_t xf, int row, int column, const std::string& sheet,
+                  std::vector<std::string>& warnings);
+
+// The warning for a formula the model cannot read, kept as the file wrote it.
+std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
+                               const char* reason);
+
+// The first formula of a group the file shares down (or across) cells, with where it stands.
+struct SharedFormula {
+  Formula formula;
+  int row;
+  int column;
+};
+
+// The text of a cell's shared formula `f` (its own text `text`, empty but in the first
+// cell): the first cell records the formula for the cells that follow, which take it moved
+// to their place. A first cell whose formula cannot be read is kept as written by the
+// caller, and the cells sharing it are refused.
+std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pugi::xml_node f, std::string text,
+                              int row, int column, const FormulaContext& where, const SheetLimits& limits,
+                              const std::string& sheet_name);
+
+// One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
+// decoded directly (SheetCellDecoder), its cells in a store of their own and its rows'
+// settings, with the warnings and the first error met in them; the book's thread attaches
+// it where the sheet is read, so that warnings and errors come in the order they always
+// do.
+struct PreparedSheet {
+  std::exception_ptr read_error;  // the part could not be read or is no well-formed XML
+  std::string text;               // the part's content, which doc is parsed within
+  pugi::xml_document doc;         // without its sheetData once the cells are decoded
+  bool cells_decoded = false;     // else the cells are read from doc through the object model
+  CellStore cells;                // each cell's format is its xf in the file until attached
+  struct RowSettings {
+    int row;
+    bool custom_height;
+    double height;
+    bool hidden;
+  };
+  std::vector<RowSettings> rows;  // every row read, in the file's order
+  std::vector<std::string> warnings;
+  std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
+};
+
+// The cells of one sheet's <sheetData>, decoded into `out` without the book, so that
+// sheets can be decoded on several threads at once: the store ends as writing each cell
+// through the object model (the serial reader) would leave it, each cell carrying its xf
+// for the format, which the book's thread resolves. Only sheets where the two ways
+// plainly agree are decoded so: rows and cells in ascending order, no formats of whole
+// rows or columns, a default format that is not text. Start or Rows says false for any
+// other sheet (what was decoded is then dropped). An error is kept in `out` with what
+// came before it, and ends the decoding. The rows may come in several runs (Rows once
+// for each), so that a large sheet's rows need not be parsed into one tree at once.
+// `cell_sheet` names the sheet in warnings about values, `where` in those about formulas
+// (the file's spelling and the sheet's name), as the serial reader does.
+class SheetCellDecoder {
+ public:
+  SheetCellDecoder(const CellReadContext& book, const std::string& cell_sheet, FormulaContext where,
+                   const std::atomic<bool>& stop, PreparedSheet& out)
+      : book_(book), cell_sheet_(cell_sheet), where_(std::move(where)), stop_(stop), out_(out) {}
+
+  // Whether the sheet, from its root (of which only what precedes the rows is read), is
+  // of the kind decoded directly.
+  bool Start(pugi::xml_node root) const;
+
+  // Decodes the rows among `parent`'s children, after those of earlier runs.
+  bool Rows(pugi::xml_node parent);
+
+ private:
+  bool Row(pugi::xml_node row);
+
+  const CellReadContext& book_;
+  const std::string& cell_sheet_;
+  FormulaContext where_;
+  const std::atomic<bool>& stop_;
+  PreparedSheet& out_;
+  std::vector<CellStore::Entry> row_cells_;
+  std::unordered_map<int, SharedFormula> shared_;
+  // By column: the row of the last formula read and the formula.
+  std::unordered_map<int, std::pair<int, Formula>> column_formulas_;
+  int row_number_ = 0, last_row_ = 0;
+};
+
+}  // namespace platform::xlsx::internal

@@ -72,7 +72,7 @@ bool bACReadAccounts(CollectionPtr<CAccount>& colAccounts) {
     // Calculation is manual inside commands: the Sheet column must show current names.
     if (gwksAccounts) gwksAccounts->Calculate();
     TACSheetParams ac;
-    if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+    Check(bACReadSheetParams(ac));
 
     // The account data sheets with the account each names in its ptrAccName cell, taken
     // once per read and only when an account has lost its sheet.
@@ -116,7 +116,7 @@ bool bACReadAccounts(CollectionPtr<CAccount>& colAccounts) {
     }
 
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     if (colAccounts->Count() > 0 && !bs.bEmpty && bs.lNumRows >= 1) {
       const platform::VariantArray block =
           BlockOf(Deref(gwksBalSheet).Cells(bs.lFirstRow + 1, bs.lFirstCol).Resize(bs.lNumRows, bs.lNumCols).Value());
@@ -136,7 +136,7 @@ bool bACWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
   const bool bResult = RunInErrorFrame(kModule, "bACWriteAccounts", false, [&] {
     DisableScreenUpdating(bScreen);
     TACSheetParams ac;
-    if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+    Check(bACReadSheetParams(ac));
     auto& accounts = Deref(colAccounts);
     if (accounts.Count() > 0 && accounts.Item(accounts.Count())->sName == kAdjAccount)
       accounts.Remove(accounts.Count());
@@ -228,7 +228,7 @@ void ACAddAdjAccount(CollectionPtr<CAccount>& colAccounts) {
 
 void ACUpdateNames() {
   TACSheetParams ac;
-  if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+  Check(bACReadSheetParams(ac));
   std::string sValue = "FALSE";
   if (ac.lLastRow - ac.lFirstRow >= 1) {
     sValue = sQuotedSheetName(gwksAccounts->Name()) + "!" +
@@ -239,7 +239,7 @@ void ACUpdateNames() {
 
 void ACSetAccountHyperlink() {
   TACSheetParams ac;
-  if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+  Check(bACReadSheetParams(ac));
   if (ac.lNumRows < 1) return;
   TSheetProtection protection;
   UnprotectSheetTemporarily(gwksAccounts, protection);

@@ -64,7 +64,7 @@ void BSGetTableExtent(const TBSSheetParams& udtParams, TTableExtent& udtExtent) 
 bool bBSUpdateFormula() {
   const bool bResult = RunInErrorFrame(kModule, "bBSUpdateFormula", false, [&] {
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
     ws.Unprotect("");
     // From the first account row down to the row above the Total row, the Adjustments
@@ -87,7 +87,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
   const bool bResult = RunInErrorFrame(kModule, "bBSWriteAccounts", false, [&] {
     DisableScreenUpdating(bScreen);
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
     ws.Unprotect("");
     const auto& accounts = Deref(colAccounts);
@@ -165,7 +165,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
     }
 
     RemoveAccountLinksFrom(lCount + 1);
-    if (!bBSUpdateFormula()) Raise(glHANDLED_ERROR);
+    Check(bBSUpdateFormula());
     BSUpdateNames();
   });
   IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
@@ -176,7 +176,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
 
 void BSUpdateNames() {
   TBSSheetParams bs;
-  if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+  Check(bBSReadSheetParams(bs));
   std::string sValue = "FALSE";
   if (!bs.bEmpty) {
     sValue = sQuotedSheetName(gwksBalSheet->Name()) + "!" +
@@ -188,7 +188,7 @@ void BSUpdateNames() {
 
 void BSRefreshAccountLinks() {
   TBSSheetParams bs;
-  if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+  Check(bBSReadSheetParams(bs));
   if (bs.bEmpty) return;
   TSheetProtection protection;
   UnprotectSheetTemporarily(gwksBalSheet, protection);
@@ -216,7 +216,7 @@ void BSClearManualInput(bool bAsCommand) {
   if (bAsCommand) BeginLongOperation(false);
   RunInErrorFrame(kModule, "EP_BSClearManualInput", true, [&] {
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
     ws.Unprotect("");
     const platform::Range column = ws.Cells(bs.lFirstRow + 1, bs.lColManEntered).Resize(bs.lNumRows, 1);

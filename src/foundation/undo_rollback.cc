@@ -72,7 +72,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
   };
   try {
     TTableExtent layout;
-    if (!services.bReadSheetParams(ws, layout)) Raise(glHANDLED_ERROR);
+    Check(services.bReadSheetParams(ws, layout));
     const long limit = lFromVariant(state.vRowLimit, false);
     CAction* action = &first;
     for (bool first_of_run = true;; first_of_run = false) {
@@ -84,7 +84,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
       // Blocks at or above the row where a failed deletion stopped were never deleted.
       if (limit == 0 || row >= limit) {
         const long at = services.lInsertRows(ws, layout, row, rows);
-        if (at <= 0) Raise(glHANDLED_ERROR);
+        Check(at > 0);
         ws->RangeOf(platform::Area{static_cast<int>(at), static_cast<int>(layout.lFirstCol),
                                    static_cast<int>(at + rows - 1), static_cast<int>(layout.lLastCol)})
             .SetFormula(action->vVariant);
@@ -259,7 +259,7 @@ void EP_UNUndo(bool bAsCommand) {
         gsCalculatedBook = calculated_before;
       } else if ((glSheetType == shtBudgets && !state.bBURestored) ||
                  (glSheetType == shtIncomeStatement && !state.bISRestored)) {
-        if (gHooks.EP_CACalculate && !gHooks.EP_CACalculate(false)) Raise(glHANDLED_ERROR);
+        if (gHooks.EP_CACalculate) Check(gHooks.EP_CACalculate(false));
       }
     }
   } catch (const RollbackUnavailable& missing) {

@@ -49,7 +49,7 @@ long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
     entry->Copy(*colAccounts->Item(k));
     const bool bDone = k < lCount ? bASCollectTransactions(entry, entry->colTransactions, k, udtFilter, colCategories)
                                   : bADJCollectTransactions(entry->colTransactions, k, udtFilter, colCategories);
-    if (!bDone) Raise(glHANDLED_ERROR);
+    Check(bDone);
     if (entry->colTransactions->Count() > 0) {
       cat.colRelAccounts->Add(entry);
       lUses += entry->colTransactions->Count();
@@ -69,7 +69,7 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
     LoadFormOverExcel(*frm);
     frm->SetReplaceCats(colCategories, vRows);
     CollectionPtr<CAccount> colAccounts;
-    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    Check(bACReadAccounts(colAccounts));
     ACAddAdjAccount(colAccounts);
     bool bConfirmAll = false;
     long lRemembered = 0;
@@ -118,10 +118,10 @@ bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const
         const bool bWritten = entry->sName != "<Adj>"
                                   ? bASReallocateCollected(entry, entry->colTransactions, sNewCaption)
                                   : bADJReallocateCollected(entry->colTransactions, sNewCaption);
-        if (!bWritten) Raise(glHANDLED_ERROR);
+        Check(bWritten);
       }
-      if (!bISMergeCategoryData(cat, target)) Raise(glHANDLED_ERROR);
-      if (!bBDReplaceCategoryOnBreakdowns(cat.sCaption, sNewCaption)) Raise(glHANDLED_ERROR);
+      Check(bISMergeCategoryData(cat, target));
+      Check(bBDReplaceCategoryOnBreakdowns(cat.sCaption, sNewCaption));
     }
   });
   if (lCursorWas) IgnoreErrors([&] { BoundHost().SetCursor(*lCursorWas); });
@@ -166,13 +166,13 @@ void RunDeleteCategoriesCommand() {
     TTableExtent udtExtent;
     if (glSheetType == shtIncomeStatement) {
       TISSheetParams p;
-      if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bISReadSheetParams(p));
       if (p.bNoCategories) Raise(glUSER_ERROR, "Nothing to delete.");
       ISGetTableExtent(p, udtExtent);
       wsActive = gwksIncStat;
     } else if (glSheetType == shtBudgets) {
       TBUSheetParams p;
-      if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bBUReadSheetParams(p));
       if (p.bNoCategories) Raise(glUSER_ERROR, "Nothing to delete.");
       BUGetTableExtent(p, udtExtent);
       wsActive = gwksBudgets;
@@ -184,16 +184,15 @@ void RunDeleteCategoriesCommand() {
     std::vector<long> vRows;
     std::optional<platform::Range> rngSelected;
     bool bFragmented = false;
-    if (!bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, udtExtent.lFirstRow + 1, udtExtent.lLastRow - 1))
-      Raise(glHANDLED_ERROR);
+    Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, udtExtent.lFirstRow + 1, udtExtent.lLastRow - 1));
     if (lCount <= 0 || !rngSelected)
       Raise(glUSER_ERROR, "Please select a row between the table header and \"Unallocated\", that you wish to delete");
     vRows.resize(static_cast<size_t>(lCount));
 
     CollectionPtr<CPeriod> colBudgets;
-    if (!bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadBudgets(colBudgets, true));
     CollectionPtr<CISCategory> colCategories;
-    if (!bBUReadISCategories(colCategories, colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(colCategories, colBudgets, true));
 
     TSavedSelection udtSelection;
     SaveSelection(udtSelection);
@@ -211,7 +210,7 @@ void RunDeleteCategoriesCommand() {
     UNRecordISCategories(*colCategories, wsActive);
     wsActive->Unprotect("");
     const ResultCode enDeleted = enISDeleteCategories(colCategories, vRows);
-    if (enDeleted == rcError) Raise(glHANDLED_ERROR);
+    Check(enDeleted != rcError);
     if (enDeleted != rcDone) {
       UNResetRecording();
       RestoreSelection(udtSelection);
@@ -224,7 +223,7 @@ void RunDeleteCategoriesCommand() {
       colCategories->AddBefore(1, placeholder);
     }
     BoundHost().SetScreenUpdating(false);
-    if (!bBUWriteISCategories(colCategories, 0)) Raise(glHANDLED_ERROR);
+    Check(bBUWriteISCategories(colCategories, 0));
     IgnoreErrors([&] {
       wsActive->Cells(static_cast<int>(udtExtent.lFirstRow + vRows.front()), static_cast<int>(udtExtent.lFirstCol))
           .Select();

@@ -279,7 +279,7 @@ bool bISRemoveExcessPeriods(long lFirst, long lLast, const CollectionPtr<CPeriod
       }
       periods->Remove(i);
     }
-    if (bRecorded && bISWritePeriods(periods, accounts, Variant()) != rcDone) Raise(glHANDLED_ERROR);
+    if (bRecorded) Check(bISWritePeriods(periods, accounts, Variant()) == rcDone);
   });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreenUpdating); });
   return bDone;
@@ -293,7 +293,7 @@ void RegisterPeriodRollback() {
     const auto* accounts = std::get_if<CollectionPtr<CAccount>>(&action.objObject);
     if (!periods || !*periods) Raise(kErrObjectNotSet);
     const ResultCode rc = bISWritePeriods(*periods, accounts ? *accounts : nullptr, action.vVariant);
-    if (rc == rcError) Raise(glHANDLED_ERROR);
+    Check(rc != rcError);
     if (rc == rcDone) state.bISRestored = true;
   });
 }

@@ -17,7 +17,7 @@ namespace {
 std::shared_ptr<platform::Worksheet> DataSheet(const std::shared_ptr<CAccount>& clsAccount, TASSheetParams& p) {
   if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return nullptr;
   auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
-  if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+  Check(bASReadSheetParams(ws, p));
   return ws;
 }
 

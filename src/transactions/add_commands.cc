@@ -45,12 +45,12 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
     std::string sAccountType;
     if (bAdjustments) {
       TADJSheetParams p;
-      if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bADJReadSheetParams(p));
       ws = gwksAdjustments;
       t = {p.lTableStartRow + 1, p.lLastRow, p.lNumRows};
     } else {
       TASSheetParams p;
-      if (!bASReadSheetParams(wsAccount, p)) Raise(glHANDLED_ERROR);
+      Check(bASReadSheetParams(wsAccount, p));
       ws = wsAccount;
       t = {p.lTableStartRow + 1, p.lLastRow, p.lNumRows};
       sAccountType =
@@ -108,7 +108,7 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
     SetTechIDCounter(lCounter, lIDDay);
 
     const bool bWritten = bAdjustments ? bAdjInsertAdjustments(colNew) : bASAddTransactions(ws, colNew, false);
-    if (!bWritten) Raise(glHANDLED_ERROR);
+    Check(bWritten);
   });
   if (!bAdjustments) IgnoreErrors([&] { ProtectSheetByType(wsAccount, shtAccountData); });
   IgnoreErrors([&] { UnloadForm(frm); });

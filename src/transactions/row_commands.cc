@@ -84,12 +84,12 @@ TTable ReadTable(const TTableKind& kind, const WorksheetPtr& ws) {
   TTable t;
   if (kind.bAdjustments) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   }
@@ -102,16 +102,16 @@ void FormatInputRow(const TTableKind& kind, const WorksheetPtr& ws, long lRow) {
   bool bDone;
   if (kind.bAdjustments) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     bDone = bAdjInsertAdjustmentRows(lRow, 1, p);
     if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     bDone = bASInsertTransactionRows(ws, lRow, 1, p);
     if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   }
-  if (!bDone) Raise(glHANDLED_ERROR);
+  Check(bDone);
 }
 
 void UpdateNames(const TTableKind& kind, const WorksheetPtr& ws) {
@@ -136,7 +136,7 @@ std::vector<long> SelectedRows(const TTable& t, bool& bFragmented) {
   std::vector<long> vRows;
   std::optional<platform::Range> rngSelected;
   bFragmented = false;
-  if (!bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, t.lFirstRow + 1, t.lLastRow)) Raise(glHANDLED_ERROR);
+  Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, t.lFirstRow + 1, t.lLastRow));
   vRows.resize(static_cast<size_t>(std::max(0L, lCount)));
   return vRows;
 }
@@ -212,7 +212,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     // The totals computed from these rows are stale from the first deleted row on.
     gsCalculatedBook.clear();
     if (bFragmented) {
-      if (!bDeleteManyRows(vRows, t.lFirstRow, ws)) Raise(glHANDLED_ERROR);
+      Check(bDeleteManyRows(vRows, t.lFirstRow, ws));
     } else {
       rngRows.Delete();
     }

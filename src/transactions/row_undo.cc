@@ -120,12 +120,12 @@ void PutBackCategories(const CAction& action) {
   long lColumn = 0, lMinus = 0, lPlus = 0;
   if (bIsAdjustments(action.wksSheet)) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     lMinus = p.lColCategoryMinus;
     lPlus = p.lColCategoryPlus;
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(action.wksSheet, p));
     lColumn = p.lColISCategory;
   }
   gsCalculatedBook.clear();

@@ -102,7 +102,7 @@ bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
       Raise(kErrSubscriptOutOfRange, "The data sheet of an account is missing (" + sSheet + ")");
     ws = gwkbAccountsBook->GetWorksheet(sSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     UNRecordReallocated(colCollected, ws,
                         FormerCategories(*ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }));
     gsCalculatedBook.clear();
@@ -127,7 +127,7 @@ bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, co
   const bool bDone = RunInErrorFrame(kADModule, "bADJReallocateCollected", false, [&] {
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     UNRecordReallocated(colCollected, gwksAdjustments,
                         FormerCategories(*gwksAdjustments, *colCollected, [&](const CTransaction& trn) {
                           return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus;
@@ -153,7 +153,7 @@ bool bASUpdateCollected(const std::shared_ptr<platform::Worksheet>& ws,
   const bool bDone = RunInErrorFrame(kASModule, "bASUpdateCollected", false, [&] {
     if (!ws) Raise(kErrObjectNotSet, "The data sheet to update is missing");
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     DisableScreenUpdating(bScreen);
     gsCalculatedBook.clear();
     UnprotectSheetTemporarily(ws, protection);
@@ -189,12 +189,12 @@ bool bADJUpdateCollected(const CollectionPtr<CTransaction>& colCollected) {
   const bool bDone = RunInErrorFrame(kADModule, "bADJUpdateCollected", false, [&] {
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     gsCalculatedBook.clear();
     gwksAdjustments->Unprotect("");
     for (const auto& trn : *colCollected) {
       bool bUpdated = false;
-      if (!bAdjUpdateTransaction(p, *trn, bUpdated)) Raise(glHANDLED_ERROR);
+      Check(bAdjUpdateTransaction(p, *trn, bUpdated));
     }
   });
   IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });

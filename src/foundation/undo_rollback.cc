@@ -108,9 +108,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
 void RollbackHiddenRows(CAction& a, TRollbackState&) {
   const long lFirst = std::stol(a.sString);
   const platform::VariantArray& vHidden = a.vVariant.Array();
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(a.wksSheet, protection);
-  try {
+  WithSheetUnprotected(a.wksSheet, [&] {
     for (long i = 1; i <= vHidden.Rows();) {
       const bool bHidden = vHidden(i, 1).Boolean();
       long j = i;
@@ -121,11 +119,7 @@ void RollbackHiddenRows(CAction& a, TRollbackState&) {
         a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
       i = j + 1;
     }
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 std::map<long, RollbackBranch>& Branches() {

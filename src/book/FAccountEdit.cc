@@ -322,7 +322,7 @@ void FAccountEdit::cmdOK_Click() {
     Hide();
     return;
   }
-  if (gxlApp != nullptr) gxlApp->lMsgBox(sMessage, platform::kVbExclamation);
+  lMsgBox(sMessage, platform::kVbExclamation);
   ctlFocus->SelectAll();
   ctlFocus->SetFocus();
 }

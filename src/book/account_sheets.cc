@@ -102,7 +102,7 @@ ResultCode enACCreateRenameAccountSheet(bool bNew, const CollectionPtr<CAccount>
     }
     if (!bRenamed) {
       app.SetScreenUpdating(true);
-      if (app.lMsgBox("Data sheet name '" + sWanted + "' is not valid. Please enter another sheet name.", 17) ==
+      if (lMsgBox("Data sheet name '" + sWanted + "' is not valid. Please enter another sheet name.", 17) ==
           kMsgBoxOK) {
         bRetry = true;
       } else {

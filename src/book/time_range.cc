@@ -107,8 +107,8 @@ bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::strin
   bSet = false;
   return RunInErrorFrame(kModule, "bCheckAndSetPeriods", false, [&] {
     if (lFirst != -1 && lLast != -1) return;
-    if (BoundHost().lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
-                            platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
+                platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       Raise(glUSER_INTERRUPT);
     }
     Check(EP_GESetupPeriods(sCallerName));

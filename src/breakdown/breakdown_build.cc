@@ -182,7 +182,7 @@ void BDBreakdown(long lAction) {
     Check(bBUReadISCategories(colCategories, CollectionPtr<CPeriod>{}, false));
 
     if (colAccounts->Count() < 2) {
-      gxlApp->lMsgBox(kNoTransactions, platform::kVbInformation);
+      lMsgBox(kNoTransactions, platform::kVbInformation);
       return;
     }
     auto wksActive = ActiveSheetOf(*gxlApp);
@@ -213,7 +213,7 @@ void BDBreakdown(long lAction) {
     CollectionPtr<CTransaction> colRecords;
     Check(bBDCollectBreakdown(colRecords, *category, *period, colAccounts, colCategories));
     if (colRecords->Count() == 0) {
-      gxlApp->lMsgBox(kNoTransactions, platform::kVbInformation);
+      lMsgBox(kNoTransactions, platform::kVbInformation);
       return;
     }
     gxlApp->SetScreenUpdating(false);

@@ -143,10 +143,10 @@ bool bBookIsConnected(platform::Workbook& wkb, bool bSilent) {
     connected = platform::CBool(gxlApp->Run("'" + quoted + "'!IsConnected"));
   });
   if (!connected && !bSilent) {
-    gxlApp->lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
-                        "it does not respond to macro requests. Please ensure that macros are allowed to run in "
-                        "this spreadsheet.",
-                    16);
+    lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
+                "it does not respond to macro requests. Please ensure that macros are allowed to run in "
+                "this spreadsheet.",
+            16);
   }
   gxlApp->SetEnableCancelKey(xlErrorHandler);
   return connected;

@@ -200,7 +200,7 @@ void RunDeleteCategoriesCommand() {
 
     long n = 0, m = 0;
     for (long lRow : vRows) (colCategories->Item(lRow)->enType == rtItem ? n : m) += 1;
-    if (BoundHost().lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }

@@ -118,9 +118,9 @@ Variant vDurationCell(long lDuration) {
 
 void ShowColumnLimit(long lMaxColumns) {
   if (gxlApp == nullptr) return;
-  gxlApp->lMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (" +
-                      platform::FormatValue(Variant(lMaxColumns), "#,#") + ")",
-                  16);
+  lMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (" +
+              platform::FormatValue(Variant(lMaxColumns), "#,#") + ")",
+          16);
 }
 
 }  // namespace

@@ -175,18 +175,18 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     // the user that the book is corrupt.
     std::optional<platform::Range> selection = SelectionOn(ws);
     if (ws && !selection) {
-      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
     const TTable t = ReadTable(kind, ws);
     if (t.lLastRow < t.lFirstRow + 1) {
-      BoundHost().lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
+      lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
       return;
     }
     bool bFragmented = false;
     const std::vector<long> vRows = SelectedRows(t, bFragmented);
     if (vRows.empty()) {
-      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
 
@@ -198,7 +198,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     const platform::Range rngRows = EntireRows(ws, t, vRows);
     rngRows.Select();
     const char* sPrompt = vRows.size() == 1 ? kind.sAskOne : kind.sAskMany;
-    if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }

@@ -4,6 +4,7 @@
 #include "book/sheet_refs.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -224,7 +225,7 @@ void BSClearManualInput(bool bAsCommand) {
   });
   if (bAsCommand) {
     IgnoreErrors([&] { EndLongOperation(false, false); });
-    if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(22)); });
+    if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(kCmdClearManualInput)); });
   }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -225,7 +226,8 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
     IgnoreErrors([&] { EndLongOperation(false, true); });
     // Only this run's recording gets an Undo entry: a cancelled run must not register
     // again the entry of an earlier one.
-    if (bStarted) IgnoreErrors([&] { UNFinishRecordingOnAccountsSheet("EP_GESetupPeriods", sUndoCaption(8)); });
+    if (bStarted)
+      IgnoreErrors([&] { UNFinishRecordingOnAccountsSheet("EP_GESetupPeriods", sUndoCaption(kCmdTimeRange)); });
     IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
   } else if (bConfirmed) {
     IgnoreErrors([&] { BoundHost().SetScreenUpdating(bScreenUpdating); });

@@ -5,6 +5,7 @@
 #include "foundation/application_host.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -146,7 +147,7 @@ bool bBookIsConnected(platform::Workbook& wkb, bool bSilent) {
     lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
                 "it does not respond to macro requests. Please ensure that macros are allowed to run in "
                 "this spreadsheet.",
-            16);
+            platform::kVbCritical);
   }
   gxlApp->SetEnableCancelKey(xlErrorHandler);
   return connected;

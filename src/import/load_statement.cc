@@ -9,6 +9,7 @@
 #include "book/accounts_sheet.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -40,7 +41,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kOperation = "EP_LoadBankStatement";
-constexpr long kLoadCommand = 7;
 constexpr const char* kSettingsApp = "Velmora";
 constexpr const char* kSettingsSection = "Velmora Accounts";
 constexpr const char* kFileFilter =
@@ -255,7 +255,8 @@ void RunLoadBankStatement() {
   // A cancelled file choice began no long operation; ending one would put the calculation
   // mode and reference style of an earlier command back.
   if (bLongOperation) IgnoreErrors([] { EndLongOperation(false, true); });
-  if (bRecording) IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kLoadCommand)); });
+  if (bRecording)
+    IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kCmdLoadBankStatement)); });
   if (bLongOperation || bScreenOff) IgnoreErrors([] { RestoreScreenUpdating(true); });
 }
 

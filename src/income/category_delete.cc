@@ -10,6 +10,7 @@
 #include "budgets/budgets_layout.h"
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -29,9 +30,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr long kWaitCursor = 2;
-constexpr long kDeleteCategoriesCommand = 14;
 
 // The uses of one category: every account (the Adjustments pseudo-account last) that
 // carries its caption, with the rows concerned; returns the number of uses.
@@ -107,7 +105,7 @@ bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const
   std::optional<long> lCursorWas;
   const bool bDone = RunInErrorFrame("IS_IncStat", "bISApplyReplacements", false, [&] {
     lCursorWas = BoundHost().lCursor();
-    BoundHost().SetCursor(kWaitCursor);
+    BoundHost().SetCursor(xlWait);
     BoundHost().SetScreenUpdating(false);
     for (long lRow : vRows) {
       CISCategory& cat = *colCategories->Item(lRow);
@@ -236,8 +234,7 @@ void RunDeleteCategoriesCommand() {
     if (gwksBalSheet) gwksBalSheet->Calculate();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted)
-    IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kCmdDeleteCategories)); });
 }
 
 }  // namespace velmora

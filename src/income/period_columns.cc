@@ -17,6 +17,7 @@
 #include "foundation/undo_rollback.h"
 #include "income/income_layout.h"
 #include "income/services.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
 #include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
@@ -120,7 +121,7 @@ void ShowColumnLimit(long lMaxColumns) {
   if (gxlApp == nullptr) return;
   lMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (" +
               platform::FormatValue(Variant(lMaxColumns), "#,#") + ")",
-          16);
+          platform::kVbCritical);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "budgets/budget_columns.h"
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -23,7 +24,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kOperation = "EP_ASAddCategory";
-constexpr long kAddCategoryCommand = 34;
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void RunAddCategoryCommand() {
   });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kAddCategoryCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kCmdAddCategory)); });
 }
 
 }  // namespace velmora

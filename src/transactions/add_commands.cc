@@ -8,6 +8,7 @@
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -115,7 +116,9 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
   IgnoreErrors([] { EndLongOperation(false, false); });
   // Only this run's recording gets an Undo entry: a run that ended before starting one
   // must not register again the entry of an earlier command.
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording(sProcedure, sUndoCaption(bAdjustments ? 26 : 25)); });
+  if (bStarted)
+    IgnoreErrors(
+        [&] { UNFinishRecording(sProcedure, sUndoCaption(bAdjustments ? kCmdAddAdjustments : kCmdAddTransactions)); });
 }
 
 }  // namespace

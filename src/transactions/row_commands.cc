@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -46,8 +47,8 @@ struct TTableKind {
   const char* sNoneExist;
   const char* sAskOne;
   const char* sAskMany;
-  long lDeleteCaption;  // command whose caption names the delete's undo
-  long lClearCaption;   // the same for removing the highlight; marking is command 33
+  CommandNumber lDeleteCaption;  // command whose caption names the delete's undo
+  CommandNumber lClearCaption;   // the same for removing the highlight
 };
 
 constexpr TTableKind kAccountTable = {false,
@@ -58,8 +59,8 @@ constexpr TTableKind kAccountTable = {false,
                                       "No transactions exist",
                                       "Do you want to delete the selected transaction?",
                                       "Do you want to delete the selected transactions?",
-                                      30,
-                                      32};
+                                      kCmdDeleteTransactions,
+                                      kCmdRemoveHighlightFromTransactions};
 constexpr TTableKind kAdjustmentsTable = {true,
                                           "AD_AdjSheet",
                                           shtAdjustments,
@@ -68,9 +69,8 @@ constexpr TTableKind kAdjustmentsTable = {true,
                                           "No adjustments exist",
                                           "Do you want to delete the selected adjustment?",
                                           "Do you want to delete the selected adjustments?",
-                                          29,
-                                          31};
-constexpr long kHighlightCaption = 33;
+                                          kCmdDeleteAdjustments,
+                                          kCmdRemoveHighlightFromAdjustments};
 
 // The part of either layout record the commands use.
 struct TTable {
@@ -278,7 +278,7 @@ void HighlightSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount
   }
   IgnoreErrors([] { EndLongOperation(false, false); });
   if (bStarted) {
-    const long lCaption = bMark ? kHighlightCaption : kind.lClearCaption;
+    const long lCaption = bMark ? kCmdHighlight : kind.lClearCaption;
     IgnoreErrors([&] { UNFinishRecording(sEntryPoint, sUndoCaption(lCaption)); });
   }
 }

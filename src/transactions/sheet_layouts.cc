@@ -149,7 +149,7 @@ void ASWriteAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const 
     ws->Cells(p.lTotalBankStatRow, p.lTotalBankStatCol).SetStyle(sStyle);
     ws->Cells(p.lTotalUnclearedRow, p.lTotalUnclearedCol).SetStyle(sStyle);
   }
-  ProtectSheetByType(ws, 4);
+  ProtectSheetByType(ws, shtAccountData);
 }
 
 void ASUpdateNames(const std::shared_ptr<platform::Worksheet>& ws) {

@@ -92,12 +92,12 @@ void FAccountEdit::SetParams(const std::vector<long>& vRows, const CollectionPtr
   if (glSheetType == shtBalanceSheet) {
     mwksTable = gwksBalSheet;
     TBSSheetParams udtParams;
-    if (!bBSReadSheetParams(udtParams)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(udtParams));
     BSGetTableExtent(udtParams, mudtExtent);
   } else {
     mwksTable = gwksAccounts;
     TACSheetParams udtParams;
-    if (!bACReadSheetParams(udtParams)) Raise(glHANDLED_ERROR);
+    Check(bACReadSheetParams(udtParams));
     ACGetTableExtent(udtParams, mudtExtent);
   }
   mvRows = vRows;
@@ -322,7 +322,7 @@ void FAccountEdit::cmdOK_Click() {
     Hide();
     return;
   }
-  if (gxlApp != nullptr) gxlApp->lMsgBox(sMessage, platform::kVbExclamation);
+  lMsgBox(sMessage, platform::kVbExclamation);
   ctlFocus->SelectAll();
   ctlFocus->SetFocus();
 }
@@ -349,7 +349,7 @@ bool bShowAccountEdit(FAccountEdit& frm, bool bCreate, const CollectionPtr<CAcco
       host.SetScreenUpdating(false);
       const ResultCode rc =
           enACCreateRenameAccountSheet(bCreate, colAccounts, vRows.front(), clsResult, sMessage, bRetry);
-      if (rc == rcError) Raise(glHANDLED_ERROR);
+      Check(rc != rcError);
       if (rc == rcCancelled) bOK = false;
     }
   } while (bRetry && bOK);

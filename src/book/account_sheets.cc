@@ -13,13 +13,13 @@
 #include "foundation/long_operation.h"
 #include "foundation/undo.h"
 #include "foundation/utilities.h"
+#include "platform/forms/ui_driver.h"
 
 namespace velmora {
 namespace {
 
 constexpr char kModule[] = "AC_Accounts";
 constexpr long kDataSheetTabColor = 35;
-constexpr long kMsgBoxOK = 1;
 
 // The worksheet of that name, or none (a failing lookup counts as none).
 std::shared_ptr<platform::Worksheet> FindSheet(const std::string& sName) {
@@ -102,8 +102,8 @@ ResultCode enACCreateRenameAccountSheet(bool bNew, const CollectionPtr<CAccount>
     }
     if (!bRenamed) {
       app.SetScreenUpdating(true);
-      if (app.lMsgBox("Data sheet name '" + sWanted + "' is not valid. Please enter another sheet name.", 17) ==
-          kMsgBoxOK) {
+      if (lMsgBox("Data sheet name '" + sWanted + "' is not valid. Please enter another sheet name.",
+                  platform::kVbOKCancel + platform::kVbCritical) == platform::kVbOK) {
         bRetry = true;
       } else {
         enResult = rcCancelled;

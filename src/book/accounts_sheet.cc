@@ -72,7 +72,7 @@ bool bACReadAccounts(CollectionPtr<CAccount>& colAccounts) {
     // Calculation is manual inside commands: the Sheet column must show current names.
     if (gwksAccounts) gwksAccounts->Calculate();
     TACSheetParams ac;
-    if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+    Check(bACReadSheetParams(ac));
 
     // The account data sheets with the account each names in its ptrAccName cell, taken
     // once per read and only when an account has lost its sheet.
@@ -116,7 +116,7 @@ bool bACReadAccounts(CollectionPtr<CAccount>& colAccounts) {
     }
 
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     if (colAccounts->Count() > 0 && !bs.bEmpty && bs.lNumRows >= 1) {
       const platform::VariantArray block =
           BlockOf(Deref(gwksBalSheet).Cells(bs.lFirstRow + 1, bs.lFirstCol).Resize(bs.lNumRows, bs.lNumCols).Value());
@@ -136,7 +136,7 @@ bool bACWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
   const bool bResult = RunInErrorFrame(kModule, "bACWriteAccounts", false, [&] {
     DisableScreenUpdating(bScreen);
     TACSheetParams ac;
-    if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+    Check(bACReadSheetParams(ac));
     auto& accounts = Deref(colAccounts);
     if (accounts.Count() > 0 && accounts.Item(accounts.Count())->sName == kAdjAccount)
       accounts.Remove(accounts.Count());
@@ -145,59 +145,58 @@ bool bACWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
     wksActive = ActiveSheetOf(*gxlApp);
     auto& ws = *gwksAccounts;
     ws.Activate();
-    ws.Unprotect("");
-
-    if (lCount > ac.lNumRows) {
-      ac.lLastRow += lCount - ac.lNumRows;
-      ac.lNumRows = lCount;
-    }
-    if (ac.lNumRows > lCount) {
-      // One table row always stays, even for an empty list.
-      const long lFirst = lMax(ac.lFirstRow + 2, ac.lFirstRow + lCount + 1);
-      if (lFirst <= ac.lLastRow) ws.Rows(lFirst, ac.lLastRow).Delete();
-    }
-
-    if (lCount == 0) {
-      const platform::Range row = ws.Rows(ac.lFirstRow + 1, ac.lFirstRow + 1);
-      row.ClearContents();
-      ws.Cells(ac.lFirstRow + 1, ac.lColSheet).DeleteHyperlinks();
-    } else {
-      const long offset = 1 - ac.lFirstCol;
-      platform::VariantArray block(lCount, ac.lNumCols);
-      platform::VariantArray sheets(lCount, 1);
-      for (long i = 1; i <= lCount; ++i) {
-        const auto& account = accounts.Item(i);
-        account->bParameter = bSetAccountLink(i, account->sRelSheet);
-        block(i, ac.lColName + offset) = vStringOrEmpty(account->sName);
-        block(i, ac.lColNumber + offset) = vStringOrEmpty(account->sNumber);
-        block(i, ac.lColBankID + offset) = vStringOrEmpty(account->sBankID);
-        block(i, ac.lColType + offset) = vStringOrEmpty(account->sType());
-        block(i, ac.lColComment + offset) = vStringOrEmpty(account->sComment);
-        sheets(i, 1) = account->bParameter ? platform::Variant(sSheetNameFormula(account->sRelSheet))
-                                           : platform::Variant(platform::CellError::Value);
-        SetAccountHyperlink(ws.Cells(ac.lFirstRow + i, ac.lColSheet), i, account->bParameter, account->sRelSheet);
+    WithSheetUnprotected(gwksAccounts, shtAccounts, [&] {
+      if (lCount > ac.lNumRows) {
+        ac.lLastRow += lCount - ac.lNumRows;
+        ac.lNumRows = lCount;
       }
-      // Formats first, so that every text arrives as the text it is.
-      const platform::Range rows = ws.Cells(ac.lFirstRow + 1, ac.lFirstCol).Resize(lCount, ac.lNumCols);
-      rows.SetStyle("TableCell");
-      rows.SetLocked(true);
-      // Every column but Sheet, whose formula must stay a formula.
-      ws.Cells(ac.lFirstRow + 1, ac.lColName).Resize(lCount, 1).SetNumberFormat("@");
-      for (long col = ac.lColNumber; col <= ac.lLastCol; ++col) {
-        if (col != ac.lColSheet) ws.Cells(ac.lFirstRow + 1, col).Resize(lCount, 1).SetNumberFormat("@");
+      if (ac.lNumRows > lCount) {
+        // One table row always stays, even for an empty list.
+        const long lFirst = lMax(ac.lFirstRow + 2, ac.lFirstRow + lCount + 1);
+        if (lFirst <= ac.lLastRow) ws.Rows(lFirst, ac.lLastRow).Delete();
       }
-      ws.Cells(ac.lFirstRow + 1, ac.lColComment).Resize(lCount, 1).SetLocked(false);
-      const platform::Range sheet_column = ws.Cells(ac.lFirstRow + 1, ac.lColSheet).Resize(lCount, 1);
-      sheet_column.SetFormulaHidden(true);
-      // Names, numbers, bank IDs and comments may come from statement files: they stay
-      // texts whatever they look like.
-      rows.SetConstant(platform::Variant(block));
-      sheet_column.SetFormula(platform::Variant(sheets));
-    }
-    RemoveAccountLinksFrom(lCount + 1);
-    ACUpdateNames();
+
+      if (lCount == 0) {
+        const platform::Range row = ws.Rows(ac.lFirstRow + 1, ac.lFirstRow + 1);
+        row.ClearContents();
+        ws.Cells(ac.lFirstRow + 1, ac.lColSheet).DeleteHyperlinks();
+      } else {
+        const long offset = 1 - ac.lFirstCol;
+        platform::VariantArray block(lCount, ac.lNumCols);
+        platform::VariantArray sheets(lCount, 1);
+        for (long i = 1; i <= lCount; ++i) {
+          const auto& account = accounts.Item(i);
+          account->bParameter = bSetAccountLink(i, account->sRelSheet);
+          block(i, ac.lColName + offset) = vStringOrEmpty(account->sName);
+          block(i, ac.lColNumber + offset) = vStringOrEmpty(account->sNumber);
+          block(i, ac.lColBankID + offset) = vStringOrEmpty(account->sBankID);
+          block(i, ac.lColType + offset) = vStringOrEmpty(account->sType());
+          block(i, ac.lColComment + offset) = vStringOrEmpty(account->sComment);
+          sheets(i, 1) = account->bParameter ? platform::Variant(sSheetNameFormula(account->sRelSheet))
+                                             : platform::Variant(platform::CellError::Value);
+          SetAccountHyperlink(ws.Cells(ac.lFirstRow + i, ac.lColSheet), i, account->bParameter, account->sRelSheet);
+        }
+        // Formats first, so that every text arrives as the text it is.
+        const platform::Range rows = ws.Cells(ac.lFirstRow + 1, ac.lFirstCol).Resize(lCount, ac.lNumCols);
+        rows.SetStyle("TableCell");
+        rows.SetLocked(true);
+        // Every column but Sheet, whose formula must stay a formula.
+        ws.Cells(ac.lFirstRow + 1, ac.lColName).Resize(lCount, 1).SetNumberFormat("@");
+        for (long col = ac.lColNumber; col <= ac.lLastCol; ++col) {
+          if (col != ac.lColSheet) ws.Cells(ac.lFirstRow + 1, col).Resize(lCount, 1).SetNumberFormat("@");
+        }
+        ws.Cells(ac.lFirstRow + 1, ac.lColComment).Resize(lCount, 1).SetLocked(false);
+        const platform::Range sheet_column = ws.Cells(ac.lFirstRow + 1, ac.lColSheet).Resize(lCount, 1);
+        sheet_column.SetFormulaHidden(true);
+        // Names, numbers, bank IDs and comments may come from statement files: they stay
+        // texts whatever they look like.
+        rows.SetConstant(platform::Variant(block));
+        sheet_column.SetFormula(platform::Variant(sheets));
+      }
+      RemoveAccountLinksFrom(lCount + 1);
+      ACUpdateNames();
+    });
   });
-  IgnoreErrors([&] { ProtectSheetByType(gwksAccounts, shtAccounts); });
   IgnoreErrors([&] {
     if (wksActive) ActivateSheet(*gxlApp, wksActive);
   });
@@ -228,7 +227,7 @@ void ACAddAdjAccount(CollectionPtr<CAccount>& colAccounts) {
 
 void ACUpdateNames() {
   TACSheetParams ac;
-  if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+  Check(bACReadSheetParams(ac));
   std::string sValue = "FALSE";
   if (ac.lLastRow - ac.lFirstRow >= 1) {
     sValue = sQuotedSheetName(gwksAccounts->Name()) + "!" +
@@ -239,11 +238,9 @@ void ACUpdateNames() {
 
 void ACSetAccountHyperlink() {
   TACSheetParams ac;
-  if (!bACReadSheetParams(ac)) Raise(glHANDLED_ERROR);
+  Check(bACReadSheetParams(ac));
   if (ac.lNumRows < 1) return;
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(gwksAccounts, protection);
-  try {
+  WithSheetUnprotected(gwksAccounts, [&] {
     for (long i = 1; i <= ac.lNumRows; ++i) {
       const platform::Range cell = gwksAccounts->Cells(ac.lFirstRow + i, ac.lColSheet);
       // A row whose Sheet cell shows an error has no data sheet to go to. The link carries
@@ -255,11 +252,7 @@ void ACSetAccountHyperlink() {
       cell.SetFormula(vFormula);
       cell.SetStyle("TableCell");
     }
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 }  // namespace velmora

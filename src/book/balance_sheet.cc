@@ -4,6 +4,7 @@
 #include "book/sheet_refs.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -64,20 +65,20 @@ void BSGetTableExtent(const TBSSheetParams& udtParams, TTableExtent& udtExtent) 
 bool bBSUpdateFormula() {
   const bool bResult = RunInErrorFrame(kModule, "bBSUpdateFormula", false, [&] {
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
-    ws.Unprotect("");
-    // From the first account row down to the row above the Total row, the Adjustments
-    // row included.
-    const std::string s = "R[" + std::to_string(bs.lFirstRow + 1 - bs.lRowTotal) + "]C:R[-1]C";
-    ws.Cells(bs.lRowTotal, bs.lColOB)
-        .Resize(1, bs.lColUnallocated - bs.lColOB + 1)
-        .SetFormulaR1C1(platform::Variant("=SUM(" + s + ")"));
-    ws.Cells(bs.lRowTotal, bs.lColLastTransaction)
-        .SetFormulaR1C1(
-            platform::Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s + "),\"NA\")"));
+    WithSheetUnprotected(gwksBalSheet, shtBalanceSheet, [&] {
+      // From the first account row down to the row above the Total row, the Adjustments
+      // row included.
+      const std::string s = "R[" + std::to_string(bs.lFirstRow + 1 - bs.lRowTotal) + "]C:R[-1]C";
+      ws.Cells(bs.lRowTotal, bs.lColOB)
+          .Resize(1, bs.lColUnallocated - bs.lColOB + 1)
+          .SetFormulaR1C1(platform::Variant("=SUM(" + s + ")"));
+      ws.Cells(bs.lRowTotal, bs.lColLastTransaction)
+          .SetFormulaR1C1(
+              platform::Variant("=IF(AND(NOT(ISERROR(MAX(" + s + "))),MAX(" + s + ")>0),MAX(" + s + "),\"NA\")"));
+    });
   });
-  IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
   return bResult;
 }
 
@@ -87,88 +88,88 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
   const bool bResult = RunInErrorFrame(kModule, "bBSWriteAccounts", false, [&] {
     DisableScreenUpdating(bScreen);
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
-    ws.Unprotect("");
-    const auto& accounts = Deref(colAccounts);
-    const long lCount = accounts.Count();
+    WithSheetUnprotected(gwksBalSheet, shtBalanceSheet, [&] {
+      const auto& accounts = Deref(colAccounts);
+      const long lCount = accounts.Count();
 
-    if (bs.lNumRows < lCount) {
-      // New rows take the formats of the account row above them.
-      const long lAdd = lCount - bs.lNumRows;
-      ws.Rows(bs.lRowAdjustments, bs.lRowAdjustments + lAdd - 1).Insert();
-      bs.lNumRows += lAdd;
-      bs.lRowAdjustments += lAdd;
-      bs.lRowTotal += lAdd;
-      bs.lLastRow += lAdd;
-    }
-    const long lSurplus = bs.lNumRows - lCount;
-    if (lSurplus > 0) {
-      const long lFirst = lMax(bs.lRowAdjustments - lSurplus, bs.lFirstRow + 2);
-      if (lFirst <= bs.lRowAdjustments - 1) ws.Rows(lFirst, bs.lRowAdjustments - 1).Delete();
-      // The first account row always stays.
-      if (lCount == 0) {
-        ws.Rows(bs.lFirstRow + 1, bs.lFirstRow + 1).ClearContents();
-        ws.Cells(bs.lFirstRow + 1, bs.lColAccount).DeleteHyperlinks();
-        // A Manual account greyed its balance cells; the empty row is the template's again.
-        for (long lCol : {bs.lColBankStatement, bs.lColUncleared, bs.lColBank}) {
-          ws.Cells(bs.lFirstRow + 1, lCol).SetStyle("TableCell_Number");
+      if (bs.lNumRows < lCount) {
+        // New rows take the formats of the account row above them.
+        const long lAdd = lCount - bs.lNumRows;
+        ws.Rows(bs.lRowAdjustments, bs.lRowAdjustments + lAdd - 1).Insert();
+        bs.lNumRows += lAdd;
+        bs.lRowAdjustments += lAdd;
+        bs.lRowTotal += lAdd;
+        bs.lLastRow += lAdd;
+      }
+      const long lSurplus = bs.lNumRows - lCount;
+      if (lSurplus > 0) {
+        const long lFirst = lMax(bs.lRowAdjustments - lSurplus, bs.lFirstRow + 2);
+        if (lFirst <= bs.lRowAdjustments - 1) ws.Rows(lFirst, bs.lRowAdjustments - 1).Delete();
+        // The first account row always stays.
+        if (lCount == 0) {
+          ws.Rows(bs.lFirstRow + 1, bs.lFirstRow + 1).ClearContents();
+          ws.Cells(bs.lFirstRow + 1, bs.lColAccount).DeleteHyperlinks();
+          // A Manual account greyed its balance cells; the empty row is the template's again.
+          for (long lCol : {bs.lColBankStatement, bs.lColUncleared, bs.lColBank}) {
+            ws.Cells(bs.lFirstRow + 1, lCol).SetStyle("TableCell_Number");
+          }
         }
       }
-    }
 
-    for (long n = 1; n <= lCount; ++n) {
-      const auto& account = accounts.Item(n);
-      const long r = bs.lFirstRow + n;
-      const bool bSheet = bSetAccountLink(n, account->sRelSheet);
-      const std::string sheet = sQuotedSheetName(account->sRelSheet) + "!";
-      auto cross = [&](long lCol, const char* sName) {
-        const platform::Range cell = ws.Cells(r, lCol);
-        if (bSheet) {
-          cell.SetFormula(platform::Variant("=" + sheet + sName));
+      for (long n = 1; n <= lCount; ++n) {
+        const auto& account = accounts.Item(n);
+        const long r = bs.lFirstRow + n;
+        const bool bSheet = bSetAccountLink(n, account->sRelSheet);
+        const std::string sheet = sQuotedSheetName(account->sRelSheet) + "!";
+        auto cross = [&](long lCol, const char* sName) {
+          const platform::Range cell = ws.Cells(r, lCol);
+          if (bSheet) {
+            cell.SetFormula(platform::Variant("=" + sheet + sName));
+          } else {
+            cell.ClearContents();
+          }
+        };
+        const bool bManual = account->enType == atManual;
+        const char* sStyle = bManual ? "TableCell_Disabled" : "TableCell_Number";
+
+        const platform::Range name = ws.Cells(r, bs.lColAccount);
+        name.SetStyle("TableCell");
+        name.SetNumberFormat("@");
+        name.SetConstant(vStringOrEmpty(account->sName));
+        SetAccountHyperlink(name, n, bSheet, account->sName);
+        cross(bs.lColUnallocated, "ptrUnallocated");
+        cross(bs.lColOB, "ptrOpeningBalance");
+        cross(bs.lColBankStatement, "ptrTotalBankStat");
+        ws.Cells(r, bs.lColBankStatement).SetStyle(sStyle);
+        cross(bs.lColUncleared, "ptrTotalUncleared");
+        ws.Cells(r, bs.lColUncleared).SetStyle(sStyle);
+        const platform::Range bank = ws.Cells(r, bs.lColBank);
+        bank.SetStyle(sStyle);
+        if (bManual) {
+          bank.ClearContents();
         } else {
-          cell.ClearContents();
+          bank.SetFormula(platform::Variant("=SUM(" + A(ws, r, bs.lColOB) + "," + A(ws, r, bs.lColBankStatement) + "," +
+                                            A(ws, r, bs.lColUncleared) + ")"));
         }
-      };
-      const bool bManual = account->enType == atManual;
-      const char* sStyle = bManual ? "TableCell_Disabled" : "TableCell_Number";
-
-      const platform::Range name = ws.Cells(r, bs.lColAccount);
-      name.SetStyle("TableCell");
-      name.SetNumberFormat("@");
-      name.SetConstant(vStringOrEmpty(account->sName));
-      SetAccountHyperlink(name, n, bSheet, account->sName);
-      cross(bs.lColUnallocated, "ptrUnallocated");
-      cross(bs.lColOB, "ptrOpeningBalance");
-      cross(bs.lColBankStatement, "ptrTotalBankStat");
-      ws.Cells(r, bs.lColBankStatement).SetStyle(sStyle);
-      cross(bs.lColUncleared, "ptrTotalUncleared");
-      ws.Cells(r, bs.lColUncleared).SetStyle(sStyle);
-      const platform::Range bank = ws.Cells(r, bs.lColBank);
-      bank.SetStyle(sStyle);
-      if (bManual) {
-        bank.ClearContents();
-      } else {
-        bank.SetFormula(platform::Variant("=SUM(" + A(ws, r, bs.lColOB) + "," + A(ws, r, bs.lColBankStatement) + "," +
-                                          A(ws, r, bs.lColUncleared) + ")"));
+        ws.Cells(r, bs.lColManEntered).SetConstant(account->vBalanceManual);
+        const std::string sBank = A(ws, r, bs.lColBank), sHand = A(ws, r, bs.lColManEntered);
+        ws.Cells(r, bs.lColDifference)
+            .SetFormula(platform::Variant("=IF(AND(ISNUMBER(" + sBank + "),ISNUMBER(" + sHand + ")),ROUND(" + sBank +
+                                          ",)-ROUND(" + sHand + ",),\"\")"));
+        cross(bs.lColAccruals, "ptrTotalAccruals");
+        ws.Cells(r, bs.lColRealBalance)
+            .SetFormula(platform::Variant("=SUM(" + A(ws, r, bs.lColOB) + "," + A(ws, r, bs.lColBankStatement) + "," +
+                                          A(ws, r, bs.lColUncleared) + "," + A(ws, r, bs.lColAccruals) + ")"));
+        cross(bs.lColLastTransaction, "forLastTransaction");
       }
-      ws.Cells(r, bs.lColManEntered).SetConstant(account->vBalanceManual);
-      const std::string sBank = A(ws, r, bs.lColBank), sHand = A(ws, r, bs.lColManEntered);
-      ws.Cells(r, bs.lColDifference)
-          .SetFormula(platform::Variant("=IF(AND(ISNUMBER(" + sBank + "),ISNUMBER(" + sHand + ")),ROUND(" + sBank +
-                                        ",)-ROUND(" + sHand + ",),\"\")"));
-      cross(bs.lColAccruals, "ptrTotalAccruals");
-      ws.Cells(r, bs.lColRealBalance)
-          .SetFormula(platform::Variant("=SUM(" + A(ws, r, bs.lColOB) + "," + A(ws, r, bs.lColBankStatement) + "," +
-                                        A(ws, r, bs.lColUncleared) + "," + A(ws, r, bs.lColAccruals) + ")"));
-      cross(bs.lColLastTransaction, "forLastTransaction");
-    }
 
-    RemoveAccountLinksFrom(lCount + 1);
-    if (!bBSUpdateFormula()) Raise(glHANDLED_ERROR);
-    BSUpdateNames();
+      RemoveAccountLinksFrom(lCount + 1);
+      Check(bBSUpdateFormula());
+      BSUpdateNames();
+    });
   });
-  IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
   IgnoreErrors([&] { Deref(gwksBalSheet).Calculate(); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bResult;
@@ -176,7 +177,7 @@ bool bBSWriteAccounts(const CollectionPtr<CAccount>& colAccounts) {
 
 void BSUpdateNames() {
   TBSSheetParams bs;
-  if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+  Check(bBSReadSheetParams(bs));
   std::string sValue = "FALSE";
   if (!bs.bEmpty) {
     sValue = sQuotedSheetName(gwksBalSheet->Name()) + "!" +
@@ -188,11 +189,9 @@ void BSUpdateNames() {
 
 void BSRefreshAccountLinks() {
   TBSSheetParams bs;
-  if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+  Check(bBSReadSheetParams(bs));
   if (bs.bEmpty) return;
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(gwksBalSheet, protection);
-  try {
+  WithSheetUnprotected(gwksBalSheet, [&] {
     for (long n = 1; n <= bs.lNumRows; ++n) {
       const platform::Range cell = gwksBalSheet->Cells(bs.lFirstRow + n, bs.lColAccount);
       // The row's own name leads somewhere only while its account has a data sheet.
@@ -202,11 +201,7 @@ void BSRefreshAccountLinks() {
       cell.SetStyle("TableCell");
       cell.SetNumberFormat("@");
     }
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 void BSClearManualInput(bool bAsCommand) {
@@ -216,21 +211,21 @@ void BSClearManualInput(bool bAsCommand) {
   if (bAsCommand) BeginLongOperation(false);
   RunInErrorFrame(kModule, "EP_BSClearManualInput", true, [&] {
     TBSSheetParams bs;
-    if (!bBSReadSheetParams(bs)) Raise(glHANDLED_ERROR);
+    Check(bBSReadSheetParams(bs));
     auto& ws = *gwksBalSheet;
-    ws.Unprotect("");
-    const platform::Range column = ws.Cells(bs.lFirstRow + 1, bs.lColManEntered).Resize(bs.lNumRows, 1);
-    if (bAsCommand) {
-      UNStartRecording("EP_BSClearManualInput", "");
-      bStarted = true;
-    }
-    UNRecordRangeFormulas(column, false);
-    column.ClearContents();
+    WithSheetUnprotected(gwksBalSheet, shtBalanceSheet, [&] {
+      const platform::Range column = ws.Cells(bs.lFirstRow + 1, bs.lColManEntered).Resize(bs.lNumRows, 1);
+      if (bAsCommand) {
+        UNStartRecording("EP_BSClearManualInput", "");
+        bStarted = true;
+      }
+      UNRecordRangeFormulas(column, false);
+      column.ClearContents();
+    });
   });
-  IgnoreErrors([&] { ProtectSheetByType(gwksBalSheet, shtBalanceSheet); });
   if (bAsCommand) {
     IgnoreErrors([&] { EndLongOperation(false, false); });
-    if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(22)); });
+    if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_BSClearManualInput", sUndoCaption(kCmdClearManualInput)); });
   }
 }
 

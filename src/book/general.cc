@@ -179,23 +179,22 @@ void CheckForUpdates(bool bManual) {
       std::string sShown(sText);
       sShown.erase(0, sShown.find_first_not_of(" \t\r\n"));
       sShown.erase(sShown.find_last_not_of(" \t\r\n") + 1);
-      long lAnswer = gxlApp->lMsgBox(std::string("A new version of ") + kProduct + " (" + sShown +
-                                         ") is available for download.\n\nWould you like to visit the "
-                                         "website to download it?",
-                                     platform::kVbYesNo + platform::kVbQuestion);
+      long lAnswer = lMsgBox(std::string("A new version of ") + kProduct + " (" + sShown +
+                                 ") is available for download.\n\nWould you like to visit the "
+                                 "website to download it?",
+                             platform::kVbYesNo + platform::kVbQuestion);
       if (lAnswer == platform::kVbYes) {
         if (gSystem.launcher) gSystem.launcher->Open(sServer + "/accounts/download");
       } else {
         dNow += 5;  // a declined offer comes back after a week
       }
     } else if (bManual) {
-      gxlApp->lMsgBox(std::string("Your version of ") + kProduct + " (" + sOwn + ") is up to date.",
-                      platform::kVbInformation);
+      lMsgBox(std::string("Your version of ") + kProduct + " (" + sOwn + ") is up to date.", platform::kVbInformation);
     }
     if (bManual || bNewer) gxlApp->SetScreenUpdating(bScreen);
   }
   settings.SaveSetting(kSettingsApp, kSettingsSection, "UpdateCheck", fmt::format("{}", dNow + 2));
-  if (!sError.empty() && bManual) gxlApp->lMsgBox(sError, platform::kVbCritical);
+  if (!sError.empty() && bManual) lMsgBox(sError, platform::kVbCritical);
 }
 
 }  // namespace

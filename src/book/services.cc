@@ -22,9 +22,9 @@ void RegisterBookServices() {
   RegisterRollback(uaAccounts, [](CAction& action, TRollbackState&) {
     const auto* list = std::get_if<CollectionPtr<CAccount>>(&action.colCollection);
     if (!list || !*list) Raise(kErrObjectNotSet);
-    if (!bACWriteAccounts(*list)) Raise(glHANDLED_ERROR);
-    if (!bBSWriteAccounts(*list)) Raise(glHANDLED_ERROR);
-    if (!bACSortAccountSheets(*list)) Raise(glHANDLED_ERROR);
+    Check(bACWriteAccounts(*list));
+    Check(bBSWriteAccounts(*list));
+    Check(bACSortAccountSheets(*list));
     if (action.wksSheet) ActivateSheet(*gxlApp, action.wksSheet);
   });
 }

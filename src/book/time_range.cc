@@ -12,6 +12,7 @@
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -107,8 +108,8 @@ bool bCheckAndSetPeriods(long& lFirst, long& lLast, bool& bSet, const std::strin
   bSet = false;
   return RunInErrorFrame(kModule, "bCheckAndSetPeriods", false, [&] {
     if (lFirst != -1 && lLast != -1) return;
-    if (BoundHost().lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
-                            platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox("The time range for this Accounts Book is not set. Do you want to set it now?",
+                platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       Raise(glUSER_INTERRUPT);
     }
     Check(EP_GESetupPeriods(sCallerName));
@@ -225,7 +226,8 @@ bool EP_GESetupPeriods(const std::string& sCallerName) {
     IgnoreErrors([&] { EndLongOperation(false, true); });
     // Only this run's recording gets an Undo entry: a cancelled run must not register
     // again the entry of an earlier one.
-    if (bStarted) IgnoreErrors([&] { UNFinishRecordingOnAccountsSheet("EP_GESetupPeriods", sUndoCaption(8)); });
+    if (bStarted)
+      IgnoreErrors([&] { UNFinishRecordingOnAccountsSheet("EP_GESetupPeriods", sUndoCaption(kCmdTimeRange)); });
     IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
   } else if (bConfirmed) {
     IgnoreErrors([&] { BoundHost().SetScreenUpdating(bScreenUpdating); });

@@ -70,7 +70,7 @@ bool bBDCollectBreakdown(CollectionPtr<CTransaction>& colRecords, const CISCateg
     for (long k : vChosen) {
       const bool bOk = k < lCount ? bASCollectTransactions(colAccounts->Item(k), colRecords, k, filter, colCategories)
                                   : bADJCollectTransactions(colRecords, k, filter, colCategories);
-      if (!bOk) Raise(glHANDLED_ERROR);
+      Check(bOk);
     }
   });
 }
@@ -88,7 +88,7 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
     s.Unprotect("");
     bUnprotected = true;
     TBDSheetParams p;
-    if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bBDReadSheetParams(ws, p));
     const long lFirst = p.lHeaderRow + 1;
 
     platform::Range editable = s.Cells(lFirst, p.lDateColumn).Resize(n, p.lCommentsColumn - p.lDateColumn + 1);
@@ -129,14 +129,14 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
         sQuotedSheetName(s.Name()) + "!" + block.EntireRow().Address(true, true, platform::ReferenceStyle::R1C1), true);
     s.Cells(lFirst, p.lIDColumn).Resize(n, p.lSheetRowColumn - p.lIDColumn + 1).SetStyle("TableCell_Grey");
 
-    if (!bBDReadWriteFilterData(ws, p, clsCategory, clsPeriod, colAccounts, true)) Raise(glHANDLED_ERROR);
+    Check(bBDReadWriteFilterData(ws, p, clsCategory, clsPeriod, colAccounts, true));
 
     SetListValidation(s.Cells(lFirst, p.lTypeColumn).Resize(n, 1), "valTrnTypes", kTypeMessage);
     SetListValidation(s.Cells(lFirst, p.lPeriodColumn).Resize(n, 1), "lstPeriods", kPeriodMessage);
     SetListValidation(s.Cells(lFirst, p.lCategoryColumn).Resize(n, 1), "lstISCategories", kCategoryMessage);
     s.Calculate();
     // The save back measures the user's edits against the rows as written here.
-    if (!bBDKeepBuiltRows(ws)) Raise(glHANDLED_ERROR);
+    Check(bBDKeepBuiltRows(ws));
   });
   // A sheet whose writing failed part way is protected all the same.
   if (bUnprotected) IgnoreErrors([&] { ProtectSheetByType(ws, shtBreakdown); });
@@ -153,36 +153,36 @@ void BDBreakdown(long lAction) {
     CollectionPtr<CPeriod> colBudgets;
     if (lAction == shtIncomeStatement) {
       TISSheetParams p;
-      if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bISReadSheetParams(p));
       ISGetTableExtent(p, extent);
     } else if (lAction == shtBudgets) {
       TBUSheetParams p;
-      if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bBUReadSheetParams(p));
       BUGetTableExtent(p, extent);
       // A budget whose label was typed over by hand gets no figures; the others still do.
-      if (!bBUReadBudgets(colBudgets, false, true)) Raise(glHANDLED_ERROR);
+      Check(bBUReadBudgets(colBudgets, false, true));
     } else {
       Raise(glUSER_ERROR, "Invalid action!");
     }
     if (Deref(gwkbAccountsBook).Name() != gsCalculatedBook) {
-      if (!EP_CACalculate(false)) Raise(glHANDLED_ERROR);
+      Check(EP_CACalculate(false));
     }
     CollectionPtr<CAccount> colAccounts;
-    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    Check(bACReadAccounts(colAccounts));
     ACAddAdjAccount(colAccounts);
     long lFirstPeriod = -1, lLastPeriod = -1;
     bool bUseCurrentMonth = false;
-    if (!bGEReadPeriods(lFirstPeriod, lLastPeriod, bUseCurrentMonth)) Raise(glHANDLED_ERROR);
+    Check(bGEReadPeriods(lFirstPeriod, lLastPeriod, bUseCurrentMonth));
     if (lFirstPeriod == -1 || lLastPeriod == -1) Raise(glUSER_ERROR, kNothing);
     CollectionPtr<CPeriod> colPeriods;
     if (lAction == shtIncomeStatement) {
-      if (!bISReadPeriods(colPeriods, colAccounts, lFirstPeriod, lLastPeriod)) Raise(glHANDLED_ERROR);
+      Check(bISReadPeriods(colPeriods, colAccounts, lFirstPeriod, lLastPeriod));
     }
     CollectionPtr<CISCategory> colCategories;
-    if (!bBUReadISCategories(colCategories, CollectionPtr<CPeriod>{}, false)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(colCategories, CollectionPtr<CPeriod>{}, false));
 
     if (colAccounts->Count() < 2) {
-      gxlApp->lMsgBox(kNoTransactions, platform::kVbInformation);
+      lMsgBox(kNoTransactions, platform::kVbInformation);
       return;
     }
     auto wksActive = ActiveSheetOf(*gxlApp);
@@ -211,14 +211,14 @@ void BDBreakdown(long lAction) {
     const long lZoom = gxlApp->lZoom();
 
     CollectionPtr<CTransaction> colRecords;
-    if (!bBDCollectBreakdown(colRecords, *category, *period, colAccounts, colCategories)) Raise(glHANDLED_ERROR);
+    Check(bBDCollectBreakdown(colRecords, *category, *period, colAccounts, colCategories));
     if (colRecords->Count() == 0) {
-      gxlApp->lMsgBox(kNoTransactions, platform::kVbInformation);
+      lMsgBox(kNoTransactions, platform::kVbInformation);
       return;
     }
     gxlApp->SetScreenUpdating(false);
-    if (!bBDOpenBreakdownSheet(wksBreakdown, bSaved)) Raise(glHANDLED_ERROR);
-    if (!bBDWriteToBreakdown(wksBreakdown, colRecords, colAccounts, *category, *period)) Raise(glHANDLED_ERROR);
+    Check(bBDOpenBreakdownSheet(wksBreakdown, bSaved));
+    Check(bBDWriteToBreakdown(wksBreakdown, colRecords, colAccounts, *category, *period));
     ActivateSheet(*gxlApp, wksBreakdown);
     gxlApp->SetZoom(lZoom);
     gxlApp->SetScrollRow(1);

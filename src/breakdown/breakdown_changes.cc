@@ -323,9 +323,9 @@ void BDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws, const Colle
 bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws) {
   return RunInErrorFrame(kModule, "bBDKeepBuiltRows", false, [&] {
     TBDSheetParams p;
-    if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bBDReadSheetParams(ws, p));
     CollectionPtr<CTransaction> col;
-    if (!bBDReadBreakdown(ws, col, p)) Raise(glHANDLED_ERROR);
+    Check(bBDReadBreakdown(ws, col, p));
     BDKeepBuiltRows(ws, col);
   });
 }

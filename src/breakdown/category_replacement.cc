@@ -141,8 +141,8 @@ bool bReplaceOnBreakdowns(const std::string& sOldCaption, const std::string& sNe
     DisableScreenUpdating(bScreen);
     for (const auto& ws : OpenBreakdownSheets()) {
       TBDSheetParams p;
-      if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
-      if (!bReplaceCategory(ws, p, sOldCaption, sNewCaption, colChanged)) Raise(glHANDLED_ERROR);
+      Check(bBDReadSheetParams(ws, p));
+      Check(bReplaceCategory(ws, p, sOldCaption, sNewCaption, colChanged));
     }
   });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
@@ -185,7 +185,7 @@ void BDRegisterCategoryRenameRollback() {
     }
     // Recorded without its cells: the replacement run backwards.
     const std::string sReplacement = sFromVariant(action.vVariant, false);
-    if (!bReplaceOnBreakdowns(sReplacement, action.sString, nullptr)) Raise(glHANDLED_ERROR);
+    Check(bReplaceOnBreakdowns(sReplacement, action.sString, nullptr));
   });
 }
 
@@ -200,14 +200,13 @@ void BDHighlightTransactions(bool bOn) {
     auto ws = ActiveSheetOf(*gxlApp);
     if (!ws) Raise(glUSER_INTERRUPT);
     TBDSheetParams p;
-    if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bBDReadSheetParams(ws, p));
     if (p.lLastRow < p.lHeaderRow + 1) Raise(glUSER_ERROR, "No transactions found.");
     long lCount = 0;
     std::vector<long> vRows;
     std::optional<platform::Range> rngSelected;
     bool bFragmented = false;
-    if (!bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, p.lHeaderRow + 1, p.lLastRow))
-      Raise(glHANDLED_ERROR);
+    Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, p.lHeaderRow + 1, p.lLastRow));
     if (lCount == 0) Raise(glUSER_ERROR, "No transactions selected.");
     if (lCount > 20) {
       DisableScreenUpdating(bScreen);
@@ -233,7 +232,7 @@ void BDToggleAutoFilter() {
     auto ws = ActiveSheetOf(*gxlApp);
     if (!ws) Raise(glUSER_INTERRUPT);
     TBDSheetParams p;
-    if (!bBDReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bBDReadSheetParams(ws, p));
     ws->Unprotect("");
     wksUnprotected = ws;
     // The header and every data row, from the account name to the comments.

@@ -131,7 +131,7 @@ bool bBUReadBudgets(CollectionPtr<CPeriod>& colBudgets, bool bReadData, bool bSk
   colBudgets = NewCollection<CPeriod>();
   return RunInErrorFrame(kModule, "bBUReadBudgets", false, [&] {
     TBUSheetParams p;
-    if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bBUReadSheetParams(p));
     if (p.bNoBudgets) return;
     auto& ws = Deref(gwksBudgets);
     const platform::Range area =

@@ -35,7 +35,7 @@ bool bBUFormatBudgetColumns(const CollectionPtr<CISCategory>& colCategories, con
   const bool bResult = RunInErrorFrame("BU_Budgets", "bBUFormatBudgetColumns", false, [&] {
     DisableScreenUpdating(bScreen);
     TBUSheetParams p;
-    if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bBUReadSheetParams(p));
     auto& ws = Deref(gwksBudgets);
     ws.Unprotect("");
     const long K = p.lKeyColumn;

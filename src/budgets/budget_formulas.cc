@@ -36,9 +36,9 @@ bool bBAUpdateFormulae(const CollectionPtr<CISCategory>& colCategories, const Co
   const bool bResult = RunInErrorFrame("BU_Budgets", "bBAUpdateFormulae", false, [&] {
     DisableScreenUpdating(bScreen);
     TBUSheetParams p;
-    if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bBUReadSheetParams(p));
     CollectionPtr<CPeriod> budgets = colBudgets;
-    if (!budgets && !bBUReadBudgets(budgets, true)) Raise(glHANDLED_ERROR);
+    if (!budgets) Check(bBUReadBudgets(budgets, true));
     if (p.bNoBudgets) return;
     const Collection<CISCategory>& cats = Deref(colCategories);
     // One entry per category row: more entries than rows would write below the table.

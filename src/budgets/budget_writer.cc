@@ -44,7 +44,7 @@ ResultCode enBUWriteBudgets(CollectionPtr<CPeriod>& colBudgets) {
   const bool bOK = RunInErrorFrame(kModule, "enBUWriteBudgets", false, [&] {
     DisableScreenUpdating(bScreen);
     TBUSheetParams p;
-    if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bBUReadSheetParams(p));
     ISReadSortOptions(glSortOptions);
     const bool bLeftToRight = (glSortOptions & soLeftToRight) != 0;
     const long K = p.lKeyColumn;
@@ -133,9 +133,9 @@ ResultCode enBUWriteBudgets(CollectionPtr<CPeriod>& colBudgets) {
     }
 
     CollectionPtr<CISCategory> categories;
-    if (!bBUReadISCategories(categories, CollectionPtr<CPeriod>(), false)) Raise(glHANDLED_ERROR);
-    if (!bBAUpdateFormulae(categories, colBudgets)) Raise(glHANDLED_ERROR);
-    if (!bBUFormatBudgetColumns(categories, colBudgets, false)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(categories, CollectionPtr<CPeriod>(), false));
+    Check(bBAUpdateFormulae(categories, colBudgets));
+    Check(bBUFormatBudgetColumns(categories, colBudgets, false));
     BUUpdateNames();
   });
   IgnoreErrors([] { ProtectSheetByType(gwksBudgets, shtBudgets); });
@@ -149,7 +149,7 @@ bool enBURemoveExcessPeriods(long lFirstPeriod, long lLastPeriod, const Collecti
   const bool bScreen = gxlApp ? gxlApp->bScreenUpdating() : true;
   const bool bOK = RunInErrorFrame(kModule, "enBURemoveExcessPeriods", false, [&] {
     CollectionPtr<CPeriod> budgets = colBudgets;
-    if (!budgets && !bBUReadBudgets(budgets, true)) Raise(glHANDLED_ERROR);
+    if (!budgets) Check(bBUReadBudgets(budgets, true));
     std::vector<long> vOutside;
     for (long i = 1; i <= budgets->Count(); ++i) {
       const long lEnd = budgets->Item(i)->lPeriod;
@@ -157,9 +157,9 @@ bool enBURemoveExcessPeriods(long lFirstPeriod, long lLastPeriod, const Collecti
     }
     if (vOutside.empty()) return;
     TBUSheetParams p;
-    if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bBUReadSheetParams(p));
     bool bEmpty = true;
-    if (!bAreBudgetsEmpty(budgets, vOutside, p, bEmpty)) Raise(glHANDLED_ERROR);
+    Check(bAreBudgetsEmpty(budgets, vOutside, p, bEmpty));
     if (!bEmpty) {
       gxlApp->SetScreenUpdating(true);
       if (lMsgBox("Some budgets with data fall beyond the new time range. Do you want to delete them?",
@@ -171,7 +171,7 @@ bool enBURemoveExcessPeriods(long lFirstPeriod, long lLastPeriod, const Collecti
     UNRecordBudgetPeriods(*budgets, gwksBudgets);
     for (auto it = vOutside.rbegin(); it != vOutside.rend(); ++it) budgets->Remove(*it);
     gxlApp->SetScreenUpdating(false);
-    if (enBUWriteBudgets(budgets) != rcDone) Raise(glHANDLED_ERROR);
+    Check(enBUWriteBudgets(budgets) == rcDone);
   });
   IgnoreErrors([&] { gxlApp->SetScreenUpdating(bScreen); });
   return bOK;

@@ -71,7 +71,7 @@ struct TCheck {
 // Switches matching on; the caller then scans its sheet again from the first row.
 void StartMatching(TCheck& c) {
   c.bMatchBudgets = true;
-  if (!c.colBudgets && !bBUReadBudgets(c.colBudgets, true)) Raise(glHANDLED_ERROR);
+  if (!c.colBudgets) Check(bBUReadBudgets(c.colBudgets, true));
 }
 
 // Compares the category rows of one sheet with the list, entry i with the row i below
@@ -109,7 +109,7 @@ bool bSheetDiffers(TCheck& c, platform::Worksheet& ws, long lHeaderRow, long lCa
 
 bool bIncomeStatementDiffers(TCheck& c) {
   TISSheetParams p;
-  if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bISReadSheetParams(p));
   auto& ws = Deref(gwksIncStat);
   return bSheetDiffers(c, ws, p.lRowHeader, p.lColCategories, p.lRowUnallocated - p.lRowHeader,
                        [&](long i, CISCategory& entry) {
@@ -121,12 +121,12 @@ bool bIncomeStatementDiffers(TCheck& c) {
 
 bool bBudgetsSheetDiffers(TCheck& c) {
   TBUSheetParams p;
-  if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bBUReadSheetParams(p));
   auto& ws = Deref(gwksBudgets);
   return bSheetDiffers(
       c, ws, p.lLowerHeaderRow, p.lCategoriesColumn, p.lUnallocatedRow - p.lLowerHeaderRow,
       [&](long i, CISCategory& entry) {
-        if (!bExtractBudgetRow(i, entry, c.colBudgets, p.lCategoriesColumn)) Raise(glHANDLED_ERROR);
+        Check(bExtractBudgetRow(i, entry, c.colBudgets, p.lCategoriesColumn));
         entry.vBudDataRowValue =
             ws.Cells(p.lLowerHeaderRow + i, p.lKeyColumn + 1).Resize(1, p.lLastColumn - p.lKeyColumn).Value();
       });
@@ -138,16 +138,15 @@ bool bReadCategories(CollectionPtr<CISCategory>& colCategories, CollectionPtr<CP
     colCategories = NewCollection<CISCategory>();
     colCategories = ReadList();
     TCheck c{colCategories, colBudgets, bMatchBudgets};
-    if (bMatchBudgets && !colBudgets && !bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
+    if (bMatchBudgets && !colBudgets) Check(bBUReadBudgets(colBudgets, true));
     for (int lCheck = 1;; ++lCheck) {
       const bool bIncomeDiffers = bIncomeStatementDiffers(c);
       const bool bBudgetsDiffer = bBudgetsSheetDiffers(c);
       if (!bIncomeDiffers && !bBudgetsDiffer) return;
       if (lCheck > 1) Raise(glUSER_ERROR, "This Accounts Book is corrupt.");
-      if (!bBUWriteISCategories(colCategories, bIncomeDiffers ? 0L : static_cast<long>(shtIncomeStatement)))
-        Raise(glHANDLED_ERROR);
+      Check(bBUWriteISCategories(colCategories, bIncomeDiffers ? 0L : static_cast<long>(shtIncomeStatement)));
       // The rewrite moved the Budgets rows: the budgets read before it no longer match them.
-      if (bMatchBudgets && !bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
+      if (bMatchBudgets) Check(bBUReadBudgets(colBudgets, true));
     }
   });
 }
@@ -261,11 +260,11 @@ bool bBUWriteISCategories(const CollectionPtr<CISCategory>& colCategories, long 
     const bool bBudgets = lSheetTypeDone != shtBudgets;
     TISSheetParams is;
     TBUSheetParams bu;
-    if (bIncome && !bISReadSheetParams(is)) Raise(glHANDLED_ERROR);
-    if (bBudgets && !bBUReadSheetParams(bu)) Raise(glHANDLED_ERROR);
+    if (bIncome) Check(bISReadSheetParams(is));
+    if (bBudgets) Check(bBUReadSheetParams(bu));
     bool bFirst = true;
     auto after_first = [&] {
-      if (bFirst && !bISUpdateListOfCategories(cats)) Raise(glHANDLED_ERROR);
+      if (bFirst) Check(bISUpdateListOfCategories(cats));
       bFirst = false;
     };
     if (bIncome) {
@@ -274,7 +273,7 @@ bool bBUWriteISCategories(const CollectionPtr<CISCategory>& colCategories, long 
       auto& ws = Deref(gwksIncStat);
       ws.Unprotect("");
       WriteRows(ws, e, *cats, true, is.lColLastPeriod);
-      if (!ISUpdateFormulae(cats)) Raise(glHANDLED_ERROR);
+      Check(ISUpdateFormulae(cats));
       ISUpdateNames();
       after_first();
     }
@@ -286,9 +285,9 @@ bool bBUWriteISCategories(const CollectionPtr<CISCategory>& colCategories, long 
       WriteRows(ws, e, *cats, false, bu.lLastColumn);
       // Read with data, so that every opening balance override is written back.
       CollectionPtr<CPeriod> budgets;
-      if (!bBUReadBudgets(budgets, true)) Raise(glHANDLED_ERROR);
-      if (!bBAUpdateFormulae(cats, budgets)) Raise(glHANDLED_ERROR);
-      if (!bBUFormatBudgetColumns(cats, budgets, false)) Raise(glHANDLED_ERROR);
+      Check(bBUReadBudgets(budgets, true));
+      Check(bBAUpdateFormulae(cats, budgets));
+      Check(bBUFormatBudgetColumns(cats, budgets, false));
       BUUpdateNames();
       after_first();
     }

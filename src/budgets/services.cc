@@ -17,14 +17,14 @@ void RegisterBudgetServices() {
   RegisterRollback(uaISCategories, [](CAction& action, TRollbackState& state) {
     const auto* list = std::get_if<CollectionPtr<CISCategory>>(&action.colCollection);
     if (!list || !*list) Raise(kErrObjectNotSet);
-    if (!bBUWriteISCategories(*list, 0)) Raise(glHANDLED_ERROR);
+    Check(bBUWriteISCategories(*list, 0));
     state.bISRestored = true;
   });
   // The recorded budgets, with their data, rebuild the budget area as it was.
   RegisterRollback(uaBudgetPeriods, [](CAction& action, TRollbackState& state) {
     auto* list = std::get_if<CollectionPtr<CPeriod>>(&action.colCollection);
     if (!list || !*list) Raise(kErrObjectNotSet);
-    if (enBUWriteBudgets(*list) == rcError) Raise(glHANDLED_ERROR);
+    Check(enBUWriteBudgets(*list) != rcError);
     state.bBURestored = true;
   });
 }

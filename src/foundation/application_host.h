@@ -26,6 +26,7 @@ namespace velmora {
 
 // The host's constants for the settings below.
 inline constexpr long xlDefault = -4143;  // the default cursor
+inline constexpr long xlWait = 2;         // the hourglass
 inline constexpr long xlCalculationManual = -4135;
 inline constexpr long xlCalculationAutomatic = -4105;
 inline constexpr long xlDisabled = 0;      // Esc does nothing

@@ -4,16 +4,13 @@
 
 #include "foundation/globals.h"
 #include "foundation/utilities.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/system/files.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 
 namespace velmora {
 namespace {
-
-constexpr long kStyleCritical = 16;       // OK button, critical icon
-constexpr long kStyleYesNoQuestion = 36;  // Yes and No buttons, question icon
-constexpr long kAnswerYes = 6;
 
 // The log starts over (the old one kept as "Error.log.1") when it would pass this size.
 constexpr size_t kLogRotateBytes = 1 << 20;
@@ -96,7 +93,7 @@ bool bHandleError(std::string_view sModule, std::string_view sProcedure, std::st
         if (g_host != nullptr) g_host->SetScreenUpdating(true);
       });
       IgnoreErrors([&] {
-        if (g_host != nullptr) g_host->lMsgBox(mudtPendingError.sDescription, kStyleCritical);
+        if (g_host != nullptr) g_host->lMsgBox(mudtPendingError.sDescription, platform::kVbCritical);
       });
       ClearPendingError();
     }
@@ -112,7 +109,7 @@ void CheckUserInterrupt(std::string_view sPrompt) {
   if (g_host == nullptr) return;
   bool saved = g_host->bScreenUpdating();
   g_host->SetScreenUpdating(true);
-  if (g_host->lMsgBox(std::string(sPrompt), kStyleYesNoQuestion) == kAnswerYes) {
+  if (g_host->lMsgBox(std::string(sPrompt), platform::kVbYesNo + platform::kVbQuestion) == platform::kVbYes) {
     Raise(glUSER_INTERRUPT);
   }
   g_host->SetScreenUpdating(true);

@@ -149,4 +149,16 @@ void WithSheetUnprotected(const std::shared_ptr<Worksheet>& ws, long lSheetType,
   IgnoreErrors([&] { ProtectSheetByType(ws, lSheetType); });
 }
 
+void WithSheetUnprotected(const std::shared_ptr<Worksheet>& ws, const std::function<void()>& body) {
+  TSheetProtection protection;
+  UnprotectSheetTemporarily(ws, protection);
+  try {
+    body();
+  } catch (...) {
+    IgnoreErrors([&] { ReprotectSheet(protection); });
+    throw;
+  }
+  ReprotectSheet(protection);
+}
+
 }  // namespace velmora

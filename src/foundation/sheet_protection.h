@@ -61,5 +61,10 @@ void ProtectSheetByType(const std::shared_ptr<platform::Worksheet>& ws, long lSh
 // protect the sheet again is dropped, as in any exit section.
 void WithSheetUnprotected(const std::shared_ptr<platform::Worksheet>& ws, long lSheetType,
                           const std::function<void()>& body);
+// Runs `body` with `ws` unprotected and gives the sheet back exactly the protection it had
+// (UnprotectSheetTemporarily, ReprotectSheet): an unprotected sheet stays unprotected. An
+// error of `body` reaches the caller unchanged, a failure to protect the sheet again then
+// dropped; after a body that ran through, that failure is the caller's error.
+void WithSheetUnprotected(const std::shared_ptr<platform::Worksheet>& ws, const std::function<void()>& body);
 
 }  // namespace velmora

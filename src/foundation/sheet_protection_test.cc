@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
@@ -111,6 +112,59 @@ TEST_F(SheetProtectionTest, ProtectionByTypeLeavesAProtectedSheetAlone) {
   ws->Protect("", own);
   ProtectSheetByType(ws, shtAccountData);
   EXPECT_EQ(ws->Protection(), own);
+}
+
+// A command writes through these: whatever its body does, the sheet ends protected as the
+// form promises, and a body's failure reaches the caller as it was raised.
+TEST_F(SheetProtectionTest, ASheetUnprotectedForABodyIsProtectedAgainWhetherOrNotTheBodyFails) {
+  ProtectionOptions own;
+  own.allow_deleting_rows = true;
+  ProtectionOptions data_sheet;  // the allowances of an account data sheet
+  data_sheet.allow_formatting_columns = data_sheet.allow_formatting_rows = true;
+  data_sheet.allow_sorting = data_sheet.allow_filtering = true;
+  struct Case {
+    const char* label;
+    bool by_type;
+    std::optional<ProtectionOptions> before;  // none: the sheet starts unprotected
+    bool body_fails;
+    std::optional<ProtectionOptions> after;
+  };
+  const Case kCases[] = {
+      {"by type, body runs through", true, own, false, data_sheet},
+      {"by type, body fails", true, own, true, data_sheet},
+      {"by type, unprotected before", true, std::nullopt, false, data_sheet},
+      {"as it was, body runs through", false, own, false, own},
+      {"as it was, body fails", false, own, true, own},
+      {"as it was, unprotected before, body fails", false, std::nullopt, true, std::nullopt},
+  };
+  auto ws = Sheet(1);
+  for (const auto& c : kCases) {
+    if (ws->ProtectContents()) ws->Unprotect("");
+    if (c.before) ws->Protect("", *c.before);
+    bool unprotected_inside = false;
+    auto body = [&] {
+      unprotected_inside = !ws->ProtectContents();
+      ws->Cells(1, 1).SetValue(platform::Variant(1.0));
+      if (c.body_fails) Raise(kErrOverflow, "the body's own error");
+    };
+    try {
+      if (c.by_type) {
+        WithSheetUnprotected(ws, shtAccountData, body);
+      } else {
+        WithSheetUnprotected(ws, body);
+      }
+      EXPECT_FALSE(c.body_fails) << c.label << ": the body's error was lost";
+    } catch (const AccountsError& e) {
+      EXPECT_TRUE(c.body_fails) << c.label;
+      EXPECT_EQ(e.Number(), kErrOverflow) << c.label;
+      EXPECT_EQ(e.Description(), "the body's own error") << c.label;
+    }
+    EXPECT_TRUE(unprotected_inside) << c.label;
+    EXPECT_EQ(ws->ProtectContents(), c.after.has_value()) << c.label;
+    if (c.after) {
+      EXPECT_EQ(ws->Protection(), *c.after) << c.label;
+    }
+  }
 }
 
 TEST_F(SheetProtectionTest, SavedSelectionComesBackOnItsSheet) {

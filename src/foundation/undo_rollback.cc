@@ -72,7 +72,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
   };
   try {
     TTableExtent layout;
-    if (!services.bReadSheetParams(ws, layout)) Raise(glHANDLED_ERROR);
+    Check(services.bReadSheetParams(ws, layout));
     const long limit = lFromVariant(state.vRowLimit, false);
     CAction* action = &first;
     for (bool first_of_run = true;; first_of_run = false) {
@@ -84,7 +84,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
       // Blocks at or above the row where a failed deletion stopped were never deleted.
       if (limit == 0 || row >= limit) {
         const long at = services.lInsertRows(ws, layout, row, rows);
-        if (at <= 0) Raise(glHANDLED_ERROR);
+        Check(at > 0);
         ws->RangeOf(platform::Area{static_cast<int>(at), static_cast<int>(layout.lFirstCol),
                                    static_cast<int>(at + rows - 1), static_cast<int>(layout.lLastCol)})
             .SetFormula(action->vVariant);
@@ -108,9 +108,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
 void RollbackHiddenRows(CAction& a, TRollbackState&) {
   const long lFirst = std::stol(a.sString);
   const platform::VariantArray& vHidden = a.vVariant.Array();
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(a.wksSheet, protection);
-  try {
+  WithSheetUnprotected(a.wksSheet, [&] {
     for (long i = 1; i <= vHidden.Rows();) {
       const bool bHidden = vHidden(i, 1).Boolean();
       long j = i;
@@ -121,11 +119,7 @@ void RollbackHiddenRows(CAction& a, TRollbackState&) {
         a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
       i = j + 1;
     }
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 std::map<long, RollbackBranch>& Branches() {
@@ -259,7 +253,7 @@ void EP_UNUndo(bool bAsCommand) {
         gsCalculatedBook = calculated_before;
       } else if ((glSheetType == shtBudgets && !state.bBURestored) ||
                  (glSheetType == shtIncomeStatement && !state.bISRestored)) {
-        if (gHooks.EP_CACalculate && !gHooks.EP_CACalculate(false)) Raise(glHANDLED_ERROR);
+        if (gHooks.EP_CACalculate) Check(gHooks.EP_CACalculate(false));
       }
     }
   } catch (const RollbackUnavailable& missing) {

@@ -5,6 +5,7 @@
 #include "foundation/application_host.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -143,10 +144,10 @@ bool bBookIsConnected(platform::Workbook& wkb, bool bSilent) {
     connected = platform::CBool(gxlApp->Run("'" + quoted + "'!IsConnected"));
   });
   if (!connected && !bSilent) {
-    gxlApp->lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
-                        "it does not respond to macro requests. Please ensure that macros are allowed to run in "
-                        "this spreadsheet.",
-                    16);
+    lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
+                "it does not respond to macro requests. Please ensure that macros are allowed to run in "
+                "this spreadsheet.",
+            platform::kVbCritical);
   }
   gxlApp->SetEnableCancelKey(xlErrorHandler);
   return connected;

@@ -128,15 +128,15 @@ void FillBar(const Table& table, const std::shared_ptr<platform::CommandBar>& cb
   platform::Range cell = NextFilledBelow(table.Cell(lNameRow, 1));
   while (cell.Row() < lClosingRow) {
     TCommandBarControlDef udtControl;
-    if (!bLoadControlAttributes(cell, udtControl, parent)) Raise(glHANDLED_ERROR);
+    Check(bLoadControlAttributes(cell, udtControl, parent));
     if (table.Filled(cell.Row() + 1, 2)) {
       std::shared_ptr<platform::CommandBarControl> popup = bControlExists(parent, udtControl.sCaption)
                                                                ? ControlByCaption(parent, udtControl.sCaption)
                                                                : ctlAddNewControl(parent, udtControl);
-      if (popup == nullptr) Raise(glHANDLED_ERROR);
-      if (!bAddSubControls(popup, cell, lClosingRow)) Raise(glHANDLED_ERROR);
+      Check(popup != nullptr);
+      Check(bAddSubControls(popup, cell, lClosingRow));
     } else if (!bControlExists(parent, udtControl.sCaption)) {
-      if (ctlAddNewControl(parent, udtControl) == nullptr) Raise(glHANDLED_ERROR);
+      Check(ctlAddNewControl(parent, udtControl) != nullptr);
     }
     cell = table.Filled(cell.Row() + 1, 1) ? table.Cell(cell.Row() + 1, 1) : NextFilledBelow(cell);
   }
@@ -198,7 +198,7 @@ bool bBuildCommandBars() {
         if (gbExcel12 && !bIsPopupPosition(udtBar.lPosition)) {
           bFill = false;  // from version 12 the Ribbon stands in for menus and toolbars
         } else {
-          if (!bAddNewCommandBar(udtBar)) Raise(glHANDLED_ERROR);
+          Check(bAddNewCommandBar(udtBar));
           cbr = HostOrRaise().GetCommandBars().Item(udtBar.sName);
           bCreated = true;
         }
@@ -369,26 +369,24 @@ bool bAddSubControls(const std::shared_ptr<platform::CommandBarControl>& ctlPopu
     long row = rngControl.Row() + 1;
     while (row < lEndRow) {
       TCommandBarControlDef udtControl;
-      if (!bLoadControlAttributes(cell(row, c2), udtControl, parent)) Raise(glHANDLED_ERROR);
+      Check(bLoadControlAttributes(cell(row, c2), udtControl, parent));
       if (!filled(row + 1, c2) && filled(row + 1, c3)) {
         std::shared_ptr<platform::CommandBarControl> level2 = bControlExists(parent, udtControl.sCaption)
                                                                   ? ControlByCaption(parent, udtControl.sCaption)
                                                                   : ctlAddNewControl(parent, udtControl);
-        if (level2 == nullptr) Raise(glHANDLED_ERROR);
+        Check(level2 != nullptr);
         const long lLastChild = filled(row + 2, c3) ? NextFilledBelow(cell(row + 1, c3)).Row() : row + 1;
         if (lLastChild < lEndRow) {
           const CommandBarParent level2Parent = level2;
           for (long child = row + 1; child <= lLastChild; ++child) {
             TCommandBarControlDef udtChild;
-            if (!bLoadControlAttributes(cell(child, c3), udtChild, level2Parent)) Raise(glHANDLED_ERROR);
-            if (ctlAddNewControl(level2Parent, udtChild) == nullptr) Raise(glHANDLED_ERROR);
+            Check(bLoadControlAttributes(cell(child, c3), udtChild, level2Parent));
+            Check(ctlAddNewControl(level2Parent, udtChild) != nullptr);
           }
         }
         row = NextFilledBelow(cell(row, c2)).Row();
       } else {
-        if (!bControlExists(parent, udtControl.sCaption) && ctlAddNewControl(parent, udtControl) == nullptr) {
-          Raise(glHANDLED_ERROR);
-        }
+        if (!bControlExists(parent, udtControl.sCaption)) Check(ctlAddNewControl(parent, udtControl) != nullptr);
         ++row;
       }
     }

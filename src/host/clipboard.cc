@@ -219,7 +219,7 @@ void DoPaste() {
     if (bCopyMode) {
       if (source.rng && source.bCut) {
         app.Copy(*source.rng);
-        if (!bPasteIntoFilteredRange(target)) Raise(glHANDLED_ERROR);
+        Check(bPasteIntoFilteredRange(target));
         std::vector<platform::Area> rest = SourceOutsideTarget(*source.rng, target);
         if (!rest.empty()) {
           platform::Range cleared(source.rng->Parent(), rest);
@@ -227,7 +227,7 @@ void DoPaste() {
           cleared.ClearContents();
         }
       } else {
-        if (!bPasteIntoFilteredRange(target)) Raise(glHANDLED_ERROR);
+        Check(bPasteIntoFilteredRange(target));
       }
     } else {
       app.PasteText(*active);

@@ -116,7 +116,7 @@ void CMain::AutoOpen(platform::Application& xlApp, const std::shared_ptr<platfor
     // A toolbar left over from an earlier run would be built twice.
     if (!gbExcel12) IgnoreErrors([&] { xlApp.GetCommandBars().Item(kBarToolbar)->Delete(); });
     // The builder has logged the cause.
-    if (!bBuildCommandBars()) Raise(glHANDLED_ERROR);
+    Check(bBuildCommandBars());
     if (!gbExcel12) RestoreToolbarSettings(*xlApp.GetCommandBars().Item(kBarToolbar));
 
     // The application sink evaluates the active workbook at once and may hook the

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/command_numbers.h"
 #include "foundation/globals.h"
 #include "foundation/hooks.h"
 #include "foundation/types.h"
+#include "foundation/undo.h"
 #include "host/app_events.h"
 #include "host/command_bar_table.h"
 #include "host/host_test_fixture.h"
@@ -60,6 +62,30 @@ TEST_F(MainTest, StartsOnEitherHostVersion) {
     EXPECT_EQ(app_->StatusBar(), platform::Variant(false));
     TearDown();
   }
+}
+
+// The commands name their Undo entries by number: each name must still point at its own
+// row of the add-in's command table.
+TEST_F(MainTest, CommandNumbersNameTheirRowsOfTheCommandTable) {
+  struct Case {
+    CommandNumber command;
+    const char* undo_caption;
+  };
+  const Case kCases[] = {{kCmdLoadBankStatement, "&Undo Load Bank Statement"},
+                         {kCmdTimeRange, "&Undo Time Range"},
+                         {kCmdDeleteCategories, "&Undo Delete Categories"},
+                         {kCmdEditBudget, "&Undo Edit Budget"},
+                         {kCmdClearManualInput, "&Undo Clear Manual Input"},
+                         {kCmdAddTransactions, "&Undo Add Transactions"},
+                         {kCmdAddAdjustments, "&Undo Add Adjustments"},
+                         {kCmdDeleteAdjustments, "&Undo Delete Adjustments"},
+                         {kCmdDeleteTransactions, "&Undo Delete Transactions"},
+                         {kCmdRemoveHighlightFromAdjustments, "&Undo Remove Highlight from Adjustments"},
+                         {kCmdRemoveHighlightFromTransactions, "&Undo Remove Highlight from Transactions"},
+                         {kCmdHighlight, "&Undo Highlight"},
+                         {kCmdAddCategory, "&Undo Add Category"}};
+  Start("16.0");
+  for (const auto& c : kCases) EXPECT_EQ(sUndoCaption(c.command), c.undo_caption) << c.undo_caption;
 }
 
 // A left-over toolbar of an earlier run is replaced, not doubled, on the classic host.

@@ -171,7 +171,7 @@ void FAccountMatch::cmdOK_Click() {
     if (rc == rcDone) {
       mbOK = true;
       Hide();
-      if (!sMessage.empty()) IgnoreErrors([&] { BoundHost().lMsgBox(sMessage, platform::kVbInformation); });
+      if (!sMessage.empty()) IgnoreErrors([&] { lMsgBox(sMessage, platform::kVbInformation); });
       return;
     }
   } else if (!optExisting->Value()) {
@@ -259,8 +259,8 @@ ResultCode FAccountMatch::enUpdateAccount() {
     }
     const auto& clsAccount = mcolAccounts->Item(mlAccIndex);
     if (bGEIsSameAccount(*mclsStatement, *clsAccount)) return;
-    const long lAnswer = BoundHost().lMsgBox("Update the details of account '" + clsAccount->sName + "'?",
-                                             platform::kVbYesNoCancel + platform::kVbQuestion);
+    const long lAnswer = lMsgBox("Update the details of account '" + clsAccount->sName + "'?",
+                                 platform::kVbYesNoCancel + platform::kVbQuestion);
     if (lAnswer == platform::kVbCancel) {
       rc = rcCancelled;
     } else if (lAnswer == platform::kVbYes) {

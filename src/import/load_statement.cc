@@ -9,6 +9,7 @@
 #include "book/accounts_sheet.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -40,7 +41,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kOperation = "EP_LoadBankStatement";
-constexpr long kLoadCommand = 7;
 constexpr const char* kSettingsApp = "Velmora";
 constexpr const char* kSettingsSection = "Velmora Accounts";
 constexpr const char* kFileFilter =
@@ -70,7 +70,7 @@ void CheckRowLimits(const Collection<CBankStatement>& colStatements, const Colle
       continue;
     const auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     long& lAdded = mapAdded[clsAccount->sRelSheet];
     lAdded += st->colTransactions->Count();
     ASCheckRowLimit(*ws, p.lLastRow, lAdded);
@@ -95,11 +95,11 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
   TSheetProtection udtProtection;
   UnprotectSheetTemporarily(ws, udtProtection);
 
-  if (st.colResult->Count() > 0 && !bASUpdateCollected(ws, st.colResult)) Raise(glHANDLED_ERROR);
+  if (st.colResult->Count() > 0) Check(bASUpdateCollected(ws, st.colResult));
 
   if (st.colTransactions->Count() > 0) {
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     {
       // A stable sort: rows of one date keep their order, in the statement and on the sheet.
       SortOptionsScope udtSort(soByDate);
@@ -113,7 +113,7 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
       SetTechIDCounter(lCounter, lDay);
     }
     const long lLowestRow = lPlaceNewRows(*st.colTransactions, *clsAccount->colTransactions, p.lLastRow);
-    if (!bASAddTransactions(ws, st.colTransactions, st.bChangeSign)) Raise(glHANDLED_ERROR);
+    Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign));
     if (lLowestRow >= 1) {
       const std::string sAddress = ws->Cells(static_cast<int>(lLowestRow), static_cast<int>(p.lColPeriod)).Address();
       UNRecordStatementRange(ws, sAddress);
@@ -217,15 +217,15 @@ void RunLoadBankStatement() {
     if (settings) settings->SaveSetting(kSettingsApp, kSettingsSection, "Format", bQIF ? "QIF" : "OFX");
 
     CollectionPtr<CAccount> colAccounts;
-    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    Check(bACReadAccounts(colAccounts));
     auto colStatements = NewCollection<CBankStatement>();
     if (bQIF) {
       std::shared_ptr<CBankStatement> clsStatement;
-      if (!bReadQIFStatement(sText, clsStatement)) Raise(glHANDLED_ERROR);
+      Check(bReadQIFStatement(sText, clsStatement));
       colStatements->Add(clsStatement);
     } else {
-      if (!bCreateXMLFromOFX(sText)) Raise(glHANDLED_ERROR);
-      if (!bReadXMLStatement(sText, colStatements)) Raise(glHANDLED_ERROR);
+      Check(bCreateXMLFromOFX(sText));
+      Check(bReadXMLStatement(sText, colStatements));
       if (colStatements->Count() == 0) Raise(glUSER_ERROR, "The bank statement contains no data.");
     }
 
@@ -239,7 +239,7 @@ void RunLoadBankStatement() {
     frm->SetParams(colStatements, colAccounts);
     frm->Show();
     bool bOK = false;
-    if (!frm->bReadParams(bOK)) Raise(glHANDLED_ERROR);
+    Check(frm->bReadParams(bOK));
     if (!bOK || colStatements->Count() == 0) return;
     CheckRowLimits(*colStatements, colAccounts);
 
@@ -255,7 +255,8 @@ void RunLoadBankStatement() {
   // A cancelled file choice began no long operation; ending one would put the calculation
   // mode and reference style of an earlier command back.
   if (bLongOperation) IgnoreErrors([] { EndLongOperation(false, true); });
-  if (bRecording) IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kLoadCommand)); });
+  if (bRecording)
+    IgnoreErrors([] { UNFinishRecordingOnAccountsSheet(kOperation, sUndoCaption(kCmdLoadBankStatement)); });
   if (bLongOperation || bScreenOff) IgnoreErrors([] { RestoreScreenUpdating(true); });
 }
 

@@ -170,7 +170,7 @@ void FAddCategory::lsvCats_AfterLabelEdit(bool& bCancel, std::string& sNewText) 
   if (!sNewText.empty()) {
     const std::string sProblem = sCaptionProblem(sNewText);
     if (!sProblem.empty()) {
-      if (gxlApp != nullptr) gxlApp->lMsgBox(sProblem, platform::kVbExclamation);
+      lMsgBox(sProblem, platform::kVbExclamation);
       bCancel = true;
     }
   }

@@ -183,7 +183,7 @@ void FISCatEdit::cmdOK_Click() {
     Hide();
     return;
   }
-  if (gxlApp != nullptr) gxlApp->lMsgBox(sMessage, platform::kVbExclamation);
+  lMsgBox(sMessage, platform::kVbExclamation);
   txtCaption->SelectAll();
   txtCaption->SetFocus();
 }

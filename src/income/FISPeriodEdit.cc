@@ -217,9 +217,9 @@ bool FISPeriodEdit::bCheckDuration() {
   const long lEnd = lPeriodFromName(cmbPeriod->Text());
   if (lEnd < 0 || lEnd - mlFirstPeriod <= kMaxDuration - 1) return true;
   if (gxlApp != nullptr)
-    gxlApp->lMsgBox("The duration of this period would exceed " + std::to_string(kMaxDuration) +
-                        " months.\r\nThis is the maxium allowed duration for budgets broken down by months.",
-                    platform::kVbInformation);
+    lMsgBox("The duration of this period would exceed " + std::to_string(kMaxDuration) +
+                " months.\r\nThis is the maxium allowed duration for budgets broken down by months.",
+            platform::kVbInformation);
   cheBreakdown->SetValue(platform::kUnchecked);
   return false;
 }
@@ -264,7 +264,7 @@ void FISPeriodEdit::cmdOK_Click() {
     Hide();
     return;
   }
-  if (!sError.empty() && gxlApp != nullptr) gxlApp->lMsgBox(sError, platform::kVbExclamation);
+  if (!sError.empty()) lMsgBox(sError, platform::kVbExclamation);
   mbOK = false;
 }
 

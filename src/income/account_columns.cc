@@ -24,7 +24,7 @@ ResultCode SortAndWrite(const CollectionPtr<CPeriod>& colPeriods, const Collecti
   ISReadSortOptions(lOptions);
   ISSortPeriods(colPeriods, lOptions, colAccounts);
   const ResultCode rc = bISWritePeriods(colPeriods, colAccounts, platform::Variant());
-  if (rc == rcError) Raise(glHANDLED_ERROR);
+  Check(rc != rcError);
   return rc;
 }
 
@@ -97,7 +97,7 @@ bool bISUpdateAccount(const std::string& sOldName, const std::string& sNewName) 
       }
     }
     // The columns keep their order: no sort.
-    if (bISWritePeriods(colPeriods, none, platform::Variant()) == rcError) Raise(glHANDLED_ERROR);
+    Check(bISWritePeriods(colPeriods, none, platform::Variant()) != rcError);
   });
 }
 

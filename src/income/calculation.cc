@@ -160,7 +160,7 @@ bool bCACalculateAccount(long lAccNumber, const CollectionPtr<CAccount>& colAcco
     if (!bWorksheetExists(wkb, sSheet)) return;  // nothing counts, not even its opening balance
     auto ws = wkb.GetWorksheet(sSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
 
     const TCategoryLookup lookup(colCategories);
     const long nCat = aCalc.nCat();
@@ -191,7 +191,7 @@ bool bCACalculateAdjustments(long lAccNumber, const CollectionPtr<CISCategory>& 
                              TCalcArray& aCalc) {
   return RunInErrorFrame(kModule, "bCACalculateAdjustments", false, [&] {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     auto& ws = *gwksAdjustments;
 
     const TCategoryLookup lookup(colCategories);
@@ -270,7 +270,7 @@ double dSumMonths(const TCalcArray& a, long c, long lFromMonth, long lToMonth, l
 void WriteIncomeStatement(const TCalcArray& a, const CollectionPtr<CISCategory>& colCategories,
                           const CollectionPtr<CPeriod>& colPeriods, long lFirst) {
   TISSheetParams p;
-  if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bISReadSheetParams(p));
   auto ws = gwksIncStat;
   const long nCat = a.nCat(), M = a.nMonths(), nAcc = a.nAcc();
   const long nPeriods = colPeriods->Count();
@@ -308,7 +308,7 @@ void WriteIncomeStatement(const TCalcArray& a, const CollectionPtr<CISCategory>&
 void WriteBudgetActuals(const TCalcArray& a, const CollectionPtr<CISCategory>& colCategories,
                         const CollectionPtr<CPeriod>& colBudgets, long lFirst, long lLast) {
   TBUSheetParams p;
-  if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bBUReadSheetParams(p));
   auto ws = gwksBudgets;
   const long nCat = a.nCat(), M = a.nMonths();
   const long lBlockRows = p.lBalanceBFRow - p.lLowerHeaderRow;
@@ -367,13 +367,13 @@ bool bCARunCalculation(bool bAsCommand) {
     mbCalculating = true;
 
     CollectionPtr<CAccount> colAccounts;
-    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    Check(bACReadAccounts(colAccounts));
     ACAddAdjAccount(colAccounts);
     CollectionPtr<CISCategory> colCategories;
-    if (!bBUReadISCategories(colCategories, nullptr, false)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(colCategories, nullptr, false));
     long lFirst = -1, lLast = -1;
     bool bUseCurrentMonth = false;
-    if (!bGEReadPeriods(lFirst, lLast, bUseCurrentMonth)) Raise(glHANDLED_ERROR);
+    Check(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
 
     if (lFirst != -1 && lLast != -1) {
       DisableScreenUpdating(bScreenSaved);
@@ -381,16 +381,15 @@ bool bCARunCalculation(bool bAsCommand) {
       gxlApp->SetStatusBar(platform::Variant("Calculating income statement..."));
       CollectionPtr<CPeriod> colBudgets, colPeriods;
       // A budget whose label was typed over by hand gets no figures; the others still do.
-      if (!bBUReadBudgets(colBudgets, false, true)) Raise(glHANDLED_ERROR);
-      if (!bISReadPeriods(colPeriods, colAccounts, lFirst, lLast)) Raise(glHANDLED_ERROR);
+      Check(bBUReadBudgets(colBudgets, false, true));
+      Check(bISReadPeriods(colPeriods, colAccounts, lFirst, lLast));
 
       const long nAcc = colAccounts->Count();
       const long nCat = colCategories->Count();
       if (nCat < 1) Raise(glUSER_ERROR, "This Accounts Book is corrupt.\r\n(the category list is empty)");
       TCalcArray aCalc(nCat, lLast - lFirst + 1, nAcc);
-      for (long a = 1; a < nAcc; ++a)
-        if (!bCACalculateAccount(a, colAccounts, colCategories, lFirst, lLast, aCalc)) Raise(glHANDLED_ERROR);
-      if (!bCACalculateAdjustments(nAcc, colCategories, lFirst, lLast, aCalc)) Raise(glHANDLED_ERROR);
+      for (long a = 1; a < nAcc; ++a) Check(bCACalculateAccount(a, colAccounts, colCategories, lFirst, lLast, aCalc));
+      Check(bCACalculateAdjustments(nAcc, colCategories, lFirst, lLast, aCalc));
 
       if (colPeriods->Count() > 0) WriteIncomeStatement(aCalc, colCategories, colPeriods, lFirst);
       if (colBudgets->Count() > 0) WriteBudgetActuals(aCalc, colCategories, colBudgets, lFirst, lLast);

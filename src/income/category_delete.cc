@@ -10,6 +10,7 @@
 #include "budgets/budgets_layout.h"
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -30,9 +31,6 @@ namespace velmora {
 
 namespace {
 
-constexpr long kWaitCursor = 2;
-constexpr long kDeleteCategoriesCommand = 14;
-
 // The uses of one category: every account (the Adjustments pseudo-account last) that
 // carries its caption, with the rows concerned; returns the number of uses.
 long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
@@ -49,7 +47,7 @@ long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
     entry->Copy(*colAccounts->Item(k));
     const bool bDone = k < lCount ? bASCollectTransactions(entry, entry->colTransactions, k, udtFilter, colCategories)
                                   : bADJCollectTransactions(entry->colTransactions, k, udtFilter, colCategories);
-    if (!bDone) Raise(glHANDLED_ERROR);
+    Check(bDone);
     if (entry->colTransactions->Count() > 0) {
       cat.colRelAccounts->Add(entry);
       lUses += entry->colTransactions->Count();
@@ -69,7 +67,7 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
     LoadFormOverExcel(*frm);
     frm->SetReplaceCats(colCategories, vRows);
     CollectionPtr<CAccount> colAccounts;
-    if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+    Check(bACReadAccounts(colAccounts));
     ACAddAdjAccount(colAccounts);
     bool bConfirmAll = false;
     long lRemembered = 0;
@@ -107,7 +105,7 @@ bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const
   std::optional<long> lCursorWas;
   const bool bDone = RunInErrorFrame("IS_IncStat", "bISApplyReplacements", false, [&] {
     lCursorWas = BoundHost().lCursor();
-    BoundHost().SetCursor(kWaitCursor);
+    BoundHost().SetCursor(xlWait);
     BoundHost().SetScreenUpdating(false);
     for (long lRow : vRows) {
       CISCategory& cat = *colCategories->Item(lRow);
@@ -118,10 +116,10 @@ bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const
         const bool bWritten = entry->sName != "<Adj>"
                                   ? bASReallocateCollected(entry, entry->colTransactions, sNewCaption)
                                   : bADJReallocateCollected(entry->colTransactions, sNewCaption);
-        if (!bWritten) Raise(glHANDLED_ERROR);
+        Check(bWritten);
       }
-      if (!bISMergeCategoryData(cat, target)) Raise(glHANDLED_ERROR);
-      if (!bBDReplaceCategoryOnBreakdowns(cat.sCaption, sNewCaption)) Raise(glHANDLED_ERROR);
+      Check(bISMergeCategoryData(cat, target));
+      Check(bBDReplaceCategoryOnBreakdowns(cat.sCaption, sNewCaption));
     }
   });
   if (lCursorWas) IgnoreErrors([&] { BoundHost().SetCursor(*lCursorWas); });
@@ -166,13 +164,13 @@ void RunDeleteCategoriesCommand() {
     TTableExtent udtExtent;
     if (glSheetType == shtIncomeStatement) {
       TISSheetParams p;
-      if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bISReadSheetParams(p));
       if (p.bNoCategories) Raise(glUSER_ERROR, "Nothing to delete.");
       ISGetTableExtent(p, udtExtent);
       wsActive = gwksIncStat;
     } else if (glSheetType == shtBudgets) {
       TBUSheetParams p;
-      if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bBUReadSheetParams(p));
       if (p.bNoCategories) Raise(glUSER_ERROR, "Nothing to delete.");
       BUGetTableExtent(p, udtExtent);
       wsActive = gwksBudgets;
@@ -184,16 +182,15 @@ void RunDeleteCategoriesCommand() {
     std::vector<long> vRows;
     std::optional<platform::Range> rngSelected;
     bool bFragmented = false;
-    if (!bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, udtExtent.lFirstRow + 1, udtExtent.lLastRow - 1))
-      Raise(glHANDLED_ERROR);
+    Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, udtExtent.lFirstRow + 1, udtExtent.lLastRow - 1));
     if (lCount <= 0 || !rngSelected)
       Raise(glUSER_ERROR, "Please select a row between the table header and \"Unallocated\", that you wish to delete");
     vRows.resize(static_cast<size_t>(lCount));
 
     CollectionPtr<CPeriod> colBudgets;
-    if (!bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadBudgets(colBudgets, true));
     CollectionPtr<CISCategory> colCategories;
-    if (!bBUReadISCategories(colCategories, colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(colCategories, colBudgets, true));
 
     TSavedSelection udtSelection;
     SaveSelection(udtSelection);
@@ -201,7 +198,7 @@ void RunDeleteCategoriesCommand() {
 
     long n = 0, m = 0;
     for (long lRow : vRows) (colCategories->Item(lRow)->enType == rtItem ? n : m) += 1;
-    if (BoundHost().lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox(sDeleteQuestion(n, m), platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }
@@ -211,7 +208,7 @@ void RunDeleteCategoriesCommand() {
     UNRecordISCategories(*colCategories, wsActive);
     wsActive->Unprotect("");
     const ResultCode enDeleted = enISDeleteCategories(colCategories, vRows);
-    if (enDeleted == rcError) Raise(glHANDLED_ERROR);
+    Check(enDeleted != rcError);
     if (enDeleted != rcDone) {
       UNResetRecording();
       RestoreSelection(udtSelection);
@@ -224,7 +221,7 @@ void RunDeleteCategoriesCommand() {
       colCategories->AddBefore(1, placeholder);
     }
     BoundHost().SetScreenUpdating(false);
-    if (!bBUWriteISCategories(colCategories, 0)) Raise(glHANDLED_ERROR);
+    Check(bBUWriteISCategories(colCategories, 0));
     IgnoreErrors([&] {
       wsActive->Cells(static_cast<int>(udtExtent.lFirstRow + vRows.front()), static_cast<int>(udtExtent.lFirstCol))
           .Select();
@@ -237,8 +234,7 @@ void RunDeleteCategoriesCommand() {
     if (gwksBalSheet) gwksBalSheet->Calculate();
   });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted)
-    IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kDeleteCategoriesCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording("EP_ISDeleteCategories", sUndoCaption(kCmdDeleteCategories)); });
 }
 
 }  // namespace velmora

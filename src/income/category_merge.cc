@@ -41,10 +41,10 @@ double dSum(const Variant& a, const Variant& b) {
 std::vector<bool> SummedBudgetPositions(long lWidth) {
   std::vector<bool> vSummed(static_cast<size_t>(lWidth) + 1, false);
   CollectionPtr<CPeriod> colBudgets;
-  if (!bBUReadBudgets(colBudgets, false)) Raise(glHANDLED_ERROR);
+  Check(bBUReadBudgets(colBudgets, false));
   if (colBudgets->Count() == 0) return vSummed;
   TBUSheetParams p;
-  if (!bBUReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bBUReadSheetParams(p));
   auto mark = [&](long lColumn) {
     const long t = lColumn - p.lKeyColumn;
     if (t >= 1 && t <= lWidth) vSummed[static_cast<size_t>(t)] = true;
@@ -150,11 +150,11 @@ void ReplaceOnBreakdowns(const Collection<CISCategory>& colCategories,
         vTaken.push_back(sNew);
       }
       const std::string sParked = sParkingCaption(colCategories, vTaken, vPending.front().first);
-      if (!bBDReplaceCategoryOnBreakdowns(vPending.front().first, sParked)) Raise(glHANDLED_ERROR);
+      Check(bBDReplaceCategoryOnBreakdowns(vPending.front().first, sParked));
       vPending.front().first = sParked;
       continue;
     }
-    if (!bBDReplaceCategoryOnBreakdowns(vPending[k].first, vPending[k].second)) Raise(glHANDLED_ERROR);
+    Check(bBDReplaceCategoryOnBreakdowns(vPending[k].first, vPending[k].second));
     vPending.erase(vPending.begin() + static_cast<long>(k));
   }
 }
@@ -174,7 +174,7 @@ bool bISRenameCategories(const CollectionPtr<CISCategory>& colCategories, const 
   const bool bResult = RunInErrorFrame(kModule, "bISRenameCategory", false, [&] {
     DisableScreenUpdating(bScreen);
     if (!colAccounts) {
-      if (!bACReadAccounts(colAccounts)) Raise(glHANDLED_ERROR);
+      Check(bACReadAccounts(colAccounts));
       ACAddAdjAccount(colAccounts);
     }
     lCount = 0;
@@ -195,7 +195,7 @@ bool bISRenameCategories(const CollectionPtr<CISCategory>& colCategories, const 
         CollectionPtr<CTransaction> col = NewCollection<CTransaction>();
         const bool bOK = bAdj ? bADJCollectTransactions(col, k, f, colCategories)
                               : bASCollectTransactions(account, col, k, f, colCategories);
-        if (!bOK) Raise(glHANDLED_ERROR);
+        Check(bOK);
         vCollected.push_back(col);
       }
       for (size_t i = 0; i < vFilters.size(); ++i) {
@@ -203,7 +203,7 @@ bool bISRenameCategories(const CollectionPtr<CISCategory>& colCategories, const 
         if (col->Count() == 0) continue;
         const std::string& sNew = vFilters[i].second->sNewCaption;
         const bool bOK = bAdj ? bADJReallocateCollected(col, sNew) : bASReallocateCollected(account, col, sNew);
-        if (!bOK) Raise(glHANDLED_ERROR);
+        Check(bOK);
         lCount += col->Count();
       }
     }

@@ -106,7 +106,7 @@ bool bISUpdateListOfCategories(const CollectionPtr<CISCategory>& colCategories) 
 void ISUpdateNames() {
   if (gIncomeServices.ISUpdateNames) return gIncomeServices.ISUpdateNames();
   TISSheetParams p;
-  if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+  Check(bISReadSheetParams(p));
   auto& s = *gwksIncStat;
   const std::string sPrefix = sQuotedSheetName(s.Name()) + "!";
   // A table whose blank row was deleted by hand has no category row either.
@@ -129,7 +129,7 @@ bool ISUpdateFormulae(const CollectionPtr<CISCategory>& colCategories) {
   const bool bResult = RunInErrorFrame(kModule, "ISUpdateFormulae", false, [&] {
     DisableScreenUpdating(bScreen);
     TISSheetParams p;
-    if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bISReadSheetParams(p));
     if (p.bNoPeriods) return;
     const long lCount = colCategories ? colCategories->Count() : 0;
     // Entry i stands in row lRowHeader + i: a list longer than the table would write its

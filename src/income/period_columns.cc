@@ -17,6 +17,7 @@
 #include "foundation/undo_rollback.h"
 #include "income/income_layout.h"
 #include "income/services.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/sheets/range.h"
 #include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
@@ -118,9 +119,9 @@ Variant vDurationCell(long lDuration) {
 
 void ShowColumnLimit(long lMaxColumns) {
   if (gxlApp == nullptr) return;
-  gxlApp->lMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (" +
-                      platform::FormatValue(Variant(lMaxColumns), "#,#") + ")",
-                  16);
+  lMsgBox("The table would exceed the maximum number of columns the spreadsheet can hold (" +
+              platform::FormatValue(Variant(lMaxColumns), "#,#") + ")",
+          platform::kVbCritical);
 }
 
 }  // namespace
@@ -279,7 +280,7 @@ bool bISRemoveExcessPeriods(long lFirst, long lLast, const CollectionPtr<CPeriod
       }
       periods->Remove(i);
     }
-    if (bRecorded && bISWritePeriods(periods, accounts, Variant()) != rcDone) Raise(glHANDLED_ERROR);
+    if (bRecorded) Check(bISWritePeriods(periods, accounts, Variant()) == rcDone);
   });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreenUpdating); });
   return bDone;
@@ -293,7 +294,7 @@ void RegisterPeriodRollback() {
     const auto* accounts = std::get_if<CollectionPtr<CAccount>>(&action.objObject);
     if (!periods || !*periods) Raise(kErrObjectNotSet);
     const ResultCode rc = bISWritePeriods(*periods, accounts ? *accounts : nullptr, action.vVariant);
-    if (rc == rcError) Raise(glHANDLED_ERROR);
+    Check(rc != rcError);
     if (rc == rcDone) state.bISRestored = true;
   });
 }

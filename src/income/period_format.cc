@@ -30,7 +30,7 @@ bool bISFormatPeriodColumns(const CollectionPtr<CISCategory>& colCategories) {
   const bool bDone = RunInErrorFrame("IS_IncStat", "bISFormatPeriodColumns", false, [&] {
     DisableScreenUpdating(bScreenUpdating);
     TISSheetParams p;
-    if (!bISReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bISReadSheetParams(p));
     auto& ws = Deref(gwksIncStat);
     // An Income Statement without periods still has its one empty period column.
     const long n = std::max(1L, p.lColLastPeriod - p.lColBeforePeriods);

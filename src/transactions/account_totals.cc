@@ -17,7 +17,7 @@ namespace {
 std::shared_ptr<platform::Worksheet> DataSheet(const std::shared_ptr<CAccount>& clsAccount, TASSheetParams& p) {
   if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return nullptr;
   auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
-  if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+  Check(bASReadSheetParams(ws, p));
   return ws;
 }
 
@@ -45,19 +45,13 @@ void ASSetOpeningBalance(const std::shared_ptr<CAccount>& clsAccount, const plat
   TASSheetParams p;
   auto ws = DataSheet(clsAccount, p);
   if (!ws) return;
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(ws, protection);
-  try {
+  WithSheetUnprotected(ws, [&] {
     const platform::Range cell = ws->Cells(p.lOpeningBalanceRow, p.lOpeningBalanceCol);
     UNRecordRangeFormulas(cell, true);
     // A new opening balance changes every balance the book has calculated.
     gsCalculatedBook.clear();
     cell.SetValue(vValue);
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include "budgets/budget_columns.h"
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -23,7 +24,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kOperation = "EP_ASAddCategory";
-constexpr long kAddCategoryCommand = 34;
 
 }  // namespace
 
@@ -36,9 +36,9 @@ void RunAddCategoryCommand() {
   RunInErrorFrame("AS_AccSheets", kOperation, true, [&] {
     BeginLongOperation(false);
     CollectionPtr<CPeriod> colBudgets;
-    if (!bBUReadBudgets(colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadBudgets(colBudgets, true));
     CollectionPtr<CISCategory> colCategories;
-    if (!bBUReadISCategories(colCategories, colBudgets, true)) Raise(glHANDLED_ERROR);
+    Check(bBUReadISCategories(colCategories, colBudgets, true));
 
     frm = std::make_unique<FAddCategory>();
     LoadFormOverExcel(*frm);
@@ -95,7 +95,7 @@ void RunAddCategoryCommand() {
         // Every question is asked, and the uses of the deleted categories collected,
         // before anything is written.
         const ResultCode enAsked = enISAskReplacements(colCategories, vDeleted);
-        if (enAsked == rcError) Raise(glHANDLED_ERROR);
+        Check(enAsked != rcError);
         if (enAsked != rcDone) bChanged = false;
       }
     }
@@ -109,9 +109,9 @@ void RunAddCategoryCommand() {
     if (!vRenames.empty()) {
       long lCount = 0;
       CollectionPtr<CAccount> colAccounts;
-      if (!bISRenameCategories(colCategories, vRenames, 0, lCount, colAccounts)) Raise(glHANDLED_ERROR);
+      Check(bISRenameCategories(colCategories, vRenames, 0, lCount, colAccounts));
     }
-    if (!vDeleted.empty() && !bISApplyReplacements(colCategories, vDeleted)) Raise(glHANDLED_ERROR);
+    if (!vDeleted.empty()) Check(bISApplyReplacements(colCategories, vDeleted));
     for (auto it = vDeleted.rbegin(); it != vDeleted.rend(); ++it) colCategories->Remove(*it);
     if (colCategories->Count() > 0 && colCategories->Item(1)->enType == rtNone) colCategories->Remove(1);
     if (colCategories->Count() == 1) {
@@ -119,7 +119,7 @@ void RunAddCategoryCommand() {
       placeholder->enType = rtNone;
       colCategories->AddBefore(1, placeholder);
     }
-    if (!bBUWriteISCategories(colCategories, 0)) Raise(glHANDLED_ERROR);
+    Check(bBUWriteISCategories(colCategories, 0));
     // Transactions that already carried a new caption count under it from now on.
     if (bAdded) gsCalculatedBook.clear();
   });
@@ -132,7 +132,7 @@ void RunAddCategoryCommand() {
   });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([&] { EndLongOperation(false, false); });
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kAddCategoryCommand)); });
+  if (bStarted) IgnoreErrors([&] { UNFinishRecording(kOperation, sUndoCaption(kCmdAddCategory)); });
 }
 
 }  // namespace velmora

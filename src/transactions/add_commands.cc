@@ -8,6 +8,7 @@
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
 #include "foundation/code_tables.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -45,12 +46,12 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
     std::string sAccountType;
     if (bAdjustments) {
       TADJSheetParams p;
-      if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bADJReadSheetParams(p));
       ws = gwksAdjustments;
       t = {p.lTableStartRow + 1, p.lLastRow, p.lNumRows};
     } else {
       TASSheetParams p;
-      if (!bASReadSheetParams(wsAccount, p)) Raise(glHANDLED_ERROR);
+      Check(bASReadSheetParams(wsAccount, p));
       ws = wsAccount;
       t = {p.lTableStartRow + 1, p.lLastRow, p.lNumRows};
       sAccountType =
@@ -108,14 +109,16 @@ void RunAddCommand(bool bAdjustments, const std::shared_ptr<platform::Worksheet>
     SetTechIDCounter(lCounter, lIDDay);
 
     const bool bWritten = bAdjustments ? bAdjInsertAdjustments(colNew) : bASAddTransactions(ws, colNew, false);
-    if (!bWritten) Raise(glHANDLED_ERROR);
+    Check(bWritten);
   });
   if (!bAdjustments) IgnoreErrors([&] { ProtectSheetByType(wsAccount, shtAccountData); });
   IgnoreErrors([&] { UnloadForm(frm); });
   IgnoreErrors([] { EndLongOperation(false, false); });
   // Only this run's recording gets an Undo entry: a run that ended before starting one
   // must not register again the entry of an earlier command.
-  if (bStarted) IgnoreErrors([&] { UNFinishRecording(sProcedure, sUndoCaption(bAdjustments ? 26 : 25)); });
+  if (bStarted)
+    IgnoreErrors(
+        [&] { UNFinishRecording(sProcedure, sUndoCaption(bAdjustments ? kCmdAddAdjustments : kCmdAddTransactions)); });
 }
 
 }  // namespace

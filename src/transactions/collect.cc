@@ -72,7 +72,7 @@ struct AdjustmentRows {
 
 // Reads the table's layout and rows; false when the table has none.
 bool bReadAdjustmentRows(AdjustmentRows& rows) {
-  if (!bADJReadSheetParams(rows.p)) Raise(glHANDLED_ERROR);
+  Check(bADJReadSheetParams(rows.p));
   if (rows.p.lNumRows == 0) return false;
   const TADJSheetParams& p = rows.p;
   rows.v = BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
@@ -92,7 +92,7 @@ bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, Collect
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
     auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     if (p.lNumRows == 0) return;
     const VariantArray v = BlockValues(ws->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
     auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
@@ -195,7 +195,7 @@ bool bACFindMinMaxPeriods(const std::shared_ptr<CAccount>& clsAccount, long& lMi
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
     auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     if (p.lNumRows == 0) return;
     FindMinMax(BlockValues(ws->Cells(p.lFirstRow + 1, p.lColPeriod).Resize(p.lNumRows, 1)), lMin, lMax);
   });
@@ -207,7 +207,7 @@ bool bAdjFindMinMaxPeriods(long& lMin, long& lMax) {
   lMax = -1;
   return RunInErrorFrame(kADModule, "bAdjFindMinMaxPeriods", false, [&] {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     if (p.lNumRows == 0) return;
     FindMinMax(BlockValues(gwksAdjustments->Cells(p.lFirstRow + 1, p.lColPeriod).Resize(p.lNumRows, 1)), lMin, lMax);
   });

@@ -126,7 +126,7 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
     ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     // Whole rows cannot go while a filter hides some of them; the filter can only be
     // switched off on an unprotected sheet.
     ws->Unprotect("");
@@ -168,7 +168,7 @@ bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool b
   bool bScreen = true;
   const bool bDone = RunInErrorFrame(kADModule, "bAdjDeleteCollected", false, [&] {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
   });

@@ -46,7 +46,7 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
   long lFirstRow = 0, lFirstItem = 0, lCount = 0;
   const auto close = [&] {
     long lRow = lFirstRow;
-    if (!fnInsert(lRow, lCount, p)) Raise(glHANDLED_ERROR);
+    Check(fnInsert(lRow, lCount, p));
     auto colBlock = NewCollection<CTransaction>();
     for (long k = 0; k < lCount; ++k) {
       const auto& clsTrn = colTransactions->Item(lFirstItem + k);
@@ -133,7 +133,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
     DisableScreenUpdating(bScreen);
     bScreenOff = true;
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     // Stale from the first change on, so a failure part-way cannot leave the computed
     // tables counting as current.
@@ -171,7 +171,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
     DisableScreenUpdating(bScreen);
     bScreenOff = true;
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     auto& ws = gwksAdjustments;
     ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     gsCalculatedBook.clear();
@@ -227,7 +227,7 @@ void RegisterInsertedRowsRollback() {
       clsAccount->sRelSheet = action.wksSheet->Name();
       bDone = bASDeleteCollected(clsAccount, *colAdded, false, true);
     }
-    if (!bDone) Raise(glHANDLED_ERROR);
+    Check(bDone);
     for (const auto& [name, sDefinition] : names)
       if (!name->IsDeleted() && name->RefersToR1C1() != sDefinition) name->SetRefersToR1C1(sDefinition);
     // Rows added to an empty table took its input row under the header; once they are
@@ -238,17 +238,17 @@ void RegisterInsertedRowsRollback() {
     long lFirstData = 0;
     if (bAdjustments) {
       TADJSheetParams p;
-      if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+      Check(bADJReadSheetParams(p));
       lFirstData = p.lFirstRow + 1;
       if (p.lNumRows == 0 && !bRowHoldsAnything(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols)) {
         gwksAdjustments->Unprotect("");
-        if (!bAdjInsertAdjustmentRows(lFirstData, 1, p)) Raise(glHANDLED_ERROR);
+        Check(bAdjInsertAdjustmentRows(lFirstData, 1, p));
         LockInputRow(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols);
         ProtectSheetByType(gwksAdjustments, shtAdjustments);
       }
     } else {
       TASSheetParams p;
-      if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+      Check(bASReadSheetParams(action.wksSheet, p));
       lFirstData = p.lFirstRow + 1;
       if (p.lNumRows == 0 && !bRowHoldsAnything(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols)) {
         TSheetProtection udtProtection;
@@ -256,7 +256,7 @@ void RegisterInsertedRowsRollback() {
         const bool bFormatted = bASInsertTransactionRows(action.wksSheet, lFirstData, 1, p);
         if (bFormatted) LockInputRow(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols);
         ReprotectSheet(udtProtection);
-        if (!bFormatted) Raise(glHANDLED_ERROR);
+        Check(bFormatted);
       }
     }
   });

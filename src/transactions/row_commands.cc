@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/application_host.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -46,8 +47,8 @@ struct TTableKind {
   const char* sNoneExist;
   const char* sAskOne;
   const char* sAskMany;
-  long lDeleteCaption;  // command whose caption names the delete's undo
-  long lClearCaption;   // the same for removing the highlight; marking is command 33
+  CommandNumber lDeleteCaption;  // command whose caption names the delete's undo
+  CommandNumber lClearCaption;   // the same for removing the highlight
 };
 
 constexpr TTableKind kAccountTable = {false,
@@ -58,8 +59,8 @@ constexpr TTableKind kAccountTable = {false,
                                       "No transactions exist",
                                       "Do you want to delete the selected transaction?",
                                       "Do you want to delete the selected transactions?",
-                                      30,
-                                      32};
+                                      kCmdDeleteTransactions,
+                                      kCmdRemoveHighlightFromTransactions};
 constexpr TTableKind kAdjustmentsTable = {true,
                                           "AD_AdjSheet",
                                           shtAdjustments,
@@ -68,9 +69,8 @@ constexpr TTableKind kAdjustmentsTable = {true,
                                           "No adjustments exist",
                                           "Do you want to delete the selected adjustment?",
                                           "Do you want to delete the selected adjustments?",
-                                          29,
-                                          31};
-constexpr long kHighlightCaption = 33;
+                                          kCmdDeleteAdjustments,
+                                          kCmdRemoveHighlightFromAdjustments};
 
 // The part of either layout record the commands use.
 struct TTable {
@@ -84,12 +84,12 @@ TTable ReadTable(const TTableKind& kind, const WorksheetPtr& ws) {
   TTable t;
   if (kind.bAdjustments) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     t = {p.lFirstRow, p.lLastRow, p.lNumRows,   p.lFirstCol,    p.lLastCol,
          p.lColID,    p.lColDate, p.lColAmount, p.lColComments, p.lColHighlighter};
   }
@@ -102,16 +102,16 @@ void FormatInputRow(const TTableKind& kind, const WorksheetPtr& ws, long lRow) {
   bool bDone;
   if (kind.bAdjustments) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     bDone = bAdjInsertAdjustmentRows(lRow, 1, p);
     if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     bDone = bASInsertTransactionRows(ws, lRow, 1, p);
     if (bDone) LockInputRow(*ws, lRow, p.lFirstCol, p.lNumCols);
   }
-  if (!bDone) Raise(glHANDLED_ERROR);
+  Check(bDone);
 }
 
 void UpdateNames(const TTableKind& kind, const WorksheetPtr& ws) {
@@ -136,7 +136,7 @@ std::vector<long> SelectedRows(const TTable& t, bool& bFragmented) {
   std::vector<long> vRows;
   std::optional<platform::Range> rngSelected;
   bFragmented = false;
-  if (!bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, t.lFirstRow + 1, t.lLastRow)) Raise(glHANDLED_ERROR);
+  Check(bGetSelectedRows(lCount, vRows, rngSelected, bFragmented, t.lFirstRow + 1, t.lLastRow));
   vRows.resize(static_cast<size_t>(std::max(0L, lCount)));
   return vRows;
 }
@@ -175,18 +175,18 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     // the user that the book is corrupt.
     std::optional<platform::Range> selection = SelectionOn(ws);
     if (ws && !selection) {
-      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
     const TTable t = ReadTable(kind, ws);
     if (t.lLastRow < t.lFirstRow + 1) {
-      BoundHost().lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
+      lMsgBox(kind.sNoneToDelete, platform::kVbExclamation);
       return;
     }
     bool bFragmented = false;
     const std::vector<long> vRows = SelectedRows(t, bFragmented);
     if (vRows.empty()) {
-      BoundHost().lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
+      lMsgBox(kind.sNoneSelected, platform::kVbExclamation);
       return;
     }
 
@@ -198,7 +198,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     const platform::Range rngRows = EntireRows(ws, t, vRows);
     rngRows.Select();
     const char* sPrompt = vRows.size() == 1 ? kind.sAskOne : kind.sAskMany;
-    if (BoundHost().lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
+    if (lMsgBox(sPrompt, platform::kVbYesNo + platform::kVbQuestion) != platform::kVbYes) {
       RestoreSelection(udtSelection);
       return;
     }
@@ -212,7 +212,7 @@ void DeleteSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount, c
     // The totals computed from these rows are stale from the first deleted row on.
     gsCalculatedBook.clear();
     if (bFragmented) {
-      if (!bDeleteManyRows(vRows, t.lFirstRow, ws)) Raise(glHANDLED_ERROR);
+      Check(bDeleteManyRows(vRows, t.lFirstRow, ws));
     } else {
       rngRows.Delete();
     }
@@ -278,7 +278,7 @@ void HighlightSelectedRows(const TTableKind& kind, const WorksheetPtr& wsAccount
   }
   IgnoreErrors([] { EndLongOperation(false, false); });
   if (bStarted) {
-    const long lCaption = bMark ? kHighlightCaption : kind.lClearCaption;
+    const long lCaption = bMark ? kCmdHighlight : kind.lClearCaption;
     IgnoreErrors([&] { UNFinishRecording(sEntryPoint, sUndoCaption(lCaption)); });
   }
 }

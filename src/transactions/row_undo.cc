@@ -120,18 +120,16 @@ void PutBackCategories(const CAction& action) {
   long lColumn = 0, lMinus = 0, lPlus = 0;
   if (bIsAdjustments(action.wksSheet)) {
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     lMinus = p.lColCategoryMinus;
     lPlus = p.lColCategoryPlus;
   } else {
     TASSheetParams p;
-    if (!bASReadSheetParams(action.wksSheet, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(action.wksSheet, p));
     lColumn = p.lColISCategory;
   }
   gsCalculatedBook.clear();
-  TSheetProtection protection;
-  UnprotectSheetTemporarily(action.wksSheet, protection);
-  try {
+  WithSheetUnprotected(action.wksSheet, [&] {
     long i = 0;
     for (const auto& trn : *col) {
       const long lCol = lColumn != 0 ? lColumn : trn->bAdjMinus ? lMinus : lPlus;
@@ -139,11 +137,7 @@ void PutBackCategories(const CAction& action) {
       ++i;
       platform::CBool(vFormer(i, 1)) ? cell.SetFormula(vFormer(i, 2)) : cell.SetConstant(vFormer(i, 2));
     }
-  } catch (...) {
-    IgnoreErrors([&] { ReprotectSheet(protection); });
-    throw;
-  }
-  ReprotectSheet(protection);
+  });
 }
 
 }  // namespace

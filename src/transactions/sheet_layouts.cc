@@ -134,7 +134,7 @@ void ASWriteAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const 
                           const std::string& sType) {
   if (gTransactionServices.ASWriteAccountHeader) return gTransactionServices.ASWriteAccountHeader(ws, sName, sType);
   TASSheetParams p;
-  if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+  Check(bASReadSheetParams(ws, p));
   const platform::Range name = ws->Cells(p.lAccNameRow, p.lAccNameCol);
   const platform::Range type = ws->Cells(p.lAccTypeRow, p.lAccTypeCol);
   if (sFromVariant(name.Value(), false) != sName || sFromVariant(type.Value(), false) != sType) {
@@ -149,13 +149,13 @@ void ASWriteAccountHeader(const std::shared_ptr<platform::Worksheet>& ws, const 
     ws->Cells(p.lTotalBankStatRow, p.lTotalBankStatCol).SetStyle(sStyle);
     ws->Cells(p.lTotalUnclearedRow, p.lTotalUnclearedCol).SetStyle(sStyle);
   }
-  ProtectSheetByType(ws, 4);
+  ProtectSheetByType(ws, shtAccountData);
 }
 
 void ASUpdateNames(const std::shared_ptr<platform::Worksheet>& ws) {
   if (gTransactionServices.ASUpdateNames) return gTransactionServices.ASUpdateNames(ws);
   TASSheetParams p;
-  if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+  Check(bASReadSheetParams(ws, p));
   DefineTableNames(*ws, {p.lFirstRow, p.lLastRow, p.lNumRows, p.lColAmount},
                    {{"rngType", p.lColType},
                     {"rngAmount", p.lColAmount},

@@ -102,19 +102,19 @@ bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
       Raise(kErrSubscriptOutOfRange, "The data sheet of an account is missing (" + sSheet + ")");
     ws = gwkbAccountsBook->GetWorksheet(sSheet);
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     UNRecordReallocated(colCollected, ws,
                         FormerCategories(*ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }));
     gsCalculatedBook.clear();
-    ws->Unprotect("");
-    DisableScreenUpdating(bScreen);
-    // On a data sheet an unallocated transaction has an empty Category cell.
-    const Variant v = sNewCategory.empty() || sNewCategory == kUnallocated ? Variant() : Variant(sNewCategory);
-    ForEachRun(*colCollected, [&](long lFirst, const std::vector<const CTransaction*>& run) {
-      ws->Cells(lFirst, p.lColISCategory).Resize(static_cast<int>(run.size()), 1).SetConstant(v);
+    WithSheetUnprotected(ws, shtAccountData, [&] {
+      DisableScreenUpdating(bScreen);
+      // On a data sheet an unallocated transaction has an empty Category cell.
+      const Variant v = sNewCategory.empty() || sNewCategory == kUnallocated ? Variant() : Variant(sNewCategory);
+      ForEachRun(*colCollected, [&](long lFirst, const std::vector<const CTransaction*>& run) {
+        ws->Cells(lFirst, p.lColISCategory).Resize(static_cast<int>(run.size()), 1).SetConstant(v);
+      });
     });
   });
-  IgnoreErrors([&] { ProtectSheetByType(ws, shtAccountData); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bDone;
 }
@@ -127,19 +127,19 @@ bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, co
   const bool bDone = RunInErrorFrame(kADModule, "bADJReallocateCollected", false, [&] {
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     UNRecordReallocated(colCollected, gwksAdjustments,
                         FormerCategories(*gwksAdjustments, *colCollected, [&](const CTransaction& trn) {
                           return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus;
                         }));
     gsCalculatedBook.clear();
-    gwksAdjustments->Unprotect("");
-    // The Adjustments sheet always names the unallocated side.
-    const Variant v(sNewCategory.empty() ? std::string(kUnallocated) : sNewCategory);
-    for (const auto& trn : *colCollected)
-      gwksAdjustments->Cells(trn->lRow, trn->bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus).SetConstant(v);
+    WithSheetUnprotected(gwksAdjustments, shtAdjustments, [&] {
+      // The Adjustments sheet always names the unallocated side.
+      const Variant v(sNewCategory.empty() ? std::string(kUnallocated) : sNewCategory);
+      for (const auto& trn : *colCollected)
+        gwksAdjustments->Cells(trn->lRow, trn->bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus).SetConstant(v);
+    });
   });
-  IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bDone;
 }
@@ -149,35 +149,34 @@ bool bASUpdateCollected(const std::shared_ptr<platform::Worksheet>& ws,
   if (gTransactionServices.bASUpdateCollected) return gTransactionServices.bASUpdateCollected(ws, colCollected);
   if (bIsEmpty(colCollected)) return true;
   bool bScreen = true;
-  TSheetProtection protection;
   const bool bDone = RunInErrorFrame(kASModule, "bASUpdateCollected", false, [&] {
     if (!ws) Raise(kErrObjectNotSet, "The data sheet to update is missing");
     TASSheetParams p;
-    if (!bASReadSheetParams(ws, p)) Raise(glHANDLED_ERROR);
+    Check(bASReadSheetParams(ws, p));
     DisableScreenUpdating(bScreen);
     gsCalculatedBook.clear();
-    UnprotectSheetTemporarily(ws, protection);
-    ForEachRun(*colCollected, [&](long lFirst, const std::vector<const CTransaction*>& run) {
-      VariantArray v(static_cast<long>(run.size()), p.lNumCols);
-      for (long j = 1; j <= v.Rows(); ++j) {
-        const CTransaction& trn = *run[j - 1];
-        auto at = [&](long lCol) -> Variant& { return v(j, lCol - p.lFirstCol + 1); };
-        at(p.lColID) = vStringOrEmpty(trn.sID);
-        at(p.lColDate) = vLongOrEmpty(trn.lDate);
-        at(p.lColType) = Variant(sTransactionTypeName(trn.enType));
-        at(p.lColDescription) = vStringOrEmpty(trn.sDescription);
-        at(p.lColAmount) = vDoubleOrEmpty(trn.dAmount);
-        at(p.lColPeriod) = vStringOrEmpty(trn.sPeriod());
-        at(p.lColISCategory) = vStringOrEmpty(trn.sCategory);
-        at(p.lColComments) = vStringOrEmpty(trn.sComments);
-        at(p.lColHighlighter) = vHighlight(trn.bHighlight);
-      }
-      const platform::Range block = ws->Cells(lFirst, p.lFirstCol).Resize(static_cast<int>(v.Rows()), p.lNumCols);
-      UNRecordRangeFormulas(block, true);
-      block.SetConstant(Variant(std::move(v)));
+    WithSheetUnprotected(ws, [&] {
+      ForEachRun(*colCollected, [&](long lFirst, const std::vector<const CTransaction*>& run) {
+        VariantArray v(static_cast<long>(run.size()), p.lNumCols);
+        for (long j = 1; j <= v.Rows(); ++j) {
+          const CTransaction& trn = *run[j - 1];
+          auto at = [&](long lCol) -> Variant& { return v(j, lCol - p.lFirstCol + 1); };
+          at(p.lColID) = vStringOrEmpty(trn.sID);
+          at(p.lColDate) = vLongOrEmpty(trn.lDate);
+          at(p.lColType) = Variant(sTransactionTypeName(trn.enType));
+          at(p.lColDescription) = vStringOrEmpty(trn.sDescription);
+          at(p.lColAmount) = vDoubleOrEmpty(trn.dAmount);
+          at(p.lColPeriod) = vStringOrEmpty(trn.sPeriod());
+          at(p.lColISCategory) = vStringOrEmpty(trn.sCategory);
+          at(p.lColComments) = vStringOrEmpty(trn.sComments);
+          at(p.lColHighlighter) = vHighlight(trn.bHighlight);
+        }
+        const platform::Range block = ws->Cells(lFirst, p.lFirstCol).Resize(static_cast<int>(v.Rows()), p.lNumCols);
+        UNRecordRangeFormulas(block, true);
+        block.SetConstant(Variant(std::move(v)));
+      });
     });
   });
-  IgnoreErrors([&] { ReprotectSheet(protection); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bDone;
 }
@@ -189,15 +188,15 @@ bool bADJUpdateCollected(const CollectionPtr<CTransaction>& colCollected) {
   const bool bDone = RunInErrorFrame(kADModule, "bADJUpdateCollected", false, [&] {
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
-    if (!bADJReadSheetParams(p)) Raise(glHANDLED_ERROR);
+    Check(bADJReadSheetParams(p));
     gsCalculatedBook.clear();
-    gwksAdjustments->Unprotect("");
-    for (const auto& trn : *colCollected) {
-      bool bUpdated = false;
-      if (!bAdjUpdateTransaction(p, *trn, bUpdated)) Raise(glHANDLED_ERROR);
-    }
+    WithSheetUnprotected(gwksAdjustments, shtAdjustments, [&] {
+      for (const auto& trn : *colCollected) {
+        bool bUpdated = false;
+        Check(bAdjUpdateTransaction(p, *trn, bUpdated));
+      }
+    });
   });
-  IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });
   IgnoreErrors([&] { RestoreScreenUpdating(bScreen); });
   return bDone;
 }

@@ -5,6 +5,7 @@
 
 #include "book/entry_points.h"
 #include "breakdown/entry_points.h"
+#include "breakdown/save_back.h"
 #include "foundation/book_settings.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -283,14 +284,14 @@ void CAppEventHandler::WorkbookOpen(platform::Workbook& Wb) {
 void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI, bool& Cancel) {
   (void)SaveAsUI;
   if (miBreakdownsCount > 0 && gbReady && bNameExists(Wb, kNameIsBreakdown)) {
-    EP_BDSaveBreakdown(Wb.shared_from_this(), 0, Cancel);
+    EP_BDSaveBreakdown(Wb.shared_from_this(), kSaveBackBeforeSave, Cancel);
   }
   if (UndoState().mwkbUndoBook.get() == &Wb) UNDiscardUndo();
 }
 
 void CAppEventHandler::WorkbookBeforeClose(platform::Workbook& Wb, bool& Cancel) {
   if (!Wb.Saved() && miBreakdownsCount > 0 && gbReady && bNameExists(Wb, kNameIsBreakdown)) {
-    EP_BDSaveBreakdown(Wb.shared_from_this(), 1, Cancel);
+    EP_BDSaveBreakdown(Wb.shared_from_this(), kSaveBackBeforeClose, Cancel);
   }
   mbBookClosing = true;
 }

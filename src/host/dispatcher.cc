@@ -4,7 +4,9 @@
 
 #include "book/entry_points.h"
 #include "breakdown/entry_points.h"
+#include "breakdown/save_back.h"
 #include "budgets/entry_points.h"
+#include "foundation/command_numbers.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -36,8 +38,8 @@ long lFirstCommandWhere(const std::string& sKey, std::string TCommandInfo::*fiel
 // down, time range).
 void RunCommandWithoutBook(long lCommand) {
   switch (lCommand) {
-    case 1: EP_NewAccountsBook(); break;
-    case 2: {
+    case kCmdNewAccountsBook: EP_NewAccountsBook(); break;
+    case kCmdHideToolbar: {
       platform::Application* app = HostApplication();
       if (app == nullptr) Raise(91, "Object variable or With block variable not set");
       app->GetCommandBars().Item(kBarToolbar)->SetVisible(false);
@@ -46,21 +48,21 @@ void RunCommandWithoutBook(long lCommand) {
       gbToolbarHideRequested = glSheetType != shtNone;
       break;
     }
-    case 3:
+    case kCmdHelp:
       gbToolbarHidden = false;
       ShowHelp(kHelpContents);
       break;
-    case 5:
+    case kCmdAbout:
       gbToolbarHidden = false;
       EP_ABAbout();
       break;
-    case 6: {
+    case kCmdShutDown: {
       std::shared_ptr<CMain> main = MainInstance();
       if (!main) Raise(91, "Object variable or With block variable not set");
       main->ShutDown();
       break;
     }
-    case 8: EP_GESetupPeriods(""); break;
+    case kCmdTimeRange: EP_GESetupPeriods(""); break;
     default: break;
   }
 }
@@ -73,49 +75,49 @@ bool bBookContext() {
 void RunBookCommand(long lCommand) {
   const bool bAccount = static_cast<bool>(gwksAccount);
   switch (lCommand) {
-    case 7: EP_LoadBankStatement(); break;
-    case 9: EP_CACalculate(true); break;
-    case 10: {
+    case kCmdLoadBankStatement: EP_LoadBankStatement(); break;
+    case kCmdCalculate: EP_CACalculate(true); break;
+    case kCmdBreakdown: {
       long lAction = glSheetType;
       EP_Breakdown(lAction);
       break;
     }
-    case 11: {
+    case kCmdSaveBack: {
       bool bCancel = false;
-      EP_BDSaveBreakdown(gxlApp->ActiveWorkbook(), 2, bCancel);
+      EP_BDSaveBreakdown(gxlApp->ActiveWorkbook(), kSaveBackCommand, bCancel);
       break;
     }
-    case 12: EP_ISEditCategories(true); break;
-    case 13: EP_ISEditCategories(false); break;
-    case 14: EP_ISDeleteCategories(); break;
-    case 15: EP_ISEditPeriod(true); break;
-    case 16: EP_ISEditPeriod(false); break;
-    case 17: EP_ISRemovePeriods(); break;
-    case 18: EP_BUEditBudget(true); break;
-    case 19: EP_BUEditBudget(false); break;
-    case 20: EP_BUCombineBudgets(); break;
-    case 21: EP_BURemoveBudgets(); break;
-    case 22: EP_BSClearManualInput(true); break;
-    case 23: EP_ISPeriodsSortOptions(); break;
-    case 24: EP_ACEditAccounts(true); break;
-    case 25:
+    case kCmdInsertCategory: EP_ISEditCategories(true); break;
+    case kCmdEditCategories: EP_ISEditCategories(false); break;
+    case kCmdDeleteCategories: EP_ISDeleteCategories(); break;
+    case kCmdAddPeriod: EP_ISEditPeriod(true); break;
+    case kCmdEditPeriod: EP_ISEditPeriod(false); break;
+    case kCmdRemovePeriods: EP_ISRemovePeriods(); break;
+    case kCmdNewBudget: EP_BUEditBudget(true); break;
+    case kCmdEditBudget: EP_BUEditBudget(false); break;
+    case kCmdCombineBudgets: EP_BUCombineBudgets(); break;
+    case kCmdRemoveBudgets: EP_BURemoveBudgets(); break;
+    case kCmdClearManualInput: EP_BSClearManualInput(true); break;
+    case kCmdPeriodSortOptions: EP_ISPeriodsSortOptions(); break;
+    case kCmdAddAccount: EP_ACEditAccounts(true); break;
+    case kCmdAddTransactions:
       if (bAccount) EP_ASAddTransaction(gwksAccount);
       break;
-    case 26: EP_ADJAddAdjustments(); break;
-    case 27: EP_ACEditAccounts(false); break;
-    case 28: EP_ACDeleteAccounts(glSheetType == shtBalanceSheet); break;
-    case 29: EP_ADJDeleteAdjustments(); break;
-    case 30:
+    case kCmdAddAdjustments: EP_ADJAddAdjustments(); break;
+    case kCmdEditAccounts: EP_ACEditAccounts(false); break;
+    case kCmdDeleteAccounts: EP_ACDeleteAccounts(glSheetType == shtBalanceSheet); break;
+    case kCmdDeleteAdjustments: EP_ADJDeleteAdjustments(); break;
+    case kCmdDeleteTransactions:
       if (bAccount) EP_ASDeleteTransactions(gwksAccount);
       break;
-    case 31: EP_AdjHighlighAdjustments(false); break;
-    case 32:
+    case kCmdRemoveHighlightFromAdjustments: EP_AdjHighlighAdjustments(false); break;
+    case kCmdRemoveHighlightFromTransactions:
       if (glSheetType == shtAccountData && bAccount)
         EP_ASHighlighTransactions(gwksAccount, false);
       else if (glSheetType == shtBreakdown)
         EP_BDHighlighTransactions(false);
       break;
-    case 33:
+    case kCmdHighlight:
       if (glSheetType == shtAccountData && bAccount)
         EP_ASHighlighTransactions(gwksAccount, true);
       else if (glSheetType == shtAdjustments)
@@ -123,8 +125,8 @@ void RunBookCommand(long lCommand) {
       else if (glSheetType == shtBreakdown)
         EP_BDHighlighTransactions(true);
       break;
-    case 34: EP_ASAddCategory(); break;
-    case 35:
+    case kCmdAddCategory: EP_ASAddCategory(); break;
+    case kCmdAutoFilter:
       if (glSheetType == shtAccountData)
         EP_ASToggleAutoFilter(gwksAccount);
       else if (glSheetType == shtAdjustments)
@@ -132,11 +134,11 @@ void RunBookCommand(long lCommand) {
       else if (glSheetType == shtBreakdown)
         EP_BDToggleAutoFilter();
       break;
-    case 36: ShowContextHelp(); break;
-    case 37:
+    case kCmdHelpSheet: ShowContextHelp(); break;
+    case kCmdEdit:
       if (glSheetType == shtAccounts) EP_ACEditAccounts(false);
       break;
-    case 38:
+    case kCmdDelete:
       if (glSheetType == shtAccounts)
         EP_ACDeleteAccounts(false);
       else if (glSheetType == shtAccountData && bAccount)
@@ -144,7 +146,7 @@ void RunBookCommand(long lCommand) {
       else if (glSheetType == shtAdjustments)
         EP_ADJDeleteAdjustments();
       break;
-    case 39:
+    case kCmdRemoveHighlight:
       if (glSheetType == shtAccountData && bAccount)
         EP_ASHighlighTransactions(gwksAccount, false);
       else if (glSheetType == shtAdjustments)

@@ -231,7 +231,7 @@ ResultCode FAccountMatch::enCreateNewAccount(std::string& sMessage) {
       return;
     }
     mbAccountsChanged = true;
-    long lAction = 1;
+    long lAction = aaEdited;
     Check(bACActionAccount(clsEdited, lAction, clsNew));
     clsNew->Copy(*clsEdited);
     Check(bISAddNewAccount(mcolAccounts, lIndex));
@@ -270,7 +270,7 @@ ResultCode FAccountMatch::enUpdateAccount() {
       clsAccount->sNumber = mclsStatement->sAccNumber;
       clsAccount->enType = mclsStatement->enType;
       clsAccount->sBankID = mclsStatement->enType == atBanking ? mclsStatement->sBankID : "";
-      long lAction = 1;
+      long lAction = aaEdited;
       Check(bACActionAccount(clsAccount, lAction, clsOld));
       Check(bACWriteAccounts(mcolAccounts));
       // The Balance Sheet draws an account's row by its type (a Manual account's balance

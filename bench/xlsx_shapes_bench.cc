@@ -151,34 +151,18 @@ void BM_OpenOneLongSharedString(benchmark::State& state) { OpenShape(state, "sha
 void BM_OpenManySheets(benchmark::State& state) { OpenShape(state, "sheets"); }
 
 constexpr long kMB = 1 << 20;
-BENCHMARK(BM_OpenOneLongCellText)
-    ->Arg(kMB)
-    ->Arg(4 * kMB)
-    ->Arg(16 * kMB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
-BENCHMARK(BM_OpenOneLongAttribute)
-    ->Arg(kMB)
-    ->Arg(4 * kMB)
-    ->Arg(16 * kMB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
-BENCHMARK(BM_OpenOneLongSharedString)
-    ->Arg(kMB)
-    ->Arg(4 * kMB)
-    ->Arg(16 * kMB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
-BENCHMARK(BM_OpenManySheets)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
+
+// Each shape at three sizes, 4x apart, the fastest of five fresh-process opens per size.
+void Sizes(benchmark::internal::Benchmark* b, long first) {
+  b->Arg(first)->Arg(4 * first)->Arg(16 * first)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+}
+void Megabytes(benchmark::internal::Benchmark* b) { Sizes(b, kMB); }
+void Thousands(benchmark::internal::Benchmark* b) { Sizes(b, 1000); }
+
+BENCHMARK(BM_OpenOneLongCellText)->Apply(Megabytes);
+BENCHMARK(BM_OpenOneLongAttribute)->Apply(Megabytes);
+BENCHMARK(BM_OpenOneLongSharedString)->Apply(Megabytes);
+BENCHMARK(BM_OpenManySheets)->Apply(Thousands);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The system clipboard, as far as the host model needs it: it holds a text or nothing.
 // The application puts the tab-separated text of a copied range on it; a test (or the
-// `velmora` program) fills it "by another program" with SetTextFromOtherProgram, which,
+// console host program) fills it "by another program" with SetTextFromOtherProgram, which,
 // as on the desktop, takes the clipboard away from the host and so ends its copy mode.
 //
 // Not thread-safe: the host model runs on one thread.

@@ -8,7 +8,7 @@
 // all the same. Sinks are called in the order they were added.
 //
 // EventRecorder is a sink that writes each event as one line, for tests and for the
-// `velmora` program's trace, and can be told to set the Cancel flags.
+// console host program's trace, and can be told to set the Cancel flags.
 //
 // Not thread-safe: events arrive on the one UI thread.
 #pragma once

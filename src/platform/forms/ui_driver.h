@@ -1,7 +1,7 @@
 // The UI driver stands in for the screen and the user: everything the system shows and
 // waits on goes through it — modal dialogs, message boxes, the file-open dialog and popup
 // menus. Tests install a ScriptedDriver (scripted_driver.h) that plays an expected
-// sequence; the `velmora` program installs a terminal driver. One driver is installed at a
+// sequence; a console host program installs a terminal driver. One driver is installed at a
 // time for the whole program (InstallUiDriver, or ScopedUiDriver in tests).
 //
 // The functions below are the run time's and the host's own entry points (MsgBox,

@@ -29,9 +29,10 @@ namespace platform::xlsx::internal {
 // What every sheet's cells are read against, settled before the first sheet is read and
 // never changed while sheets are read, so that threads reading sheets at once can share it.
 struct CellReadContext {
-  const std::vector<std::string>* strings = nullptr;  // the shared strings
-  std::vector<char> xf_is_date;                       // per cell format of the file: it shows numbers as dates
-  std::vector<char> xf_is_default;                    // per cell format of the file: it is the book's default format
+  // The shared strings, each a value every cell showing it shares rather than a copy.
+  const std::vector<Variant>* strings = nullptr;
+  std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
+  std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
   bool date1904 = false;
   bool default_is_text = false;  // the default format is "@", under which a formula is text
   SheetLimits limits;

@@ -483,7 +483,7 @@ class BookReader {
 
   void ReadSharedStrings(const std::string& part) {
     pugi::xml_document doc = package_.Xml(part);
-    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.push_back(StringItemText(si)); });
+    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.emplace_back(StringItemText(si)); });
   }
 
   void ReadMacroPart(const std::string& part) {
@@ -943,7 +943,7 @@ class BookReader {
   Package package_;
   LoadedWorkbook result_;
   StylesData styles_;
-  std::vector<std::string> strings_;
+  std::vector<Variant> strings_;
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;

@@ -134,9 +134,6 @@ class Formula {
   bool ShareTreeOf(const Formula& neighbour, int rows, int columns);
 
  private:
-  friend class CellFormula;
-  Formula() = default;  // no formula: for CellFormula only
-
   // The shared tree, counted by hand so that a Formula is two words.
   struct Tree {
     explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}

@@ -134,9 +134,6 @@ class Formula {
   bool ShareTreeOf(const Formula& neighbour, int rows, int columns);
 
  private:
-  friend class CellFormula;
-  Formula() = default;  // no formula: for CellFormula only
-
   // The shared tree, counted by hand so that a Formula is two words.
   struct Tree {
     explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}
@@ -172,27 +169,45 @@ class Formula {
   int32_t column_shift_ = 0;
 };
 
-// A cell's formula, or none: held in the cell itself (a Formula is two words), read like
-// a pointer to a Formula.
+// A cell's formula, or none, read like a pointer to a Formula. A cell holds one word for
+// it, most cells being constants: the formula itself is kept apart, never changed, and
+// shared by every copy of the cell (the count is atomic: a book is read on several
+// threads).
 class CellFormula {
  public:
   CellFormula() = default;
-  CellFormula(std::nullptr_t) {}                                    // NOLINT: as a null pointer
-  CellFormula(const Formula& formula) : formula_(formula) {}        // NOLINT: a cell takes a formula
-  CellFormula(Formula&& formula) : formula_(std::move(formula)) {}  // NOLINT
-  CellFormula(const std::shared_ptr<const Formula>& formula) {      // NOLINT: as the pointer it replaces
-    if (formula) formula_ = *formula;
+  CellFormula(std::nullptr_t) {}                                           // NOLINT: as a null pointer
+  CellFormula(const Formula& formula) : held_(new Held(formula)) {}        // NOLINT: a cell takes a formula
+  CellFormula(Formula&& formula) : held_(new Held(std::move(formula))) {}  // NOLINT
+  CellFormula(const std::shared_ptr<const Formula>& formula) {             // NOLINT: as the pointer it replaces
+    if (formula) held_ = new Held(*formula);
+  }
+  CellFormula(const CellFormula& other) : held_(other.held_) {
+    if (held_ != nullptr) held_->owners.fetch_add(1, std::memory_order_relaxed);
+  }
+  CellFormula(CellFormula&& other) noexcept : held_(other.held_) { other.held_ = nullptr; }
+  CellFormula& operator=(CellFormula other) noexcept {
+    std::swap(held_, other.held_);
+    return *this;
+  }
+  ~CellFormula() {
+    if (held_ != nullptr && held_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete held_;
   }
 
-  explicit operator bool() const { return formula_.tree_.get() != nullptr; }
+  explicit operator bool() const { return held_ != nullptr; }
   bool operator==(std::nullptr_t) const { return !*this; }
-  const Formula& operator*() const { return formula_; }
-  const Formula* operator->() const { return &formula_; }
-  const Formula* get() const { return *this ? &formula_ : nullptr; }
-  void reset() { formula_ = Formula(); }
+  const Formula& operator*() const { return held_->formula; }
+  const Formula* operator->() const { return &held_->formula; }
+  const Formula* get() const { return held_ != nullptr ? &held_->formula : nullptr; }
+  void reset() { *this = CellFormula(); }
 
  private:
-  Formula formula_;
+  struct Held {
+    explicit Held(Formula f) : formula(std::move(f)) {}
+    std::atomic<uint32_t> owners{1};
+    Formula formula;
+  };
+  Held* held_ = nullptr;
 };
 
 }  // namespace platform

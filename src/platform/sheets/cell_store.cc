@@ -11,8 +11,10 @@ namespace {
 constexpr size_t kShortRow = 32;
 }  // namespace
 
-// Cells are most of a sheet's memory: an entry is no larger than its cell.
+// Cells are most of a sheet's memory, and a book opened or saved spends its time mostly
+// on bringing that memory in: an entry is no larger than its cell, and a cell four words.
 static_assert(sizeof(CellStore::Entry) == sizeof(Cell));
+static_assert(sizeof(Cell) <= 32);
 
 CellStore::Row::iterator CellStore::LowerBound(Row& row, int column) {
   if (!row.empty() && row.back().column < column) return row.end();

@@ -26,32 +26,54 @@ bool ParseErrorText(std::string_view text, CellError* error) {
   return false;
 }
 
-Variant::Variant(VariantArray block) : data_(std::make_shared<VariantArray>(std::move(block))) {}
+struct Variant::SharedBlock : Shared {
+  explicit SharedBlock(VariantArray b) : block(std::move(b)) {}
+  VariantArray block;
+};
+
+Variant::Variant(VariantArray block) : type_(VarType::Array) { payload_.block = new SharedBlock(std::move(block)); }
+
+void Variant::Destroy() {
+  if (type_ == VarType::String)
+    delete payload_.text;
+  else
+    delete payload_.block;
+}
 
 Variant Variant::Date(double serial) {
   Variant v;
-  v.data_ = DateSerial{serial};
+  v.type_ = VarType::Date;
+  v.payload_.number = serial;
   return v;
 }
 
-VarType Variant::Type() const { return static_cast<VarType>(data_.index()); }
-
-double Variant::Number() const {
-  if (IsDate()) return DateValue();
-  return std::get<double>(data_);
+const VariantArray& Variant::Array() const {
+  if (!IsArray()) throw std::bad_variant_access();
+  return payload_.block->block;
 }
 
-const VariantArray& Variant::Array() const { return *std::get<std::shared_ptr<VariantArray>>(data_); }
-
 VariantArray& Variant::MutableArray() {
-  auto& block = std::get<std::shared_ptr<VariantArray>>(data_);
-  if (block.use_count() > 1) block = std::make_shared<VariantArray>(*block);
-  return *block;
+  if (!IsArray()) throw std::bad_variant_access();
+  if (payload_.block->owners.load(std::memory_order_acquire) > 1) {
+    SharedBlock* own = new SharedBlock(payload_.block->block);
+    Release();
+    payload_.block = own;
+  }
+  return payload_.block->block;
 }
 
 bool operator==(const Variant& a, const Variant& b) {
-  if (a.IsArray() && b.IsArray()) return a.Array() == b.Array();
-  return a.data_ == b.data_;
+  if (a.type_ != b.type_) return false;
+  switch (a.type_) {
+    case VarType::Empty: return true;
+    case VarType::Double:
+    case VarType::Date: return a.payload_.number == b.payload_.number;
+    case VarType::String: return a.payload_.text == b.payload_.text || a.payload_.text->text == b.payload_.text->text;
+    case VarType::Boolean: return a.payload_.boolean == b.payload_.boolean;
+    case VarType::Error: return a.payload_.error == b.payload_.error;
+    case VarType::Array: return a.Array() == b.Array();
+  }
+  return false;
 }
 
 std::string Variant::DebugString() const {

@@ -4,13 +4,16 @@
 // an error value, a Date (a serial number of days since 1899-12-30, the fraction being the
 // time of day) and a 1-based two-dimensional block of Variants.
 //
-// A Variant is a value: copying one copies its block (the storage is shared until one of
-// the copies is changed, so handing a large block around costs nothing). Conversions with
-// the run time's semantics (CStr, CDbl, ...) live in conversions.h, not here.
+// A Variant is a value: copying one copies its text or block (the storage is shared, a
+// text always and a block until one of the copies is changed, so handing a value around
+// costs nothing). A Variant takes two words. Conversions with the run time's semantics
+// (CStr, CDbl, ...) live in conversions.h, not here.
 //
-// Not thread-safe: the host model runs on one thread.
+// Not thread-safe, but copies of one value may be made and dropped on several threads
+// at once (a book is read on several).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,38 +38,67 @@ class VariantArray;
 class Variant {
  public:
   Variant() = default;
-  Variant(double value) : data_(value) {}
-  Variant(int value) : data_(static_cast<double>(value)) {}
-  Variant(long value) : data_(static_cast<double>(value)) {}
-  Variant(long long value) : data_(static_cast<double>(value)) {}
-  Variant(bool value) : data_(value) {}
-  Variant(std::string value) : data_(std::move(value)) {}
-  Variant(std::string_view value) : data_(std::string(value)) {}
-  Variant(const char* value) : data_(std::string(value)) {}
-  Variant(CellError error) : data_(error) {}
+  Variant(double value) : type_(VarType::Double) { payload_.number = value; }
+  Variant(int value) : Variant(static_cast<double>(value)) {}
+  Variant(long value) : Variant(static_cast<double>(value)) {}
+  Variant(long long value) : Variant(static_cast<double>(value)) {}
+  Variant(bool value) : type_(VarType::Boolean) { payload_.boolean = value; }
+  Variant(std::string value) : type_(VarType::String) { payload_.text = new SharedText(std::move(value)); }
+  Variant(std::string_view value) : Variant(std::string(value)) {}
+  Variant(const char* value) : Variant(std::string(value)) {}
+  Variant(CellError error) : type_(VarType::Error) { payload_.error = error; }
   Variant(VariantArray block);
+
+  Variant(const Variant& other) : payload_(other.payload_), type_(other.type_) { Share(); }
+  Variant(Variant&& other) noexcept : payload_(other.payload_), type_(other.type_) { other.type_ = VarType::Empty; }
+  Variant& operator=(const Variant& other) {
+    Variant copy(other);
+    Swap(copy);
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    Variant moved(std::move(other));
+    Swap(moved);
+    return *this;
+  }
+  ~Variant() { Release(); }
 
   // A date or time: days since 1899-12-30, the fraction being the time of day.
   static Variant Date(double serial);
 
-  VarType Type() const;
-  bool IsEmpty() const { return std::holds_alternative<std::monostate>(data_); }
-  bool IsDouble() const { return std::holds_alternative<double>(data_); }
-  bool IsString() const { return std::holds_alternative<std::string>(data_); }
-  bool IsBoolean() const { return std::holds_alternative<bool>(data_); }
-  bool IsError() const { return std::holds_alternative<CellError>(data_); }
-  bool IsDate() const { return std::holds_alternative<DateSerial>(data_); }
-  bool IsArray() const { return std::holds_alternative<std::shared_ptr<VariantArray>>(data_); }
+  VarType Type() const { return type_; }
+  bool IsEmpty() const { return type_ == VarType::Empty; }
+  bool IsDouble() const { return type_ == VarType::Double; }
+  bool IsString() const { return type_ == VarType::String; }
+  bool IsBoolean() const { return type_ == VarType::Boolean; }
+  bool IsError() const { return type_ == VarType::Error; }
+  bool IsDate() const { return type_ == VarType::Date; }
+  bool IsArray() const { return type_ == VarType::Array; }
   // Double or Date: the kinds that take part in arithmetic without conversion.
   bool IsNumeric() const { return IsDouble() || IsDate(); }
 
   // Accessors: the Variant must hold that kind (checked; a wrong kind throws
   // std::bad_variant_access). Number() also reads a Date as its serial.
-  double Number() const;
-  const std::string& String() const { return std::get<std::string>(data_); }
-  bool Boolean() const { return std::get<bool>(data_); }
-  CellError Error() const { return std::get<CellError>(data_); }
-  double DateValue() const { return std::get<DateSerial>(data_).serial; }
+  double Number() const {
+    if (!IsNumeric()) throw std::bad_variant_access();
+    return payload_.number;
+  }
+  const std::string& String() const {
+    if (!IsString()) throw std::bad_variant_access();
+    return payload_.text->text;
+  }
+  bool Boolean() const {
+    if (!IsBoolean()) throw std::bad_variant_access();
+    return payload_.boolean;
+  }
+  CellError Error() const {
+    if (!IsError()) throw std::bad_variant_access();
+    return payload_.error;
+  }
+  double DateValue() const {
+    if (!IsDate()) throw std::bad_variant_access();
+    return payload_.number;
+  }
   const VariantArray& Array() const;
   VariantArray& MutableArray();  // unshares the block first
 
@@ -78,11 +110,42 @@ class Variant {
   std::string DebugString() const;
 
  private:
-  struct DateSerial {
-    double serial;
-    bool operator==(const DateSerial&) const = default;
+  // A text or a block is held once, for every copy, and never changes while shared: a
+  // cell's value is most of a sheet's memory, and two words per value (rather than a
+  // string's four and a kind) keep a large sheet small. The count is atomic because
+  // books are read on several threads, each copying the values it decodes.
+  struct Shared {
+    std::atomic<uint32_t> owners{1};
   };
-  std::variant<std::monostate, double, std::string, bool, CellError, DateSerial, std::shared_ptr<VariantArray>> data_;
+  struct SharedText : Shared {
+    explicit SharedText(std::string t) : text(std::move(t)) {}
+    std::string text;
+  };
+  struct SharedBlock;
+  union Payload {
+    double number;  // a Double, or a Date's serial
+    bool boolean;
+    CellError error;
+    SharedText* text;
+    SharedBlock* block;
+    Shared* shared;
+  };
+
+  bool HoldsShared() const { return type_ == VarType::String || type_ == VarType::Array; }
+  void Share() const {
+    if (HoldsShared()) payload_.shared->owners.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release() {
+    if (HoldsShared() && payload_.shared->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+  }
+  void Destroy();  // the last owner's
+  void Swap(Variant& other) noexcept {
+    std::swap(payload_, other.payload_);
+    std::swap(type_, other.type_);
+  }
+
+  Payload payload_{};
+  VarType type_ = VarType::Empty;
 };
 
 // A rectangular block of Variants indexed from 1, as the host's Value of a multi-cell

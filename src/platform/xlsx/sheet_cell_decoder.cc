@@ -116,7 +116,7 @@ bool StoreConstant(Cell& cell, Variant value) {
 // read as its type says is kept as the text it is, with a warning.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings) {
+                  std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
   if (type == "inlineStr") return StringItemText(is);
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = v.child_value();
@@ -127,10 +127,11 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
   };
   if (type == "s") {
     std::optional<int> index = StrictInt(text);
-    if (!index || *index < 0 || static_cast<size_t>(*index) >= book.strings->size())
+    if (strings == nullptr) strings = book.strings;
+    if (!index || *index < 0 || static_cast<size_t>(*index) >= strings->size())
       throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
                                     CellName(row, column), text));
-    return (*book.strings)[static_cast<size_t>(*index)];
+    return (*strings)[static_cast<size_t>(*index)];
   }
   if (type == "str") return UnescapeOoxml(text);
   if (type == "b") {
@@ -255,7 +256,7 @@ bool SheetCellDecoder::Row(pugi::xml_node row) {
     last_column = column;
     const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
     Variant value = CellValue(book_, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
-                              column, cell_sheet_, out_.warnings);
+                              column, cell_sheet_, out_.warnings, strings_);
     Cell cell;
     bool stored = false;
     if (!parts.f) {

@@ -29,19 +29,25 @@ namespace platform::xlsx::internal {
 // What every sheet's cells are read against, settled before the first sheet is read and
 // never changed while sheets are read, so that threads reading sheets at once can share it.
 struct CellReadContext {
-  const std::vector<std::string>* strings = nullptr;  // the shared strings
-  std::vector<char> xf_is_date;                       // per cell format of the file: it shows numbers as dates
-  std::vector<char> xf_is_default;                    // per cell format of the file: it is the book's default format
+  // The shared strings, each a value every cell showing it shares rather than a copy.
+  const std::vector<Variant>* strings = nullptr;
+  // Copies of the shared strings, each of values of its own, when sheets are decoded on
+  // several threads: a sheet takes its strings from one copy, chosen by its name, so that
+  // threads seldom count the uses of one text at the same time.
+  std::vector<std::vector<Variant>> string_copies;
+  std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
+  std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
   bool date1904 = false;
   bool default_is_text = false;  // the default format is "@", under which a formula is text
   SheetLimits limits;
 };
 
 // A cell's value as the file stores it, without its formula. A value that does not
-// read as its type says is kept as the text it is, with a warning.
+// read as its type says is kept as the text it is, with a warning. A shared string comes
+// from `strings` when given (one of book.string_copies), else from book.strings.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings);
+                  std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
 
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
@@ -99,7 +105,14 @@ class SheetCellDecoder {
  public:
   SheetCellDecoder(const CellReadContext& book, const std::string& cell_sheet, FormulaContext where,
                    const std::atomic<bool>& stop, PreparedSheet& out)
-      : book_(book), cell_sheet_(cell_sheet), where_(std::move(where)), stop_(stop), out_(out) {}
+      : book_(book),
+        strings_(book.string_copies.empty()
+                     ? book.strings
+                     : &book.string_copies[std::hash<std::string>{}(cell_sheet) % book.string_copies.size()]),
+        cell_sheet_(cell_sheet),
+        where_(std::move(where)),
+        stop_(stop),
+        out_(out) {}
 
   // Whether the sheet, from its root (of which only what precedes the rows is read), is
   // of the kind decoded directly.
@@ -112,6 +125,7 @@ class SheetCellDecoder {
   bool Row(pugi::xml_node row);
 
   const CellReadContext& book_;
+  const std::vector<Variant>* strings_;  // the shared strings, from this sheet's copy
   const std::string& cell_sheet_;
   FormulaContext where_;
   const std::atomic<bool>& stop_;

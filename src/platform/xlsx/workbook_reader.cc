@@ -280,6 +280,7 @@ class BookReader {
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
     if (threads == 1 || sheets_.size() == 1) threads = 0;  // the book's thread alone
+    if (threads > 0) CopySharedStrings();
     std::vector<size_t> without_code_name;
     {
       SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
@@ -338,6 +339,18 @@ class BookReader {
       cell_context_.xf_is_default.push_back(scratch.Intern(format) == FormatTable::kDefault);
     }
     cell_context_.default_is_text = book_->Formats().Get(FormatTable::kDefault).number_format == "@";
+  }
+
+  // Sheets decoded on several threads at once take their shared strings from copies of
+  // their own (CellReadContext::string_copies).
+  void CopySharedStrings() {
+    constexpr size_t kCopies = 8;
+    if (strings_.empty()) return;
+    cell_context_.string_copies.resize(kCopies);
+    for (std::vector<Variant>& copy : cell_context_.string_copies) {
+      copy.reserve(strings_.size());
+      for (const Variant& text : strings_) copy.emplace_back(std::string(text.String()));
+    }
   }
 
   // On any thread: reads the sheet's part and, where the sheet allows, decodes its cells.
@@ -494,7 +507,7 @@ class BookReader {
 
   void ReadSharedStrings(const std::string& part) {
     Package::XmlPart doc = package_.Xml(part);
-    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.push_back(StringItemText(si)); });
+    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.emplace_back(StringItemText(si)); });
   }
 
   void ReadMacroPart(const std::string& part) {
@@ -954,7 +967,7 @@ class BookReader {
   Package package_;
   LoadedWorkbook result_;
   StylesData styles_;
-  std::vector<std::string> strings_;
+  std::vector<Variant> strings_;
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;

@@ -14,6 +14,7 @@
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "foundation/utilities.h"
+#include "transactions/row_insertion.h"
 #include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
 
@@ -92,6 +93,21 @@ void RestyleEmptyTable(const TTable& t) {
   t.ws->Cells(t.lFirstRow + 1, t.lColID).SetStyle("TableCell_Grey");
 }
 
+// The emptied table's input row, the row that moved up under the header, takes the
+// table's whole row format (number formats and drop-down lists too), locked until the
+// next Add: as the Delete commands leave it, and as the Undo of an Add puts it back. A row
+// there that holds something is the user's own and keeps its format.
+template <typename Params, typename FormatRows>
+void FormatEmptiedInputRow(const TTable& t, Params p, const FormatRows& format_rows) {
+  if (t.lLastRow != t.lFirstRow) return;
+  long lRow = t.lFirstRow + 1;
+  if (bRowHoldsAnything(*t.ws, lRow, t.lFirstCol, t.lNumCols)) return;
+  p.lLastRow = t.lLastRow;
+  p.lNumRows = 0;
+  Check(format_rows(lRow, p));
+  LockInputRow(*t.ws, lRow, t.lFirstCol, t.lNumCols);
+}
+
 // The shared course of both deletions once the layout is known.
 void DeleteRecords(TTable& t, const Collection<CTransaction>& col, bool bSides, long lOBRow, long lOBCol,
                    bool bToOpeningBalance, bool bScrollIntoView, bool bPoll, bool& bScreen) {
@@ -143,6 +159,8 @@ bool bASDeleteCollected(const std::shared_ptr<CAccount>& clsAccount, const Colle
     TTable t{ws, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, false, p.lOpeningBalanceRow, p.lOpeningBalanceCol, bToOpeningBalance,
                   bScrollIntoView, true, bScreen);
+    FormatEmptiedInputRow(t, p,
+                          [&](long& lRow, TASSheetParams& q) { return bASInsertTransactionRows(ws, lRow, 1, q); });
   });
   if (ws) {
     // The user's filter comes back whether or not every row went. One that covered the
@@ -171,6 +189,7 @@ bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool b
     Check(bADJReadSheetParams(p));
     TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
+    FormatEmptiedInputRow(t, p, [](long& lRow, TADJSheetParams& q) { return bAdjInsertAdjustmentRows(lRow, 1, q); });
   });
   IgnoreErrors([] { ADJUpdateNames(); });
   IgnoreErrors([] { ProtectSheetByType(gwksAdjustments, shtAdjustments); });

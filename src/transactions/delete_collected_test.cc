@@ -1,4 +1,5 @@
 #include "transactions/delete_collected.h"
+#include "transactions/row_insertion.h"
 
 #include "foundation/undo_rollback.h"
 #include "platform/forms/ui_driver.h"
@@ -114,6 +115,13 @@ TEST_F(DeleteCollectedTest, AnEmptiedTableKeepsAStyledInputRow) {
       EXPECT_EQ(ws_->Cells(r, c).Style(), expected) << c;
     }
   }
+  // The whole row format, as the Delete command leaves it and the Undo of an Add puts it
+  // back, locked until the next Add.
+  EXPECT_EQ(ws_->Cells(r, p_.lColDate).NumberFormat(), kTableDateFormat);
+  EXPECT_EQ(ws_->Cells(r, p_.lColAmount).NumberFormat(), kTableAmountFormat);
+  ASSERT_TRUE(ws_->Cells(r, p_.lColPeriod).Validation());
+  EXPECT_EQ(ws_->Cells(r, p_.lColPeriod).Validation()->formula1, "=lstPeriods");
+  EXPECT_TRUE(ws_->Cells(r, p_.lColAmount).Locked());
   EXPECT_EQ(ws_->SheetNames().Find("rngSelectable")->RefersToR1C1(), "=FALSE");
   EP_UNUndo(true);
   // The rows go back as sheet rows, so a reference reaching to the sheet's last row is

@@ -227,38 +227,12 @@ void RegisterInsertedRowsRollback() {
       clsAccount->sRelSheet = action.wksSheet->Name();
       bDone = bASDeleteCollected(clsAccount, *colAdded, false, true);
     }
+    // An emptied table got its input row's whole format back from the deletion, as the
+    // user had it before the Add; a row there that holds something is the user's own,
+    // which the Add moved down rather than take and which is back as it was.
     Check(bDone);
     for (const auto& [name, sDefinition] : names)
       if (!name->IsDeleted() && name->RefersToR1C1() != sDefinition) name->SetRefersToR1C1(sDefinition);
-    // Rows added to an empty table took its input row under the header; once they are
-    // gone the row below moved up, so the empty table gets its input row's format back
-    // (styles, locks, number formats and lists), as the user had it before the command.
-    // A row there that holds something is the user's own, which the Add moved down
-    // rather than take and which is back as it was.
-    long lFirstData = 0;
-    if (bAdjustments) {
-      TADJSheetParams p;
-      Check(bADJReadSheetParams(p));
-      lFirstData = p.lFirstRow + 1;
-      if (p.lNumRows == 0 && !bRowHoldsAnything(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols)) {
-        gwksAdjustments->Unprotect("");
-        Check(bAdjInsertAdjustmentRows(lFirstData, 1, p));
-        LockInputRow(*gwksAdjustments, lFirstData, p.lFirstCol, p.lNumCols);
-        ProtectSheetByType(gwksAdjustments, shtAdjustments);
-      }
-    } else {
-      TASSheetParams p;
-      Check(bASReadSheetParams(action.wksSheet, p));
-      lFirstData = p.lFirstRow + 1;
-      if (p.lNumRows == 0 && !bRowHoldsAnything(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols)) {
-        TSheetProtection udtProtection;
-        UnprotectSheetTemporarily(action.wksSheet, udtProtection);
-        const bool bFormatted = bASInsertTransactionRows(action.wksSheet, lFirstData, 1, p);
-        if (bFormatted) LockInputRow(*action.wksSheet, lFirstData, p.lFirstCol, p.lNumCols);
-        ReprotectSheet(udtProtection);
-        Check(bFormatted);
-      }
-    }
   });
 }
 

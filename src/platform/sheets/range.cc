@@ -52,6 +52,9 @@ void RefuseNonFinite(const Variant& value) {
 // is parsed before anything is written, other typed text once, as its cell takes it.
 bool IsFormulaText(const std::string& text) { return !text.empty() && text[0] == '='; }
 
+// The first serial past 31 December 9999, the last day a date format shows.
+constexpr double kFirstSerialPastYear9999 = 2958466;
+
 std::string ConstantFormulaText(const Variant& value, const CellFormat& format) {
   switch (value.Type()) {
     case VarType::Empty: return "";
@@ -60,6 +63,9 @@ std::string ConstantFormulaText(const Variant& value, const CellFormat& format) 
     case VarType::Error: return std::string(ErrorText(value.Error()));
     case VarType::Date: {
       double serial = value.DateValue();
+      // A serial no date shows ("########" in the cell) reads back as its number, which a
+      // date-formatted cell takes as the same date again.
+      if (serial < 0 || serial >= kFirstSerialPastYear9999) return FormatInvariant(serial);
       return FormatValue(value, serial == std::floor(serial) ? "m/d/yyyy" : "m/d/yyyy h:mm:ss",
                          RegionalSettings::English());
     }

@@ -481,6 +481,33 @@ TEST_F(SheetsTest, TypedEntryVersusTextConstant) {
   EXPECT_EQ(b1.Value(), Variant("=1+2"));
 }
 
+// A date in a date-formatted cell survives a Formula read and write, as the Undo of a
+// deletion writes its rows back: the same serial, shown the same. A serial no date shows
+// ("########") reads as its number.
+TEST_F(SheetsTest, DatesSurviveAFormulaReadAndWrite) {
+  struct Case {
+    const char* label;
+    double serial;
+    const char* formula;
+  };
+  const Case kCases[] = {
+      {"a day", 46037, "1/15/2026"},
+      {"a day and a time", 46037.5, "1/15/2026 12:00:00"},
+      {"before the first date", -3.5, "-3.5"},
+      {"past the last date", 2958466, "2958466"},
+  };
+  for (const Case& c : kCases) {
+    Range a1 = sheet->GetRange("A1");
+    a1.SetNumberFormat("m/d/yyyy");
+    a1.SetValue(Variant::Date(c.serial));
+    EXPECT_EQ(a1.Formula(), Variant(c.formula)) << c.label;
+    const std::string shown = a1.Text();
+    a1.SetFormula(a1.Formula());
+    EXPECT_EQ(a1.Value2(), Variant(c.serial)) << c.label;
+    EXPECT_EQ(a1.Text(), shown) << c.label;
+  }
+}
+
 // Bytes that are not UTF-8 (a statement file in another code page) never reach a cell
 // as they are, whichever road the text takes.
 TEST_F(SheetsTest, TextEntersCellsAsValidUtf8) {

@@ -28,18 +28,19 @@
 namespace velmora {
 namespace {
 
-constexpr long kAccounts = 50;
-constexpr long kCategories = 25;
-constexpr long kFirst = 24000 + 24 * 12;  // January 2024
-constexpr long kLast = kFirst + 23;       // December 2025
+using calc_support::kHouseholdAccounts;
+using calc_support::kHouseholdCategories;
+using calc_support::kHouseholdFirstMonth;
+using calc_support::kHouseholdLastMonth;
 constexpr uint64_t kSeed = 29;
 // Rows per call of the writer when the book is entered block by block.
 constexpr long kBlockRows = 1000;
 
-std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kHouseholdCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
-  return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, 0, Captions(), kFirst, kLast);
+  return calc_support::GenerateRows(kSeed, nTransactions, kHouseholdAccounts, 0, Captions(), kHouseholdFirstMonth,
+                                    kHouseholdLastMonth);
 }
 
 // Rows from..to-1 of vRows, to go below the table's last row lLastRow.
@@ -72,7 +73,7 @@ class BenchBook : public SubsystemTest {
   BenchBook(long nTransactions, bool bByBlocks) {
     SetUp();
     book_ = NewAccountsBook();
-    calc_support::SetTimeRange(*book_, kFirst, kLast);
+    calc_support::SetTimeRange(*book_, kHouseholdFirstMonth, kHouseholdLastMonth);
     const calc_support::TGeneratedBook g = Generate(nTransactions);
     calc_support::AddAccounts(g.vAccounts);
     const auto start = std::chrono::steady_clock::now();
@@ -120,7 +121,7 @@ BenchBook& Book(long nTransactions, bool bByBlocks) {
 
 void BM_AddOneTransaction(benchmark::State& state) {
   BenchBook& b = Book(state.range(0), false);
-  auto ws = calc_support::DataSheet("Account " + std::to_string(kAccounts));
+  auto ws = calc_support::DataSheet("Account " + std::to_string(kHouseholdAccounts));
   for (auto _ : state) b.AddOneRow(ws);
   state.counters["peak_rss_MB"] = platform::bench::PeakResidentMegabytes();
 }

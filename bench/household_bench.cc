@@ -62,10 +62,10 @@
 namespace velmora {
 namespace {
 
-constexpr long kAccounts = 50;
-constexpr long kCategories = 25;
-constexpr long kFirst = 24000 + 24 * 12;  // January 2024
-constexpr long kLast = kFirst + 23;       // December 2025
+using calc_support::kHouseholdAccounts;
+using calc_support::kHouseholdCategories;
+using calc_support::kHouseholdFirstMonth;
+using calc_support::kHouseholdLastMonth;
 constexpr uint64_t kSeed = 15;
 // The statement's account, matched by its bank and number.
 constexpr const char* kStatementAccount = "Account 50";
@@ -74,15 +74,18 @@ constexpr const char* kAccountNumber = "22";
 // The date every generated row carries (2025-12-09).
 constexpr long kRowDate = 46000;
 
-std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kHouseholdCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
-  return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, nTransactions / 100, Captions(), kFirst, kLast);
+  return calc_support::GenerateRows(kSeed, nTransactions, kHouseholdAccounts, nTransactions / 100, Captions(),
+                                    kHouseholdFirstMonth, kHouseholdLastMonth);
 }
 
 // The report the writers leave: the category rows, the period columns in this order and
 // the budgets.
-calc_support::TReport Report() { return calc_support::HouseholdReport(Captions(), kFirst, kLast); }
+calc_support::TReport Report() {
+  return calc_support::HouseholdReport(Captions(), kHouseholdFirstMonth, kHouseholdLastMonth);
+}
 
 std::string Ymd(long lDate) {
   return platform::FormatValue(platform::Variant::Date(static_cast<double>(lDate)), "yyyymmdd");
@@ -132,7 +135,7 @@ class Household : public SubsystemTest {
 
   void Build() {
     book_ = NewAccountsBook();
-    calc_support::SetTimeRange(*book_, kFirst, kLast);
+    calc_support::SetTimeRange(*book_, kHouseholdFirstMonth, kHouseholdLastMonth);
     const calc_support::TGeneratedBook g = Generate(n_);
     calc_support::WriteGenerated(g);
     MatchStatementAccount(kStatementAccount);
@@ -148,8 +151,9 @@ class Household : public SubsystemTest {
   // A new book whose only account has n_ rows, and its statement.
   void BuildAlone() {
     book_ = NewAccountsBook();
-    calc_support::SetTimeRange(*book_, kFirst, kLast);
-    const calc_support::TGeneratedBook g = calc_support::GenerateRows(kSeed, n_, 1, 0, Captions(), kFirst, kLast);
+    calc_support::SetTimeRange(*book_, kHouseholdFirstMonth, kHouseholdLastMonth);
+    const calc_support::TGeneratedBook g =
+        calc_support::GenerateRows(kSeed, n_, 1, 0, Captions(), kHouseholdFirstMonth, kHouseholdLastMonth);
     calc_support::WriteGenerated(g);
     MatchStatementAccount(g.vAccounts.back());
     std::ofstream(StatementAlone(), std::ios::binary) << Statement(g);
@@ -171,7 +175,7 @@ class Household : public SubsystemTest {
   void WriteIncome() {
     const calc_support::TReport report = Report();
     std::ofstream out(dir_ + "/" + Base() + ".income");
-    for (long j = 1; j <= kLast - kFirst + 1; ++j) {
+    for (long j = 1; j <= kHouseholdLastMonth - kHouseholdFirstMonth + 1; ++j) {
       const long lPeriod = report.vPeriods[static_cast<size_t>(j - 1)]->lPeriod;
       const std::vector<platform::Variant> column = report.IncomeColumn(j);
       for (size_t i = 0; i < report.vCategoryRows.size(); ++i) {

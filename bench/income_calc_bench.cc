@@ -32,16 +32,17 @@
 namespace velmora {
 namespace {
 
-constexpr long kAccounts = 50;
-constexpr long kCategories = 25;
-constexpr long kFirst = 24000 + 24 * 12;  // January 2024
-constexpr long kLast = kFirst + 23;       // December 2025
+using calc_support::kHouseholdAccounts;
+using calc_support::kHouseholdCategories;
+using calc_support::kHouseholdFirstMonth;
+using calc_support::kHouseholdLastMonth;
 constexpr uint64_t kSeed = 15;
 
-std::vector<std::string> Captions() { return calc_support::NumberedCategories(kCategories); }
+std::vector<std::string> Captions() { return calc_support::NumberedCategories(kHouseholdCategories); }
 
 calc_support::TGeneratedBook Generate(long nTransactions) {
-  return calc_support::GenerateRows(kSeed, nTransactions, kAccounts, nTransactions / 100, Captions(), kFirst, kLast);
+  return calc_support::GenerateRows(kSeed, nTransactions, kHouseholdAccounts, nTransactions / 100, Captions(),
+                                    kHouseholdFirstMonth, kHouseholdLastMonth);
 }
 
 // The add-in running in a host model with one generated book, as the tests' fixture
@@ -55,9 +56,9 @@ class BenchBook : public SubsystemTest {
     const auto start = std::chrono::steady_clock::now();
     SetUp();
     book_ = NewAccountsBook();
-    calc_support::SetTimeRange(*book_, kFirst, kLast);
+    calc_support::SetTimeRange(*book_, kHouseholdFirstMonth, kHouseholdLastMonth);
     calc_support::WriteGenerated(Generate(nTransactions));
-    report = calc_support::HouseholdReport(Captions(), kFirst, kLast);
+    report = calc_support::HouseholdReport(Captions(), kHouseholdFirstMonth, kHouseholdLastMonth);
     WriteReport();
     build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     heap_megabytes = static_cast<double>(platform::bench::HeapInUse() - heap_before) / 1048576.0;
@@ -126,7 +127,7 @@ void BM_CalculateAfterOneEdit(benchmark::State& state) {
   BenchBook& b = Book(state.range(0));
   if (!Calculate(state)) return;
   auto ws = calc_support::DataSheet("Account 7");
-  const long lRow = ws->GetRange("ptrTableStart").Row() + state.range(0) / kAccounts / 2;
+  const long lRow = ws->GetRange("ptrTableStart").Row() + state.range(0) / kHouseholdAccounts / 2;
   const long lCol = ws->GetRange("ptrColumnAmount").Column();
   double amount = 1;
   for (auto _ : state) {

@@ -178,6 +178,13 @@ struct TGeneratedBook {
   std::vector<TAdjRow> vAdjustments;
 };
 
+// The household the benchmarks generate: its accounts, its categories and its months,
+// January 2024 to December 2025.
+inline constexpr long kHouseholdAccounts = 50;
+inline constexpr long kHouseholdCategories = 25;
+inline constexpr long kHouseholdFirstMonth = 24000 + 24 * 12;
+inline constexpr long kHouseholdLastMonth = kHouseholdFirstMonth + 23;
+
 // The captions "Category 1" to "Category n" of the generated books.
 inline std::vector<std::string> NumberedCategories(long n) {
   std::vector<std::string> v;

@@ -480,6 +480,28 @@ TEST_F(BreakdownSheetTest, ACategoryDeletedOrRenamedReachesEveryOpenBreakdownAnd
   }
 }
 
+// A user may type a formula into a category cell of a Breakdown. A replacement leaves a
+// formula showing another category as it is, replaces one showing the old caption like
+// any other cell, and its undo brings that formula back.
+TEST_F(BreakdownSheetTest, AReplacementKeepsTheFormulasItDoesNotReplaceAndItsUndoBringsBackThoseItDid) {
+  TBDSheetParams rent;
+  auto ws = BreakDown(3, rent);
+  const long lFirst = rent.lHeaderRow + 1;
+  ws->Unprotect("");
+  ws->Cells(lFirst, rent.lCategoryColumn).SetFormula(Variant("=\"Ho\"&\"me\""));
+  ws->Cells(lFirst + 1, rent.lCategoryColumn).SetFormula(Variant("=\"Re\"&\"nt\""));
+  ProtectSheetByType(ws, shtBreakdown);
+  gxlApp->ActivateWorkbook(book_);
+  const auto before = platform::WorkbookSnapshot::Take(*ws->Parent());
+  UNStartRecording("Test", "Nothing");
+  ASSERT_TRUE(bBDReplaceCategoryOnBreakdowns("Rent", "Housing")) << PendingError().sDescription;
+  EXPECT_EQ(Column(ws, rent, rent.lCategoryColumn), (Texts{"Home", "Housing", "Housing"}));
+  EXPECT_EQ(ws->Cells(lFirst, rent.lCategoryColumn).Formula(), Variant("=\"Ho\"&\"me\""));
+  EXPECT_FALSE(ws->Cells(lFirst + 1, rent.lCategoryColumn).HasFormula());
+  EP_UNUndo(false);
+  EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*ws->Parent())), std::vector<std::string>{});
+}
+
 TEST_F(BreakdownSheetTest, TheUndoOfARenameFromUnallocatedLeavesCellsThatWereEmptyBefore) {
   TBDSheetParams unallocated;
   auto ws = BreakDown(6, unallocated);

@@ -38,9 +38,10 @@ bool bMatches(const std::string& sCell, const std::string& sOld) {
 
 // One cell a replacement changed, kept on its undo action so that the undo writes back
 // exactly these cells and no other: sName the workbook, sMemo the sheet, lRow and lBdRow
-// the cell, sDescription the text before, sCategory the text written.
-std::shared_ptr<CTransaction> ChangedCell(const platform::Worksheet& ws, long lRow, long lColumn,
-                                          const std::string& sBefore, const std::string& sAfter) {
+// the cell, sDescription the text before, sComments the formula before when the user had
+// typed one there, sCategory the text written.
+std::shared_ptr<CTransaction> ChangedCell(platform::Worksheet& ws, long lRow, long lColumn, const std::string& sBefore,
+                                          const std::string& sAfter) {
   auto cell = std::make_shared<CTransaction>();
   cell->sName = ws.Parent()->Name();
   cell->sMemo = ws.Name();
@@ -48,6 +49,8 @@ std::shared_ptr<CTransaction> ChangedCell(const platform::Worksheet& ws, long lR
   cell->lBdRow = lColumn;
   cell->sDescription = sBefore;
   cell->sCategory = sAfter;
+  const platform::Range range = ws.Cells(lRow, lColumn);
+  if (range.HasFormula()) cell->sComments = sFromVariant(range.Formula(), false);
   return cell;
 }
 
@@ -85,13 +88,43 @@ void RestoreChangedCells(const CollectionPtr<CTransaction>& colCells) {
         ws->Unprotect("");
         touched.push_back(ws);
       }
-      ws->Cells(cell.lRow, cell.lBdRow).SetConstant(vTextOrEmpty(cell.sDescription));
+      const platform::Range range = ws->Cells(cell.lRow, cell.lBdRow);
+      if (cell.sComments.empty()) {
+        range.SetConstant(vTextOrEmpty(cell.sDescription));
+      } else {
+        range.SetFormula(platform::Variant(cell.sComments));
+      }
     }
   } catch (...) {
     for (const auto& ws : touched) IgnoreErrors([&] { ProtectSheetByType(ws, shtBreakdown); });
     throw;
   }
   for (const auto& ws : touched) ProtectSheetByType(ws, shtBreakdown);
+}
+
+// Writes the replaced cells of a column back, each run of neighbouring ones as one block:
+// the whole column at once when every row matched. A cell left out keeps what it holds,
+// a formula a user typed there included, which writing its value back would lose.
+void WriteChangedRuns(platform::Worksheet& ws, long lFirst, long lColumn, const platform::Variant& v,
+                      const std::vector<bool>& vChanged) {
+  const long lCount = static_cast<long>(vChanged.size());
+  for (long i = 0; i < lCount;) {
+    if (!vChanged[i]) {
+      ++i;
+      continue;
+    }
+    long lEnd = i;
+    while (lEnd < lCount && vChanged[lEnd]) ++lEnd;
+    const platform::Range run = ws.Cells(lFirst + i, lColumn).Resize(lEnd - i, 1);
+    if (!v.IsArray() || lEnd - i == lCount) {
+      run.SetConstant(v);
+    } else {
+      platform::VariantArray part(lEnd - i, 1);
+      for (long r = i; r < lEnd; ++r) part(r - i + 1, 1) = v.Array()(r + 1, 1);
+      run.SetConstant(platform::Variant(std::move(part)));
+    }
+    i = lEnd;
+  }
 }
 
 bool bReplaceCategory(const std::shared_ptr<platform::Worksheet>& ws, const TBDSheetParams& udtParams,
@@ -103,23 +136,24 @@ bool bReplaceCategory(const std::shared_ptr<platform::Worksheet>& ws, const TBDS
     const std::string sWrite = sNewCaption == kUnallocated ? std::string() : sNewCaption;
     ws->Unprotect("");
     if (p.lRowCount >= 1) {
-      platform::Range column = ws->Cells(p.lHeaderRow + 1, p.lCategoryColumn).Resize(p.lRowCount, 1);
+      const long lFirst = p.lHeaderRow + 1;
+      platform::Range column = ws->Cells(lFirst, p.lCategoryColumn).Resize(p.lRowCount, 1);
       platform::Variant v = column.Value();
-      bool bChanged = false;
+      std::vector<bool> vChanged(p.lRowCount, false);
       auto visit = [&](platform::Variant& cell, long lRow) {
         const std::string sCell = sFromVariant(cell, false);
         if (!bMatches(sCell, sOldCaption) || sCell == sWrite) return;
         if (colChanged) colChanged->Add(ChangedCell(*ws, lRow, p.lCategoryColumn, sCell, sWrite));
         cell = vTextOrEmpty(sWrite);
-        bChanged = true;
+        vChanged[lRow - lFirst] = true;
       };
       if (v.IsArray()) {
         auto& block = v.MutableArray();
         for (long r = 1; r <= block.Rows(); ++r) visit(block(r, 1), p.lHeaderRow + r);
       } else {
-        visit(v, p.lHeaderRow + 1);
+        visit(v, lFirst);
       }
-      if (bChanged) column.SetConstant(v);
+      WriteChangedRuns(*ws, lFirst, p.lCategoryColumn, v, vChanged);
     }
     platform::Range filter = ws->Cells(p.lCategoryCellRow, p.lCategoryCellColumn);
     const std::string sFilter = sFromVariant(filter.Value(), false);

@@ -55,12 +55,15 @@ long enTypeIgnoringCase(const std::string& sType) {
 }
 
 // How well a row fits a candidate of the same ID and account: 0 every compared field, 1 the
-// category, 2 the signed amount, 3 nothing but the key.
+// signed amount and the category, 2 the signed amount, 3 the category, 4 nothing but the
+// key. Two candidates of one key are mostly the two sides of an adjustment listed in the
+// same category: the category cannot tell them apart, the sign of the amount does.
 int iMatchTier(const CTransaction& a, const CTransaction& b) {
   if (bBDSameValues(a, b)) return 0;
-  if (platform::EqualsIgnoringCase(a.sCategory, b.sCategory)) return 1;
-  if (dCents(a.dAmount) == dCents(b.dAmount)) return 2;
-  return 3;
+  const bool bAmount = dCents(a.dAmount) == dCents(b.dAmount);
+  const bool bCategory = platform::EqualsIgnoringCase(a.sCategory, b.sCategory);
+  if (bAmount) return bCategory ? 1 : 2;
+  return bCategory ? 3 : 4;
 }
 
 // Pairs each row with at most one candidate of the same key, best tier first; within a
@@ -76,7 +79,7 @@ std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
   }
   std::vector<long> vPair(vRows.size(), -1);
   std::vector<bool> vTaken(vCands.size(), false);
-  for (int iTier = 0; iTier <= 3; ++iTier) {
+  for (int iTier = 0; iTier <= 4; ++iTier) {
     for (long i = static_cast<long>(vRows.size()) - 1; i >= 0; --i) {
       if (vPair[i] >= 0 || !vRows[i]) continue;
       auto it = mCands.find(vRowKeys[i]);

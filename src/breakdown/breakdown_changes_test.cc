@@ -260,25 +260,37 @@ TEST(BreakdownChanges, CommentsTypedOnAnAdjustmentSideAreIgnored) {
 }
 
 // The two sides of an adjustment: -5 Food (minus side), +5 Rent (plus side), in that order
-// in the book; the Breakdown may show them in either order.
+// in the book; the Breakdown may show them in either order. Both sides in one category
+// (Rent, Rent) differ only in their amount's sign, also once the book has moved the
+// adjustment to another period since the sheet was built, so that neither side holds the
+// built values.
 TEST(BreakdownChanges, AdjustmentSidesPairByTheirValuesWhateverTheirOrder) {
   struct Case {
     const char* label;
     bool bSorted;     // the plus side stands above the minus side
     bool bEditMinus;  // which side the user edits
+    bool bOneCategory;
   } const kCases[] = {
-      {"as built, minus side edited", false, true},
-      {"as built, plus side edited", false, false},
-      {"sorted, minus side edited", true, true},
-      {"sorted, plus side edited", true, false},
+      {"as built, minus side edited", false, true, false},
+      {"as built, plus side edited", false, false, false},
+      {"sorted, minus side edited", true, true, false},
+      {"sorted, plus side edited", true, false, false},
+      {"one category, as built, minus side edited", false, true, true},
+      {"one category, as built, plus side edited", false, false, true},
+      {"one category, sorted, minus side edited", true, true, true},
+      {"one category, sorted, plus side edited", true, false, true},
   };
   for (const Case& c : kCases) {
     for (bool bKept : {false, true}) {
-      auto minus = Trn("A1", 3, "Food", -5, 20, true);
+      auto minus = Trn("A1", 3, c.bOneCategory ? "Rent" : "Food", -5, 20, true);
       auto plus = Trn("A1", 3, "Rent", 5, 20, false);
       auto rowMinus = Row(*minus, "<Adj>", 0);
       auto rowPlus = Row(*plus, "<Adj>", 0);
       auto colKept = bKept ? Col(Row(*minus, "<Adj>", 7), Row(*plus, "<Adj>", 8)) : nullptr;
+      if (c.bOneCategory && bKept) {
+        minus->sPeriod("2026 Feb");
+        plus->sPeriod("2026 Feb");
+      }
       auto& edited = c.bEditMinus ? rowMinus : rowPlus;
       edited->sDescription = "moved";
       rowMinus->lBdRow = c.bSorted ? 8 : 7;
@@ -289,7 +301,7 @@ TEST(BreakdownChanges, AdjustmentSidesPairByTheirValuesWhateverTheirOrder) {
       ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf)) << c.label;
       ASSERT_EQ(colRows->Count(), 1) << c.label << " kept " << bKept;
       EXPECT_EQ(colRows->Item(1)->bAdjMinus, c.bEditMinus) << c.label << " kept " << bKept;
-      EXPECT_EQ(colRows->Item(1)->sCategory, c.bEditMinus ? "Food" : "Rent") << c.label;
+      EXPECT_EQ(colRows->Item(1)->sCategory, c.bEditMinus && !c.bOneCategory ? "Food" : "Rent") << c.label;
       EXPECT_EQ(colSource->Count(), 0) << c.label;
       ASSERT_EQ(vKeptOf.size(), 1u);
       if (bKept) {

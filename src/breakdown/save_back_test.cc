@@ -322,6 +322,50 @@ TEST_F(SaveBackTest, ASortedBreakdownWritesEachAdjustmentSideIntoItsOwnSide) {
   EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
 }
 
+TEST_F(SaveBackTest, BothSidesInTheSameCategoryAreToldApartByTheirAmountsSign) {
+  // The Rent/Rent adjustment shows both sides on the Rent Breakdown, 10 and -10. The user
+  // sorts the sheet so that the minus side stands first, the book's Adjustments sheet then
+  // moves the adjustment to 2026 Mar, and the user describes the plus side's row.
+  const long lMinus = Row("<Adj>", -10), lPlus = Row("<Adj>", 10);
+  const std::string sAdj = IdOf(lMinus);
+  ws_->Unprotect("");
+  auto a = ws_->Cells(lMinus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+  auto b = ws_->Cells(lPlus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+  const Variant va = a.Value(), vb = b.Value();
+  a.SetValue(vb);
+  b.SetValue(va);
+  ProtectSheetByType(ws_, shtBreakdown);
+  ASSERT_EQ(Row("<Adj>", 10), lMinus);
+  TADJSheetParams q;
+  ASSERT_TRUE(bADJReadSheetParams(q));
+  long lAdjRow = 0;
+  for (long r = q.lFirstRow + 1; r <= q.lLastRow; ++r)
+    if (gwksAdjustments->Cells(r, q.lColID).Text() == sAdj) lAdjRow = r;
+  ASSERT_NE(lAdjRow, 0);
+  gwksAdjustments->Unprotect("");
+  gwksAdjustments->Cells(lAdjRow, q.lColPeriod).SetValue(Variant("2026 Mar"));
+  ProtectSheetByType(gwksAdjustments, shtAdjustments);
+  Edit(lMinus, p_.lDescriptionColumn, Variant("deposit"));  // the plus side's row now
+  const auto before = Snapshot();
+
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  // The plus side written: the Amount cell keeps the adjustment's own 10, where the minus
+  // side would have taken the row's 10 as -10 and turned the adjustment round.
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColComments), Variant("deposit"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColPeriod), Variant("2026 Feb")) << "the Breakdown's period";
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+
+  // Saved back again after its Undo, the same row reaches the same side.
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
+}
+
 TEST_F(SaveBackTest, AWorkbookSavedToAFileOrWithoutItsBookOpenIsLeftAlone) {
   Edit(Row("Visa", -25), p_.lCommentsColumn, Variant("note"));
   const auto before = Snapshot();

@@ -20,6 +20,7 @@ namespace velmora {
 namespace {
 
 constexpr const char* kModule = "BD_Breakdown";
+constexpr const char* kUnallocated = "Unallocated";
 
 using TransactionPtr = std::shared_ptr<CTransaction>;
 
@@ -94,6 +95,29 @@ std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
     }
   }
   return vPair;
+}
+
+// The book's Unallocated row, whether a cell leaves it empty or names it.
+bool bSameCategory(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (a.empty()) return platform::EqualsIgnoringCase(b, kUnallocated);
+  if (b.empty()) return platform::EqualsIgnoringCase(a, kUnallocated);
+  return false;
+}
+
+// Whether the user changed a field of a row on the sheet: it differs from what the sheet
+// was built with and from what the book holds now. A difference the book holds too is
+// none of the user's: a category replaced in the book is replaced on its open Breakdowns
+// as well, and such a row must not carry its other, older fields back over the book's.
+bool bEditedOnSheet(const CTransaction& row, const CTransaction& kept, const CTransaction& src) {
+  auto differs = [](auto a, auto b, auto c) { return a != b && a != c; };
+  return differs(row.lDate, kept.lDate, src.lDate) || differs(row.enType, kept.enType, src.enType) ||
+         differs(row.sDescription, kept.sDescription, src.sDescription) ||
+         differs(dCents(row.dAmount), dCents(kept.dAmount), dCents(src.dAmount)) ||
+         differs(row.lPeriod(), kept.lPeriod(), src.lPeriod()) ||
+         (!bSameCategory(row.sCategory, kept.sCategory) && !bSameCategory(row.sCategory, src.sCategory)) ||
+         differs(row.sComments, kept.sComments, src.sComments) ||
+         differs(row.bHighlight, kept.bHighlight, src.bHighlight);
 }
 
 std::string sKey(const std::string& sID, const std::string& sAccount) { return sID + '\x1f' + sAccount; }
@@ -279,7 +303,7 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
       const auto& src = vSources[static_cast<size_t>(vSourceOf[k])];
       vSourceUsed[static_cast<size_t>(vSourceOf[k])] = true;
       CTransaction& row = *vRows[k];
-      bool bEdited = !colKept || !bBDSameValues(row, *vKept[k]);
+      bool bEdited = !colKept || bEditedOnSheet(row, *vKept[k], *src);
       if (!bEdited) {
         // Written by a save back whose Undo has put the book's values back since.
         const CTransaction* pOverwritten = FindValues(OverwrittenSources(), vKept[k]);

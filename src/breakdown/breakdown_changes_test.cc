@@ -360,6 +360,39 @@ TEST(BreakdownChanges, AnEditThatTheBookAlreadyHoldsIsNotWrittenAgain) {
   EXPECT_EQ(colRows->Count(), 0);
 }
 
+// A category replaced in the book is replaced on its open Breakdowns too, where it differs
+// from the built values without being the user's edit; the book may have changed the row
+// since (here its period). Only a field the user changed on the sheet, which the book does
+// not hold, makes the row one to write.
+TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
+  struct Case {
+    const char* label;
+    const char* sRowCategory;   // on the Breakdown now (built: Salary)
+    const char* sBookCategory;  // in the book now
+    bool bDescribed;            // the user also typed a description on the sheet
+    bool bChanged;
+  } const kCases[] = {
+      {"replaced in the book and on the sheet", "Rent", "Rent", false, false},
+      {"replaced by Unallocated, shown empty", "", "Unallocated", false, false},
+      {"replaced, and a description typed", "Rent", "Rent", true, true},
+      {"the user's own category", "Rent", "Salary", false, true},
+  };
+  for (const Case& c : kCases) {
+    auto src = Trn("A1", 3, "Salary", 15, 7);
+    auto colKept = Col(Row(*src, "<Adj>", 9));
+    auto row = Row(*src, "<Adj>", 9);
+    row->sCategory = c.sRowCategory;
+    if (c.bDescribed) row->sDescription = "typed";
+    src->sCategory = c.sBookCategory;
+    src->sPeriod("2026 Mar");
+    auto colRows = Col(row);
+    auto colSource = Col(src);
+    std::vector<std::shared_ptr<CTransaction>> vKeptOf;
+    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf)) << c.label;
+    EXPECT_EQ(colRows->Count(), c.bChanged ? 1 : 0) << c.label;
+  }
+}
+
 TEST(BreakdownChanges, EmptyCollectionsGiveNothing) {
   auto colRows = NewCollection<CTransaction>();
   auto colSource = Col(Trn("T1", 1, "Food", 10, 11));

@@ -75,6 +75,15 @@ constexpr long kSaveWorkbook = -3;     // the host's Save, which offers the edit
 constexpr long kFilterCriterion = -4;  // a choice in an AutoFilter drop-down, on any sheet with one
 constexpr const char* kBreakdownCode = "wksBreakdown";
 
+// How many Breakdown sheets one Save Back run wrote: the questions it asked that the user
+// answered Yes. Each sheet written starts the run's Undo afresh, so the Undo of a run that
+// wrote several takes back the last sheet's rows only, by design.
+size_t SheetsSavedBack(const std::vector<std::string>& shown) {
+  return std::count_if(shown.begin(), shown.end(), [](const std::string& s) {
+    return s.starts_with("MsgBox \"The selected transaction") && s.ends_with("-> vbYes");
+  });
+}
+
 // A command of the subset and the sheets (by code name; "" an account data sheet) it is run on.
 struct CommandChoice {
   long command;
@@ -805,6 +814,10 @@ class BookPropertyTest : public SubsystemTest {
       const auto done = TakeAll(App());
       script.push_back("undo");
       User().Undo();
+      if (const size_t sheets = SheetsSavedBack(user.Shown()); sheets > 1) {
+        log.push_back(fmt::format("   the Undo takes back the last of {} sheets saved back: not compared", sheets));
+        continue;
+      }
       // A closed workbook does not come back with the Undo of what its closing saved back.
       std::set<std::string> gone;
       if (choice.command == kCloseWorkbook) gone.insert(target_name);

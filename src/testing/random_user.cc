@@ -159,7 +159,9 @@ std::optional<int> RandomUser::ChooseWanted(const platform::PopupRequest& reques
   for (size_t i = 0; i < request.captions.size(); ++i) {
     if (std::find(wanted.begin(), wanted.end(), request.captions[i]) == wanted.end()) continue;
     shown_.push_back("popup -> " + request.captions[i]);
-    answers_.push_back("> " + Word(request.captions[i]));
+    // A popup's answer is the whole line after "> ", compared with the entry's caption
+    // as it stands: quotes would make it another caption.
+    answers_.push_back("> " + request.captions[i]);
     return static_cast<int>(i);
   }
   shown_.push_back("popup without the command -> dismissed");

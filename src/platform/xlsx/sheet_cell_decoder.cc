@@ -234,8 +234,12 @@ bool SheetCellDecoder::Row(pugi::xml_node row) {
     throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
   if (row_number_ <= last_row_) return false;
   const bool custom = BoolOf(custom_height, false);
-  out_.rows.push_back(
-      {row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0, BoolOf(hidden, false)});
+  const bool hidden_row = BoolOf(hidden, false);
+  // A row of the default height, shown, is as the sheet leaves a row it never set; a
+  // book's worth of such rows would otherwise be listed only to be passed over.
+  if (custom || hidden_row)
+    out_.rows.push_back(
+        {row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0, hidden_row});
   if (BoolOf(custom_format, false)) return false;
   last_row_ = row_number_;
   const int row_number = row_number_;

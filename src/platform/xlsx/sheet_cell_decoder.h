@@ -85,7 +85,9 @@ struct PreparedSheet {
     double height;
     bool hidden;
   };
-  std::vector<RowSettings> rows;  // every row read, in the file's order
+  // The rows read with a height of their own or hidden, in the file's order; any other
+  // row read is shown at the default height, as a sheet leaves a row never set.
+  std::vector<RowSettings> rows;
   std::vector<std::string> warnings;
   std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
 };

@@ -650,6 +650,8 @@ class BookReader {
     };
     std::vector<PendingFormat> formats;
     if (prepared.cells_decoded) {
+      // Only rows with settings of their own come listed: a shown row the file lists is
+      // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
         if (settings.custom_height) sheet.SetRowHeight(settings.row, settings.row, settings.height);
         hidden_rows.emplace_back(settings.row, settings.hidden);

@@ -478,11 +478,16 @@ class BookReader {
     return decoder.Start(doc.document_element());
   }
 
-  // Decodes a run of a sheet's rows: sheetData's children from `data` on, parsed as they
-  // would be within it; their nesting counts from two below the top, as it does there.
-  // The run is parsed in place, so its text is spent: a run is parsed once, and a row as
+  // Decodes a run of a sheet's rows: sheetData's children from `data` on, read straight
+  // from the text as far as they are of the plain shape, the rest parsed as it would be
+  // within sheetData; their nesting counts from two below the top, as it does there.
+  // The rest is parsed in place, so its text is spent: a run is parsed once, and a row as
   // long as the run is not copied again for its tree.
   static bool DecodeRun(char* data, size_t size, SheetCellDecoder& decoder) {
+    size_t read = 0;
+    if (!decoder.Rows(std::string_view(data, size), read)) return false;
+    data += read;
+    size -= read;
     if (size == 0) return true;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;

@@ -122,15 +122,15 @@ bool StoreConstant(Cell& cell, Variant value) {
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
-  const std::string inline_text = type == "inlineStr" ? StringItemText(is) : std::string();
-  return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt, inline_text, has_formula,
-                   type, xf, row, column, sheet, warnings, strings);
+  return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt,
+                   type == "inlineStr" ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
+                   warnings, strings);
 }
 
-Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string_view inline_text,
+Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
-  if (type == "inlineStr") return std::string(inline_text);
+  if (type == "inlineStr") return std::move(inline_text);
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = *v;
   auto mistyped = [&](const char* expected) {
@@ -270,7 +270,7 @@ bool SheetCellDecoder::Row(pugi::xml_node row) {
   return Row(attributes, tree_cells_);
 }
 
-bool SheetCellDecoder::Row(const RowAttributes& attributes, const std::vector<CellParts>& cells) {
+bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellParts>& cells) {
   const SheetLimits& limits = book_.limits;
   auto flag = [](const std::optional<std::string_view>& value) {
     return value && (*value == "1" || *value == "true" || *value == "on");
@@ -291,7 +291,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, const std::vector<Ce
   const int row_number = row_number_;
   const size_t xf_count = book_.xf_is_date.size();
   int column = 0, last_column = 0;
-  for (const CellParts& parts : cells) {
+  for (CellParts& parts : cells) {
     int cell_row = row_number;
     if (parts.r) {
       if (!ParseCellName(*parts.r, &cell_row, &column) || cell_row != row_number || column > limits.max_columns)
@@ -303,8 +303,8 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, const std::vector<Ce
     if (column <= last_column || column > limits.max_columns) return false;
     last_column = column;
     const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
-    Variant value = CellValue(book_, parts.v, parts.inline_text, static_cast<bool>(parts.f), parts.t.value_or(""), xf,
-                              row_number, column, cell_sheet_, out_.warnings, strings_);
+    Variant value = CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f),
+                              parts.t.value_or(""), xf, row_number, column, cell_sheet_, out_.warnings, strings_);
     Cell cell;
     bool stored = false;
     if (!parts.f) {

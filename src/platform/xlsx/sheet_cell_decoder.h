@@ -52,7 +52,7 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
 // The same from the texts of the cell's <v> (none when it has none) and, where the type
 // is "inlineStr", of its string item.
-Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string_view inline_text,
+Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
 
@@ -141,7 +141,7 @@ class SheetCellDecoder {
 
  private:
   bool Row(pugi::xml_node row);
-  bool Row(const RowAttributes& attributes, const std::vector<CellParts>& cells);
+  bool Row(const RowAttributes& attributes, std::vector<CellParts>& cells);  // takes the cells' texts
 
   const CellReadContext& book_;
   const std::vector<Variant>* strings_;  // the shared strings, from this sheet's copy

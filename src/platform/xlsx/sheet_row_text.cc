@@ -1,6 +1,9 @@
 // A sheet's rows read straight from their text (see sheet_row_text.h).
 #include "platform/xlsx/sheet_row_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package_xml.h"
 
@@ -13,6 +16,16 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // The characters of names the reader takes: ASCII only, of those the parser takes.
 bool StartsName(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 bool InName(char c) { return StartsName(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The first `c` from `p` on, or `end`. Most texts of a row are a few bytes long, where a
+// loop finds the end sooner than a call to memchr; a long text is left to memchr.
+const char* Find(const char* p, const char* end, char c) {
+  const char* near = end - p > 16 ? p + 16 : end;
+  while (p < near && *p != c) ++p;
+  if (p < near || p == end) return p;
+  const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
 
 // Names are a letter or two: a loop costs less here than a call to find.
 std::string_view Local(std::string_view name) {
@@ -191,7 +204,7 @@ bool RowTextReader::ReadText(Cursor& in, F&& attribute, std::optional<std::strin
   }
   // Only text, of which whitespace alone is kept too: it is the element's only child.
   const char* from = in.p;
-  while (in.p < in.end && *in.p != '<') ++in.p;
+  in.p = Find(in.p, in.end, '<');
   const std::string_view raw(from, static_cast<size_t>(in.p - from));
   std::string_view value;
   if (!in.EndTag(tag) || !Unescaped(raw, value)) return false;
@@ -227,8 +240,9 @@ bool RowTextReader::ReadInline(Cursor& in, CellParts& cell) {
 }
 
 bool RowTextReader::Unescaped(std::string_view raw, std::string_view& text) {
-  size_t at = 0;
-  while (at < raw.size() && raw[at] != '&' && raw[at] != '\r') ++at;
+  size_t at = static_cast<size_t>(
+      std::min(Find(raw.data(), raw.data() + raw.size(), '&'), Find(raw.data(), raw.data() + raw.size(), '\r')) -
+      raw.data());
   if (at == raw.size()) {
     text = raw;
     return true;

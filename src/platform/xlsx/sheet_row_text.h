@@ -49,7 +49,8 @@ class RowTextReader {
   Result Next(std::string_view text, size_t& at);
 
   const RowAttributes& Row() const { return row_; }
-  const std::vector<CellParts>& Cells() const { return cells_; }
+  // The cells, whose inline texts the caller may take.
+  std::vector<CellParts>& Cells() { return cells_; }
 
  private:
   struct Cursor;

@@ -199,7 +199,7 @@ class SheetPipeline {
   std::vector<std::thread> threads_;
 };
 
-constexpr size_t kMaxSheetThreads = 8;
+constexpr size_t kMaxSheetThreads = 4;
 
 // The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
 // the threads reading sheets hold little beyond the cells they decode.
@@ -273,9 +273,9 @@ class BookReader {
     // the cells it holds, so a large book would otherwise need several such at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    // Each thread holds a run of a sheet's rows as a tree while it reads it, and the
-    // sheets read ahead wait for the book's thread; beyond eight threads that memory
-    // grows faster than the reading does.
+    // Four threads decode a large book's sheets faster than the book's thread attaches
+    // them; more finish no sooner and cost more processor time, most of it the system's
+    // own for bringing in the cells' memory on several threads at once.
     size_t threads = reading_.threads > 0
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);

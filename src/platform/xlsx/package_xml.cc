@@ -19,12 +19,16 @@ std::string AttributeText(pugi::xml_node node, std::string_view name) {
 // (text, a fraction, a number beyond the range of an index).
 // `a` is the node's attribute `name`, found already.
 int IntOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, int fallback) {
-  if (!a) return fallback;
-  std::optional<int> value = StrictInt(a.value());
-  if (!value)
-    throw BadNumber(fmt::format("the attribute {}=\"{}\" of <{}> is not a whole number in range", name, a.value(),
-                                LocalName(node.name())));
-  return *value;
+  return IntOf(LocalName(node.name()), a ? std::optional<std::string_view>(a.value()) : std::nullopt, name, fallback);
+}
+
+int IntOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name, int fallback) {
+  if (!value) return fallback;
+  std::optional<int> number = StrictInt(*value);
+  if (!number)
+    throw BadNumber(
+        fmt::format("the attribute {}=\"{}\" of <{}> is not a whole number in range", name, *value, element));
+  return *number;
 }
 
 int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
@@ -33,9 +37,15 @@ int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
 
 // An index attribute into a list of `size` entries read before it.
 size_t IndexOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, size_t size, const char* what) {
-  int index = IntOf(node, a, name, 0);
+  return IndexOf(LocalName(node.name()), a ? std::optional<std::string_view>(a.value()) : std::nullopt, name, size,
+                 what);
+}
+
+size_t IndexOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name,
+               size_t size, const char* what) {
+  int index = IntOf(element, value, name, 0);
   if (index < 0 || static_cast<size_t>(index) >= size)
-    throw BadNumber(fmt::format("<{}> refers to {} {} that does not exist", LocalName(node.name()), what, index));
+    throw BadNumber(fmt::format("<{}> refers to {} {} that does not exist", element, what, index));
   return static_cast<size_t>(index);
 }
 

@@ -122,11 +122,16 @@ inline std::optional<int> StrictInt(std::string_view text) {
 // (text, a fraction, a number beyond the range of an index).
 // `a` is the node's attribute `name`, found already.
 int IntOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, int fallback);
+// The same for an attribute `name` of an element named `element` (its local name) whose
+// value is `value`, null when it has none: for elements read without a tree.
+int IntOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name, int fallback);
 
 int AttributeInt(pugi::xml_node node, std::string_view name, int fallback);
 
 // An index attribute into a list of `size` entries read before it.
 size_t IndexOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, size_t size, const char* what);
+size_t IndexOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name,
+               size_t size, const char* what);
 
 size_t AttributeIndex(pugi::xml_node node, std::string_view name, size_t size, const char* what);
 

@@ -69,35 +69,40 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
   return formula;
 }
 
+std::optional<std::string_view> ValueOf(pugi::xml_attribute a) {
+  return a ? std::optional<std::string_view>(a.value()) : std::nullopt;
+}
+
 // The attributes and children of a <c> a cell is read from, found in one pass over each
 // (the first of a name, as Attribute and Child find it).
-struct CellParts {
-  pugi::xml_attribute r, s, t;
-  pugi::xml_node v, f, is;
-};
-
 CellParts PartsOf(pugi::xml_node c) {
   CellParts parts;
   for (pugi::xml_attribute a : c.attributes()) {
     std::string_view name = LocalName(a.name());
     if (name.size() != 1) continue;
     if (name[0] == 'r' && !parts.r)
-      parts.r = a;
+      parts.r = a.value();
     else if (name[0] == 's' && !parts.s)
-      parts.s = a;
+      parts.s = a.value();
     else if (name[0] == 't' && !parts.t)
-      parts.t = a;
+      parts.t = a.value();
   }
+  pugi::xml_node is;
   for (pugi::xml_node child : c.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = LocalName(child.name());
-    if (name == "v" && !parts.v)
-      parts.v = child;
-    else if (name == "f" && !parts.f)
-      parts.f = child;
-    else if (name == "is" && !parts.is)
-      parts.is = child;
+    if (name == "v" && !parts.v) {
+      parts.v = child.child_value();
+    } else if (name == "f" && !parts.f) {
+      parts.f = child.child_value();
+      parts.f_type = ValueOf(Attribute(child, "t"));
+      parts.f_index = ValueOf(Attribute(child, "si"));
+    } else if (name == "is" && !is) {
+      is = child;
+    }
   }
+  parts.has_inline = static_cast<bool>(is);
+  if (parts.t == std::string_view("inlineStr")) parts.inline_text = StringItemText(is);
   return parts;
 }
 
@@ -117,9 +122,17 @@ bool StoreConstant(Cell& cell, Variant value) {
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
-  if (type == "inlineStr") return StringItemText(is);
+  return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt,
+                   type == "inlineStr" ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
+                   warnings, strings);
+}
+
+Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
+                  bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
+                  std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
+  if (type == "inlineStr") return std::move(inline_text);
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
-  std::string_view text = v.child_value();
+  std::string_view text = *v;
   auto mistyped = [&](const char* expected) {
     warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet,
                                    CellName(row, column), UnescapeOoxml(text), expected));
@@ -173,7 +186,12 @@ std::string KeptFormulaWarning(const std::string& sheet, int row, int column, co
 std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pugi::xml_node f, std::string text,
                               int row, int column, const FormulaContext& where, const SheetLimits& limits,
                               const std::string& sheet_name) {
-  const int si = AttributeInt(f, "si", -1);
+  return SharedFormulaText(shared, AttributeInt(f, "si", -1), std::move(text), row, column, where, limits, sheet_name);
+}
+
+std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, int si, std::string text, int row,
+                              int column, const FormulaContext& where, const SheetLimits& limits,
+                              const std::string& sheet_name) {
   if (!text.empty()) {
     try {
       shared.insert_or_assign(si, SharedFormula{Formula::ParseA1("=" + text, where), row, column});
@@ -213,61 +231,92 @@ bool SheetCellDecoder::Rows(pugi::xml_node parent) {
   return true;
 }
 
+bool SheetCellDecoder::Rows(std::string_view text, size_t& read) {
+  read = 0;
+  if (out_.cells_error) return true;  // the rest is for the tree to check
+  size_t at = 0;
+  for (;;) {
+    const RowTextReader::Result result = row_text_.Next(text, at);
+    read = at;
+    if (result != RowTextReader::Result::kRow) return true;
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    try {
+      if (!Row(row_text_.Row(), row_text_.Cells())) return false;
+    } catch (...) {
+      out_.cells_error = std::current_exception();
+      return true;
+    }
+  }
+}
+
 bool SheetCellDecoder::Row(pugi::xml_node row) {
-  const SheetLimits& limits = book_.limits;
-  pugi::xml_attribute r, custom_height, height, hidden, custom_format;
+  RowAttributes attributes;
   for (pugi::xml_attribute a : row.attributes()) {
     std::string_view name = LocalName(a.name());
-    if (name == "r" && !r)
-      r = a;
-    else if (name == "customHeight" && !custom_height)
-      custom_height = a;
-    else if (name == "ht" && !height)
-      height = a;
-    else if (name == "hidden" && !hidden)
-      hidden = a;
-    else if (name == "customFormat" && !custom_format)
-      custom_format = a;
+    if (name == "r" && !attributes.r)
+      attributes.r = a.value();
+    else if (name == "customHeight" && !attributes.custom_height)
+      attributes.custom_height = a.value();
+    else if (name == "ht" && !attributes.height)
+      attributes.height = a.value();
+    else if (name == "hidden" && !attributes.hidden)
+      attributes.hidden = a.value();
+    else if (name == "customFormat" && !attributes.custom_format)
+      attributes.custom_format = a.value();
   }
-  row_number_ = IntOf(row, r, "r", row_number_ + 1);
+  tree_cells_.clear();
+  for (pugi::xml_node c : row.children())
+    if (c.type() == pugi::node_element && LocalName(c.name()) == "c") tree_cells_.push_back(PartsOf(c));
+  return Row(attributes, tree_cells_);
+}
+
+bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellParts>& cells) {
+  const SheetLimits& limits = book_.limits;
+  auto flag = [](const std::optional<std::string_view>& value) {
+    return value && (*value == "1" || *value == "true" || *value == "on");
+  };
+  row_number_ = IntOf("row", attributes.r, "r", row_number_ + 1);
   if (row_number_ < 1 || row_number_ > limits.max_rows)
     throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
   if (row_number_ <= last_row_) return false;
-  const bool custom = BoolOf(custom_height, false);
-  out_.rows.push_back(
-      {row_number_, custom, custom ? ParseDouble(height.value(), kDefaultRowHeight) : 0.0, BoolOf(hidden, false)});
-  if (BoolOf(custom_format, false)) return false;
+  const bool custom = flag(attributes.custom_height);
+  const bool hidden_row = flag(attributes.hidden);
+  // A row of the default height, shown, is as the sheet leaves a row it never set; a
+  // book's worth of such rows would otherwise be listed only to be passed over.
+  if (custom || hidden_row)
+    out_.rows.push_back({row_number_, custom,
+                         custom ? ParseDouble(attributes.height.value_or(""), kDefaultRowHeight) : 0.0, hidden_row});
+  if (flag(attributes.custom_format)) return false;
   last_row_ = row_number_;
   const int row_number = row_number_;
   const size_t xf_count = book_.xf_is_date.size();
   int column = 0, last_column = 0;
-  for (pugi::xml_node c : row.children()) {
-    if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
-    const CellParts parts = PartsOf(c);
+  for (CellParts& parts : cells) {
     int cell_row = row_number;
     if (parts.r) {
-      if (!ParseCellName(parts.r.value(), &cell_row, &column) || cell_row != row_number || column > limits.max_columns)
+      if (!ParseCellName(*parts.r, &cell_row, &column) || cell_row != row_number || column > limits.max_columns)
         throw CorruptFile(
-            fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet_, parts.r.value(), row_number));
+            fmt::format("sheet '{}' has a cell '{}' out of place in row {}", cell_sheet_, *parts.r, row_number));
     } else {
       ++column;
     }
     if (column <= last_column || column > limits.max_columns) return false;
     last_column = column;
-    const size_t xf = IndexOf(c, parts.s, "s", xf_count, "cell format");
-    Variant value = CellValue(book_, parts.v, parts.is, static_cast<bool>(parts.f), parts.t.value(), xf, row_number,
-                              column, cell_sheet_, out_.warnings, strings_);
+    const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
+    Variant value = CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f),
+                              parts.t.value_or(""), xf, row_number, column, cell_sheet_, out_.warnings, strings_);
     Cell cell;
     bool stored = false;
     if (!parts.f) {
       stored = StoreConstant(cell, std::move(value));
     } else {
       // As the serial reader's ReadFormula, for a cell that is still empty.
-      std::string text = ElementText(parts.f);
+      std::string text = UnescapeOoxml(*parts.f);
       where_.row = row_number;
       where_.column = column;
-      if (std::string_view(Attribute(parts.f, "t").value()) == "shared") {
-        text = SharedFormulaText(shared_, parts.f, std::move(text), row_number, column, where_, limits, cell_sheet_);
+      if (parts.f_type == std::string_view("shared")) {
+        text = SharedFormulaText(shared_, IntOf("f", parts.f_index, "si", -1), std::move(text), row_number, column,
+                                 where_, limits, cell_sheet_);
       }
       try {
         if (text == "TRUE()" || text == "FALSE()") {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "platform/formula/reference.h"
 #include "platform/sheets/cell_store.h"
 #include "platform/values/variant.h"
+#include "platform/xlsx/sheet_row_text.h"
 
 namespace platform::xlsx::internal {
 
@@ -48,6 +50,11 @@ struct CellReadContext {
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
+// The same from the texts of the cell's <v> (none when it has none) and, where the type
+// is "inlineStr", of its string item.
+Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
+                  bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
+                  std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
 
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
@@ -67,6 +74,10 @@ struct SharedFormula {
 std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pugi::xml_node f, std::string text,
                               int row, int column, const FormulaContext& where, const SheetLimits& limits,
                               const std::string& sheet_name);
+// The same for a formula of the group `si`.
+std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, int si, std::string text, int row,
+                              int column, const FormulaContext& where, const SheetLimits& limits,
+                              const std::string& sheet_name);
 
 // One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
 // decoded directly (SheetCellDecoder), its cells in a store of their own and its rows'
@@ -85,7 +96,9 @@ struct PreparedSheet {
     double height;
     bool hidden;
   };
-  std::vector<RowSettings> rows;  // every row read, in the file's order
+  // The rows read with a height of their own or hidden, in the file's order; any other
+  // row read is shown at the default height, as a sheet leaves a row never set.
+  std::vector<RowSettings> rows;
   std::vector<std::string> warnings;
   std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
 };
@@ -120,9 +133,15 @@ class SheetCellDecoder {
 
   // Decodes the rows among `parent`'s children, after those of earlier runs.
   bool Rows(pugi::xml_node parent);
+  // Decodes the rows of `text`, a run of sheetData's children, straight from the text
+  // (RowTextReader), after those of earlier runs, as far as it can: `read` is where it
+  // stopped, at a row it leaves to the tree or after a row in error; the text from there
+  // on is for Rows of its tree (which, after an error, only checks that it parses).
+  bool Rows(std::string_view text, size_t& read);
 
  private:
   bool Row(pugi::xml_node row);
+  bool Row(const RowAttributes& attributes, std::vector<CellParts>& cells);  // takes the cells' texts
 
   const CellReadContext& book_;
   const std::vector<Variant>* strings_;  // the shared strings, from this sheet's copy
@@ -131,6 +150,8 @@ class SheetCellDecoder {
   const std::atomic<bool>& stop_;
   PreparedSheet& out_;
   std::vector<CellStore::Entry> row_cells_;
+  RowTextReader row_text_;
+  std::vector<CellParts> tree_cells_;  // the cells of a row read from its tree
   std::unordered_map<int, SharedFormula> shared_;
   // By column: the row of the last formula read and the formula.
   std::unordered_map<int, std::pair<int, Formula>> column_formulas_;

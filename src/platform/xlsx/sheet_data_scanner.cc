@@ -12,6 +12,11 @@
 namespace platform::xlsx {
 namespace internal {
 
+namespace {
+// What isspace takes for space, without a call per byte.
+bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
 SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whole) {
   if (found_) return Result::kFound;
   if (!started_) {
@@ -44,7 +49,12 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
   // search came to is kept (resume_, no_open_before_), and the next call goes on from
   // there, not from the token's start, when its next block has come.
   for (;;) {
-    const size_t open = text.find('<', std::max(at_, no_open_before_));
+    // Tokens mostly lie a few bytes apart, where a loop finds the next one sooner than a
+    // call to find; a long text is left to find.
+    size_t open = std::max(at_, no_open_before_);
+    const size_t near = std::min(text.size(), open + 16);
+    while (open < near && text[open] != '<') ++open;
+    if (open == near) open = text.find('<', open);
     if (open == std::string_view::npos || open + 1 >= text.size()) {
       no_open_before_ = open == std::string_view::npos ? text.size() : open;
       return more;
@@ -95,8 +105,7 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
     }
     // A start tag: the name, then the attributes up to '>', whose values may hold '>'.
     size_t name_end = resume_.name_end != 0 ? resume_.name_end : resume_.scanned;
-    while (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
-           text[name_end] != '/' && text[name_end] != '>')
+    while (name_end < text.size() && !IsSpaceByte(text[name_end]) && text[name_end] != '/' && text[name_end] != '>')
       ++name_end;
     if (name_end >= text.size()) {
       resume_.scanned = name_end;

@@ -347,6 +347,100 @@ TEST(SheetReadingTest, PartsOutOfTheOrdinaryReadAsWhole) {
   }
 }
 
+// Rows written other than the plain way (quoting, spacing, prefixes, escapes, elements
+// and text where none is expected) read as the reference reads them: the rows read
+// straight from their text and the rows left to the tree give the same cells, warnings
+// and first error.
+TEST(SheetReadingTest, RowsOfEveryShapeReadAsTheTreeReadsThem) {
+  TempFolder folder;
+  const Parts six = SixSheets(folder);
+  using Changes = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* label;
+    Changes changes;    // in sheet 2, in turn
+    const char* error;  // the error expected, in part; "" for none
+  };
+  const Case kCases[] = {
+      {"quotes of both kinds", {{"<c r=\"B3\" t=\"s\">", "<c r='B3' t=\"s\">"}}, ""},
+      {"spaces around '=' and in end tags",
+       {{"<c r=\"C3\" s=\"2\"><v>4.5</v></c>", "<c  r = \"C3\"\n\ts='2' ><v >4.5</v ></c\n>"}},
+       ""},
+      {"whitespace between elements and around texts",
+       {{"<c r=\"C3\" s=\"2\"><v>4.5</v></c>", "\n <c r=\"C3\" s=\"2\">\n  <v> 4.5 </v>\n </c>\n"}},
+       ""},
+      {"a value of whitespace only", {{"<v>4.5</v>", "<v> \n </v>"}}, ""},
+      {"empty values and formulas",
+       {{"<v>4.5</v>", "<v/>"},
+        {"<c r=\"D3\" t=\"b\"><v>1</v>", "<c r=\"D3\" t=\"b\"><v></v>"},
+        {"<f>C7*2</f>", "<f/>"}},
+       ""},
+      {"prefixed rows, cells and attributes",
+       {{"<row r=\"3\"><c r=\"A3\" s=\"1\"><v>45003</v></c>",
+         "<x:row x:r=\"3\"><x:c x:r=\"A3\" s=\"1\"><x:v>45003</x:v></x:c>"},
+        {"<c r=\"H3\" s=\"4\"/></row>", "<c r=\"H3\" s=\"4\"/></x:row>"}},
+       ""},
+      {"escapes in a formula and its cached text",
+       {{"<c r=\"E7\"><f>C7*2</f></c>",
+         "<c r=\"E7\" t=\"str\"><f>IF(C7&gt;1,&quot;a&amp;b&lt;&apos;&quot;,&quot;&quot;)</f><v>a&amp;b&lt;'</v></c>"}},
+       ""},
+      {"character references", {{"<v>4.5</v>", "<v>4.&#53;</v>"}, {"<v>45004</v>", "<v>&#x34;5004</v>"}}, ""},
+      {"an entity the format does not know", {{"<v>4.5</v>", "<v>&nbsp;4.5</v>"}}, ""},
+      {"line ends in texts",
+       {{"<c r=\"E7\"><f>C7*2</f></c>", "<c r=\"E7\"><f>C7*\r\n2</f></c>"},
+        {"<c r=\"G3\" s=\"4\"/>", "<c r=\"G3\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c>"}},
+       ""},
+      {"line ends and escapes in attributes",
+       {{"<c r=\"C3\" s=\"2\">", "<c r=\"C3\" s=\"\t2\r\n\">"}, {"<c r=\"C4\" s=\"2\">", "<c r=\"C4\" s=\"&#50;\">"}},
+       ""},
+      {"inline strings",
+       {{"<c r=\"G3\" s=\"4\"/>",
+         "<c r=\"G3\" s=\"4\" t=\"inlineStr\"><is> <t xml:space=\"preserve\"> a_x0009_b </t> </is></c>"},
+        {"<c r=\"H3\" s=\"4\"/>", "<c r=\"H3\" t=\"inlineStr\"><is/></c>"},
+        {"<c r=\"G4\" s=\"4\"/>", "<c r=\"G4\" t=\"inlineStr\"><is><r><t>a</t></r><r><rPr/><t>b</t></r></is></c>"},
+        {"<c r=\"H4\" s=\"4\"/>", "<c r=\"H4\"><is><t>not inline</t></is><v>2</v></c>"},
+        {"<f>TRUE()</f></c>", "<f>TRUE()</f></c><c r=\"F5\" t=\"inlineStr\"><is><u>no text</u></is></c>"}},
+       ""},
+      {"elements and text the cells do not read",
+       {{"<c r=\"C3\" s=\"2\"><v>4.5</v>", "<c r=\"C3\" s=\"2\"><v>4.5</v><v>9</v><extLst/>"},
+        {"<row r=\"5\">", "<row r=\"5\">note<extLst/>"},
+        {"<row r=\"6\"", "<extLst/>text<row r=\"6\""}},
+       ""},
+      {"first attributes of a name win",
+       {{"<c r=\"C3\" s=\"2\">", "<c r=\"C3\" s=\"2\" x:s=\"0\" r=\"Z3\">"}, {"<row r=\"4\"", "<row r=\"4\" r=\"9\""}},
+       ""},
+      {"shared formulas with single quotes", {{"<f t=\"shared\" si=\"0\"/>", "<f si='0' t='shared'/>"}}, ""},
+      {"a group number that is no number",
+       {{"<f t=\"shared\" si=\"0\"/>", "<f t=\"shared\" si=\"x\"/>"}},
+       "the attribute si=\"x\" of <f> is not a whole number in range"},
+      {"a format that does not exist",
+       {{"<c r=\"C3\" s=\"2\">", "<c r=\"C3\" s=\"99\">"}},
+       "<c> refers to cell format 99"},
+      {"attributes without space between them",
+       {{"<c r=\"C3\" s=\"2\">", "<c r=\"C3\"s=\"2\">"}},
+       "not well-formed XML"},
+      {"an end tag of another prefix", {{"<v>4.5</v>", "<x:v>4.5</v>"}}, "not well-formed XML"},
+      {"a damaged cell, then malformed XML in the same run",
+       {{"<c r=\"B3\" t=\"s\"><v>2</v>", "<c r=\"B3\" t=\"s\"><v>999</v>"}, {"<c r=\"C9\"", "<c r=\"C9\"\x01"}},
+       "not well-formed XML"},
+      {"a damaged cell, then rows left to the tree",
+       {{"<c r=\"B3\" t=\"s\"><v>2</v>", "<c r=\"B3\" t=\"s\"><v>999</v>"}, {"<row r=\"9\"", "<extLst/><row r=\"9\""}},
+       "B3 refers to shared string 999"},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = six;
+    std::string& two = parts[Sheet(2)];
+    for (const auto& [from, to] : c.changes) two = Replaced(two, from, to);
+    const std::string path = folder / "shaped.xlsx";
+    xlsx_test::WriteParts(parts, path);
+    ExpectSameAsReference(path, c.label);
+    const Read read = ReadWay(path, {});
+    if (*c.error == '\0')
+      EXPECT_EQ(read.error, "") << c.label;
+    else
+      EXPECT_THAT(read.error, ::testing::HasSubstr(c.error)) << c.label;
+  }
+}
+
 // A sheet part whose packed data is damaged fails as it does when read whole, though its
 // first rows were decoded before the damage was met.
 TEST(SheetReadingTest, APartDamagedInThePackageFailsAsWhenReadWhole) {

@@ -199,7 +199,7 @@ class SheetPipeline {
   std::vector<std::thread> threads_;
 };
 
-constexpr size_t kMaxSheetThreads = 8;
+constexpr size_t kMaxSheetThreads = 4;
 
 // The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
 // the threads reading sheets hold little beyond the cells they decode.
@@ -273,9 +273,9 @@ class BookReader {
     // the cells it holds, so a large book would otherwise need several such at once.
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
-    // Each thread holds a run of a sheet's rows as a tree while it reads it, and the
-    // sheets read ahead wait for the book's thread; beyond eight threads that memory
-    // grows faster than the reading does.
+    // Four threads decode a large book's sheets faster than the book's thread attaches
+    // them; more finish no sooner and cost more processor time, most of it the system's
+    // own for bringing in the cells' memory on several threads at once.
     size_t threads = reading_.threads > 0
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
@@ -478,11 +478,16 @@ class BookReader {
     return decoder.Start(doc.document_element());
   }
 
-  // Decodes a run of a sheet's rows: sheetData's children from `data` on, parsed as they
-  // would be within it; their nesting counts from two below the top, as it does there.
-  // The run is parsed in place, so its text is spent: a run is parsed once, and a row as
+  // Decodes a run of a sheet's rows: sheetData's children from `data` on, read straight
+  // from the text as far as they are of the plain shape, the rest parsed as it would be
+  // within sheetData; their nesting counts from two below the top, as it does there.
+  // The rest is parsed in place, so its text is spent: a run is parsed once, and a row as
   // long as the run is not copied again for its tree.
   static bool DecodeRun(char* data, size_t size, SheetCellDecoder& decoder) {
+    size_t read = 0;
+    if (!decoder.Rows(std::string_view(data, size), read)) return false;
+    data += read;
+    size -= read;
     if (size == 0) return true;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
@@ -650,6 +655,8 @@ class BookReader {
     };
     std::vector<PendingFormat> formats;
     if (prepared.cells_decoded) {
+      // Only rows with settings of their own come listed: a shown row the file lists is
+      // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
         if (settings.custom_height) sheet.SetRowHeight(settings.row, settings.row, settings.height);
         hidden_rows.emplace_back(settings.row, settings.hidden);

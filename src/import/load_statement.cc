@@ -167,7 +167,7 @@ long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransacti
   return colNew.Item(1)->lRow;
 }
 
-std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtStatement) {
+std::shared_ptr<CBankStatement> NewBankStatement(ImportedStatement&& udtStatement) {
   auto st = std::make_shared<CBankStatement>();
   st->sAccNumber = udtStatement.sAccNumber;
   st->sBankID = udtStatement.sBankID;
@@ -178,19 +178,20 @@ std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtSta
   st->dBalance = udtStatement.dBalance;
   st->lBalanceDate = udtStatement.lBalanceDate;
   st->bQIF = udtStatement.bQIF;
-  for (const ImportedTransaction& it : udtStatement.colTransactions) {
+  st->colTransactions->Reserve(static_cast<long>(udtStatement.colTransactions.size()));
+  for (ImportedTransaction& it : udtStatement.colTransactions) {
     auto t = std::make_shared<CTransaction>();
-    t->sID = it.sID;
+    t->sID = std::move(it.sID);
     t->lDate = it.lDate;
     t->enType = it.enType;
-    t->sDescription = it.sDescription;
+    t->sDescription = std::move(it.sDescription);
     t->dAmount = it.dAmount;
-    t->sCategory = it.sCategory;
-    t->sName = it.sName;
-    t->sMemo = it.sMemo;
-    t->sQIFDate = it.sQIFDate;
-    t->sQIFAmount = it.sQIFAmount;
-    st->colTransactions->Add(t);
+    t->sCategory = std::move(it.sCategory);
+    t->sName = std::move(it.sName);
+    t->sMemo = std::move(it.sMemo);
+    t->sQIFDate = std::move(it.sQIFDate);
+    t->sQIFAmount = std::move(it.sQIFAmount);
+    st->colTransactions->Add(std::move(t));
   }
   return st;
 }
@@ -225,7 +226,7 @@ void RunLoadBankStatement() {
       colStatements->Add(clsStatement);
     } else {
       Check(bCreateXMLFromOFX(sText));
-      Check(bReadXMLStatement(sText, colStatements));
+      Check(bReadXMLStatement(std::move(sText), colStatements));
       if (colStatements->Count() == 0) Raise(glUSER_ERROR, "The bank statement contains no data.");
     }
 

@@ -96,6 +96,7 @@ bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, Collect
     if (p.lNumRows == 0) return;
     const VariantArray v = BlockValues(ws->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
     auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+    colOut->Reserve(colOut->Count() + p.lNumRows);
     for (long i = 1; i <= p.lNumRows; ++i) {
       if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
       const long lDate = lFromVariant(at(i, p.lColDate), true);

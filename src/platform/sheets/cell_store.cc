@@ -75,7 +75,10 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
   } else {
     r = rows_.try_emplace(row).first;
   }
-  Row& cells = r->second;
+  return ObtainInRow(r->second, column, format, row_cells);
+}
+
+Cell& CellStore::ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells) {
   auto it = LowerBound(cells, column);
   if (it != cells.end() && it->column == column) return it->cell;
   layout_.Renew();
@@ -96,6 +99,34 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
     extent_right_ = std::max(extent_right_, column);
   }
   return cells.emplace(it, column, format)->cell;
+}
+
+void CellStore::Reformat(const Area& area, const std::function<uint32_t(uint32_t)>& reformat,
+                         const std::function<uint32_t(int, int)>& shown) {
+  // `next` is the first stored row at or after the one visited: rows are found by walking
+  // down beside the area, and a row created for it goes in just before `next`.
+  auto next = rows_.lower_bound(area.top);
+  const auto width = static_cast<size_t>(area.right - area.left + 1);
+  for (int row = area.top; row <= area.bottom; ++row) {
+    while (next != rows_.end() && next->first < row) ++next;
+    Row* cells = next != rows_.end() && next->first == row ? &next->second : nullptr;
+    for (int column = area.left; column <= area.right; ++column) {
+      if (cells != nullptr) {
+        auto it = LowerBound(*cells, column);
+        if (it != cells->end() && it->column == column) {
+          Touch(row, column);
+          it->cell.format = reformat(it->cell.format);
+          continue;
+        }
+      }
+      const uint32_t base = shown(row, column);
+      const uint32_t changed = reformat(base);
+      if (changed == base) continue;
+      Touch(row, column);
+      if (cells == nullptr) cells = &rows_.emplace_hint(next, row, Row())->second;
+      ObtainInRow(*cells, column, changed, width);
+    }
+  }
 }
 
 void CellStore::Erase(int row, int column) {

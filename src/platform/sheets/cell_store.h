@@ -60,6 +60,13 @@ class CellStore {
   // `row_cells` is how many cells the row is about to hold when it is new (a block
   // written a row at a time): it then takes exactly that room at once.
   Cell& Obtain(int row, int column, uint32_t format, size_t row_cells = 0);
+  // Gives the cells of `area` new formats in one walk down its rows, without a lookup
+  // per cell: an existing cell's format becomes reformat(format), handed out as Find
+  // would; where no cell is, one is created (as Obtain would) only when
+  // reformat(shown(row, column)) differs from the format shown there. Row by row, left to
+  // right.
+  void Reformat(const Area& area, const std::function<uint32_t(uint32_t)>& reformat,
+                const std::function<uint32_t(int row, int column)>& shown);
   void Erase(int row, int column);
   // Removes every cell of `area`.
   void EraseArea(const Area& area);
@@ -128,6 +135,8 @@ class CellStore {
 
  private:
   static Row::iterator LowerBound(Row& row, int column);
+  // Obtain within a row already found.
+  Cell& ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells);
   static Row::const_iterator LowerBound(const Row& row, int column);
 
   // A new version for a change of one cell, remembered; for any other change, not.

@@ -585,16 +585,7 @@ void RangeAccess::Modify(const Range& range, const std::function<void(CellFormat
       }
       continue;
     }
-    for (int row = a.top; row <= a.bottom; ++row)
-      for (int column = a.left; column <= a.right; ++column) {
-        if (Cell* cell = s.cells_.Find(row, column)) {
-          cell->format = convert(cell->format);
-        } else {
-          uint32_t base = s.LineFormat(row, column);
-          uint32_t changed = convert(base);
-          if (changed != base) s.cells_.Obtain(row, column, changed);
-        }
-      }
+    s.cells_.Reformat(a, convert, [&](int row, int column) { return s.LineFormat(row, column); });
   }
   s.NotifyFormats(range.AreaList());
 }

@@ -69,8 +69,7 @@ void PairRows(const CBankStatement& st, Collection<CTransaction>& colRows, State
       a.dRedundantBalance += row->dAmount;
     }
   }
-  a.colNew = std::make_shared<Collection<CTransaction>>(*st.colTransactions);
-  matcher.RemoveTakenFrom(*a.colNew);
+  a.colNew = matcher.Remaining();
 }
 
 // The balance check of an OFX statement: the sheet's bank balance once the new

@@ -1,5 +1,6 @@
 #include "import/statement_matching.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 
@@ -168,12 +169,14 @@ std::shared_ptr<CTransaction> StatementMatcher::TakeMatch(const CTransaction& ro
   return colStatement_.Item(lBest + 1);
 }
 
-void StatementMatcher::RemoveTakenFrom(Collection<CTransaction>& colStatement) const {
-  std::vector<long> vPositions;
-  for (size_t k = 0; k < vTaken_.size(); ++k) {
-    if (vTaken_[k]) vPositions.push_back(static_cast<long>(k) + 1);
+CollectionPtr<CTransaction> StatementMatcher::Remaining() const {
+  auto colRemaining = NewCollection<CTransaction>();
+  colRemaining->Reserve(static_cast<long>(std::count(vTaken_.begin(), vTaken_.end(), false)));
+  size_t k = 0;
+  for (const auto& t : colStatement_) {
+    if (!vTaken_[k++]) colRemaining->Add(t);
   }
-  colStatement.RemovePositions(vPositions);
+  return colRemaining;
 }
 
 }  // namespace velmora

@@ -13,7 +13,7 @@
 // whatever the statement's size, not one or two per transaction.
 //
 // The matcher keeps references to the statement's records; the collection it was made
-// from must outlive it and is left alone until RemoveTakenFrom. Not thread-safe.
+// from must outlive it and is left alone. Not thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,8 @@ class StatementMatcher {
   // The transaction `row` duplicates, now taken; nullptr when none is left.
   std::shared_ptr<CTransaction> TakeMatch(const CTransaction& row);
 
-  // Removes the taken transactions from the collection the matcher was made from, the
-  // others keeping their order.
-  void RemoveTakenFrom(Collection<CTransaction>& colStatement) const;
+  // The transactions not taken, in the statement's order, in a new collection.
+  CollectionPtr<CTransaction> Remaining() const;
 
  private:
   // The fields bCompare requires equal outside an ID match, with whether the transaction

@@ -113,7 +113,8 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
       SetTechIDCounter(lCounter, lDay);
     }
     const long lLowestRow = lPlaceNewRows(*st.colTransactions, *clsAccount->colTransactions, p.lLastRow);
-    Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign));
+    // Nothing above wrote to the sheet since its layout was read.
+    Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign, &p));
     if (lLowestRow >= 1) {
       const std::string sAddress = ws->Cells(static_cast<int>(lLowestRow), static_cast<int>(p.lColPeriod)).Address();
       UNRecordStatementRange(ws, sAddress);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,8 @@ StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccou
 
 void CollectForAnalysis(const CBankStatement& st, const std::shared_ptr<CAccount>& clsAccount,
                         TAccountTotals& udtTotals) {
-  ASReadTotals(clsAccount, udtTotals);
+  std::optional<TASSheetParams> udtLayout;
+  ASReadTotals(clsAccount, udtTotals, &udtLayout);
   // The rows collected for this statement alone, so that the loader places new rows among
   // exactly these.
   clsAccount->colTransactions = NewCollection<CTransaction>();
@@ -168,7 +170,8 @@ void CollectForAnalysis(const CBankStatement& st, const std::shared_ptr<CAccount
   udtFilter.lPeriodFrom = -1;
   udtFilter.lPeriodTo = -1;
   udtFilter.enMode = cfmNone;
-  Check(bASCollectTransactions(clsAccount, clsAccount->colTransactions, st.lAccIndex, udtFilter, nullptr));
+  Check(bASCollectTransactions(clsAccount, clsAccount->colTransactions, st.lAccIndex, udtFilter, nullptr,
+                               udtLayout ? &*udtLayout : nullptr));
 }
 
 void RecordAnalysis(const StatementAnalysis& udtAnalysis, CBankStatement& st) {

@@ -89,7 +89,7 @@ bool bReadAdjustmentRows(AdjustmentRows& rows) {
 
 bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, CollectionPtr<CTransaction>& colOut,
                             long lAccNumber, const TCollectFilter& udtFilter,
-                            const CollectionPtr<CISCategory>& colCategories) {
+                            const CollectionPtr<CISCategory>& colCategories, const TASSheetParams* pRead) {
   if (gTransactionServices.bASCollectTransactions)
     return gTransactionServices.bASCollectTransactions(clsAccount, colOut, lAccNumber, udtFilter, colCategories);
   return RunInErrorFrame(kASModule, "bASCollectTransactions", false, [&] {
@@ -98,7 +98,10 @@ bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, Collect
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
     auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    Check(bASReadSheetParams(ws, p));
+    if (pRead != nullptr)
+      p = *pRead;
+    else
+      Check(bASReadSheetParams(ws, p));
     if (p.lNumRows == 0) return;
     // Room for every row when the collection starts here; one that gathers several
     // accounts' rows grows as usual.

@@ -61,8 +61,10 @@ class SortOptionsScope {
 
 // Loading a statement marks its redundant rows before it adds the new ones, so a statement
 // whose rows the sheet cannot take must be refused before the first statement changes
-// anything.
-void CheckRowLimits(const Collection<CBankStatement>& colStatements, const CollectionPtr<CAccount>& colAccounts) {
+// anything. Gives the layouts read, by sheet: they hold until the book changes.
+std::map<std::string, TASSheetParams> CheckRowLimits(const Collection<CBankStatement>& colStatements,
+                                                     const CollectionPtr<CAccount>& colAccounts) {
+  std::map<std::string, TASSheetParams> mapLayouts;
   std::map<std::string, long> mapAdded;  // rows the statements before add to each sheet
   for (const auto& st : colStatements) {
     const auto clsAccount = colAccounts->Item(st->lAccIndex);
@@ -74,7 +76,9 @@ void CheckRowLimits(const Collection<CBankStatement>& colStatements, const Colle
     long& lAdded = mapAdded[clsAccount->sRelSheet];
     lAdded += st->colTransactions->Count();
     ASCheckRowLimit(*ws, p.lLastRow, lAdded);
+    mapLayouts.insert_or_assign(clsAccount->sRelSheet, p);
   }
+  return mapLayouts;
 }
 
 bool bIsQIF(const std::string& sFileName, const std::string& sText) {
@@ -83,8 +87,10 @@ bool bIsQIF(const std::string& sFileName, const std::string& sText) {
   return bQIFName || platform::StartsWithIgnoringCase(sText, "!Type:");
 }
 
-// Loads one analysed statement into its account's data sheet.
-void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF) {
+// Loads one analysed statement into its account's data sheet. mapLayouts: layouts of data
+// sheets read with nothing written to the book since, or empty.
+void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF,
+                   const std::map<std::string, TASSheetParams>& mapLayouts) {
   const auto clsAccount = colAccounts->Item(st.lAccIndex);
   if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) return;
   if ((st.enLoadResult & (lrRedundant | lrEmptyDataSheet)) == 0 && st.colTransactions->Count() == 0) return;
@@ -99,7 +105,12 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
 
   if (st.colTransactions->Count() > 0) {
     TASSheetParams p;
-    Check(bASReadSheetParams(ws, p));
+    // Marking the redundant rows is a change; reading the layout again walks the table.
+    const auto known = mapLayouts.find(clsAccount->sRelSheet);
+    if (st.colResult->Count() == 0 && known != mapLayouts.end())
+      p = known->second;
+    else
+      Check(bASReadSheetParams(ws, p));
     {
       // A stable sort: rows of one date keep their order, in the statement and on the sheet.
       SortOptionsScope udtSort(soByDate);
@@ -243,14 +254,17 @@ void RunLoadBankStatement() {
     bool bOK = false;
     Check(frm->bReadParams(bOK));
     if (!bOK || colStatements->Count() == 0) return;
-    CheckRowLimits(*colStatements, colAccounts);
+    std::map<std::string, TASSheetParams> mapLayouts = CheckRowLimits(*colStatements, colAccounts);
 
     TSavedSelection udtSelection;
     SaveSelection(udtSelection);
     bool bSaved = true;
     DisableScreenUpdating(bSaved);
     bScreenOff = true;
-    for (const auto& st : *colStatements) LoadStatement(*st, colAccounts, bQIF);
+    for (const auto& st : *colStatements) {
+      LoadStatement(*st, colAccounts, bQIF, mapLayouts);
+      mapLayouts.clear();  // the book may have changed
+    }
     RestoreSelection(udtSelection);
   });
   IgnoreErrors([&] { UnloadForm(frm); });

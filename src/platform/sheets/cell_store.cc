@@ -44,10 +44,32 @@ Cell* CellStore::FindForValue(int row, int column) {
 
 void CellStore::TightenRow(int row) {
   auto r = rows_.find(row);
-  if (r != rows_.end() && r->second.capacity() > r->second.size()) {
-    r->second.shrink_to_fit();
+  if (r != rows_.end()) TightenRow(r->second);
+}
+
+void CellStore::TightenRow(Row& cells) {
+  if (cells.capacity() > cells.size()) {
+    cells.shrink_to_fit();
     layout_.Renew();
   }
+}
+
+CellStore::Row* CellStore::FindRow(int row) {
+  auto r = rows_.find(row);
+  return r != rows_.end() ? &r->second : nullptr;
+}
+
+Cell* CellStore::FindIn(Row* cells, int row, int column) {
+  Touch(row, column);
+  if (cells == nullptr) return nullptr;
+  auto it = LowerBound(*cells, column);
+  return it != cells->end() && it->column == column ? &it->cell : nullptr;
+}
+
+Cell& CellStore::ObtainIn(Row*& cells, int row, int column, uint32_t format, size_t row_cells) {
+  Touch(row, column);
+  if (cells == nullptr) cells = &RowFor(row);
+  return ObtainInRow(*cells, column, format, row_cells);
 }
 
 void CellStore::AppendRow(int row, Row cells) {
@@ -69,13 +91,13 @@ void CellStore::ReplaceWith(CellStore&& other) {
 
 Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) {
   Touch(row, column);
-  auto r = rows_.end();
-  if (!rows_.empty() && std::prev(rows_.end())->first < row) {
-    r = rows_.emplace_hint(rows_.end(), row, Row());  // appending rows in order is the common case
-  } else {
-    r = rows_.try_emplace(row).first;
-  }
-  return ObtainInRow(r->second, column, format, row_cells);
+  return ObtainInRow(RowFor(row), column, format, row_cells);
+}
+
+CellStore::Row& CellStore::RowFor(int row) {
+  if (!rows_.empty() && std::prev(rows_.end())->first < row)
+    return rows_.emplace_hint(rows_.end(), row, Row())->second;  // appending rows in order is the common case
+  return rows_.try_emplace(row).first->second;
 }
 
 Cell& CellStore::ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells) {

@@ -43,6 +43,10 @@ class Collection {
   const Ptr& Item(long index) const { return entries_[Position(index)].item; }
   const Ptr& Item(std::string_view key) const { return entries_[PositionOfKey(key)].item; }
 
+  // Makes room for `count` items in all, so that adding up to that many one by one never
+  // moves the ones already in.
+  void Reserve(long count) { entries_.reserve(static_cast<size_t>(std::max(count, 0L))); }
+
   // Appends; with a key, the item can also be reached by it.
   void Add(Ptr item, std::string key = {}) { Insert(entries_.size(), std::move(item), std::move(key)); }
   // Inserts so that the item ends up at position `before`.

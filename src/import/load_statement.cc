@@ -61,8 +61,10 @@ class SortOptionsScope {
 
 // Loading a statement marks its redundant rows before it adds the new ones, so a statement
 // whose rows the sheet cannot take must be refused before the first statement changes
-// anything.
-void CheckRowLimits(const Collection<CBankStatement>& colStatements, const CollectionPtr<CAccount>& colAccounts) {
+// anything. Gives the layouts read, by sheet: they hold until the book changes.
+std::map<std::string, TASSheetParams> CheckRowLimits(const Collection<CBankStatement>& colStatements,
+                                                     const CollectionPtr<CAccount>& colAccounts) {
+  std::map<std::string, TASSheetParams> mapLayouts;
   std::map<std::string, long> mapAdded;  // rows the statements before add to each sheet
   for (const auto& st : colStatements) {
     const auto clsAccount = colAccounts->Item(st->lAccIndex);
@@ -74,7 +76,9 @@ void CheckRowLimits(const Collection<CBankStatement>& colStatements, const Colle
     long& lAdded = mapAdded[clsAccount->sRelSheet];
     lAdded += st->colTransactions->Count();
     ASCheckRowLimit(*ws, p.lLastRow, lAdded);
+    mapLayouts.insert_or_assign(clsAccount->sRelSheet, p);
   }
+  return mapLayouts;
 }
 
 bool bIsQIF(const std::string& sFileName, const std::string& sText) {
@@ -83,8 +87,10 @@ bool bIsQIF(const std::string& sFileName, const std::string& sText) {
   return bQIFName || platform::StartsWithIgnoringCase(sText, "!Type:");
 }
 
-// Loads one analysed statement into its account's data sheet.
-void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF) {
+// Loads one analysed statement into its account's data sheet. mapLayouts: layouts of data
+// sheets read with nothing written to the book since, or empty.
+void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF,
+                   const std::map<std::string, TASSheetParams>& mapLayouts) {
   const auto clsAccount = colAccounts->Item(st.lAccIndex);
   if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) return;
   if ((st.enLoadResult & (lrRedundant | lrEmptyDataSheet)) == 0 && st.colTransactions->Count() == 0) return;
@@ -99,7 +105,12 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
 
   if (st.colTransactions->Count() > 0) {
     TASSheetParams p;
-    Check(bASReadSheetParams(ws, p));
+    // Marking the redundant rows is a change; reading the layout again walks the table.
+    const auto known = mapLayouts.find(clsAccount->sRelSheet);
+    if (st.colResult->Count() == 0 && known != mapLayouts.end())
+      p = known->second;
+    else
+      Check(bASReadSheetParams(ws, p));
     {
       // A stable sort: rows of one date keep their order, in the statement and on the sheet.
       SortOptionsScope udtSort(soByDate);
@@ -113,7 +124,8 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
       SetTechIDCounter(lCounter, lDay);
     }
     const long lLowestRow = lPlaceNewRows(*st.colTransactions, *clsAccount->colTransactions, p.lLastRow);
-    Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign));
+    // Nothing above wrote to the sheet since its layout was read.
+    Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign, &p));
     if (lLowestRow >= 1) {
       const std::string sAddress = ws->Cells(static_cast<int>(lLowestRow), static_cast<int>(p.lColPeriod)).Address();
       UNRecordStatementRange(ws, sAddress);
@@ -167,7 +179,7 @@ long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransacti
   return colNew.Item(1)->lRow;
 }
 
-std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtStatement) {
+std::shared_ptr<CBankStatement> NewBankStatement(ImportedStatement&& udtStatement) {
   auto st = std::make_shared<CBankStatement>();
   st->sAccNumber = udtStatement.sAccNumber;
   st->sBankID = udtStatement.sBankID;
@@ -178,19 +190,20 @@ std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtSta
   st->dBalance = udtStatement.dBalance;
   st->lBalanceDate = udtStatement.lBalanceDate;
   st->bQIF = udtStatement.bQIF;
-  for (const ImportedTransaction& it : udtStatement.colTransactions) {
+  st->colTransactions->Reserve(static_cast<long>(udtStatement.colTransactions.size()));
+  for (ImportedTransaction& it : udtStatement.colTransactions) {
     auto t = std::make_shared<CTransaction>();
-    t->sID = it.sID;
+    t->sID = std::move(it.sID);
     t->lDate = it.lDate;
     t->enType = it.enType;
-    t->sDescription = it.sDescription;
+    t->sDescription = std::move(it.sDescription);
     t->dAmount = it.dAmount;
-    t->sCategory = it.sCategory;
-    t->sName = it.sName;
-    t->sMemo = it.sMemo;
-    t->sQIFDate = it.sQIFDate;
-    t->sQIFAmount = it.sQIFAmount;
-    st->colTransactions->Add(t);
+    t->sCategory = std::move(it.sCategory);
+    t->sName = std::move(it.sName);
+    t->sMemo = std::move(it.sMemo);
+    t->sQIFDate = std::move(it.sQIFDate);
+    t->sQIFAmount = std::move(it.sQIFAmount);
+    st->colTransactions->Add(std::move(t));
   }
   return st;
 }
@@ -225,7 +238,7 @@ void RunLoadBankStatement() {
       colStatements->Add(clsStatement);
     } else {
       Check(bCreateXMLFromOFX(sText));
-      Check(bReadXMLStatement(sText, colStatements));
+      Check(bReadXMLStatement(std::move(sText), colStatements));
       if (colStatements->Count() == 0) Raise(glUSER_ERROR, "The bank statement contains no data.");
     }
 
@@ -241,14 +254,17 @@ void RunLoadBankStatement() {
     bool bOK = false;
     Check(frm->bReadParams(bOK));
     if (!bOK || colStatements->Count() == 0) return;
-    CheckRowLimits(*colStatements, colAccounts);
+    std::map<std::string, TASSheetParams> mapLayouts = CheckRowLimits(*colStatements, colAccounts);
 
     TSavedSelection udtSelection;
     SaveSelection(udtSelection);
     bool bSaved = true;
     DisableScreenUpdating(bSaved);
     bScreenOff = true;
-    for (const auto& st : *colStatements) LoadStatement(*st, colAccounts, bQIF);
+    for (const auto& st : *colStatements) {
+      LoadStatement(*st, colAccounts, bQIF, mapLayouts);
+      mapLayouts.clear();  // the book may have changed
+    }
     RestoreSelection(udtSelection);
   });
   IgnoreErrors([&] { UnloadForm(frm); });

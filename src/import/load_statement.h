@@ -35,7 +35,7 @@ void RunLoadBankStatement();
 // is empty.
 long lPlaceNewRows(Collection<CTransaction>& colNew, const Collection<CTransaction>& colExisting, long lLastTableRow);
 
-// Copies a statement as the readers hand it on into the book's record.
-std::shared_ptr<CBankStatement> NewBankStatement(const ImportedStatement& udtStatement);
+// Moves a statement as the readers hand it on into the book's record.
+std::shared_ptr<CBankStatement> NewBankStatement(ImportedStatement&& udtStatement);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,7 @@ void PairRows(const CBankStatement& st, Collection<CTransaction>& colRows, State
       a.dRedundantBalance += row->dAmount;
     }
   }
-  a.colNew = std::make_shared<Collection<CTransaction>>(*st.colTransactions);
-  matcher.RemoveTakenFrom(*a.colNew);
+  a.colNew = matcher.Remaining();
 }
 
 // The balance check of an OFX statement: the sheet's bank balance once the new
@@ -158,7 +158,8 @@ StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccou
 
 void CollectForAnalysis(const CBankStatement& st, const std::shared_ptr<CAccount>& clsAccount,
                         TAccountTotals& udtTotals) {
-  ASReadTotals(clsAccount, udtTotals);
+  std::optional<TASSheetParams> udtLayout;
+  ASReadTotals(clsAccount, udtTotals, &udtLayout);
   // The rows collected for this statement alone, so that the loader places new rows among
   // exactly these.
   clsAccount->colTransactions = NewCollection<CTransaction>();
@@ -169,7 +170,8 @@ void CollectForAnalysis(const CBankStatement& st, const std::shared_ptr<CAccount
   udtFilter.lPeriodFrom = -1;
   udtFilter.lPeriodTo = -1;
   udtFilter.enMode = cfmNone;
-  Check(bASCollectTransactions(clsAccount, clsAccount->colTransactions, st.lAccIndex, udtFilter, nullptr));
+  Check(bASCollectTransactions(clsAccount, clsAccount->colTransactions, st.lAccIndex, udtFilter, nullptr,
+                               udtLayout ? &*udtLayout : nullptr));
 }
 
 void RecordAnalysis(const StatementAnalysis& udtAnalysis, CBankStatement& st) {

@@ -1,5 +1,7 @@
 #include "import/statement_matching.h"
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "foundation/types.h"
@@ -14,84 +16,167 @@ bool bStatementID(const std::string& sID) { return !sID.empty() && sID[0] == 'B'
 // Amounts equal in cents compare equal; -0 and 0 are one key.
 double dCents(double dAmount) { return RoundHalfEven(dAmount, 2) + 0.0; }
 
-}  // namespace
-
-size_t StatementMatcher::KeyHash::operator()(const Key& k) const {
-  size_t h = std::hash<double>()(k.dCents);
-  h = h * 31 + std::hash<long>()(k.enType);
-  h = h * 31 + std::hash<long>()(k.lDate);
-  return h * 2 + (k.bStatementID ? 1 : 0);
+// Spreads every bit of x over the whole word: the table takes its slot from the low bits,
+// and amounts, types and dates differ mostly in a few bits each.
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
 }
 
-StatementMatcher::StatementMatcher(const Collection<CTransaction>& colStatement) {
+}  // namespace
+
+uint64_t StatementMatcher::Hash(const Key& k) {
+  uint64_t h = Mix(std::bit_cast<uint64_t>(k.dCents));
+  h = Mix(h ^ static_cast<uint64_t>(k.enType));
+  h = Mix(h ^ static_cast<uint64_t>(k.lDate));
+  return h ^ (k.bStatementID ? 1 : 0);
+}
+
+uint64_t StatementMatcher::Hash(std::string_view sID) { return std::hash<std::string_view>()(sID); }
+
+template <class HashOf, class SameKey>
+void StatementMatcher::Index::Build(size_t nPositions, HashOf hashOf, SameKey sameKey) {
+  size_t nSlots = 16;
+  while (nSlots < 2 * nPositions) nSlots *= 2;
+  const size_t lMask = nSlots - 1;
+  vSlots_.assign(nSlots, kEmpty);
+  vGroups_.clear();
+  // Each position's group, counted first so that the groups' positions can be laid out
+  // one after another in a single array.
+  std::vector<uint32_t> vGroupOf(nPositions, kEmpty);
+  for (size_t k = 0; k < nPositions; ++k) {
+    uint64_t hash = 0;
+    if (!hashOf(k, hash)) continue;
+    size_t i = hash & lMask;
+    while (vSlots_[i] != kEmpty) {
+      const Group& g = vGroups_[vSlots_[i]];
+      if (g.hash == hash && sameKey(g.lFirst, k)) break;
+      i = (i + 1) & lMask;
+    }
+    if (vSlots_[i] == kEmpty) {
+      vSlots_[i] = static_cast<uint32_t>(vGroups_.size());
+      vGroups_.push_back(Group{hash, static_cast<uint32_t>(k), 0, 0});
+    }
+    vGroupOf[k] = vSlots_[i];
+    ++vGroups_[vSlots_[i]].lEnd;  // the count, for now
+  }
+  uint32_t lBegin = 0;
+  for (Group& g : vGroups_) {
+    const uint32_t nCount = g.lEnd;
+    g.lBegin = g.lEnd = lBegin;
+    lBegin += nCount;
+  }
+  vPositions_.resize(lBegin);
+  for (size_t k = 0; k < nPositions; ++k) {
+    if (vGroupOf[k] != kEmpty) vPositions_[vGroups_[vGroupOf[k]].lEnd++] = static_cast<uint32_t>(k);
+  }
+}
+
+template <class HasKey>
+StatementMatcher::Index::Group* StatementMatcher::Index::Find(uint64_t hash, HasKey hasKey) {
+  if (vSlots_.empty()) return nullptr;
+  const size_t lMask = vSlots_.size() - 1;
+  for (size_t i = hash & lMask; vSlots_[i] != kEmpty; i = (i + 1) & lMask) {
+    Group& g = vGroups_[vSlots_[i]];
+    if (g.hash == hash && hasKey(g.lFirst)) return &g;
+  }
+  return nullptr;
+}
+
+StatementMatcher::Key StatementMatcher::KeyOf(size_t k, bool bAnyDate) const {
+  const CTransaction& t = *vTransactions_[k];
+  return Key{bStatementID(t.sID), t.enType, dCents(t.dAmount), bAnyDate ? NULL_LONG : t.lDate};
+}
+
+StatementMatcher::StatementMatcher(const Collection<CTransaction>& colStatement) : colStatement_(colStatement) {
   const auto n = static_cast<size_t>(colStatement.Count());
   vTransactions_.reserve(n);
-  byID_.reserve(n);
-  byDate_.reserve(n);
-  for (const auto& t : colStatement) {
-    const long lPosition = static_cast<long>(vTransactions_.size());
-    vTransactions_.push_back(t);
-    const bool bID = bStatementID(t->sID);
-    if (bID) Add(byID_[t->sID], lPosition);
-    Add(byDate_[Key{bID, t->enType, dCents(t->dAmount), t->lDate}], lPosition);
-  }
+  for (const auto& t : colStatement) vTransactions_.push_back(t.get());
   vTaken_.assign(n, false);
+  byID_.Build(
+      n,
+      [&](size_t k, uint64_t& hash) {
+        if (!bStatementID(vTransactions_[k]->sID)) return false;
+        hash = Hash(vTransactions_[k]->sID);
+        return true;
+      },
+      [&](size_t a, size_t b) { return vTransactions_[a]->sID == vTransactions_[b]->sID; });
+  byDate_.Build(
+      n,
+      [&](size_t k, uint64_t& hash) {
+        hash = Hash(KeyOf(k, false));
+        return true;
+      },
+      [&](size_t a, size_t b) { return KeyOf(a, false) == KeyOf(b, false); });
 }
 
 void StatementMatcher::IndexAnyDate() {
   if (bAnyDateIndexed_) return;
   bAnyDateIndexed_ = true;
-  for (size_t k = 0; k < vTransactions_.size(); ++k) {
-    if (vTaken_[k]) continue;
-    const CTransaction& t = *vTransactions_[k];
-    Add(byAnyDate_[Key{bStatementID(t.sID), t.enType, dCents(t.dAmount), NULL_LONG}], static_cast<long>(k));
-  }
+  byAnyDate_.Build(
+      vTransactions_.size(),
+      [&](size_t k, uint64_t& hash) {
+        if (vTaken_[k]) return false;
+        hash = Hash(KeyOf(k, true));
+        return true;
+      },
+      [&](size_t a, size_t b) { return KeyOf(a, true) == KeyOf(b, true); });
 }
 
-long StatementMatcher::lLatestMatch(Bucket* bucket, const CTransaction& row, long lBest) {
-  if (bucket == nullptr) return lBest;
-  // Taken positions at the end are dropped for good, so a bucket of identical
+long StatementMatcher::lLatestMatch(Index& index, Index::Group* group, const CTransaction& row, long lBest) {
+  if (group == nullptr) return lBest;
+  // Taken positions at the end are dropped for good, so a group of identical
   // transactions matched one after another costs one step each.
-  while (!bucket->empty() && vTaken_[static_cast<size_t>(bucket->back())]) bucket->pop_back();
-  for (auto it = bucket->rbegin(); it != bucket->rend() && *it > lBest; ++it) {
-    const auto k = static_cast<size_t>(*it);
-    if (!vTaken_[k] && row.bCompare(*vTransactions_[k])) return *it;
+  while (group->lEnd > group->lBegin && vTaken_[index.Position(group->lEnd - 1)]) --group->lEnd;
+  for (uint32_t k = group->lEnd; k > group->lBegin; --k) {
+    const uint32_t lPosition = index.Position(k - 1);
+    if (static_cast<long>(lPosition) <= lBest) break;
+    if (!vTaken_[lPosition] && row.bCompare(*vTransactions_[lPosition])) return lPosition;
   }
   return lBest;
 }
 
 std::shared_ptr<CTransaction> StatementMatcher::TakeMatch(const CTransaction& row) {
-  auto find = [](auto& map, const auto& key) -> Bucket* {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
-  };
   const bool bRowID = bStatementID(row.sID);
   const double dRowCents = dCents(row.dAmount);
   long lBest = -1;
-  if (bRowID) lBest = lLatestMatch(find(byID_, row.sID), row, lBest);
+  if (bRowID) {
+    auto* group = byID_.Find(Hash(row.sID), [&](uint32_t k) { return vTransactions_[k]->sID == row.sID; });
+    lBest = lLatestMatch(byID_, group, row, lBest);
+  }
+  auto latest = [&](Index& index, bool bAnyDate, const Key& key) {
+    auto* group = index.Find(Hash(key), [&](uint32_t k) { return KeyOf(k, bAnyDate) == key; });
+    lBest = lLatestMatch(index, group, row, lBest);
+  };
   // A row with a statement ID compares by the other fields only with transactions
   // without one.
   for (const bool bID : {false, true}) {
     if (bID && bRowID) continue;
     if (row.lDate == NULL_LONG) {
       IndexAnyDate();
-      lBest = lLatestMatch(find(byAnyDate_, Key{bID, row.enType, dRowCents, NULL_LONG}), row, lBest);
+      latest(byAnyDate_, true, Key{bID, row.enType, dRowCents, NULL_LONG});
     } else {
-      lBest = lLatestMatch(find(byDate_, Key{bID, row.enType, dRowCents, row.lDate}), row, lBest);
-      lBest = lLatestMatch(find(byDate_, Key{bID, row.enType, dRowCents, NULL_LONG}), row, lBest);
+      latest(byDate_, false, Key{bID, row.enType, dRowCents, row.lDate});
+      latest(byDate_, false, Key{bID, row.enType, dRowCents, NULL_LONG});
     }
   }
   if (lBest < 0) return nullptr;
   vTaken_[static_cast<size_t>(lBest)] = true;
-  return vTransactions_[static_cast<size_t>(lBest)];
+  return colStatement_.Item(lBest + 1);
 }
 
-void StatementMatcher::RemoveTakenFrom(Collection<CTransaction>& colStatement) const {
-  std::vector<long> vPositions;
-  for (size_t k = 0; k < vTaken_.size(); ++k) {
-    if (vTaken_[k]) vPositions.push_back(static_cast<long>(k) + 1);
+CollectionPtr<CTransaction> StatementMatcher::Remaining() const {
+  auto colRemaining = NewCollection<CTransaction>();
+  colRemaining->Reserve(static_cast<long>(std::count(vTaken_.begin(), vTaken_.end(), false)));
+  size_t k = 0;
+  for (const auto& t : colStatement_) {
+    if (!vTaken_[k++]) colRemaining->Add(t);
   }
-  colStatement.RemovePositions(vPositions);
+  return colRemaining;
 }
 
 }  // namespace velmora

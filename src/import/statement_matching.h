@@ -8,13 +8,17 @@
 // could be its duplicate: a sheet and a statement of n rows each take about n steps
 // instead of n².
 //
+// The indexes are flat (one array of positions, grouped by key, found through an
+// open-addressing table of groups), so that building them costs a few allocations
+// whatever the statement's size, not one or two per transaction.
+//
 // The matcher keeps references to the statement's records; the collection it was made
-// from is left alone until RemoveTakenFrom. Not thread-safe.
+// from must outlive it and is left alone. Not thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "foundation/collection.h"
@@ -29,9 +33,8 @@ class StatementMatcher {
   // The transaction `row` duplicates, now taken; nullptr when none is left.
   std::shared_ptr<CTransaction> TakeMatch(const CTransaction& row);
 
-  // Removes the taken transactions from the collection the matcher was made from, the
-  // others keeping their order.
-  void RemoveTakenFrom(Collection<CTransaction>& colStatement) const;
+  // The transactions not taken, in the statement's order, in a new collection.
+  CollectionPtr<CTransaction> Remaining() const;
 
  private:
   // The fields bCompare requires equal outside an ID match, with whether the transaction
@@ -43,25 +46,50 @@ class StatementMatcher {
     long lDate;     // NULL_LONG: any date (undated, or the key of all dates)
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
-  };
-  // Positions (0-based, ascending) of the transactions of one key, taken ones included
-  // until they reach the end.
-  using Bucket = std::vector<long>;
+  static uint64_t Hash(const Key& k);
+  static uint64_t Hash(std::string_view sID);
 
-  void Add(Bucket& bucket, long lPosition) { bucket.push_back(lPosition); }
+  // Positions (0-based) of the statement grouped by key, each group ascending, and an
+  // open-addressing table that finds a group by its key's hash. A group keeps its taken
+  // positions until they reach its end.
+  class Index {
+   public:
+    struct Group {
+      uint64_t hash;
+      uint32_t lFirst;  // the group's first position, which stands for its key
+      uint32_t lBegin;  // the group's positions: vPositions_[lBegin, lEnd)
+      uint32_t lEnd;    // drops as taken positions at the end go
+    };
+    // Indexes the positions 0..nPositions-1 for which hashOf(position, hash) is true;
+    // sameKey(a, b) says whether two indexed positions have one key.
+    template <class HashOf, class SameKey>
+    void Build(size_t nPositions, HashOf hashOf, SameKey sameKey);
+    // The group of the key with this hash whose first position hasKey accepts; nullptr
+    // when none.
+    template <class HasKey>
+    Group* Find(uint64_t hash, HasKey hasKey);
+    uint32_t Position(uint32_t k) const { return vPositions_[k]; }
+
+   private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> vSlots_;  // group numbers; a power of two, at most half used
+    std::vector<Group> vGroups_;
+    std::vector<uint32_t> vPositions_;
+  };
+
   // Indexes the transactions left by type and cents alone, when the first undated row
   // asks for them: most sheets have none.
   void IndexAnyDate();
-  // The latest position in the bucket above lBest whose transaction `row` duplicates.
-  long lLatestMatch(Bucket* bucket, const CTransaction& row, long lBest);
+  // The latest position in the group above lBest whose transaction `row` duplicates.
+  long lLatestMatch(Index& index, Index::Group* group, const CTransaction& row, long lBest);
+  Key KeyOf(size_t k, bool bAnyDate) const;
 
-  std::vector<std::shared_ptr<CTransaction>> vTransactions_;
+  const Collection<CTransaction>& colStatement_;
+  std::vector<const CTransaction*> vTransactions_;
   std::vector<bool> vTaken_;
-  std::unordered_map<std::string, Bucket> byID_;        // transactions with a statement ID
-  std::unordered_map<Key, Bucket, KeyHash> byDate_;     // by type, cents and own date
-  std::unordered_map<Key, Bucket, KeyHash> byAnyDate_;  // by type and cents, lDate NULL_LONG
+  Index byID_;       // transactions with a statement ID
+  Index byDate_;     // by type, cents and own date
+  Index byAnyDate_;  // by type and cents, lDate NULL_LONG
   bool bAnyDateIndexed_ = false;
 };
 

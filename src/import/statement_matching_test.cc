@@ -36,7 +36,8 @@ std::vector<std::shared_ptr<CTransaction>> UseMatcher(const std::vector<std::sha
   StatementMatcher matcher(colStatement);
   std::vector<std::shared_ptr<CTransaction>> vMatched;
   for (const auto& row : vRows) vMatched.push_back(matcher.TakeMatch(*row));
-  matcher.RemoveTakenFrom(colStatement);
+  const CollectionPtr<CTransaction> colRemaining = matcher.Remaining();
+  colStatement = *colRemaining;
   return vMatched;
 }
 

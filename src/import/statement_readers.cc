@@ -1,5 +1,6 @@
 #include "import/statement_readers.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/error_handler.h"
@@ -36,10 +37,11 @@ bool bCreateXMLFromOFX(std::string& sText) {
   return RunInErrorFrame(kOFXModule, "bCreateXMLFromOFX", false, [&] { CreateXMLFromOFX(sText); });
 }
 
-bool bReadXMLStatement(const std::string& sText, CollectionPtr<CBankStatement>& colStatements) {
+bool bReadXMLStatement(std::string sText, CollectionPtr<CBankStatement>& colStatements) {
   colStatements = NewCollection<CBankStatement>();
   return RunInErrorFrame(kOFXModule, "bReadXMLStatement", false, [&] {
-    for (const ImportedStatement& udt : ReadXMLStatement(sText)) colStatements->Add(NewBankStatement(udt));
+    for (ImportedStatement& udt : ReadXMLStatement(std::move(sText)))
+      colStatements->Add(NewBankStatement(std::move(udt)));
   });
 }
 

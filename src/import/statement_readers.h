@@ -33,8 +33,9 @@ void ReadStatementFile(const std::string& sFileName, std::string& sText);
 bool bCreateXMLFromOFX(std::string& sText);
 
 // Replaces colStatements by a new collection with one statement per account of the XML
-// text, empty when the text holds no statement.
-bool bReadXMLStatement(const std::string& sText, CollectionPtr<CBankStatement>& colStatements);
+// text, empty when the text holds no statement. The text is parsed in place: a caller done
+// with it moves it in.
+bool bReadXMLStatement(std::string sText, CollectionPtr<CBankStatement>& colStatements);
 
 // Reads the QIF text into a new statement; the questions the file leaves open are asked
 // through FFormatConfirmation (bConfirmDate, in the same module).

@@ -23,7 +23,8 @@ std::shared_ptr<platform::Worksheet> DataSheet(const std::shared_ptr<CAccount>& 
 
 }  // namespace
 
-void ASReadTotals(const std::shared_ptr<CAccount>& clsAccount, TAccountTotals& udtTotals) {
+void ASReadTotals(const std::shared_ptr<CAccount>& clsAccount, TAccountTotals& udtTotals,
+                  std::optional<TASSheetParams>* pLayout) {
   if (gTransactionServices.ASReadTotals) return gTransactionServices.ASReadTotals(clsAccount, udtTotals);
   udtTotals = TAccountTotals{};
   TASSheetParams p;
@@ -38,6 +39,7 @@ void ASReadTotals(const std::shared_ptr<CAccount>& clsAccount, TAccountTotals& u
   udtTotals.dAccruals = read(p.lTotalAccrualsRow, p.lTotalAccrualsCol);
   udtTotals.dTotal = udtTotals.dBankStatement + udtTotals.dOpeningBalance + udtTotals.dUncleared + udtTotals.dAccruals;
   udtTotals.lNumRows = p.lNumRows;
+  if (pLayout != nullptr) *pLayout = p;
 }
 
 void ASSetOpeningBalance(const std::shared_ptr<CAccount>& clsAccount, const platform::Variant& vValue) {

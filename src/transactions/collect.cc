@@ -1,5 +1,7 @@
 #include "transactions/collect.h"
 
+#include <algorithm>
+
 #include "foundation/application_host.h"
 #include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
@@ -21,6 +23,10 @@ using platform::VariantArray;
 constexpr const char* kASModule = "AS_AccSheets";
 constexpr const char* kADModule = "AD_AdjSheet";
 constexpr const char* kUnallocated = "Unallocated";
+// A large table is read a few hundred rows at a time: read whole, its values would take as
+// much fresh memory again as the records collected from them, where a small block reuses
+// the same memory from one read to the next.
+constexpr long kRowsPerRead = 512;
 
 // Both ends of a range are inclusive; a date below 1 and a negative period leave their end open.
 bool bDateSet(long lDate) { return lDate >= 1; }
@@ -83,7 +89,7 @@ bool bReadAdjustmentRows(AdjustmentRows& rows) {
 
 bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, CollectionPtr<CTransaction>& colOut,
                             long lAccNumber, const TCollectFilter& udtFilter,
-                            const CollectionPtr<CISCategory>& colCategories) {
+                            const CollectionPtr<CISCategory>& colCategories, const TASSheetParams* pRead) {
   if (gTransactionServices.bASCollectTransactions)
     return gTransactionServices.bASCollectTransactions(clsAccount, colOut, lAccNumber, udtFilter, colCategories);
   return RunInErrorFrame(kASModule, "bASCollectTransactions", false, [&] {
@@ -92,12 +98,24 @@ bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, Collect
     if (!bWorksheetExists(Deref(gwkbAccountsBook), Deref(clsAccount).sRelSheet)) return;
     auto ws = gwkbAccountsBook->GetWorksheet(clsAccount->sRelSheet);
     TASSheetParams p;
-    Check(bASReadSheetParams(ws, p));
+    if (pRead != nullptr)
+      p = *pRead;
+    else
+      Check(bASReadSheetParams(ws, p));
     if (p.lNumRows == 0) return;
-    const VariantArray v = BlockValues(ws->Cells(p.lFirstRow + 1, p.lFirstCol).Resize(p.lNumRows, p.lNumCols));
-    auto at = [&](long i, long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+    // Room for every row when the collection starts here; one that gathers several
+    // accounts' rows grows as usual.
+    if (colOut->Count() == 0) colOut->Reserve(p.lNumRows);
+    VariantArray v;
+    long lBlockStart = 1;  // the table row of the block's first row
+    auto at = [&](long i, long lCol) -> const Variant& { return v(i - lBlockStart + 1, lCol - p.lFirstCol + 1); };
     for (long i = 1; i <= p.lNumRows; ++i) {
       if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
+      if (i == 1 || i - lBlockStart == kRowsPerRead) {
+        lBlockStart = i;
+        const long lRows = std::min(kRowsPerRead, p.lNumRows - i + 1);
+        v = BlockValues(ws->Cells(p.lFirstRow + i, p.lFirstCol).Resize(lRows, p.lNumCols));
+      }
       const long lDate = lFromVariant(at(i, p.lColDate), true);
       const std::string sPeriod = sText(at(i, p.lColPeriod));
       const std::string sCategory = sText(at(i, p.lColISCategory));

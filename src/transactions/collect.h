@@ -12,13 +12,16 @@
 #include "foundation/records.h"
 #include "foundation/report_records.h"
 #include "foundation/types.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 
 // Appends to colOut (created when null) the passing rows of the account's data sheet.
+// pRead, when given, is the sheet's layout as the caller has just read it, nothing written
+// to the sheet since: reading it costs a walk down the whole table.
 bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, CollectionPtr<CTransaction>& colOut,
                             long lAccNumber, const TCollectFilter& udtFilter,
-                            const CollectionPtr<CISCategory>& colCategories);
+                            const CollectionPtr<CISCategory>& colCategories, const TASSheetParams* pRead = nullptr);
 // Appends the passing sides of the Adjustments rows.
 bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumber, const TCollectFilter& udtFilter,
                              const CollectionPtr<CISCategory>& colCategories);

@@ -178,6 +178,32 @@ TEST_F(CollectTest, MissingSheetsAndCategoryLists) {
   gwksAdjustments = adj_;
 }
 
+// A long table is read in parts; every row keeps its own values and sheet row across
+// them, the filtered ones too.
+TEST_F(CollectTest, LongTablesKeepEveryRowsValuesAndRow) {
+  const long n = 1300;
+  std::vector<TRow> rows;
+  for (long i = 1; i <= n; ++i) {
+    rows.push_back({"T" + std::to_string(i), Variant(kJan + i % 40), "Accrual", "Row " + std::to_string(i),
+                    Variant(static_cast<double>(i)), i % 3 == 0 ? "2026 Feb" : "2026 Jan", ""});
+  }
+  WriteRows(rows);
+  const long lHeader = Layout().lFirstRow;
+  const long feb = lPeriodFromName("2026 Feb");
+  CollectionPtr<CTransaction> col;
+  ASSERT_TRUE(bASCollectTransactions(account_, col, 1, TCollectFilter{-1, -1, feb, feb, "", cfmNone}, nullptr));
+  ASSERT_EQ(col->Count(), n / 3);
+  for (long k = 1; k <= col->Count(); ++k) {
+    const CTransaction& t = *col->Item(k);
+    const long i = 3 * k;  // the table row
+    ASSERT_EQ(t.lRow, lHeader + i) << "collected row " << k;
+    EXPECT_EQ(t.sID, "T" + std::to_string(i));
+    EXPECT_EQ(t.sDescription, "Row " + std::to_string(i));
+    EXPECT_EQ(t.lDate, kJan + i % 40);
+    EXPECT_EQ(t.dAmount, static_cast<double>(i));
+  }
+}
+
 TEST_F(CollectTest, EscDuringALongCollectStopsIt) {
   std::vector<TRow> rows;
   for (long i = 1; i <= 1000; ++i)

@@ -122,7 +122,8 @@ void ASCheckRowLimit(const platform::Worksheet& ws, long lLastRow, long lCount) 
 }
 
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
-                        const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign) {
+                        const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign,
+                        const TASSheetParams* pRead) {
   if (gTransactionServices.bASAddTransactions)
     return gTransactionServices.bASAddTransactions(ws, colTransactions, bChangeSign);
   bool bScreen = true;
@@ -133,7 +134,10 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
     DisableScreenUpdating(bScreen);
     bScreenOff = true;
     TASSheetParams p;
-    Check(bASReadSheetParams(ws, p));
+    if (pRead != nullptr)
+      p = *pRead;
+    else
+      Check(bASReadSheetParams(ws, p));
     ASCheckRowLimit(*ws, p.lLastRow, colTransactions->Count());
     // Stale from the first change on, so a failure part-way cannot leave the computed
     // tables counting as current.

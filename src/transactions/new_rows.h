@@ -18,14 +18,18 @@
 #include "foundation/collection.h"
 #include "foundation/records.h"
 #include "platform/sheets/worksheet.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 
 // Writes the records as new rows of the account data sheet ws; bChangeSign negates the
 // amounts. Refuses, writing nothing, when the table would exceed the sheet's rows. The
-// sheet's protection ends as it was.
+// sheet's protection ends as it was. pRead, when given, is the sheet's layout as the
+// caller has just read it, nothing written to the sheet since: reading it costs a walk
+// down the whole table.
 bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
-                        const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign);
+                        const CollectionPtr<CTransaction>& colTransactions, bool bChangeSign,
+                        const TASSheetParams* pRead = nullptr);
 // Raises glUSER_ERROR, with the message bASAddTransactions refuses with, when a table whose
 // last row is lLastRow cannot take lCount more rows on ws. A command that changes the book
 // before adding rows checks first, so that a refusal leaves nothing changed.

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,11 +32,15 @@ constexpr const char* kReadError = "Error in reading the OFX file";
 }
 
 // The XPath string value of an element: all its descendant text, in document order.
-// Walked without recursion, since a crafted file may nest elements without end.
+// Walked without recursion, since a crafted file may nest elements without end. The
+// document keeps an element's leading text as the element's own value (one node fewer
+// per value element), which comes before anything in its children.
 void AppendStringValue(pugi::xml_node node, std::string& out) {
+  out += node.value();
   pugi::xml_node current = node.first_child();
   while (current) {
     if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) out += current.value();
+    if (current.type() == pugi::node_element) out += current.value();
     if (current.type() == pugi::node_element && current.first_child()) {
       current = current.first_child();
       continue;
@@ -66,9 +71,17 @@ void CheckCellText(const std::string& text, std::string_view what) {
 // the string value of the first node it selects in document order.
 class Path {
  public:
-  explicit Path(const char* path) : path_(path), query_(path) {}
+  explicit Path(const char* path)
+      : path_(path),
+        query_(path),
+        child_name_(std::string_view(path).find_first_of("/:|()[]@*") == std::string_view::npos) {}
 
-  pugi::xml_node First(pugi::xml_node context) const { return query_.evaluate_node(context).node(); }
+  pugi::xml_node First(pugi::xml_node context) const {
+    // A bare element name selects the first child element of that name: found directly,
+    // it costs no query run for each of a statement's transactions.
+    if (child_name_) return context.child(path_);
+    return query_.evaluate_node(context).node();
+  }
 
   std::string Required(pugi::xml_node context, const char* owner) const {
     pugi::xml_node node = First(context);
@@ -94,6 +107,7 @@ class Path {
  private:
   const char* path_;
   pugi::xpath_query query_;
+  bool child_name_;
 };
 
 double Amount(const std::string& text, const char* element) {
@@ -110,7 +124,10 @@ void CreateXMLFromOFX(std::string& text) {
   if (start == std::string_view::npos) throw AccountsError(glUSER_ERROR, kNotOFX);
 
   std::string out = "<OFX>";
-  out.reserve(in.size() + in.size() / 4);
+  // Each tag of the input adds at most one end tag no longer than itself plus one: twice
+  // the input is room enough, so the text is never copied to a larger buffer on the way
+  // (only the part written is ever touched).
+  out.reserve(2 * in.size() + 8);
   std::string_view previous = "OFX";
   size_t scan = start + 4;  // the ">" of "<OFX>"
   while (scan + 2 < in.size()) {
@@ -145,16 +162,18 @@ void CreateXMLFromOFX(std::string& text) {
   text = std::move(out);
 }
 
-std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
+std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
   // The parser takes a NUL for the end of the document and would read a cut-off file
   // without a word.
   size_t nul = text.find('\0');
   if (nul != std::string::npos) RaiseReadError("NUL character at offset " + std::to_string(nul));
 
   pugi::xml_document document;
-  // Entities and character references resolved, line ends normalised, no DTD read.
-  pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  // Entities and character references resolved, line ends normalised, no DTD read. The
+  // document is parsed in the text itself, which outlives it, and keeps each element's
+  // leading text as the element's value: a statement's transactions cost half the nodes.
+  pugi::xml_parse_result parsed = document.load_buffer_inplace(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
   if (!parsed) RaiseReadError(parsed.description());
 
   static const Path statements("/descendant::STMTRS|/descendant::CCSTMTRS");
@@ -173,8 +192,9 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
   std::vector<ImportedStatement> result;
   // Per statement of the result, the IDs of its transactions, kept as they are added so that a
   // file of many elements for one account is not re-read for every element; the account's key
-  // finds the statement without a walk through all the others.
-  std::vector<std::unordered_set<std::string>> kept_ids;
+  // finds the statement without a walk through all the others. A statement's IDs are gathered
+  // only when a second element for its account comes: most files have one per account.
+  std::vector<std::unique_ptr<std::unordered_set<std::string>>> kept_ids;
   std::unordered_map<std::string, size_t> by_account;
   for (const pugi::xpath_node& found : statements.All(document)) {
     pugi::xml_node element = found.node();
@@ -196,7 +216,15 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
     ImportedStatement* kept = added ? nullptr : &result[place->second];
     // The kept statement's transactions before this element; transactions of this element
     // are not compared with each other, so equal FITIDs within one element both stay.
-    const std::unordered_set<std::string>* seen_ids = kept ? &kept_ids[place->second] : nullptr;
+    std::unordered_set<std::string>* seen_ids = nullptr;
+    if (kept) {
+      std::unique_ptr<std::unordered_set<std::string>>& ids = kept_ids[place->second];
+      if (!ids) {
+        ids = std::make_unique<std::unordered_set<std::string>>();
+        for (const ImportedTransaction& t : kept->colTransactions) ids->insert(t.sID);
+      }
+      seen_ids = ids.get();
+    }
     std::vector<ImportedTransaction>& target = kept ? kept->colTransactions : statement.colTransactions;
     const size_t element_begin = target.size();
 
@@ -237,8 +265,9 @@ std::vector<ImportedStatement> ReadXMLStatement(const std::string& text) {
     statement.lFirstTrnDate = first_date;
 
     if (!kept) kept_ids.emplace_back();
-    std::unordered_set<std::string>& ids = kept_ids[place->second];
-    for (size_t i = element_begin; i < target.size(); ++i) ids.insert(target[i].sID);
+    if (seen_ids) {
+      for (size_t i = element_begin; i < target.size(); ++i) seen_ids->insert(target[i].sID);
+    }
 
     if (kept) {
       kept->lDateStart = std::min(kept->lDateStart, statement.lDateStart);

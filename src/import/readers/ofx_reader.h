@@ -30,7 +30,9 @@ namespace velmora {
 // Replaces the OFX text by XML; on failure the text is unchanged.
 void CreateXMLFromOFX(std::string& text);
 
-// Reads the statements of the XML text; an empty result when it holds none.
-std::vector<ImportedStatement> ReadXMLStatement(const std::string& text);
+// Reads the statements of the XML text; an empty result when it holds none. The text is
+// taken by value because the reader parses it in place: a caller done with its text
+// moves it in.
+std::vector<ImportedStatement> ReadXMLStatement(std::string text);
 
 }  // namespace velmora

@@ -116,6 +116,39 @@ TEST(OFXReaderTest, SgmlAndXmlFormsOfOneStatementReadAlike) {
   EXPECT_EQ(testing::DescribeFile(dir + "/sgml_bank_charset_1252.ofx"), testing::DescribeFile(dir + "/xml_bank.ofx"));
 }
 
+// An element's value is all the text inside it, in document order, whatever mixes with
+// it: the text before and after a child element, the child's own text, CDATA sections and
+// character references.
+TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
+  struct Case {
+    const char* label;
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"plain text", "Shop", "Shop"},
+      {"text around a child element", "Corner <B>Shop</B> Ltd", "Corner Shop Ltd"},
+      {"a child element first", "<B>Corner</B> Shop", "Corner Shop"},
+      {"nested children", "a<B>b<C>c</C>d</B>e", "abcde"},
+      {"CDATA first and between texts", "<![CDATA[A&B]]> x <![CDATA[y]]>z", "A&B x yz"},
+      {"references", "Fish &amp; Chips &#169;", "Fish & Chips \xC2\xA9"},
+      {"an empty child", "Tea<B/>Room", "TeaRoom"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string(
+            "<OFX><STMTRS><BANKACCTFROM><BANKID>1</BANKID><ACCTID>2</ACCTID></BANKACCTFROM><BANKTRANLIST>"
+            "<DTSTART>20240101</DTSTART><DTEND>20240131</DTEND><STMTTRN><DTPOSTED>20240105</DTPOSTED>"
+            "<TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>") +
+        c.name +
+        "</NAME></STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>1</BALAMT><DTASOF>20240131</DTASOF></LEDGERBAL>"
+        "</STMTRS></OFX>";
+    std::vector<ImportedStatement> statements = ReadXMLStatement(text);
+    ASSERT_EQ(statements.size(), 1u) << c.label;
+    ASSERT_EQ(statements[0].colTransactions.size(), 1u) << c.label;
+    EXPECT_EQ(statements[0].colTransactions[0].sName, c.expected) << c.label;
+  }
+}
+
 TEST(OFXReaderTest, DeeplyNestedValuesReadWithoutExhaustingTheStack) {
   std::string nested;
   for (int i = 0; i < 200000; ++i) nested += "<X>";

@@ -100,11 +100,14 @@ const WorkbookEvaluationContext::SheetRows* WorkbookEvaluationContext::FlatRowsF
   }
   if (flat.rows.empty()) {
     const auto& stored = store.Rows();
-    if (flat.rows_read > static_cast<long long>(stored.size())) {
+    // Counting the read at hand: a read over a table that fills most of its sheet (the
+    // first SUMIF after rows moved) walks the row map once, to make the array, and not
+    // once more before it.
+    flat.rows_read += rows;
+    if (2 * flat.rows_read >= static_cast<long long>(stored.size())) {
       flat.rows.reserve(stored.size());
       for (const auto& [r, cells] : stored) flat.rows.push_back({r, static_cast<uint32_t>(cells.size()), cells.data()});
     }
-    flat.rows_read += rows;
   }
   return flat.rows.empty() ? nullptr : &flat;
 }

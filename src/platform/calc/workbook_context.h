@@ -107,8 +107,9 @@ class WorkbookEvaluationContext : public EvaluationContext {
   const Worksheet* cursor_sheet_ = nullptr;
   std::map<int, CellStore::Row>::const_iterator cursor_;
 
-  // The stored rows of a sheet laid out in one array, made once calculations have read
-  // as many rows of the sheet as it stores (so making it at most doubles the work): a
+  // The stored rows of a sheet laid out in one array, made as soon as calculations, the
+  // read at hand included, read half as many rows of the sheet as it stores (so making
+  // it costs at most twice the reads, and the read of a table walks the row map once): a
   // whole column read again and again (one SUMIF per category, and again after every
   // change) then walks an array, fetching rows ahead, instead of chasing the row map's
   // nodes, which lie all over a large heap. It points into the rows, so it lasts while

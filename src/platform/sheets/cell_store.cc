@@ -44,10 +44,32 @@ Cell* CellStore::FindForValue(int row, int column) {
 
 void CellStore::TightenRow(int row) {
   auto r = rows_.find(row);
-  if (r != rows_.end() && r->second.capacity() > r->second.size()) {
-    r->second.shrink_to_fit();
+  if (r != rows_.end()) TightenRow(r->second);
+}
+
+void CellStore::TightenRow(Row& cells) {
+  if (cells.capacity() > cells.size()) {
+    cells.shrink_to_fit();
     layout_.Renew();
   }
+}
+
+CellStore::Row* CellStore::FindRow(int row) {
+  auto r = rows_.find(row);
+  return r != rows_.end() ? &r->second : nullptr;
+}
+
+Cell* CellStore::FindIn(Row* cells, int row, int column) {
+  Touch(row, column);
+  if (cells == nullptr) return nullptr;
+  auto it = LowerBound(*cells, column);
+  return it != cells->end() && it->column == column ? &it->cell : nullptr;
+}
+
+Cell& CellStore::ObtainIn(Row*& cells, int row, int column, uint32_t format, size_t row_cells) {
+  Touch(row, column);
+  if (cells == nullptr) cells = &RowFor(row);
+  return ObtainInRow(*cells, column, format, row_cells);
 }
 
 void CellStore::AppendRow(int row, Row cells) {
@@ -69,13 +91,16 @@ void CellStore::ReplaceWith(CellStore&& other) {
 
 Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) {
   Touch(row, column);
-  auto r = rows_.end();
-  if (!rows_.empty() && std::prev(rows_.end())->first < row) {
-    r = rows_.emplace_hint(rows_.end(), row, Row());  // appending rows in order is the common case
-  } else {
-    r = rows_.try_emplace(row).first;
-  }
-  Row& cells = r->second;
+  return ObtainInRow(RowFor(row), column, format, row_cells);
+}
+
+CellStore::Row& CellStore::RowFor(int row) {
+  if (!rows_.empty() && std::prev(rows_.end())->first < row)
+    return rows_.emplace_hint(rows_.end(), row, Row())->second;  // appending rows in order is the common case
+  return rows_.try_emplace(row).first->second;
+}
+
+Cell& CellStore::ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells) {
   auto it = LowerBound(cells, column);
   if (it != cells.end() && it->column == column) return it->cell;
   layout_.Renew();
@@ -96,6 +121,34 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
     extent_right_ = std::max(extent_right_, column);
   }
   return cells.emplace(it, column, format)->cell;
+}
+
+void CellStore::Reformat(const Area& area, const std::function<uint32_t(uint32_t)>& reformat,
+                         const std::function<uint32_t(int, int)>& shown) {
+  // `next` is the first stored row at or after the one visited: rows are found by walking
+  // down beside the area, and a row created for it goes in just before `next`.
+  auto next = rows_.lower_bound(area.top);
+  const auto width = static_cast<size_t>(area.right - area.left + 1);
+  for (int row = area.top; row <= area.bottom; ++row) {
+    while (next != rows_.end() && next->first < row) ++next;
+    Row* cells = next != rows_.end() && next->first == row ? &next->second : nullptr;
+    for (int column = area.left; column <= area.right; ++column) {
+      if (cells != nullptr) {
+        auto it = LowerBound(*cells, column);
+        if (it != cells->end() && it->column == column) {
+          Touch(row, column);
+          it->cell.format = reformat(it->cell.format);
+          continue;
+        }
+      }
+      const uint32_t base = shown(row, column);
+      const uint32_t changed = reformat(base);
+      if (changed == base) continue;
+      Touch(row, column);
+      if (cells == nullptr) cells = &rows_.emplace_hint(next, row, Row())->second;
+      ObtainInRow(*cells, column, changed, width);
+    }
+  }
 }
 
 void CellStore::Erase(int row, int column) {

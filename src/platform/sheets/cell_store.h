@@ -60,12 +60,28 @@ class CellStore {
   // `row_cells` is how many cells the row is about to hold when it is new (a block
   // written a row at a time): it then takes exactly that room at once.
   Cell& Obtain(int row, int column, uint32_t format, size_t row_cells = 0);
+  // Gives the cells of `area` new formats in one walk down its rows, without a lookup
+  // per cell: an existing cell's format becomes reformat(format), handed out as Find
+  // would; where no cell is, one is created (as Obtain would) only when
+  // reformat(shown(row, column)) differs from the format shown there. Row by row, left to
+  // right.
+  void Reformat(const Area& area, const std::function<uint32_t(uint32_t)>& reformat,
+                const std::function<uint32_t(int row, int column)>& shown);
   void Erase(int row, int column);
   // Removes every cell of `area`.
   void EraseArea(const Area& area);
   // Gives back the spare capacity of `row` once a block has been written into it: cells
   // arrive one by one, and a doubled vector would hold up to twice what it needs.
   void TightenRow(int row);
+  void TightenRow(Row& cells);
+  // Writing a block a row at a time looks each row up once, not once per cell (in a large
+  // sheet every step down the row map is a miss of the cache): FindRow gives the row's
+  // cells, null when it holds none; FindIn and ObtainIn act as Find and Obtain on them,
+  // ObtainIn creating the row when `cells` is null. `cells` stays valid while nothing
+  // else changes the store's rows (Erase may remove the row).
+  Row* FindRow(int row);
+  Cell* FindIn(Row* cells, int row, int column);
+  Cell& ObtainIn(Row*& cells, int row, int column, uint32_t format, size_t row_cells);
   // Adds `cells` (sorted by column, at least one) as `row`, below every row the store
   // holds: a store built a row at a time, as a sheet read from a file is, takes no lookup
   // per cell and no spare room.
@@ -128,6 +144,10 @@ class CellStore {
 
  private:
   static Row::iterator LowerBound(Row& row, int column);
+  // Obtain within a row already found.
+  Cell& ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells);
+  // The row, created empty when missing.
+  Row& RowFor(int row);
   static Row::const_iterator LowerBound(const Row& row, int column);
 
   // A new version for a change of one cell, remembered; for any other change, not.

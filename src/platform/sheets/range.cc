@@ -457,6 +457,7 @@ void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode
   std::unordered_map<std::string, std::unordered_map<uint32_t, uint32_t>> implied_cache;
   for (const Area& a : range.AreaList())
     for (int row = a.top; row <= a.bottom; ++row) {
+      CellStore::Row* cells = s.cells_.FindRow(row);
       for (int column = a.left; column <= a.right; ++column) {
         const Variant& element = Pick(value, row - a.top + 1, column - a.left + 1);
         CellFormula formula;
@@ -478,14 +479,18 @@ void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode
         // other programs) may rely on that.
         if (stored.IsString() && !IsValidUtf8(stored.String())) stored = Variant(ValidUtf8(stored.String()));
         if (!formula && stored.IsEmpty()) {
-          if (Cell* cell = s.cells_.Find(row, column)) {
+          if (Cell* cell = s.cells_.FindIn(cells, row, column)) {
             cell->value = Variant();
             cell->formula.reset();
-            if (cell->format == s.LineFormat(row, column)) s.cells_.Erase(row, column);
+            if (cell->format == s.LineFormat(row, column)) {
+              s.cells_.Erase(row, column);
+              cells = s.cells_.FindRow(row);  // the row goes with its last cell
+            }
           }
           continue;
         }
-        Cell& cell = s.cells_.Obtain(row, column, s.LineFormat(row, column), static_cast<size_t>(a.right - column + 1));
+        Cell& cell =
+            s.cells_.ObtainIn(cells, row, column, s.LineFormat(row, column), static_cast<size_t>(a.right - column + 1));
         cell.value = std::move(stored);
         cell.formula = std::move(formula);
         if (!implied.empty() && formats.Get(cell.format).number_format == "General") {
@@ -499,7 +504,7 @@ void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode
           cell.format = it->second;
         }
       }
-      if (a.right > a.left) s.cells_.TightenRow(row);
+      if (a.right > a.left && cells != nullptr) s.cells_.TightenRow(*cells);
     }
 }
 
@@ -585,16 +590,7 @@ void RangeAccess::Modify(const Range& range, const std::function<void(CellFormat
       }
       continue;
     }
-    for (int row = a.top; row <= a.bottom; ++row)
-      for (int column = a.left; column <= a.right; ++column) {
-        if (Cell* cell = s.cells_.Find(row, column)) {
-          cell->format = convert(cell->format);
-        } else {
-          uint32_t base = s.LineFormat(row, column);
-          uint32_t changed = convert(base);
-          if (changed != base) s.cells_.Obtain(row, column, changed);
-        }
-      }
+    s.cells_.Reformat(a, convert, [&](int row, int column) { return s.LineFormat(row, column); });
   }
   s.NotifyFormats(range.AreaList());
 }

@@ -22,6 +22,7 @@
 #include "open_warnings.h"
 #include "platform/app/application.h"
 #include "platform/system/files.h"
+#include "platform/system/memory_reuse.h"
 #include "platform/system/services.h"
 #include "platform/values/regional_style.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
@@ -283,6 +284,7 @@ void RunTerminal(velmora_app::Session& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepFreedMemoryForReuse();
   // Nothing printed reaches the terminal with its control characters raw, whatever text
   // from outside it carries.
   velmora_app::TerminalGuard guard_out(std::cout);

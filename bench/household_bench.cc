@@ -54,6 +54,7 @@
 #include "income/period_columns.h"
 #include "memory_probe.h"
 #include "platform/sheets/range.h"
+#include "platform/system/memory_reuse.h"
 #include "platform/values/conversions.h"
 #include "testing/subsystem_fixture.h"
 #include "transactions/entry_points.h"
@@ -306,6 +307,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: household_bench build|open|calculate|load|add|save|load-alone DIR TRANSACTIONS\n");
     return 2;
   }
+  // The allocator kept as the program keeps it: what is timed is what a user waits for.
+  platform::KeepFreedMemoryForReuse();
   try {
     return velmora::Run(argv[1], argv[2], std::atol(argv[3]));
   } catch (const std::exception& e) {

@@ -92,6 +92,17 @@ class SaveBackTest : public SubsystemTest {
     (ws ? ws : ws_)->Cells(lRow, lColumn).SetValue(v);
   }
 
+  // The two Breakdown rows exchange their places, as sorting the sheet would leave them.
+  void ExchangeRows(long lFirst, long lSecond) {
+    ws_->Unprotect("");
+    auto a = ws_->Cells(lFirst, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+    auto b = ws_->Cells(lSecond, p_.lFirstColumn).Resize(1, p_.lColumnCount);
+    const Variant va = a.Value(), vb = b.Value();
+    a.SetValue(vb);
+    b.SetValue(va);
+    ProtectSheetByType(ws_, shtBreakdown);
+  }
+
   // The book's cell of the account's data-sheet row that holds the amount, by column.
   Variant BookCell(const std::string& sAccount, const char* sID, long TASSheetParams::*column) {
     TASSheetParams p;
@@ -306,13 +317,7 @@ TEST_F(SaveBackTest, ASortedBreakdownWritesEachAdjustmentSideIntoItsOwnSide) {
   // descending would leave them; then the user moves the minus side to Travel.
   const long lMinus = Row("<Adj>", -10), lPlus = Row("<Adj>", 10);
   const std::string sAdj = IdOf(lMinus);
-  ws_->Unprotect("");
-  auto a = ws_->Cells(lMinus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
-  auto b = ws_->Cells(lPlus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
-  const Variant va = a.Value(), vb = b.Value();
-  a.SetValue(vb);
-  b.SetValue(va);
-  ProtectSheetByType(ws_, shtBreakdown);
+  ExchangeRows(lMinus, lPlus);
   Edit(lPlus, p_.lCategoryColumn, Variant("Travel"));  // now the minus side's row
   Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
   Save(2);
@@ -328,13 +333,7 @@ TEST_F(SaveBackTest, BothSidesInTheSameCategoryAreToldApartByTheirAmountsSign) {
   // moves the adjustment to 2026 Mar, and the user describes the plus side's row.
   const long lMinus = Row("<Adj>", -10), lPlus = Row("<Adj>", 10);
   const std::string sAdj = IdOf(lMinus);
-  ws_->Unprotect("");
-  auto a = ws_->Cells(lMinus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
-  auto b = ws_->Cells(lPlus, p_.lFirstColumn).Resize(1, p_.lColumnCount);
-  const Variant va = a.Value(), vb = b.Value();
-  a.SetValue(vb);
-  b.SetValue(va);
-  ProtectSheetByType(ws_, shtBreakdown);
+  ExchangeRows(lMinus, lPlus);
   ASSERT_EQ(Row("<Adj>", 10), lMinus);
   TADJSheetParams q;
   ASSERT_TRUE(bADJReadSheetParams(q));

@@ -93,38 +93,41 @@ StatementMatcher::Key StatementMatcher::KeyOf(size_t k, bool bAnyDate) const {
 }
 
 StatementMatcher::StatementMatcher(const Collection<CTransaction>& colStatement) : colStatement_(colStatement) {
-  const auto n = static_cast<size_t>(colStatement.Count());
-  vTransactions_.reserve(n);
-  for (const auto& t : colStatement) vTransactions_.push_back(t.get());
-  vTaken_.assign(n, false);
-  byID_.Build(
-      n,
-      [&](size_t k, uint64_t& hash) {
-        if (!bStatementID(vTransactions_[k]->sID)) return false;
-        hash = Hash(vTransactions_[k]->sID);
-        return true;
-      },
-      [&](size_t a, size_t b) { return vTransactions_[a]->sID == vTransactions_[b]->sID; });
-  byDate_.Build(
-      n,
-      [&](size_t k, uint64_t& hash) {
-        hash = Hash(KeyOf(k, false));
-        return true;
-      },
-      [&](size_t a, size_t b) { return KeyOf(a, false) == KeyOf(b, false); });
+  vTransactions_.reserve(static_cast<size_t>(colStatement.Count()));
+  for (const auto& t : colStatement) {
+    vTransactions_.push_back(t.get());
+    bHasID_[bStatementID(t->sID)] = true;
+    bHasUndated_ = bHasUndated_ || t->lDate == NULL_LONG;
+  }
+  vTaken_.assign(vTransactions_.size(), false);
 }
 
-void StatementMatcher::IndexAnyDate() {
-  if (bAnyDateIndexed_) return;
-  bAnyDateIndexed_ = true;
-  byAnyDate_.Build(
-      vTransactions_.size(),
-      [&](size_t k, uint64_t& hash) {
-        if (vTaken_[k]) return false;
-        hash = Hash(KeyOf(k, true));
-        return true;
-      },
-      [&](size_t a, size_t b) { return KeyOf(a, true) == KeyOf(b, true); });
+StatementMatcher::Index& StatementMatcher::Indexed(By by) {
+  Index& index = indexes_[by];
+  if (bIndexed_[by]) return index;
+  bIndexed_[by] = true;
+  const size_t n = vTransactions_.size();
+  if (by == kByID) {
+    index.Build(
+        n,
+        [&](size_t k, uint64_t& hash) {
+          if (vTaken_[k] || !bStatementID(vTransactions_[k]->sID)) return false;
+          hash = Hash(vTransactions_[k]->sID);
+          return true;
+        },
+        [&](size_t a, size_t b) { return vTransactions_[a]->sID == vTransactions_[b]->sID; });
+  } else {
+    const bool bAnyDate = by == kByAnyDate;
+    index.Build(
+        n,
+        [&](size_t k, uint64_t& hash) {
+          if (vTaken_[k]) return false;
+          hash = Hash(KeyOf(k, bAnyDate));
+          return true;
+        },
+        [&](size_t a, size_t b) { return KeyOf(a, bAnyDate) == KeyOf(b, bAnyDate); });
+  }
+  return index;
 }
 
 long StatementMatcher::lLatestMatch(Index& index, Index::Group* group, const CTransaction& row, long lBest) {
@@ -144,24 +147,26 @@ std::shared_ptr<CTransaction> StatementMatcher::TakeMatch(const CTransaction& ro
   const bool bRowID = bStatementID(row.sID);
   const double dRowCents = dCents(row.dAmount);
   long lBest = -1;
-  if (bRowID) {
-    auto* group = byID_.Find(Hash(row.sID), [&](uint32_t k) { return vTransactions_[k]->sID == row.sID; });
-    lBest = lLatestMatch(byID_, group, row, lBest);
+  if (bRowID && bHasID_[true]) {
+    Index& byID = Indexed(kByID);
+    auto* group = byID.Find(Hash(row.sID), [&](uint32_t k) { return vTransactions_[k]->sID == row.sID; });
+    lBest = lLatestMatch(byID, group, row, lBest);
   }
-  auto latest = [&](Index& index, bool bAnyDate, const Key& key) {
+  auto latest = [&](By by, const Key& key) {
+    Index& index = Indexed(by);
+    const bool bAnyDate = by == kByAnyDate;
     auto* group = index.Find(Hash(key), [&](uint32_t k) { return KeyOf(k, bAnyDate) == key; });
     lBest = lLatestMatch(index, group, row, lBest);
   };
   // A row with a statement ID compares by the other fields only with transactions
   // without one.
   for (const bool bID : {false, true}) {
-    if (bID && bRowID) continue;
+    if ((bID && bRowID) || !bHasID_[bID]) continue;
     if (row.lDate == NULL_LONG) {
-      IndexAnyDate();
-      latest(byAnyDate_, true, Key{bID, row.enType, dRowCents, NULL_LONG});
+      latest(kByAnyDate, Key{bID, row.enType, dRowCents, NULL_LONG});
     } else {
-      latest(byDate_, false, Key{bID, row.enType, dRowCents, row.lDate});
-      latest(byDate_, false, Key{bID, row.enType, dRowCents, NULL_LONG});
+      latest(kByDate, Key{bID, row.enType, dRowCents, row.lDate});
+      if (bHasUndated_) latest(kByDate, Key{bID, row.enType, dRowCents, NULL_LONG});
     }
   }
   if (lBest < 0) return nullptr;

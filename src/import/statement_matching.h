@@ -77,9 +77,12 @@ class StatementMatcher {
     std::vector<uint32_t> vPositions_;
   };
 
-  // Indexes the transactions left by type and cents alone, when the first undated row
-  // asks for them: most sheets have none.
-  void IndexAnyDate();
+  // The index of statement IDs, of keys with their own dates, or of keys of any date,
+  // built when the first row asks for it, of the transactions not taken by then. Each
+  // costs memory in proportion to the statement, and most loads need one or two: rows
+  // loaded from a bank before compare by ID, and only undated rows ask for any date.
+  enum By { kByID, kByDate, kByAnyDate, kIndexes };
+  Index& Indexed(By by);
   // The latest position in the group above lBest whose transaction `row` duplicates.
   long lLatestMatch(Index& index, Index::Group* group, const CTransaction& row, long lBest);
   Key KeyOf(size_t k, bool bAnyDate) const;
@@ -87,10 +90,12 @@ class StatementMatcher {
   const Collection<CTransaction>& colStatement_;
   std::vector<const CTransaction*> vTransactions_;
   std::vector<bool> vTaken_;
-  Index byID_;       // transactions with a statement ID
-  Index byDate_;     // by type, cents and own date
-  Index byAnyDate_;  // by type and cents, lDate NULL_LONG
-  bool bAnyDateIndexed_ = false;
+  Index indexes_[kIndexes];
+  bool bIndexed_[kIndexes] = {false, false, false};
+  // Whether the statement has transactions with a statement ID ([true]) and without one
+  // ([false]), and undated ones: a key no transaction has is not looked up.
+  bool bHasID_[2] = {false, false};
+  bool bHasUndated_ = false;
 };
 
 }  // namespace velmora

@@ -59,21 +59,34 @@ class Random {
   uint64_t state_;
 };
 
+// What a statement may hold: most statements mix every kind, but one from a bank has
+// only statement IDs and dates, and one typed in may have no statement ID at all.
+struct StatementShape {
+  bool bWithID = true;
+  bool bWithoutID = true;
+  bool bUndated = true;
+};
+
 // Few distinct values of every compared field, so that duplicates abound: statement IDs
 // shared by several transactions, rows with and without them, amounts equal only in cents
 // (and 0 against -0), undated rows and transactions, texts contained in other letter case.
-std::shared_ptr<CTransaction> RandomTransaction(Random& rnd, bool bRow) {
+std::shared_ptr<CTransaction> RandomTransaction(Random& rnd, bool bRow, const StatementShape& shape = {}) {
   static const std::vector<std::string> kIDs = {"B1", "B2", "B3", "M20240101000001", "", "", ""};
+  static const std::vector<std::string> kStatementIDs = {"B1", "B2", "B3"};
+  static const std::vector<std::string> kOtherIDs = {"M20240101000001", ""};
   static const std::vector<long> kTypes = {ttBankStatement, ttBankStatement, ttUncleared};
   static const std::vector<double> kAmounts = {10, 10.001, 9.999, 0, -0.0, 0.004, 1.005, 1.015};
   static const std::vector<long> kDates = {45292, 45293, 45294, NULL_LONG};
+  static const std::vector<long> kDays = {45292, 45293, 45294};
   static const std::vector<std::string> kDescriptions = {"", "", "", "Coffee shop", "RENT to landlord"};
   static const std::vector<std::string> kNames = {"", "", "", "shop", "Rent", "landlord"};
   auto t = std::make_shared<CTransaction>();
-  t->sID = rnd.Pick(kIDs);
+  t->sID = bRow || (shape.bWithID && shape.bWithoutID) ? rnd.Pick(kIDs)
+           : shape.bWithID                             ? rnd.Pick(kStatementIDs)
+                                                       : rnd.Pick(kOtherIDs);
   t->enType = rnd.Pick(kTypes);
   t->dAmount = rnd.Pick(kAmounts);
-  t->lDate = rnd.Pick(kDates);
+  t->lDate = bRow || shape.bUndated ? rnd.Pick(kDates) : rnd.Pick(kDays);
   // Rows mostly carry descriptions and statement transactions names and memos, but either
   // may carry both.
   t->sDescription = bRow || rnd.Below(5) == 0 ? rnd.Pick(kDescriptions) : "";
@@ -88,10 +101,13 @@ TEST(StatementMatcherTest, TakesWhatComparingWithEveryRemainingTransactionTakes)
     Random rnd(seed);
     const size_t nRows = rnd.Below(40);
     const size_t nStatement = rnd.Below(40);
+    StatementShape shape;
+    if (seed % 3 != 0) (seed % 3 == 1 ? shape.bWithoutID : shape.bWithID) = false;
+    shape.bUndated = seed % 2 == 0;
     std::vector<std::shared_ptr<CTransaction>> vRows;
     for (size_t i = 0; i < nRows; ++i) vRows.push_back(RandomTransaction(rnd, true));
     Collection<CTransaction> colScanned;
-    for (size_t i = 0; i < nStatement; ++i) colScanned.Add(RandomTransaction(rnd, false));
+    for (size_t i = 0; i < nStatement; ++i) colScanned.Add(RandomTransaction(rnd, false, shape));
     Collection<CTransaction> colIndexed = colScanned;
 
     const auto vExpected = ScanEveryTransaction(vRows, colScanned);

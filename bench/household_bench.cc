@@ -295,7 +295,7 @@ int Run(const std::string& op, const std::string& dir, long n) {
       }
     }
   }
-  std::printf("%s %ld %.3f %.3f %.0f\n", op.c_str(), n, seconds, cpu, platform::bench::PeakResidentMegabytes());
+  std::printf("%s %ld %.4f %.4f %.0f\n", op.c_str(), n, seconds, cpu, platform::bench::PeakResidentMegabytes());
   return 0;
 }
 

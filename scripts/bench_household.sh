@@ -7,7 +7,8 @@
 # checks that the Income Statement's monthly figures agree to the cent with the tool's
 # monthly report of the same transactions before it prints how much longer the tool
 # takes than our open + Calculate. Last, it times Load Bank Statement of 5,000 and 50,000
-# transactions into an account of as many rows, alone in its book.
+# transactions into an account of as many rows, alone in its book, over several rounds
+# (VELMORA_LOAD_ROUNDS, default 7).
 # Usage: scripts/bench_household.sh [transactions...]   (default: 100000 1000000)
 # Needs the benchmark built (scripts/build.sh household_bench). VELMORA_BENCH_DIR keeps
 # the books (default: a temporary folder removed at the end).
@@ -94,15 +95,26 @@ for n in "${sizes[@]}"; do
 done
 
 # The analysis and load of a statement alone: n transactions, half of them already on
-# the account's n rows.
-echo "== Load Bank Statement of n transactions into an account of n rows"
-alone=()
-for n in 5000 50000; do
-  line=$("$bench" load-alone "$files" "$n")
-  alone+=("$(echo "$line" | awk '{ print ($3 > 0.001 ? $3 : 0.001) }')")
-  echo "$line" | awk '{ printf "  %-10s %8.3f s  (processor %7.3f s)  peak %6s MB\n", $2, $3, $4, $5 }'
+# the account's n rows. A 5,000 load takes a few hundredths of a second, where one
+# process's luck shows, so the two sizes take turns for several rounds and the growth is
+# that of the medians.
+rounds=${VELMORA_LOAD_ROUNDS:-7}
+echo "== Load Bank Statement of n transactions into an account of n rows ($rounds rounds, medians)"
+declare -A alone
+for ((r = 0; r < rounds; r++)); do
+  for n in 5000 50000; do
+    alone[$n]+="$("$bench" load-alone "$files" "$n" | awk '{ print $3, $4, $5 }')"$'\n'
+  done
 done
-printf '  growth: x%.1f per 10x\n' "$(echo "${alone[1]} / ${alone[0]}" | bc -l)"
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+declare -A middle
+for n in 5000 50000; do
+  middle[$n]=$(printf '%s' "${alone[$n]}" | awk '{ print $1 }' | median)
+  cpu=$(printf '%s' "${alone[$n]}" | awk '{ print $2 }' | median)
+  peak=$(printf '%s' "${alone[$n]}" | awk '{ print $3 }' | sort -n | tail -1)
+  printf '  %-10s %8.4f s  (processor %7.4f s)  peak %6s MB\n' "$n" "${middle[$n]}" "$cpu" "$peak"
+done
+printf '  growth: x%.1f per 10x\n' "$(echo "${middle[50000]} / ${middle[5000]}" | bc -l)"
 
 if [ ${#sizes[@]} -ge 2 ]; then
   echo "== growth"

@@ -105,7 +105,7 @@ class WorkbookEvaluationContext : public EvaluationContext {
   bool has_last_ = false;
   std::unordered_map<const Worksheet*, std::optional<Area>> used_areas_;
   const Worksheet* cursor_sheet_ = nullptr;
-  std::map<int, CellStore::Row>::const_iterator cursor_;
+  CellStore::RowMap::const_iterator cursor_;
 
   // The stored rows of a sheet laid out in one array, made as soon as calculations, the
   // read at hand included, read half as many rows of the sheet as it stores (so making

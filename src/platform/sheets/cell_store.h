@@ -1,7 +1,7 @@
 // The cells of one worksheet, stored sparsely: only cells that hold a value, a formula or
 // a format of their own exist. Rows are kept in an ordered map of row number to a
 // column-sorted vector of cells, which gives:
-//   - an empty sheet costs nothing, whatever the sheet size;
+//   - an empty sheet costs next to nothing, whatever the sheet size;
 //   - reading or writing a block visits only the rows of the block (O(cells of the block));
 //   - inserting or deleting entire rows re-keys only the rows below (O(rows moved)), and a
 //     partial shift moves only the cells of its band.
@@ -21,6 +21,7 @@
 
 #include "platform/formula/formula.h"
 #include "platform/formula/reference.h"
+#include "platform/sheets/node_pool.h"
 #include "platform/values/variant.h"
 
 namespace platform {
@@ -49,6 +50,9 @@ class CellStore {
     int column;
   };
   using Row = std::vector<Entry>;  // sorted by column
+  // The rows by number. Their nodes lie side by side in a pool of the store's own, in the
+  // order they were made (see node_pool.h).
+  using RowMap = std::map<int, Row, std::less<int>, PoolAllocator<std::pair<const int, Row>>>;
 
   const Cell* Find(int row, int column) const;
   Cell* Find(int row, int column);
@@ -113,8 +117,8 @@ class CellStore {
   void ForEachCell(const std::function<void(int row, int column, const Cell&)>& visit) const;
 
   // The rows that hold at least one cell, from `first` to `last`, ascending.
-  const std::map<int, Row>& Rows() const { return rows_; }
-  std::map<int, Row>& MutableRows() {
+  const RowMap& Rows() const { return rows_; }
+  RowMap& MutableRows() {
     TouchAll();
     return rows_;
   }
@@ -171,7 +175,7 @@ class CellStore {
     void Renew() { value = Next(); }
   };
 
-  std::map<int, Row> rows_;
+  RowMap rows_;
   Stamp layout_;
   // The first and last columns holding a cell, kept while cells are only added; any
   // removal or move forgets them until the next Extent. Evaluation asks for the extent of

@@ -293,14 +293,18 @@ void CellStore::InsertRows(int first, int count, int band_left, int band_right, 
   if (band_left <= 1 && band_right >= max_column) {
     // Entire rows: re-key the rows below, from the bottom up so keys never collide;
     // each re-keyed row goes back just before the one moved previously (O(1) per row).
+    // A row is moved out of its node rather than the node extracted: the node goes back
+    // to the pool and is taken again at once, and no node handle holds on to the pool
+    // (see node_pool.h).
     auto it = rows_.end();
     while (it != rows_.begin()) {
       auto current = std::prev(it);
       if (current->first < first) break;
-      auto node = rows_.extract(current);
-      if (node.key() + count > max_row) continue;  // pushed off the sheet
-      node.key() += count;
-      it = rows_.insert(it, std::move(node));
+      const int row = current->first;
+      Row cells = std::move(current->second);
+      rows_.erase(current);
+      if (row + count > max_row) continue;  // pushed off the sheet
+      it = rows_.emplace_hint(it, row + count, std::move(cells));
     }
     return;
   }
@@ -324,9 +328,10 @@ void CellStore::DeleteRows(int first, int count, int band_left, int band_right, 
     rows_.erase(rows_.lower_bound(first), rows_.lower_bound(end));
     for (auto it = rows_.lower_bound(end); it != rows_.end();) {
       auto next = std::next(it);
-      auto node = rows_.extract(it);
-      node.key() -= count;
-      rows_.insert(next, std::move(node));
+      const int row = it->first;
+      Row cells = std::move(it->second);
+      rows_.erase(it);
+      rows_.emplace_hint(next, row - count, std::move(cells));
       it = next;
     }
     return;

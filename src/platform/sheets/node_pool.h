@@ -15,6 +15,11 @@
 // than its container: the containers sharing one are used on one thread at a time.
 // A sanitizer build takes every node from the heap, where a node used after it was freed
 // is caught.
+//
+// Move elements between nodes rather than extract nodes: the node handles of this
+// standard library (GCC 12) never destroy the copy of the allocator they hold once their
+// node is inserted again, and with it a reference to the pool, which then outlives its
+// container with all its blocks.
 #pragma once
 
 #include <algorithm>

@@ -44,19 +44,15 @@ TEST(NodePoolTest, APooledMapDoesWhatAPlainOneDoesThroughCopiesMovesAndSwaps) {
         pooled[m].erase(key);
         plain[m].erase(key);
         break;
-      case 5: {  // re-keying a row, as moving rows does
-        auto node = pooled[m].extract(key);
-        if (node && !pooled[m].count(key + 1)) {
-          node.key() = key + 1;
-          pooled[m].insert(std::move(node));
-          auto plain_node = plain[m].extract(key);
-          plain_node.key() = key + 1;
-          plain[m].insert(std::move(plain_node));
-        } else if (node) {
-          pooled[m].insert(std::move(node));
+      case 5:  // re-keying a row, as moving rows does
+        if (auto it = pooled[m].find(key); it != pooled[m].end() && !pooled[m].count(key + 1)) {
+          std::string moved = std::move(it->second);
+          pooled[m].erase(it);
+          pooled[m].emplace(key + 1, std::move(moved));
+          plain[m][key + 1] = plain[m][key];
+          plain[m].erase(key);
         }
         break;
-      }
       case 6:  // a copy starts a pool of its own; the original stays as it was
         if (below(10) == 0) {
           Pooled copy = pooled[m];

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    std::string text = velmora::DecodeStatementText(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string text = velmora::DecodeStatementText(std::string(reinterpret_cast<const char*>(data), size));
     velmora::CreateXMLFromOFX(text);
     velmora::ReadXMLStatement(text);
   } catch (const velmora::AccountsError&) {

@@ -30,7 +30,7 @@ void ReadStatementFile(const std::string& sFileName, std::string& sText) {
       Raise(glUSER_ERROR, "'" + sFileName + "' is larger than 256 MB, too large for a bank statement.");
     case platform::RegularFileRead::Outcome::kRead: break;
   }
-  sText = DecodeStatementText(file.bytes);
+  sText = DecodeStatementText(std::move(file.bytes));
 }
 
 bool bCreateXMLFromOFX(std::string& sText) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "platform/system/encoding.h"
@@ -261,19 +262,24 @@ Declared FromXMLDeclaration(std::string_view head) {
 
 }  // namespace
 
-std::string DecodeStatementText(std::string_view bytes) {
+std::string DecodeStatementText(std::string bytes) {
   CheckStatementBytes(bytes);
   const platform::DetectedEncoding marked = platform::DetectEncoding(bytes);
-  if (marked.mark_length > 0) return platform::Decode(bytes.substr(marked.mark_length), marked.encoding);
+  const std::string_view view = bytes;
+  if (marked.mark_length > 0) return platform::Decode(view.substr(marked.mark_length), marked.encoding);
 
   // A declaration stands before the first element; a long header is no header.
-  std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 4096));
+  std::string_view head = view.substr(0, std::min<size_t>(view.size(), 4096));
   size_t first_tag = head.find("<OFX>");
   Declared declared = FromXMLDeclaration(head);
   if (declared == Declared::kNothing) declared = FromOFXHeader(head.substr(0, first_tag));
 
-  if (declared == Declared::kWindows1252) return platform::DecodeWindows1252(bytes);
-  if (platform::IsValidUtf8(bytes)) return std::string(bytes);
+  // Text that reads as itself is handed on, not copied: a statement is often megabytes of
+  // plain ASCII, the same in each encoding it may declare.
+  if (declared == Declared::kWindows1252) {
+    return platform::IsAscii(bytes) ? std::move(bytes) : platform::DecodeWindows1252(bytes);
+  }
+  if (platform::IsValidUtf8(bytes)) return bytes;
   return platform::DecodeWindows1252(bytes);
 }
 

@@ -80,6 +80,6 @@ void CheckStatementBytes(std::string_view bytes);
 // Without a usable declaration, text that is valid UTF-8 is read as UTF-8 and anything
 // else as Windows-1252. Text declared UTF-8 that is not valid UTF-8 is read as
 // Windows-1252 too, which keeps every byte a character instead of losing some.
-std::string DecodeStatementText(std::string_view bytes);
+std::string DecodeStatementText(std::string bytes);
 
 }  // namespace velmora

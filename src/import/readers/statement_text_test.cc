@@ -130,6 +130,7 @@ TEST(StatementTextTest, StatementTextIsReadInTheEncodingItDeclaresOrShows) {
       // Declared 1252, and bytes that would read as UTF-8 too: the declaration decides.
       {"declared 1252 wins over UTF-8-looking bytes", "CHARSET:1252\n<OFX>\xC3\x89",
        "CHARSET:1252\n<OFX>\xC3\x83\xE2\x80\xB0"},
+      {"declared 1252, plain ASCII", "CHARSET:1252\n<OFX>CAFE 5", "CHARSET:1252\n<OFX>CAFE 5"},
       {"OFX header declares ISO-8859-1", "CHARSET:ISO-8859-1\n<OFX>" + cp1252, "CHARSET:ISO-8859-1\n<OFX>" + utf8},
       {"XML declaration of UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8,
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OFX>" + utf8},

@@ -1,5 +1,8 @@
 #include "platform/values/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/values/wildcard.h"
 
 namespace platform {
@@ -93,13 +96,27 @@ char32_t NextUtf8(std::string_view bytes, size_t& pos) {
   return value;
 }
 
+namespace {
+
+// Where the first byte at or after `pos` of 0x80 or above is, or the size. Eight bytes at
+// a time: text is mostly ASCII.
+size_t SkipAscii(std::string_view bytes, size_t pos) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (uint64_t word; pos + sizeof word <= bytes.size(); pos += sizeof word) {
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view bytes) { return SkipAscii(bytes, 0) == bytes.size(); }
+
 bool IsValidUtf8(std::string_view bytes) {
   size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
+  while ((pos = SkipAscii(bytes, pos)) < bytes.size()) {
     size_t start = pos;
     // A U+FFFD read from three bytes is the character itself; from one byte, a fault.
     if (NextUtf8(bytes, pos) == 0xFFFD && pos - start != 3) return false;

@@ -36,6 +36,8 @@ void AppendUtf8(std::string& out, char32_t code_point);
 // surrogate, beyond U+10FFFF, truncated).
 char32_t NextUtf8(std::string_view bytes, size_t& pos);
 bool IsValidUtf8(std::string_view bytes);
+// Whether every byte is below 0x80.
+bool IsAscii(std::string_view bytes);
 // The text with every byte that is not part of a valid UTF-8 sequence as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 

@@ -163,5 +163,24 @@ TEST(Utf8Test, InvalidBytesBecomeTheReplacementCharacter) {
   }
 }
 
+// Text is scanned eight bytes at a time: a byte above ASCII is found at every place in a
+// word and in the tail after the last whole word.
+TEST(Utf8Test, AByteAboveAsciiIsFoundWhereverItStands) {
+  for (size_t length : {0, 1, 7, 8, 9, 16, 23}) {
+    const std::string ascii(length, 'a');
+    EXPECT_TRUE(IsAscii(ascii)) << length;
+    EXPECT_TRUE(IsValidUtf8(ascii)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string text = ascii;
+      text[at] = '\xE9';  // é in Windows-1252: neither ASCII nor UTF-8
+      EXPECT_FALSE(IsAscii(text)) << length << " at " << at;
+      EXPECT_FALSE(IsValidUtf8(text)) << length << " at " << at;
+      text.replace(at, 1, "\xC3\xA9");  // é in UTF-8
+      EXPECT_FALSE(IsAscii(text)) << length << " at " << at;
+      EXPECT_TRUE(IsValidUtf8(text)) << length << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

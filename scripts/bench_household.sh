@@ -3,12 +3,12 @@
 # the household benchmark at each size, then times, each in a process of its own, opening
 # it, Calculate (cold), Load Bank Statement of a statement half overlapping the last
 # account, Add Transactions of one row, and Save; prints the growth of each per 10x of
-# transactions. Where ledger or hledger (Debian packages of those names) is installed, it
+# transactions (each command is run several times, VELMORA_BENCH_ROUNDS, default 7, and
+# its median taken: a command of a few milliseconds shows one process's luck). Where ledger or hledger (Debian packages of those names) is installed, it
 # checks that the Income Statement's monthly figures agree to the cent with the tool's
 # monthly report of the same transactions before it prints how much longer the tool
 # takes than our open + Calculate. Last, it times Load Bank Statement of 5,000 and 50,000
-# transactions into an account of as many rows, alone in its book, over several rounds
-# (VELMORA_LOAD_ROUNDS, default 7).
+# transactions into an account of as many rows, alone in its book, over as many rounds.
 # Usage: scripts/bench_household.sh [transactions...]   (default: 100000 1000000)
 # Needs the benchmark built (scripts/build.sh household_bench). VELMORA_BENCH_DIR keeps
 # the books (default: a temporary folder removed at the end).
@@ -20,6 +20,7 @@ bench=$build/bench/household_bench
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
 ops=(open calculate load add save)
+rounds=${VELMORA_BENCH_ROUNDS:-7}
 tools=()
 command -v ledger >/dev/null && tools+=(ledger)
 command -v hledger >/dev/null && tools+=(hledger)
@@ -71,15 +72,27 @@ agree() {
     }' "$1" "$2"
 }
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# The median wall and processor seconds and the highest peak of `rounds` runs of
+# "household_bench OP DIR N" (lines "OP N seconds processor peak").
+median_run() {
+  local runs="" r
+  for ((r = 0; r < rounds; r++)); do runs+="$("$bench" "$@" | awk '{ print $3, $4, $5 }')"$'\n'; done
+  printf '%s %s %s\n' "$(printf '%s' "$runs" | awk '{ print $1 }' | median)" \
+    "$(printf '%s' "$runs" | awk '{ print $2 }' | median)" "$(printf '%s' "$runs" | awk '{ print $3 }' | sort -n | tail -1)"
+}
+
+echo "(medians of $rounds runs)"
 declare -A took
 for n in "${sizes[@]}"; do
   echo "== $n transactions"
   "$bench" build "$files" "$n" | awk '{ printf "  built in %s s (peak %s MB)\n", $3, $5 }'
   for op in "${ops[@]}"; do
-    line=$("$bench" "$op" "$files" "$n")
-    # A step too quick for the clock counts as a millisecond in the growth.
-    took[$op,$n]=$(echo "$line" | awk '{ print ($3 > 0.001 ? $3 : 0.001) }')
-    echo "$line" | awk '{ printf "  %-10s %8.3f s  (processor %7.3f s)  peak %6s MB\n", $1, $3, $4, $5 }'
+    read -r wall cpu peak <<<"$(median_run "$op" "$files" "$n")"
+    # A step too quick for the clock counts as a tenth of a millisecond in the growth.
+    took[$op,$n]=$(echo "$wall" | awk '{ print ($1 > 0.0001 ? $1 : 0.0001) }')
+    printf '  %-10s %8.4f s  (processor %8.4f s)  peak %6s MB\n' "$op" "$wall" "$cpu" "$peak"
   done
   ours=$(echo "${took[open,$n]} + ${took[calculate,$n]}" | bc -l)
   for tool in "${tools[@]}"; do
@@ -98,7 +111,6 @@ done
 # the account's n rows. A 5,000 load takes a few hundredths of a second, where one
 # process's luck shows, so the two sizes take turns for several rounds and the growth is
 # that of the medians.
-rounds=${VELMORA_LOAD_ROUNDS:-7}
 echo "== Load Bank Statement of n transactions into an account of n rows ($rounds rounds, medians)"
 declare -A alone
 for ((r = 0; r < rounds; r++)); do
@@ -106,7 +118,6 @@ for ((r = 0; r < rounds; r++)); do
     alone[$n]+="$("$bench" load-alone "$files" "$n" | awk '{ print $3, $4, $5 }')"$'\n'
   done
 done
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 declare -A middle
 for n in 5000 50000; do
   middle[$n]=$(printf '%s' "${alone[$n]}" | awk '{ print $1 }' | median)

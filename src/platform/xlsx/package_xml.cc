@@ -19,7 +19,7 @@ std::string AttributeText(pugi::xml_node node, std::string_view name) {
 // (text, a fraction, a number beyond the range of an index).
 // `a` is the node's attribute `name`, found already.
 int IntOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, int fallback) {
-  return IntOf(LocalName(node.name()), a ? std::optional<std::string_view>(a.value()) : std::nullopt, name, fallback);
+  return IntOf(LocalName(node.name()), OptionalValue(a), name, fallback);
 }
 
 int IntOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name, int fallback) {
@@ -37,8 +37,7 @@ int AttributeInt(pugi::xml_node node, std::string_view name, int fallback) {
 
 // An index attribute into a list of `size` entries read before it.
 size_t IndexOf(pugi::xml_node node, pugi::xml_attribute a, std::string_view name, size_t size, const char* what) {
-  return IndexOf(LocalName(node.name()), a ? std::optional<std::string_view>(a.value()) : std::nullopt, name, size,
-                 what);
+  return IndexOf(LocalName(node.name()), OptionalValue(a), name, size, what);
 }
 
 size_t IndexOf(std::string_view element, const std::optional<std::string_view>& value, std::string_view name,

@@ -81,11 +81,18 @@ inline pugi::xml_attribute Attribute(pugi::xml_node node, std::string_view name)
 
 std::string AttributeText(pugi::xml_node node, std::string_view name);
 
-inline bool BoolOf(pugi::xml_attribute a, bool fallback) {
-  if (!a) return fallback;
-  std::string_view v = a.value();
-  return v == "1" || v == "true" || v == "on";
+// The attribute's value; none when the node has no such attribute.
+inline std::optional<std::string_view> OptionalValue(pugi::xml_attribute a) {
+  return a ? std::optional<std::string_view>(a.value()) : std::nullopt;
 }
+
+// A boolean attribute's value, absent or as text.
+inline bool BoolOf(const std::optional<std::string_view>& value, bool fallback) {
+  if (!value) return fallback;
+  return *value == "1" || *value == "true" || *value == "on";
+}
+
+inline bool BoolOf(pugi::xml_attribute a, bool fallback) { return BoolOf(OptionalValue(a), fallback); }
 
 inline bool AttributeBool(pugi::xml_node node, std::string_view name, bool fallback) {
   return BoolOf(Attribute(node, name), fallback);

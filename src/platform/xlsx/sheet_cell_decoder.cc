@@ -69,24 +69,11 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
   return formula;
 }
 
-std::optional<std::string_view> ValueOf(pugi::xml_attribute a) {
-  return a ? std::optional<std::string_view>(a.value()) : std::nullopt;
-}
-
 // The attributes and children of a <c> a cell is read from, found in one pass over each
 // (the first of a name, as Attribute and Child find it).
 CellParts PartsOf(pugi::xml_node c) {
   CellParts parts;
-  for (pugi::xml_attribute a : c.attributes()) {
-    std::string_view name = LocalName(a.name());
-    if (name.size() != 1) continue;
-    if (name[0] == 'r' && !parts.r)
-      parts.r = a.value();
-    else if (name[0] == 's' && !parts.s)
-      parts.s = a.value();
-    else if (name[0] == 't' && !parts.t)
-      parts.t = a.value();
-  }
+  for (pugi::xml_attribute a : c.attributes()) parts.Attribute(LocalName(a.name()), a.value());
   pugi::xml_node is;
   for (pugi::xml_node child : c.children()) {
     if (child.type() != pugi::node_element) continue;
@@ -95,8 +82,8 @@ CellParts PartsOf(pugi::xml_node c) {
       parts.v = child.child_value();
     } else if (name == "f" && !parts.f) {
       parts.f = child.child_value();
-      parts.f_type = ValueOf(Attribute(child, "t"));
-      parts.f_index = ValueOf(Attribute(child, "si"));
+      parts.f_type = OptionalValue(Attribute(child, "t"));
+      parts.f_index = OptionalValue(Attribute(child, "si"));
     } else if (name == "is" && !is) {
       is = child;
     }
@@ -251,19 +238,7 @@ bool SheetCellDecoder::Rows(std::string_view text, size_t& read) {
 
 bool SheetCellDecoder::Row(pugi::xml_node row) {
   RowAttributes attributes;
-  for (pugi::xml_attribute a : row.attributes()) {
-    std::string_view name = LocalName(a.name());
-    if (name == "r" && !attributes.r)
-      attributes.r = a.value();
-    else if (name == "customHeight" && !attributes.custom_height)
-      attributes.custom_height = a.value();
-    else if (name == "ht" && !attributes.height)
-      attributes.height = a.value();
-    else if (name == "hidden" && !attributes.hidden)
-      attributes.hidden = a.value();
-    else if (name == "customFormat" && !attributes.custom_format)
-      attributes.custom_format = a.value();
-  }
+  for (pugi::xml_attribute a : row.attributes()) attributes.Attribute(LocalName(a.name()), a.value());
   tree_cells_.clear();
   for (pugi::xml_node c : row.children())
     if (c.type() == pugi::node_element && LocalName(c.name()) == "c") tree_cells_.push_back(PartsOf(c));
@@ -272,21 +247,18 @@ bool SheetCellDecoder::Row(pugi::xml_node row) {
 
 bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellParts>& cells) {
   const SheetLimits& limits = book_.limits;
-  auto flag = [](const std::optional<std::string_view>& value) {
-    return value && (*value == "1" || *value == "true" || *value == "on");
-  };
   row_number_ = IntOf("row", attributes.r, "r", row_number_ + 1);
   if (row_number_ < 1 || row_number_ > limits.max_rows)
     throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
   if (row_number_ <= last_row_) return false;
-  const bool custom = flag(attributes.custom_height);
-  const bool hidden_row = flag(attributes.hidden);
+  const bool custom = BoolOf(attributes.custom_height, false);
+  const bool hidden_row = BoolOf(attributes.hidden, false);
   // A row of the default height, shown, is as the sheet leaves a row it never set; a
   // book's worth of such rows would otherwise be listed only to be passed over.
   if (custom || hidden_row)
     out_.rows.push_back({row_number_, custom,
                          custom ? ParseDouble(attributes.height.value_or(""), kDefaultRowHeight) : 0.0, hidden_row});
-  if (flag(attributes.custom_format)) return false;
+  if (BoolOf(attributes.custom_format, false)) return false;
   last_row_ = row_number_;
   const int row_number = row_number_;
   const size_t xf_count = book_.xf_is_date.size();

@@ -106,6 +106,14 @@ struct RowTextReader::Cursor {
     return true;
   }
   bool AtEndTag() const { return end - p >= 2 && p[0] == '<' && p[1] == '/'; }
+  // The local name of the element whose start tag begins here, read without moving.
+  bool ElementAhead(std::string_view& local) const {
+    if (p >= end || *p != '<') return false;
+    Cursor ahead{p + 1, end};
+    if (!ahead.Name(local)) return false;
+    local = Local(local);
+    return true;
+  }
 };
 
 RowTextReader::Result RowTextReader::Next(std::string_view text, size_t& at) {
@@ -127,19 +135,8 @@ RowTextReader::Result RowTextReader::Next(std::string_view text, size_t& at) {
 bool RowTextReader::ReadRow(Cursor& in) {
   std::string_view tag;
   bool empty = false;
-  const bool started = in.StartTag(tag, empty, [&](std::string_view name, std::string_view value) {
-    if (name == "r") {
-      if (!row_.r) row_.r = value;
-    } else if (name == "customHeight") {
-      if (!row_.custom_height) row_.custom_height = value;
-    } else if (name == "ht") {
-      if (!row_.height) row_.height = value;
-    } else if (name == "hidden") {
-      if (!row_.hidden) row_.hidden = value;
-    } else if (name == "customFormat") {
-      if (!row_.custom_format) row_.custom_format = value;
-    }
-  });
+  const bool started =
+      in.StartTag(tag, empty, [&](std::string_view name, std::string_view value) { row_.Attribute(name, value); });
   if (!started || Local(tag) != "row") return false;
   if (empty) return true;
   for (;;) {
@@ -153,25 +150,16 @@ bool RowTextReader::ReadRow(Cursor& in) {
 bool RowTextReader::ReadCell(Cursor& in, CellParts& cell) {
   std::string_view tag;
   bool empty = false;
-  const bool started = in.StartTag(tag, empty, [&](std::string_view name, std::string_view value) {
-    if (name.size() != 1) return;
-    if (name[0] == 'r' && !cell.r)
-      cell.r = value;
-    else if (name[0] == 's' && !cell.s)
-      cell.s = value;
-    else if (name[0] == 't' && !cell.t)
-      cell.t = value;
-  });
+  const bool started =
+      in.StartTag(tag, empty, [&](std::string_view name, std::string_view value) { cell.Attribute(name, value); });
   if (!started || Local(tag) != "c") return false;
   if (empty) return true;
   for (;;) {
     in.SkipSpace();
     if (in.AtEndTag()) return in.EndTag(tag);
-    Cursor peek = in;
-    std::string_view child;
-    if (peek.AtEnd() || *peek.p != '<' || (++peek.p, !peek.Name(child))) return false;
+    std::string_view local;
+    if (!in.ElementAhead(local)) return false;
     // A second element of a name the cell reads (the tree reads the first) is left to it.
-    const std::string_view local = Local(child);
     if (local == "v") {
       if (cell.v || !ReadText(
                         in, [](std::string_view, std::string_view) {}, cell.v))
@@ -225,11 +213,10 @@ bool RowTextReader::ReadInline(Cursor& in, CellParts& cell) {
         if (!in.EndTag(tag)) return false;
         break;
       }
-      Cursor peek = in;
       std::string_view child;
-      if (peek.AtEnd() || *peek.p != '<' || (++peek.p, !peek.Name(child))) return false;
+      if (!in.ElementAhead(child)) return false;
       // Rich-text runs and phonetic runs are left to the tree.
-      if (Local(child) != "t" || text ||
+      if (child != "t" || text ||
           !ReadText(
               in, [](std::string_view, std::string_view) {}, text))
         return false;

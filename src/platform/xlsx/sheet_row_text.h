@@ -23,6 +23,17 @@ namespace platform::xlsx::internal {
 // A row's attributes the decoder reads (the first of each local name), absent or as text.
 struct RowAttributes {
   std::optional<std::string_view> r, custom_height, height, hidden, custom_format;
+
+  // Takes an attribute of the row by its local name, unless one of that name came first.
+  void Attribute(std::string_view name, std::string_view value) {
+    std::optional<std::string_view>* slot = name == "r"              ? &r
+                                            : name == "customHeight" ? &custom_height
+                                            : name == "ht"           ? &height
+                                            : name == "hidden"       ? &hidden
+                                            : name == "customFormat" ? &custom_format
+                                                                     : nullptr;
+    if (slot != nullptr && !*slot) *slot = value;
+  }
 };
 
 // The parts of a <c> a cell is read from (the first of each local name), absent or as text.
@@ -34,6 +45,12 @@ struct CellParts {
   bool has_inline = false;                          // the cell has an <is>
   // Only where t is "inlineStr": the string item's text, its "_xHHHH_" escapes undone.
   std::string inline_text;
+
+  // Takes an attribute of the <c> by its local name, unless one of that name came first.
+  void Attribute(std::string_view name, std::string_view value) {
+    std::optional<std::string_view>* slot = name == "r" ? &r : name == "s" ? &s : name == "t" ? &t : nullptr;
+    if (slot != nullptr && !*slot) *slot = value;
+  }
 };
 
 class RowTextReader {

@@ -20,7 +20,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kModule = "BD_Breakdown";
-constexpr const char* kUnallocated = "Unallocated";
 
 using TransactionPtr = std::shared_ptr<CTransaction>;
 
@@ -98,12 +97,7 @@ std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
 }
 
 // The book's Unallocated row, whether a cell leaves it empty or names it.
-bool bSameCategory(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  if (a.empty()) return platform::EqualsIgnoringCase(b, kUnallocated);
-  if (b.empty()) return platform::EqualsIgnoringCase(a, kUnallocated);
-  return false;
-}
+bool bSameCategory(const std::string& a, const std::string& b) { return a == b || bBDUnallocatedEitherWay(a, b); }
 
 // Whether the user changed a field of a row on the sheet: it differs from what the sheet
 // was built with and from what the book holds now. A difference the book holds too is

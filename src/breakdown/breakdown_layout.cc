@@ -16,6 +16,7 @@
 #include "foundation/table_ranges.h"
 #include "foundation/types.h"
 #include "platform/sheets/range.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -74,6 +75,12 @@ long lDurationFromText(std::string s) {
 }
 
 }  // namespace
+
+bool bBDUnallocatedEitherWay(const std::string& a, const std::string& b) {
+  constexpr const char* kUnallocated = "Unallocated";
+  return (a.empty() && platform::EqualsFoldingCase(b, kUnallocated)) ||
+         (b.empty() && platform::EqualsFoldingCase(a, kUnallocated));
+}
 
 bool bBDReadSheetParams(const std::shared_ptr<platform::Worksheet>& ws, TBDSheetParams& udtParams) {
   if (gBreakdownServices.bBDReadSheetParams) return gBreakdownServices.bBDReadSheetParams(ws, udtParams);

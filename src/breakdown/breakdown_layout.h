@@ -46,6 +46,10 @@ struct TBDSheetParams {
   long lLastRow = 0;  // = lHeaderRow when the table is empty
 };
 
+// Whether one of two category cells is empty and the other says "Unallocated" (in any
+// case): the two ways a Breakdown shows an unallocated transaction.
+bool bBDUnallocatedEitherWay(const std::string& a, const std::string& b);
+
 // False after a logged failure; the record may then be partly filled.
 bool bBDReadSheetParams(const std::shared_ptr<platform::Worksheet>& ws, TBDSheetParams& udtParams);
 

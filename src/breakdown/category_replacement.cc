@@ -30,10 +30,7 @@ constexpr const char* kBullet = "\xE2\x80\xA2";
 
 // An empty category and "Unallocated" are the same category here.
 bool bMatches(const std::string& sCell, const std::string& sOld) {
-  if (platform::EqualsFoldingCase(sCell, sOld)) return true;
-  if (sCell.empty()) return platform::EqualsFoldingCase(sOld, kUnallocated);
-  if (sOld.empty()) return platform::EqualsFoldingCase(sCell, kUnallocated);
-  return false;
+  return platform::EqualsFoldingCase(sCell, sOld) || bBDUnallocatedEitherWay(sCell, sOld);
 }
 
 // One cell a replacement changed, kept on its undo action so that the undo writes back

@@ -39,12 +39,13 @@ void SystemClipboard::Clear() {
   owned_by_host_ = false;
 }
 
-std::string CellTextBlock(const std::vector<std::vector<std::string>>& rows) {
+std::string CellTextBlock(int rows, int columns, const std::vector<PlacedText>& texts) {
   std::string out;
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out += '\t';
-      out += row[i];
+  auto next = texts.begin();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (c > 0) out += '\t';
+      if (next != texts.end() && next->row == r && next->column == c) out += (next++)->text;
     }
     out += "\r\n";
   }

@@ -37,9 +37,17 @@ class SystemClipboard {
   std::function<void()> on_lost_;
 };
 
-// The host's text for a block of cell texts: fields separated by TAB, each row ended by
-// CR LF (the last one too), as the desktop host copies a range.
-std::string CellTextBlock(const std::vector<std::vector<std::string>>& rows);
+// A cell's text at its place in a copied block, counted from 0.
+struct PlacedText {
+  int row;
+  int column;
+  std::string text;
+};
+
+// The host's text for a block of `rows` by `columns` cells, of which only those in
+// `texts` (ordered by row, then column) show anything: fields separated by TAB, each row
+// ended by CR LF (the last one too), as the desktop host copies a range.
+std::string CellTextBlock(int rows, int columns, const std::vector<PlacedText>& texts);
 
 // Splits clipboard text into rows of fields: lines end at CR LF, CR or LF (a final line
 // end adds no empty row), fields at TAB.

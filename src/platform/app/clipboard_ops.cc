@@ -1,5 +1,7 @@
 // Copy, Cut and the pastes of the Application, by code and by the user.
 #include <algorithm>
+#include <new>
+#include <tuple>
 
 #include "platform/app/application.h"
 #include "platform/forms/ui_driver.h"
@@ -16,6 +18,9 @@ constexpr const char* kPasteShapeMessage =
     "The information cannot be pasted because the Copy area and the paste area are not the same size and shape.";
 
 [[noreturn]] void Fail(const std::string& text) { throw HostError(kErrObjectModel, text); }
+
+// The most positions the text of one copy may span (a quarter of a gigabyte of tabs).
+constexpr long long kMostCopiedPositions = 1LL << 28;
 
 // One side of the paste area: a single row (column) takes the source's size, a multiple
 // of the source's size tiles it; anything else does not fit.
@@ -38,6 +43,19 @@ void WriteFields(Worksheet& sheet, int row, int column, const std::vector<std::v
       }
     }
   }
+}
+
+// The parts of `from` that lie outside `inner`: up to four areas, so that clearing them
+// visits only the cells they hold.
+std::vector<Area> AreasOutside(const Area& from, const Area& inner) {
+  if (!from.Intersects(inner)) return {from};
+  std::vector<Area> parts;
+  if (from.top < inner.top) parts.push_back({from.top, from.left, inner.top - 1, from.right});
+  if (from.bottom > inner.bottom) parts.push_back({inner.bottom + 1, from.left, from.bottom, from.right});
+  const int top = std::max(from.top, inner.top), bottom = std::min(from.bottom, inner.bottom);
+  if (from.left < inner.left) parts.push_back({top, from.left, bottom, inner.left - 1});
+  if (from.right > inner.right) parts.push_back({top, inner.right + 1, bottom, from.right});
+  return parts;
 }
 
 Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& rows) {
@@ -93,18 +111,32 @@ Area Application::PasteArea(const Range& target, const CopyBlock& block, const c
   return Area{t.top, t.left, t.top + rows - 1, t.left + columns - 1};
 }
 
+// The text of a copy stops at the last row and column of the sheet's used range, as the
+// desktop host's does: Select All then Copy costs what the sheet holds, not the billions
+// of positions a whole sheet spans. Only the cells that exist are read.
 void Application::Copy(const Range& source) {
   CopyBlock block = BlockOf(source, false);
   Worksheet& sheet = source.Sheet();
-  std::vector<std::vector<std::string>> text(block.rows, std::vector<std::string>(block.columns));
+  Area used;
+  const bool any = sheet.Store().Extent(&used);
+  int rows = 1, columns = 1;
+  std::vector<PlacedText> texts;
   for (const auto& [area, offset] : block.parts) {
-    for (int r = 0; r < area.Rows(); ++r) {
-      for (int c = 0; c < area.Columns(); ++c) {
-        text[offset.first + r][offset.second + c] = sheet.Cells(area.top + r, area.left + c).Text();
-      }
-    }
+    if (!any) continue;
+    rows = std::max(rows, offset.first + std::min(area.bottom, used.bottom) - area.top + 1);
+    columns = std::max(columns, offset.second + std::min(area.right, used.right) - area.left + 1);
+    sheet.ForEachCell(area, [&](int row, int column, const Cell&) {
+      std::string text = sheet.Cells(row, column).Text();
+      if (!text.empty())
+        texts.push_back({offset.first + row - area.top, offset.second + column - area.left, std::move(text)});
+    });
   }
-  clipboard_.SetHostText(CellTextBlock(text));
+  std::sort(texts.begin(), texts.end(), [](const PlacedText& a, const PlacedText& b) {
+    return std::tie(a.row, a.column) < std::tie(b.row, b.column);
+  });
+  // A block this large takes a byte per position at least: more than the host can hold.
+  if (static_cast<long long>(rows) * columns > kMostCopiedPositions) throw std::bad_alloc();
+  clipboard_.SetHostText(CellTextBlock(rows, columns, texts));
   copy_source_ = source;
   cut_copy_mode_ = kXlCopyMode;
 }
@@ -250,12 +282,9 @@ void Application::UserPaste() {
     if (cut) {
       // The moved cells leave their old place empty, except where the block landed.
       const Area& from = source.FirstArea();
-      bool same_sheet = &source.Sheet() == &sheet;
-      for (int r = from.top; r <= from.bottom; ++r) {
-        for (int c = from.left; c <= from.right; ++c) {
-          if (!same_sheet || !dest.Contains(r, c)) source.Sheet().Cells(r, c).ClearContents();
-        }
-      }
+      const bool same_sheet = &source.Sheet() == &sheet;
+      for (const Area& left : same_sheet ? AreasOutside(from, dest) : std::vector<Area>{from})
+        source.Sheet().RangeOf(left).ClearContents();
     }
   }
   if (cut) {

@@ -228,5 +228,68 @@ TEST_F(ClipboardTest, TheUsersPasteOnALockedCellShowsTheHostsMessage) {
   EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
 }
 
+// Select All, then Copy, Paste, Cut, Clear and Undo work on the cells that exist, as on
+// the desktop: each ends at once on a whole sheet, whose seventeen billion positions
+// would take far more memory than any machine has.
+TEST_F(ClipboardTest, WholeSheetGesturesCostWhatTheSheetHolds) {
+  At("A1").SetValue(Variant("a"));
+  At("C2").SetValue(Variant(2.5));
+  Worksheet& second = Sheet(book_, 2);
+  const std::string kAll = "A1:XFD1048576";
+  struct Case {
+    const char* label;
+    const char* key;
+    Worksheet* target;  // where the paste goes, none for a gesture without one
+    long long target_cells;
+    long long source_cells;
+  };
+  const Case kCases[] = {
+      {"copy and paste onto another sheet", "^c", &second, 2, 2},
+      {"cut and paste onto itself", "^x", sheet_, 2, 2},
+      {"clear", "{DEL}", nullptr, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    app_.Activate(*sheet_);
+    user_.SelectRange(kAll);
+    user_.PressKey(c.key);
+    if (c.target != nullptr) {
+      EXPECT_EQ(app_.Clipboard().Text(), "a\t\t\r\n\t\t2.5\r\n") << c.label;
+      app_.Activate(*c.target);
+      user_.SelectRange(kAll);
+      user_.PressKey("^v");
+      EXPECT_EQ(c.target->GetRange("C2").Value(), Variant(2.5)) << c.label;
+      EXPECT_EQ(c.target->Store().CellCount(), c.target_cells) << c.label;
+    }
+    EXPECT_EQ(sheet_->Store().CellCount(), c.source_cells) << c.label;
+    user_.PressKey("^z");
+    EXPECT_EQ(At("A1").Value(), Variant("a")) << c.label;
+    EXPECT_EQ(At("C2").Value(), Variant(2.5)) << c.label;
+    EXPECT_EQ(sheet_->Store().CellCount(), 2) << c.label;
+    EXPECT_EQ(second.Store().CellCount(), 0) << c.label;
+    app_.SetCutCopyMode(false);
+  }
+}
+
+TEST_F(ClipboardTest, ACopyStopsAtTheUsedRange) {
+  At("B2").SetValue(Variant("b"));
+  At("C3").SetValue(Variant("c"));
+  struct Case {
+    const char* label;
+    const char* copied;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"a block within the used range", "B2:C3", "b\t\r\n\tc\r\n"},
+      {"a block reaching past it", "B3:E9", "\tc\r\n"},
+      {"entire columns", "C:D", "\r\n\r\nc\r\n"},
+      {"a block past it", "E5:F6", "\r\n"},
+      {"areas one above the other", "B3:C3,B2:C2", "b\t\r\n\tc\r\n"},
+  };
+  for (const Case& c : kCases) {
+    app_.Copy(At(c.copied));
+    EXPECT_EQ(app_.Clipboard().Text(), c.text) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace platform

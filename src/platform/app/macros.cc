@@ -233,8 +233,20 @@ void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet,
   state.kind = UndoState::Kind::kNative;
   state.caption = caption;
   state.sheet = sheet.shared_from_this();
+  // The cells outside the used range are empty: an undo of a change to a whole sheet
+  // keeps what the sheet held, not a block of every position it spans.
+  Area used;
+  const bool any = sheet.Store().Extent(&used);
+  // An area that reaches beyond it is kept as an empty value (Undo empties the area)
+  // followed by the formulas of its part within the used range, if it has one.
   for (const Area& area : areas) {
-    state.before.emplace_back(area, sheet.RangeOf(area).Formula());
+    const bool inside = any && used.Contains(area);
+    if (!inside) state.before.emplace_back(area, Variant());
+    if (any && area.Intersects(used)) {
+      const Area held{std::max(area.top, used.top), std::max(area.left, used.left), std::min(area.bottom, used.bottom),
+                      std::min(area.right, used.right)};
+      state.before.emplace_back(held, sheet.RangeOf(held).Formula());
+    }
     if (!keep_formats) continue;
     for (int row = area.top; row <= area.bottom; ++row)
       for (int column = area.left; column <= area.right; ++column)
@@ -257,8 +269,15 @@ void Application::UserUndo() {
       std::vector<Area> areas;
       {
         ChangeBatch batch(*this);
+        std::optional<Area> emptied;  // the last area emptied
         for (const auto& [area, formulas] : entry.before) {
-          entry.sheet->RangeOf(area).SetFormula(formulas);
+          if (formulas.IsEmpty()) {
+            entry.sheet->RangeOf(area).ClearContents();
+            emptied = area;
+          } else {
+            entry.sheet->RangeOf(area).SetFormula(formulas);
+            if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
+          }
           areas.push_back(area);
         }
         // The format an entry implied goes with it, as the host's Undo puts the cell back

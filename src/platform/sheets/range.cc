@@ -83,6 +83,19 @@ std::string ConstantFormulaText(const Variant& value, const CellFormat& format) 
 
 }  // namespace
 
+// The formats a paste of `from` onto `to` gives, taken before anything changes (the two
+// may overlap). Positions are set one by one only where a format shows on either side: a
+// cell, or a formatted row or column crossing the area. Every other position shows the
+// default format on both sides already. Entire rows (columns) carry their rows' (columns')
+// own formats across instead, so a paste of a whole sheet costs what its sheets hold, not
+// the billions of positions it spans.
+struct FormatsToCopy {
+  bool whole_rows = false, whole_columns = false;
+  std::vector<LineInfo> rows, columns;         // of each line of `from`, when whole
+  std::vector<std::pair<int, int>> positions;  // from the areas' top-left, ascending
+  std::vector<uint32_t> formats;               // the source's, of each position
+};
+
 // Range's access to the sheet's internals lives in this one helper, a friend of Worksheet.
 class RangeAccess {
  public:
@@ -90,6 +103,7 @@ class RangeAccess {
   static Variant Read(const Range& range, bool dates_as_numbers, int formula_mode);
   static void Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property);
   static int LastEntryRowDown(const Range& cell, int max_gap);
+  static FormatsToCopy TakeFormats(const Worksheet& src, const Area& from, const Worksheet& dst, const Area& to);
 
  private:
   // Write's steps: parse the formulas, then clear the range or store the value.
@@ -887,6 +901,65 @@ bool Range::MergeCells() const {
   return false;
 }
 
+namespace {
+
+// Gives lines first.. the formats of `lines` (a format only where has_format says).
+void SetLineFormats(std::map<int, LineInfo>& target, int first, const std::vector<LineInfo>& lines) {
+  const int last = first + static_cast<int>(lines.size()) - 1;
+  for (auto it = target.lower_bound(first); it != target.end() && it->first <= last;) {
+    it->second.has_format = false;
+    it->second.format = 0;
+    it = it->second == LineInfo() ? target.erase(it) : std::next(it);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].has_format) continue;
+    LineInfo& info = target[first + static_cast<int>(i)];
+    info.has_format = true;
+    info.format = lines[i].format;
+  }
+}
+
+}  // namespace
+
+FormatsToCopy RangeAccess::TakeFormats(const Worksheet& src, const Area& from, const Worksheet& dst, const Area& to) {
+  FormatsToCopy copied;
+  const SheetLimits& limits = dst.Limits();
+  copied.whole_rows = from.left == 1 && from.right == limits.max_columns;
+  copied.whole_columns = from.top == 1 && from.bottom == limits.max_rows;
+  auto lines_of = [](const std::map<int, LineInfo>& lines, int first, int last) {
+    std::vector<LineInfo> taken(static_cast<size_t>(last - first + 1));
+    for (auto it = lines.lower_bound(first); it != lines.end() && it->first <= last; ++it)
+      if (it->second.has_format) taken[static_cast<size_t>(it->first - first)] = it->second;
+    return taken;
+  };
+  if (copied.whole_rows) copied.rows = lines_of(src.rows_, from.top, from.bottom);
+  if (copied.whole_columns) copied.columns = lines_of(src.columns_, from.left, from.right);
+
+  std::vector<std::pair<int, int>>& positions = copied.positions;
+  auto cells = [&](const Worksheet& s, const Area& a) {
+    s.cells_.ForEach(a, [&](int r, int c, const Cell&) { positions.emplace_back(r - a.top, c - a.left); });
+  };
+  auto crossing = [&](const Worksheet& s, const Area& a) {
+    if (!copied.whole_rows)
+      for (auto it = s.rows_.lower_bound(a.top); it != s.rows_.end() && it->first <= a.bottom; ++it)
+        if (it->second.has_format)
+          for (int c = 0; c < a.Columns(); ++c) positions.emplace_back(it->first - a.top, c);
+    if (!copied.whole_columns)
+      for (auto it = s.columns_.lower_bound(a.left); it != s.columns_.end() && it->first <= a.right; ++it)
+        if (it->second.has_format)
+          for (int r = 0; r < a.Rows(); ++r) positions.emplace_back(r, it->first - a.left);
+  };
+  cells(src, from);
+  cells(dst, to);
+  crossing(src, from);
+  crossing(dst, to);
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  copied.formats.reserve(positions.size());
+  for (const auto& [r, c] : positions) copied.formats.push_back(src.FormatIndexAt(from.top + r, from.left + c));
+  return copied;
+}
+
 void Range::CopyTo(const Range& destination, PasteType type) const {
   Worksheet& src = Sheet();
   Worksheet& dst = destination.Sheet();
@@ -908,10 +981,8 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
   };
   std::vector<Item> items;
   src.cells_.ForEach(from, [&](int r, int c, const Cell& cell) { items.push_back({r, c, cell}); });
-  std::vector<uint32_t> line_formats;
-  if (formats)
-    for (int r = from.top; r <= from.bottom; ++r)
-      for (int c = from.left; c <= from.right; ++c) line_formats.push_back(src.LineFormat(r, c));
+  FormatsToCopy copied;
+  if (formats) copied = RangeAccess::TakeFormats(src, from, dst, to);
   const bool same_book = src.book_ == dst.book_;
   auto map_format = [&](uint32_t f) {
     return same_book ? f : dst.book_->Formats().Intern(src.book_->Formats().Get(f));
@@ -924,13 +995,17 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
       c.formula.reset();
     });
   if (formats) {
-    for (int r = from.top; r <= from.bottom; ++r)
-      for (int c = from.left; c <= from.right; ++c)
-        dst.SetFormatIndex(r + dr, c + dc, map_format(line_formats[(r - from.top) * from.Columns() + (c - from.left)]));
+    for (LineInfo& line : copied.rows) line.format = map_format(line.format);
+    for (LineInfo& line : copied.columns) line.format = map_format(line.format);
+    if (copied.whole_rows) SetLineFormats(dst.rows_, to.top, copied.rows);
+    if (copied.whole_columns) SetLineFormats(dst.columns_, to.left, copied.columns);
+    for (size_t i = 0; i < copied.positions.size(); ++i) {
+      const auto [r, c] = copied.positions[i];
+      dst.SetFormatIndex(to.top + r, to.left + c, map_format(copied.formats[i]));
+    }
   }
   for (Item& item : items) {
     int row = item.row + dr, column = item.column + dc;
-    if (formats) dst.SetFormatIndex(row, column, map_format(item.cell.format));
     if (!contents || !item.cell.IsFilled()) continue;
     Cell& cell = dst.cells_.Obtain(row, column, dst.LineFormat(row, column));
     if (type == PasteType::Values || !item.cell.formula) {

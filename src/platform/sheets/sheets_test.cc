@@ -716,6 +716,37 @@ TEST_F(SheetsTest, CopyMovesFormulasAndFormats) {
   EXPECT_EQ(other->GetRange("C3").InteriorColor(), 0xFF);
 }
 
+// A copy of entire rows or columns, or of the whole sheet, gives every position the format
+// it showed, the lines' formats as lines' own: it visits only the cells and formatted
+// lines there are, not the billions of positions it spans.
+TEST_F(SheetsTest, CopiesOfWholeLinesShowTheFormatsAndCostWhatTheSheetHolds) {
+  sheet->GetRange("B:B").SetNumberFormat("0.00");
+  sheet->GetRange("3:3").SetFontBold(true);
+  sheet->GetRange("A1").SetValue(1.0);
+  sheet->GetRange("XFD1048576").SetValue(Variant("last"));
+  struct Case {
+    const char* label;
+    const char* from;
+  };
+  const Case kCases[] = {{"the whole sheet", "1:1048576"}, {"entire columns", "A:D"}, {"entire rows", "1:5"}};
+  for (const Case& c : kCases) {
+    auto target_book = Workbook::Create("Target.xlsx", SheetLimits::Modern(), 1);
+    Worksheet& target = *target_book->GetWorksheet(1);
+    target.GetRange("D:D").SetNumberFormat("@");
+    target.GetRange("A1000:A1001").SetValue(Variant("old"));
+    sheet->GetRange(c.from).CopyTo(target.GetRange("A1"), PasteType::All);
+    const Area copied = sheet->GetRange(c.from).FirstArea();
+    for (const char* probe : {"A1", "B7", "B3", "C3", "D7", "D3", "A1000", "E1048576", "XFD1048576"}) {
+      const Range at = target.GetRange(probe);
+      const Range was = copied.Contains(at.Row(), at.Column()) ? sheet->GetRange(probe) : at;
+      EXPECT_EQ(at.NumberFormat(), was.NumberFormat()) << c.label << " " << probe;
+      EXPECT_EQ(at.FontBold(), was.FontBold()) << c.label << " " << probe;
+      EXPECT_EQ(at.Value(), was.Value()) << c.label << " " << probe;
+    }
+    EXPECT_LT(target.Store().CellCount(), 16384 * 2) << c.label;
+  }
+}
+
 TEST_F(SheetsTest, UnionAndIntersect) {
   Range rows = Union(sheet->GetRange("5:5"), sheet->GetRange("6:7"));
   EXPECT_EQ(rows.Address(), "$5:$7");

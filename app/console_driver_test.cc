@@ -176,6 +176,25 @@ TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {
   EXPECT_EQ(table.str(), "Sheet Sheet1\n  | A\n1 | " + kShown + "\\nnext\n");
 }
 
+// A run of rows or columns holding no cell is left out when it is long, so that a sheet
+// with cells far apart prints what it holds, not the positions between.
+TEST(PrintUsedRange, LeavesOutLongRunsOfLinesWithoutCells) {
+  auto book = platform::Workbook::Create("Book1", platform::SheetLimits::Modern(), 1);
+  platform::Worksheet& sheet = *book->GetWorksheet(1);
+  sheet.GetRange("A1").SetValue(platform::Variant("first"));
+  sheet.GetRange("A3").SetValue(platform::Variant(2.0));
+  sheet.GetRange("XFD1048576").SetValue(platform::Variant("last"));
+  std::ostringstream table;
+  PrintUsedRange(sheet, table);
+  EXPECT_EQ(table.str(),
+            "Sheet Sheet1\n"
+            "        | A     | XFD\n"
+            "      1 | first |\n"
+            "      2 |       |\n"
+            "      3 |     2 |\n"
+            "1048576 |       | last\n");
+}
+
 TEST(ClosestName, ASlipFindsTheNameMeant) {
   const std::vector<std::string> kNames = {"cmdOK", "cmdCancel", "txtQuantity", "optBottom", "ribbon", "ribbon-show"};
   struct Case {

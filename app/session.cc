@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 #include <fmt/core.h>
@@ -129,6 +130,30 @@ int FilterField(const std::string& word) {
   return std::stoi(word);
 }
 
+// What a command was doing, for the message when memory runs out: "There is not enough
+// memory to copy the selection."
+std::string MemoryTask(const Words& words) {
+  static const std::map<std::string, std::string> kTasks = {
+      {"Copy", "copy the selection"},
+      {"^c", "copy the selection"},
+      {"Cut", "cut the selection"},
+      {"^x", "cut the selection"},
+      {"Paste", "paste"},
+      {"^v", "paste"},
+      {"ClearContents", "clear the selection"},
+      {"{DEL}", "clear the selection"},
+  };
+  const std::string& verb = words[0];
+  const std::string argument = words.size() > 1 ? words[1] : "";
+  if (verb == "open") return fmt::format("open '{}'", argument);
+  if (verb == "new") return fmt::format("make a book from '{}'", argument);
+  if (verb == "print") return "print the sheet";
+  if (verb == "save" || verb == "save-as") return "save the book";
+  if (verb == "builtin" || verb == "key")
+    if (auto task = kTasks.find(argument); task != kTasks.end()) return task->second;
+  return fmt::format("carry out \"{}\"", RestOfLine(words, 0));
+}
+
 }  // namespace
 
 void Session::Execute(const std::string& line) {
@@ -212,6 +237,9 @@ void Session::Execute(const std::string& line) {
     throw SessionError(fmt::format("the host refused it: {} (error {})", WithLocalPaths(error.what()), error.Number()));
   } catch (const SessionError&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    // What was being done is given up, and what it took is free again: the session goes on.
+    out_ << "  There is not enough memory to " << MemoryTask(words) << ".\n";
   } catch (const std::exception& error) {
     throw SessionError(fmt::format("it failed: {}", error.what()));
   }

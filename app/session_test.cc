@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "platform/sheets/workbook.h"
+
 namespace velmora_app {
 namespace {
 
@@ -40,6 +42,26 @@ TEST(Session, HelpListsEveryCommandWithAnExample) {
         "  type ADDRESS TEXT          types into a cell and presses Enter; e.g. type E11 -84.20\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
+}
+
+// Memory running out ends what was being done with a plain message, and the session
+// goes on: a copy of a sheet with cells at its two far corners spans more text than any
+// clipboard could hold.
+TEST(Session, OutOfMemorySaysWhatCouldNotBeDoneAndGoesOn) {
+  platform::Application app;
+  auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
+  book->GetWorksheet(1)->GetRange("A1").SetValue(platform::Variant("first"));
+  book->GetWorksheet(1)->GetRange("XFD1048576").SetValue(platform::Variant("last"));
+  app.AdoptWorkbook(book);
+  std::ostringstream out;
+  Session session(app, out, "");
+  session.Execute("select A1:XFD1048576");
+  out.str("");
+  EXPECT_NO_THROW(session.Execute("key ^c"));
+  EXPECT_EQ(out.str(), "  There is not enough memory to copy the selection.\n");
+  out.str("");
+  session.Execute("echo still here");
+  EXPECT_EQ(out.str(), "still here\n");
 }
 
 }  // namespace

@@ -131,6 +131,21 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
       {"shared string that does not exist", "xl/sharedStrings.xml",
        [](const std::string& x) { return Replaced(x, "<si><t>text</t></si>", ""); },
        "shared string 0 that does not exist"},
+      {"text longer than a cell can hold", "xl/sharedStrings.xml",
+       [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>" + std::string(32768, 'x') + "</t>"); },
+       "the part xl/sharedStrings.xml holds a text of more than 32767 characters, more than a cell can hold"},
+      {"string item of spaces far past any text", "xl/sharedStrings.xml",
+       [](const std::string& x) {
+         return Replaced(x, "<t>text</t>", "<t xml:space=\"preserve\">" + std::string(size_t{17} << 20, ' ') + "</t>");
+       },
+       "the part xl/sharedStrings.xml holds a string item of more than 16777216 bytes"},
+      {"more shared strings than the sheets could show", "xl/sharedStrings.xml",
+       [](const std::string& x) {
+         std::string items;
+         for (int i = 0; i < 70000; ++i) items += "<si><t/></si>";
+         return Replaced(x, "<si><t>text</t></si>", "<si><t>text</t></si>" + items);
+       },
+       "strings, more than the book's sheets could show"},
       {"active sheet that does not exist", "xl/workbook.xml",
        [](const std::string& x) { return Replaced(x, "activeTab=\"0\"", "activeTab=\"2\""); },
        "the active sheet is sheet 2 of 2 (counted from 0), which does not exist"},

@@ -169,6 +169,12 @@ class Package {
   // is parsed by each on its own.
   XmlPart Xml(const std::string& part) const;
 
+  // What the package says the part inflates to; 0 when it does not say. Only a hint.
+  uint64_t DeclaredSize(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_.Open(part)->DeclaredSize();
+  }
+
   std::string Text(const std::string& part) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return reader_.Read(part);

@@ -94,11 +94,11 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
       --depth_;
       if (!inside_) {
         if (depth_ <= 0) return Result::kRefused;  // the root ends without a sheetData
-      } else if (depth_ == 1) {
+      } else if (depth_ == container_depth_) {
         end_ = open;
         found_ = true;
         return Result::kFound;
-      } else if (depth_ == 2) {
+      } else if (depth_ == container_depth_ + 1) {
         BetweenChildren(at_);
       }
       continue;
@@ -138,19 +138,24 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
     if (inside_) {
       if (!empty)
         ++depth_;
-      else if (depth_ == 2)
+      else if (depth_ == container_depth_ + 1)
         BetweenChildren(at_);
       continue;
     }
     const std::string_view tag = text.substr(open + 1, name_end - open - 1);
     if (depth_ == 0) root_tag_ = tag;
-    if (depth_ == 1) {
+    if (depth_ == 0 && container_depth_ == 0) {
+      if (empty) return Result::kRefused;  // no items: nothing to cut
+      inside_ = true;
+      begin_ = last_cut_ = last_cut_any_ = at_;
+      sheet_data_tag_ = tag;
+    } else if (depth_ == 1 && container_depth_ == 1) {
       std::string_view name = tag;
       if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
       if (name == "sheetData") {
         if (empty) return Result::kRefused;  // no rows: nothing to cut
         inside_ = true;
-        begin_ = last_cut_ = at_;
+        begin_ = last_cut_ = last_cut_any_ = at_;
         sheet_data_tag_ = tag;
       }
     }
@@ -176,6 +181,7 @@ void SheetDataScanner::Drop(size_t count) {
   if (inside_) {
     begin_ = begin_ > count ? begin_ - count : 0;
     last_cut_ -= count;
+    last_cut_any_ = last_cut_any_ > count ? last_cut_any_ - count : 0;
   }
   if (found_) end_ -= count;
   std::vector<size_t> left;

@@ -21,7 +21,12 @@ class SheetDataScanner {
  public:
   enum class Result { kMore, kFound, kRefused };
 
-  explicit SheetDataScanner(size_t run_bytes) : run_bytes_(run_bytes) {}
+  // Whose children the runs hold: a sheet's <sheetData>, or the part's root element (the
+  // items of the shared strings).
+  enum class Container { kSheetData, kRoot };
+
+  explicit SheetDataScanner(size_t run_bytes, Container container = Container::kSheetData)
+      : run_bytes_(run_bytes), container_depth_(container == Container::kRoot ? 0 : 1) {}
 
   // Scans `text` (the part from where the last Drop left it) on from where the last Scan
   // stopped. `whole`: the text is all that is left of the part. kFound once the end of
@@ -29,6 +34,9 @@ class SheetDataScanner {
   Result Scan(std::string_view text, bool whole);
 
   bool Inside() const { return inside_; }
+  // The bytes from the end of the last child (or the content's start) to the end of the
+  // text scanned so far: what a run must hold of the child being read.
+  size_t SinceLastChild(std::string_view text) const { return inside_ ? text.size() - last_cut_any_ : 0; }
   // The text up to sheetData's content with the two elements closed: a part of its own
   // that holds what comes before the rows.
   std::string Head(std::string_view text) const;
@@ -42,6 +50,7 @@ class SheetDataScanner {
 
  private:
   void BetweenChildren(size_t offset) {
+    last_cut_any_ = offset;
     if (offset - last_cut_ < run_bytes_) return;
     cuts_.push_back(offset);
     last_cut_ = offset;
@@ -56,6 +65,8 @@ class SheetDataScanner {
   };
 
   size_t run_bytes_;
+  int container_depth_;        // the depth of the element whose children the runs hold
+  size_t last_cut_any_ = 0;    // where the last child ended, a cut or not
   bool started_ = false;       // the part's first bytes and declaration are checked
   size_t at_ = 0;              // where the next token starts
   size_t no_open_before_ = 0;  // no '<' lies between at_ and here

@@ -261,13 +261,14 @@ TEST(SheetReadingTest, RowsAreCutBetweenRowsOnlyWhereTheyReadAsTheWhole) {
 }
 
 // Texts far longer than a run or a block of the part (a cell's text, an attribute, a
-// shared string), with entities and escapes that shrink as they are read, read whole and
-// the same every way, and leave the cells after them as they were.
+// shared string) and nearly as long as a cell's text may be, with entities and escapes
+// that shrink as they are read, read whole and the same every way, and leave the cells
+// after them as they were.
 TEST(SheetReadingTest, LongTextsReadWholeEveryWay) {
   TempFolder folder;
   Parts parts = SixSheets(folder);
   std::string written, read;
-  for (int i = 0; i < 12000; ++i) {
+  for (int i = 0; i < 3600; ++i) {
     written += "a&amp;b&lt;c_x000D_d\xC3\xA9 ";
     read += "a&b<c\rd\xC3\xA9 ";
   }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -126,7 +127,7 @@ class SheetPipeline {
   using Prepare = std::function<void(size_t, const std::atomic<bool>& stop, PreparedSheet&)>;
 
   SheetPipeline(size_t count, size_t threads, Prepare prepare)
-      : prepare_(std::move(prepare)), done_(count), window_(threads + 1) {
+      : prepare_(std::move(prepare)), done_(count), failed_(count), window_(threads + 1) {
     for (size_t i = 0; i < threads && i < count; ++i) {
       try {
         threads_.emplace_back([this] { Work(); });
@@ -162,7 +163,8 @@ class SheetPipeline {
       prepare_(i, stop_, *sheet);
       return sheet;
     }
-    ready_.wait(lock, [&] { return done_[i] != nullptr; });
+    ready_.wait(lock, [&] { return done_[i] != nullptr || failed_[i]; });
+    if (failed_[i]) std::rethrow_exception(failed_[i]);
     return std::move(done_[i]);
   }
 
@@ -176,11 +178,20 @@ class SheetPipeline {
         if (stopping_ || next_ >= done_.size()) return;
         i = next_++;
       }
-      auto sheet = std::make_unique<PreparedSheet>();
-      prepare_(i, stop_, *sheet);
+      std::unique_ptr<PreparedSheet> sheet;
+      std::exception_ptr error;
+      try {
+        sheet = std::make_unique<PreparedSheet>();
+        prepare_(i, stop_, *sheet);
+      } catch (...) {
+        // Out of memory, most likely: the book's thread raises it when it takes the sheet.
+        error = std::current_exception();
+        sheet.reset();
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_[i] = std::move(sheet);
+        failed_[i] = error;
       }
       ready_.notify_all();
     }
@@ -191,6 +202,7 @@ class SheetPipeline {
   std::condition_variable room_;   // a thread may start another sheet
   std::condition_variable ready_;  // a sheet is prepared
   std::vector<std::unique_ptr<PreparedSheet>> done_;
+  std::vector<std::exception_ptr> failed_;  // a sheet whose preparing threw
   size_t window_;
   size_t next_ = 0;   // the next sheet to prepare
   size_t taken_ = 0;  // sheets the book's thread has taken
@@ -207,6 +219,29 @@ constexpr size_t kSheetRunBytes = 256 * 1024;
 // The text of a sheet inflated at a time.
 constexpr size_t kSheetBlockBytes = 64 * 1024;
 
+// The most characters (UTF-16 code units, as the host counts them) a cell can hold.
+constexpr size_t kMostCellTextLength = 32767;
+// The most bytes one shared string item may take in its part: its text escaped at its
+// longest, with its runs' formatting, takes far less.
+constexpr size_t kMostStringItemBytes = size_t{16} << 20;
+// A table of shared strings may always hold this many; more only as its sheets' text
+// could show them, a cell at least kLeastSharedStringCellBytes each.
+constexpr uint64_t kFewSharedStrings = 65536;
+constexpr uint64_t kLeastSharedStringCellBytes = 16;
+
+// The length of valid UTF-8 text in UTF-16 code units: a character beyond the Basic
+// Multilingual Plane (four bytes) takes two.
+size_t Utf16Length(std::string_view text) {
+  if (text.size() <= kMostCellTextLength) return text.size();  // never more units than bytes
+  size_t units = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
 class BookReader {
  public:
   BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
@@ -214,7 +249,7 @@ class BookReader {
 
   LoadedWorkbook Read(const std::string& book_name) {
     if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
-    std::string main_part = "xl/workbook.xml";
+    std::string& main_part = main_part_;
     for (const auto& [id, rel] : package_.Relationships(""))
       if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
     result_.format = FormatFromContentTypes(main_part);
@@ -343,13 +378,22 @@ class BookReader {
 
   // Sheets decoded on several threads at once take their shared strings from copies of
   // their own (CellReadContext::string_copies).
+  // Only short texts are copied: they are the ones many cells show, and a copy of one
+  // costs little. A long text (and the empty one) stays held once, by every copy.
   void CopySharedStrings() {
     constexpr size_t kCopies = 8;
+    constexpr size_t kMostCopiedTextBytes = 64;
     if (strings_.empty()) return;
     cell_context_.string_copies.resize(kCopies);
     for (std::vector<Variant>& copy : cell_context_.string_copies) {
       copy.reserve(strings_.size());
-      for (const Variant& text : strings_) copy.emplace_back(std::string(text.String()));
+      for (const Variant& text : strings_) {
+        const size_t size = text.String().size();
+        if (size == 0 || size > kMostCopiedTextBytes)
+          copy.push_back(text);
+        else
+          copy.emplace_back(std::string(text.String()));
+      }
     }
   }
 
@@ -510,9 +554,87 @@ class BookReader {
     throw CorruptFile(type.empty() ? "the package holds no workbook" : "the package holds no workbook but " + type);
   }
 
+  // The shared strings, read a block at a time and parsed a run of items at a time, so
+  // that only what the strings themselves hold stays: a text longer than a cell can hold
+  // is refused as soon as its item has been read, a part that holds more strings than its
+  // book's sheets could show as soon as it has, and no stretch of the part longer than
+  // an item can be is ever kept. A part the runs would not read as the whole does
+  // (comments or CDATA among its items, another encoding) is parsed whole.
   void ReadSharedStrings(const std::string& part) {
+    most_strings_ = MostSharedStrings();
+    SheetDataScanner scanner(kSheetRunBytes, SheetDataScanner::Container::kRoot);
+    std::string text;
+    bool whole = false;
+    Package::Stream stream(package_, part);
+    for (;;) {
+      const SheetDataScanner::Result result = scanner.Scan(text, whole);
+      if (result == SheetDataScanner::Result::kRefused) return ReadWholeSharedStrings(part);
+      if (scanner.Inside() && scanner.Begin() > 0) {
+        text.erase(0, scanner.Begin());
+        scanner.Drop(scanner.Begin());
+      }
+      size_t from = 0;
+      for (size_t cut : scanner.Cuts()) {
+        if (!ReadStringRun(part, text.data() + from, cut - from)) return ReadWholeSharedStrings(part);
+        from = cut;
+      }
+      if (result == SheetDataScanner::Result::kFound) {
+        if (!ReadStringRun(part, text.data() + from, scanner.End() - from)) return ReadWholeSharedStrings(part);
+        return;
+      }
+      text.erase(0, from);
+      scanner.Drop(from);
+      if (whole) return ReadWholeSharedStrings(part);
+      if ((scanner.Inside() ? scanner.SinceLastChild(text) : text.size()) > kMostStringItemBytes)
+        throw CorruptFile(fmt::format(
+            "the part {} holds a string item of more than {} bytes, far more than a cell's {} characters take", part,
+            kMostStringItemBytes, kMostCellTextLength));
+      whole = !stream.ReadMore(text, kSheetBlockBytes);
+    }
+  }
+
+  // A run of string items, parsed in place; false when it does not parse on its own.
+  bool ReadStringRun(const std::string& part, char* data, size_t size) {
+    pugi::xml_document run;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+    if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
+    if (Depth(run) + 1 > kMaxXmlDepth) return false;
+    ForChildren(run, "si", [&](pugi::xml_node si) { AddSharedString(part, si); });
+    return true;
+  }
+
+  void ReadWholeSharedStrings(const std::string& part) {
+    strings_.clear();
     Package::XmlPart doc = package_.Xml(part);
-    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { strings_.emplace_back(StringItemText(si)); });
+    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { AddSharedString(part, si); });
+  }
+
+  void AddSharedString(const std::string& part, pugi::xml_node si) {
+    if (strings_.size() >= most_strings_)
+      throw CorruptFile(fmt::format("the part {} holds more than {} strings, more than the book's sheets could show",
+                                    part, most_strings_));
+    std::string text = StringItemText(si);
+    if (Utf16Length(text) > kMostCellTextLength)
+      throw CorruptFile(fmt::format("the part {} holds a text of more than {} characters, more than a cell can hold",
+                                    part, kMostCellTextLength));
+    // Empty texts share one value: a table of many costs no allocation for each.
+    if (text.empty()) {
+      if (!empty_string_.IsString()) empty_string_ = Variant(std::string());
+      strings_.push_back(empty_string_);
+    } else {
+      strings_.emplace_back(std::move(text));
+    }
+  }
+
+  // The most shared strings a book's sheets could show: each shown string takes a cell
+  // of some twenty bytes of a sheet's text (<c t="s"><v>0</v></c>), so a table far longer
+  // than its sheets could use is damage or an attack on the reader's memory.
+  uint64_t MostSharedStrings() const {
+    uint64_t sheet_bytes = 0;
+    for (const auto& [id, rel] : package_.Relationships(main_part_))
+      if (TypeEndsWith(rel.type, "/worksheet") && package_.Has(rel.target))
+        sheet_bytes += package_.DeclaredSize(rel.target);
+    return kFewSharedStrings + sheet_bytes / kLeastSharedStringCellBytes;
   }
 
   void ReadMacroPart(const std::string& part) {
@@ -974,7 +1096,10 @@ class BookReader {
   Package package_;
   LoadedWorkbook result_;
   StylesData styles_;
+  std::string main_part_ = "xl/workbook.xml";
   std::vector<Variant> strings_;
+  Variant empty_string_;
+  uint64_t most_strings_ = 0;
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
@@ -1009,6 +1134,8 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
     FailOpen(path, error.what());
   } catch (const HostError& error) {
     FailOpen(path, error.what());
+  } catch (const std::bad_alloc&) {
+    throw HostError(kErrObjectModel, fmt::format("There is not enough memory to open '{}'.", path));
   }
 }
 

@@ -270,6 +270,21 @@ TEST_F(ClipboardTest, WholeSheetGesturesCostWhatTheSheetHolds) {
   }
 }
 
+// A sheet whose used range is the whole sheet (cells in two far corners) is cleared and
+// put back by Undo as readily as any other.
+TEST_F(ClipboardTest, UndoOfAClearKeepsCellsFarApartOneByOne) {
+  At("A1").SetValue(Variant("first"));
+  At("XFD1048576").SetFormula(Variant("=A1"));
+  user_.SelectRange("A1:XFD1048576");
+  user_.PressKey("{DEL}");
+  EXPECT_EQ(sheet_->Store().CellCount(), 0);
+  events_.Clear();
+  user_.PressKey("^z");
+  EXPECT_EQ(At("A1").Value(), Variant("first"));
+  EXPECT_EQ(At("XFD1048576").Formula(), Variant("=A1"));
+  EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", "SheetChange Sheet1!$1:$1048576"));
+}
+
 TEST_F(ClipboardTest, ACopyStopsAtTheUsedRange) {
   At("B2").SetValue(Variant("b"));
   At("C3").SetValue(Variant("c"));

@@ -227,6 +227,9 @@ std::string Application::UndoCaption() const {
 
 std::string Application::RepeatCaption() const { return repeat_caption_.empty() ? "Can't Repeat" : repeat_caption_; }
 
+// The most positions an Undo of a change reaching past the used range keeps as one block.
+constexpr long long kMostUndoBlockPositions = 1LL << 20;
+
 void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                                    bool keep_formats) {
   UndoState state;
@@ -234,18 +237,26 @@ void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet,
   state.caption = caption;
   state.sheet = sheet.shared_from_this();
   // The cells outside the used range are empty: an undo of a change to a whole sheet
-  // keeps what the sheet held, not a block of every position it spans.
+  // keeps what the sheet held, not a block of every position it spans. An area that
+  // reaches beyond it, or is too large for one block, is kept as an empty value (Undo
+  // empties the area) followed by what its cells held: as one block of its part within the
+  // used range, or cell by cell where that would be too large (cells in far corners).
   Area used;
   const bool any = sheet.Store().Extent(&used);
-  // An area that reaches beyond it is kept as an empty value (Undo empties the area)
-  // followed by the formulas of its part within the used range, if it has one.
   for (const Area& area : areas) {
-    const bool inside = any && used.Contains(area);
-    if (!inside) state.before.emplace_back(area, Variant());
-    if (any && area.Intersects(used)) {
-      const Area held{std::max(area.top, used.top), std::max(area.left, used.left), std::min(area.bottom, used.bottom),
-                      std::min(area.right, used.right)};
-      state.before.emplace_back(held, sheet.RangeOf(held).Formula());
+    std::optional<Area> held;
+    if (any && area.Intersects(used))
+      held = Area{std::max(area.top, used.top), std::max(area.left, used.left), std::min(area.bottom, used.bottom),
+                  std::min(area.right, used.right)};
+    const bool one_block = held && held->Count() <= kMostUndoBlockPositions;
+    if (!one_block || *held != area) state.before.emplace_back(area, Variant());
+    if (one_block) {
+      state.before.emplace_back(*held, sheet.RangeOf(*held).Formula());
+    } else if (held) {
+      sheet.ForEachCell(*held, [&](int row, int column, const Cell&) {
+        const Area cell = Area::Cell(row, column);
+        state.before.emplace_back(cell, sheet.RangeOf(cell).Formula());
+      });
     }
     if (!keep_formats) continue;
     for (int row = area.top; row <= area.bottom; ++row)

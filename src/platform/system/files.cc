@@ -199,8 +199,8 @@ namespace {
 // ".~NAME." before the parts of a temporary file's name that tell one save from another.
 std::string TemporaryPrefix(const std::filesystem::path& target) { return ".~" + target.filename().string() + "."; }
 
-// The process id of a temporary file named `name` beside `target`, when the name has the
-// form UniqueTemporaryBeside gives it.
+// The process id a file's `name` holds when it is a temporary file's name as
+// UniqueTemporaryBeside gives it for the file whose TemporaryPrefix is `prefix`.
 std::optional<long> TemporaryOwner(const std::string& name, const std::string& prefix) {
   constexpr std::string_view kSuffix = ".tmp";
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;

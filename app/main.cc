@@ -3,6 +3,7 @@
 // the workbook's AutoOpen, then runs a session of user gestures read from a script file
 // (--script) or typed at the terminal, and closes the add-in at the end. See README.md.
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -285,6 +286,10 @@ void RunTerminal(velmora_app::Session& session) {
 
 int main(int argc, char** argv) {
   platform::KeepFreedMemoryForReuse();
+  // A save past the file-size limit (ulimit -f) fails as on a full disk, with a message
+  // and the old file kept, instead of the signal ending the session with every book's
+  // changes.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Nothing printed reaches the terminal with its control characters raw, whatever text
   // from outside it carries.
   velmora_app::TerminalGuard guard_out(std::cout);

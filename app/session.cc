@@ -334,8 +334,8 @@ void Session::Print(const Words& words) {
 
 void Session::ListBooks() {
   for (const auto& book : app_.Workbooks()) {
-    out_ << fmt::format("  {}{}{}\n", book->Name(), book == app_.ActiveWorkbook() ? " (active)" : "",
-                        book->Saved() ? "" : " (changed)");
+    out_ << fmt::format("  {}{}{}{}\n", book->Name(), book == app_.ActiveWorkbook() ? " (active)" : "",
+                        book->ReadOnly() ? " (read-only)" : "", book->Saved() ? "" : " (changed)");
   }
   for (const auto& addin : app_.Addins()) out_ << fmt::format("  {} (add-in)\n", addin->Name());
 }

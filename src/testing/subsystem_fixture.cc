@@ -102,6 +102,14 @@ bool SubsystemTest::Store::Exists(const std::string& path) const {
   return files.Exists(path);
 }
 
+std::optional<platform::LockHolder> SubsystemTest::Store::Hold(const platform::Workbook& workbook,
+                                                               const std::string& path) {
+  if (path.rfind(folder_, 0) != 0) return templates.Hold(workbook, path);
+  return files.Hold(workbook, path);
+}
+
+void SubsystemTest::Store::Release(const platform::Workbook& workbook) { files.Release(workbook); }
+
 std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook() {
   return app_->AddWorkbook(system_.addin_folder + (gbExcel12 ? velmora_addin::kAccountsBookTemplate
                                                              : velmora_addin::kAccountsBookTemplateClassic));

@@ -413,6 +413,7 @@ void Application::Forget(Workbook& book) {
   std::erase_if(window_order_, same);
   std::erase_if(addins_, same);
   std::erase_if(running_, same);
+  if (options_.store) options_.store->Release(book);
   macros_.erase(&book);
   book_macros_enabled_.erase(&book);
   for (auto it = views_.begin(); it != views_.end();) {
@@ -497,6 +498,15 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
     Fail(kErrObjectModel, "A document with the name '" + name +
                               "' is already open. You cannot open two documents with the same name, even if the "
                               "documents are in different folders.");
+  }
+  if (std::optional<LockHolder> holder = options_.store->Hold(*book, path)) {
+    // Without alerts the host takes the book read-only without asking, as it does.
+    if (display_alerts_ && UserMessage("'" + name + "' is locked for editing by another session (" +
+                                           holder->Description() + "). Open it read-only?",
+                                       kVbYesNo + kVbExclamation) != kVbYes) {
+      return nullptr;
+    }
+    book->SetReadOnly(true);
   }
   book->SetFileName(folder, name);
   book->SetSaved(true);
@@ -650,8 +660,18 @@ std::optional<std::string> Application::ChooseSaveAsPath() {
 
 bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
   std::shared_ptr<Workbook> book = SharedBook(book_ref);
-  // The host offers its Save As dialog to the user for a book without a file.
+  // The host offers its Save As dialog to the user for a book without a file, and for a
+  // read-only one once the user agreed to save a copy.
   bool save_as_ui = by_user && (save_as || book->Path().empty());
+  if (by_user && !save_as_ui && book->ReadOnly()) {
+    if (UserMessage("'" + book->Name() +
+                        "' is read-only. To save a copy, click OK, then give the workbook a new name in the Save As "
+                        "dialog box.",
+                    kVbOKCancel + kVbExclamation) != kVbOK) {
+      return false;
+    }
+    save_as_ui = true;
+  }
   bool cancel = false;
   Raise([&](ApplicationEvents& s) { s.WorkbookBeforeSave(*book, save_as_ui, cancel); });
   if (cancel) {
@@ -680,6 +700,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);
   book->SetSaved(true);
+  book->SetReadOnly(false);  // the store holds the file it was written to
   Show("saved " + book->FullName());
   return true;
 }

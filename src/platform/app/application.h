@@ -262,7 +262,9 @@ class Application {
   // Workbooks.Open: the book at `path` (an open book of that path is only activated).
   // A relative path is taken in the current folder: the book's Path is always a full
   // folder, so that Save finds its file again. Raises WorkbookOpen, WorkbookActivate,
-  // WindowActivate.
+  // WindowActivate. The store holds the file while the book is open (WorkbookStore::Hold);
+  // a file another session holds is offered read-only (without alerts, taken read-only),
+  // and none is returned when the user declines.
   std::shared_ptr<Workbook> OpenWorkbook(const std::string& path);
   // Takes a workbook built by code as if it had been opened from its Path.
   std::shared_ptr<Workbook> AdoptWorkbook(std::shared_ptr<Workbook> book);
@@ -275,7 +277,8 @@ class Application {
   bool CloseWorkbook(Workbook& book, std::optional<bool> save_changes = std::nullopt, const std::string& filename = "");
   // Workbook.Save and SaveAs: WorkbookBeforeSave (SaveAsUI False; Cancel stops it), then
   // the store writes the book and Saved becomes True. Save of a never-saved book writes
-  // it into the default folder under its name. False when cancelled.
+  // it into the default folder under its name. False when cancelled. The user's Save of
+  // a read-only book asks for another name, as the host does.
   bool SaveWorkbook(Workbook& book);
   bool SaveWorkbookAs(Workbook& book, const std::string& path);
   // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.

@@ -44,9 +44,10 @@ Worksheet& UserGestures::RequireSheet() {
 }
 
 GestureResult UserGestures::Open(const std::string& path) {
-  return Perform([&](GestureResult&) {
+  return Perform([&](GestureResult& result) {
     std::shared_ptr<Workbook> book = app_.OpenWorkbook(path);
-    app_.Show("opened " + book->Name());
+    result.done = book != nullptr;
+    if (book) app_.Show("opened " + book->Name() + (book->ReadOnly() ? " (read-only)" : ""));
   });
 }
 

@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/formula/reference.h"
+#include "platform/system/book_lock.h"
 
 namespace platform {
 
@@ -29,8 +31,20 @@ class WorkbookStore {
   // A new workbook object with the file's contents, sized `limits`. Raises HostError
   // 1004 with the host's wording when the file cannot be found or read.
   virtual std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) = 0;
-  // Writes the workbook to `path`. Raises HostError 1004 when it cannot.
+  // Writes the workbook to `path`. Raises HostError 1004 when it cannot, also when
+  // another session holds the file (see Hold): a save under a path the workbook does not
+  // hold yet (a new book's first, a Save As) takes that path, and lets go of the old one
+  // once the book is written.
   virtual void Save(Workbook& workbook, const std::string& path) = 0;
+  // Takes the file at `path`, which `workbook` was opened from, for this session while
+  // the book stays open, so that no other session opens it for editing meanwhile. None
+  // when taken, or when the file cannot be held (a store of no real files, a folder the
+  // user may not write); else the live session that holds it, and nothing is taken.
+  virtual std::optional<LockHolder> Hold(const Workbook& /*workbook*/, const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // The workbook closed: the file it held is let go.
+  virtual void Release(const Workbook& /*workbook*/) {}
   // Whether something already lies at `path`, so that the user's Save As can ask before
   // replacing it.
   virtual bool Exists(const std::string& path) const = 0;

@@ -62,6 +62,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   const SheetLimits& Limits() const { return limits_; }
   bool Saved() const;
   void SetSaved(bool saved);
+  // Opened read-only, as a book another session holds open is: the user's Save asks for
+  // another name. Saving under another name ends it.
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
   bool IsAddin() const;
   void SetIsAddin(bool is_addin);
   const std::string& CodeName() const;
@@ -177,6 +181,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   SheetLimits limits_;
   bool saved_ = true;
   bool is_addin_ = false;
+  bool read_only_ = false;
   bool closed_ = false;
   bool structure_protected_ = false;
   std::string structure_password_;

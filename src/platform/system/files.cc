@@ -1,13 +1,18 @@
 #include "platform/system/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <utility>
 
 #include <fmt/core.h>
@@ -162,7 +167,7 @@ std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinary
 void ReplaceFileContent(const std::string& path, std::string_view bytes) {
   const FileReplacement plan = PlanFileReplacement(path);
   if (plan.read_only) RaiseFileError(EACCES, path, "replace");
-  ::unlink(plan.temporary.c_str());  // a killed save's
+  RemoveStaleTemporary(plan.target);
   FileDescriptor file(::open(plan.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (file.get() < 0) RaiseFileError(errno, path, "create a temporary file beside");
   try {
@@ -177,11 +182,7 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes) {
   }
 }
 
-namespace {
-
-// `path` with symbolic links followed to the file they end at (which need not exist). A
-// loop of links is left as it is, for the save to meet as an error.
-std::string FollowLinks(std::string path) {
+std::string FileBehindLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
@@ -193,17 +194,42 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-std::string TemporaryBeside(const std::string& target) {
-  const std::filesystem::path file(target);
-  return (file.parent_path() / (".~" + file.filename().string() + ".tmp")).string();
+namespace {
+
+// ".~NAME." before the parts of a temporary file's name that tell one save from another.
+std::string TemporaryPrefix(const std::filesystem::path& target) { return ".~" + target.filename().string() + "."; }
+
+// The process id a file's `name` holds when it is a temporary file's name as
+// UniqueTemporaryBeside gives it for the file whose TemporaryPrefix is `prefix`.
+std::optional<long> TemporaryOwner(const std::string& name, const std::string& prefix) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  const std::string_view middle =
+      std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  const size_t dot = middle.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 9 || dot + 1 == middle.size()) return std::nullopt;
+  const std::string_view pid = middle.substr(0, dot);
+  const std::string_view random = middle.substr(dot + 1);
+  if (!std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      !std::all_of(random.begin(), random.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return std::stol(std::string(pid));
 }
 
 }  // namespace
 
+std::string UniqueTemporaryBeside(const std::string& target) {
+  // Seeded once per thread; the process id in the name keeps a forked child's names apart
+  // from its parent's, whose generator it copied.
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path file(target);
+  return (file.parent_path() / fmt::format("{}{}.{:016x}.tmp", TemporaryPrefix(file), ::getpid(), random())).string();
+}
+
 FileReplacement PlanFileReplacement(const std::string& path) {
   FileReplacement plan;
-  plan.target = FollowLinks(path);
-  plan.temporary = TemporaryBeside(plan.target);
+  plan.target = FileBehindLinks(path);
+  plan.temporary = UniqueTemporaryBeside(plan.target);
   struct stat info;
   if (::stat(plan.target.c_str(), &info) == 0) {
     plan.exists = true;
@@ -217,7 +243,24 @@ FileReplacement PlanFileReplacement(const std::string& path) {
   return plan;
 }
 
-void RemoveStaleTemporary(const std::string& path) { ::unlink(TemporaryBeside(FollowLinks(path)).c_str()); }
+void RemoveStaleTemporary(const std::string& path) {
+  const std::filesystem::path target(FileBehindLinks(path));
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::string prefix = TemporaryPrefix(target);
+  // The one name every save used before saves named their own.
+  ::unlink((folder / (prefix + "tmp")).c_str());
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const std::optional<long> owner = TemporaryOwner(name, prefix);
+    if (owner && !ProcessIsRunning(*owner)) ::unlink(entry->path().c_str());
+  }
+}
+
+bool ProcessIsRunning(long pid) {
+  // Signal 0 only asks: a process of another user answers EPERM, and is running.
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 bool FileExists(const std::string& path) {
   struct stat info;

@@ -65,20 +65,36 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes);
 // at is replaced, so the link stays a link and its file is the one that changes; the new
 // file takes the old one's permission bits; a file the user may not write (no write bit
 // at all, as a read-only book is marked, or none for this user) is not replaced. The
-// temporary file is named after the file it replaces, so that a save killed before its
-// rename leaves a file the next save or open of that file removes (RemoveStaleTemporary).
+// temporary file is named after the file it replaces and the process that writes it
+// (UniqueTemporaryBeside), so that two sessions saving one file never write, rename or
+// remove each other's, and a save killed before its rename leaves a file the next save
+// or open of that file removes (RemoveStaleTemporary).
 struct FileReplacement {
   std::string target;      // the file to replace: `path` with its links followed
-  std::string temporary;   // beside the target
+  std::string temporary;   // beside the target, a name no other save uses
   bool exists = false;     // the target is there now
   bool read_only = false;  // it exists and may not be written: refuse the save
   unsigned mode = 0;       // its permission bits, when it exists
 };
 FileReplacement PlanFileReplacement(const std::string& path);
 
-// Removes the temporary file a killed save of `path` left beside it, if any; never
-// raises (a folder the user may not write keeps it).
+// `path` with symbolic links followed to the file they end at (which need not exist). A
+// loop of links is left as it is, for a save to meet as an error.
+std::string FileBehindLinks(std::string path);
+
+// A fresh name for a temporary file beside `target`: ".~NAME.PID.RANDOM.tmp", with this
+// process's id and 64 random bits in hexadecimal, so that no other process, and no other
+// call of this one, is given the same name.
+std::string UniqueTemporaryBeside(const std::string& target);
+
+// Removes the temporary files beside the file at `path` that no running save can own:
+// those whose process id names no process running on this machine, and the
+// ".~NAME.tmp" a killed save of an earlier version left. Never raises (a folder the user
+// may not write keeps them).
 void RemoveStaleTemporary(const std::string& path);
+
+// Whether the process `pid` runs on this machine (one of another user too).
+bool ProcessIsRunning(long pid);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);

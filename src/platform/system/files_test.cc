@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/system/test_folder.h"
@@ -124,6 +126,39 @@ TEST_F(FilesTest, ReplaceRespectsTheFileItReplaces) {
     EXPECT_EQ(std::string(error.what()), "Permission denied: " + link);
   }
   EXPECT_EQ(ReadBinaryFile(real), "new");
+}
+
+// Each replacement writes a temporary file of its own, so that two sessions replacing one
+// file never write, rename or remove each other's; only the temporary files no running
+// process owns are cleared.
+TEST_F(FilesTest, TemporaryFilesAreNamedPerSaveAndOnlyThoseOfEndedProcessesAreCleared) {
+  const std::string book = folder_ / "b.xlsx";
+  const std::string first = UniqueTemporaryBeside(book);
+  EXPECT_NE(first, UniqueTemporaryBeside(book));
+  EXPECT_TRUE(first.starts_with(folder_ / (".~b.xlsx." + std::to_string(::getpid()) + "."))) << first;
+  EXPECT_TRUE(first.ends_with(".tmp")) << first;
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string ended = std::to_string(child);
+  struct Case {
+    const char* label;
+    std::string name;
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"the one name every save used before", ".~b.xlsx.tmp", true},
+      {"a process that has ended", ".~b.xlsx." + ended + ".00ff.tmp", true},
+      {"this process", ".~b.xlsx." + std::to_string(::getpid()) + ".00ff.tmp", false},
+      {"a running process", ".~b.xlsx." + std::to_string(::getppid()) + ".00ff.tmp", false},
+      {"no name a save gives", ".~b.xlsx." + ended + ".notes.tmp", false},
+      {"another file's", ".~c.xlsx." + ended + ".00ff.tmp", false},
+      {"the file itself", "b.xlsx", false},
+  };
+  for (const Case& c : kCases) std::ofstream(folder_ / c.name) << "x";
+  RemoveStaleTemporary(book);
+  for (const Case& c : kCases) EXPECT_NE(std::filesystem::exists(folder_ / c.name), c.removed) << c.label;
 }
 
 TEST_F(FilesTest, FailuresRaiseTheRunTimeNumberAndNameThePath) {

@@ -401,7 +401,7 @@ void PackageWriter::Commit(const std::string& path) const {
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
   FileOperations& files = Files();
   const std::string& temp = plan.temporary;
-  files.Remove(temp);  // left by a save that was killed before its rename
+  RemoveStaleTemporary(plan.target);  // left by saves that were killed before their rename
   int fd = files.Create(temp);
   if (fd < 0) throw PackageError(fmt::format("cannot create {}: {}", temp, std::strerror(errno)));
   // The new file keeps what the user set on the old one (a book only its owner may read).

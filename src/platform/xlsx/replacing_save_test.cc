@@ -2,6 +2,7 @@
 // symbolic link points at is the one that changes, its permission bits stay, a read-only
 // book is not overwritten, and a temporary file a killed save left is cleaned away.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,20 +78,56 @@ TEST(ReplacingSaveTest, ReplacesTheFileASymbolicLinkPointsAtAndKeepsTheLink) {
 }
 
 // A save killed between writing its temporary file and renaming it leaves the file
-// beside the book; the next save of the book, or opening it, removes it.
+// beside the book; the next save of the book, or opening it, removes it once no running
+// process owns it.
 TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedByTheNextSaveOrOpen) {
   TempFolder folder;
   const std::string path = folder / "book.xlsx";
   SaveWorkbook(*BookSaying("old"), path);
-  const std::string stale = folder / ".~book.xlsx.tmp";
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  // As this version names them, and as earlier versions did.
+  const std::string stale[] = {folder / (".~book.xlsx." + std::to_string(child) + ".0123456789abcdef.tmp"),
+                               folder / ".~book.xlsx.tmp"};
   for (const char* next : {"save", "open"}) {
-    std::ofstream(stale) << std::string(1000, 'x');
+    for (const std::string& file : stale) std::ofstream(file) << std::string(1000, 'x');
     if (std::string(next) == "save")
       SaveWorkbook(*BookSaying("new"), path);
     else
       LoadWorkbook(path);
-    EXPECT_FALSE(fs::exists(stale)) << next;
+    for (const std::string& file : stale) EXPECT_FALSE(fs::exists(file)) << next << " " << file;
   }
+}
+
+// Two processes that save one book over and over never take each other's temporary
+// file: every save ends in a whole book, and nothing is left beside it.
+TEST(ReplacingSaveTest, TwoProcessesSavingOneBookAtOnceNeverTakeEachOthersTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "shared.xlsx";
+  SaveWorkbook(*BookSaying("start"), path);
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = ::fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      auto book = BookSaying(i == 0 ? "first" : "second");
+      try {
+        for (int save = 0; save < 40; ++save) WriteWorkbookFile(*book, path);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  const Variant kept = FirstCell(path);
+  EXPECT_TRUE(kept == Variant("first") || kept == Variant("second"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

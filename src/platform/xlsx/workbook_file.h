@@ -15,8 +15,9 @@
 //     an interrupted save never leaves a half-written book and a failed save leaves the
 //     old file as it was. A symbolic link is followed and the file it points at replaced,
 //     with its permission bits kept; a read-only file is not replaced (HostError 1004
-//     "Cannot access read-only document 'NAME'."). A temporary file a killed save left is
-//     removed by the next save or open of that file.
+//     "Cannot access read-only document 'NAME'."). Each save writes a temporary file of
+//     its own, so that saves of one file by two sessions never take each other's; one a
+//     killed save left is removed by the next save or open of that file.
 //   - Opening builds a new Workbook and touches nothing else (but a killed save's
 //     temporary file): a file that is missing, is
 //     no zip package, is truncated, lacks a part, holds broken XML, a part beyond the

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/core.h>
+
 #include "platform/sheets/workbook.h"
+#include "platform/values/host_error.h"
 
 namespace platform {
 
@@ -21,7 +24,40 @@ std::shared_ptr<Workbook> XlsxWorkbookStore::Open(const std::string& path, const
 void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   SaveOptions options;
   options.macro_names = MacroNames(workbook);
+  std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
+  if (!lock || !lock->Covers(path)) {
+    if (std::optional<LockHolder> holder = Take(path, lock)) {
+      throw HostError(kErrObjectModel,
+                      fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
+                                  path, holder->Description()));
+    }
+  }
   WriteWorkbookFile(workbook, path, options);
+  Obtain(workbook).lock = std::move(lock);  // the file it was saved under before is let go
+}
+
+std::optional<LockHolder> XlsxWorkbookStore::Hold(const Workbook& workbook, const std::string& path) {
+  std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
+  if (lock && lock->Covers(path)) return std::nullopt;
+  if (std::optional<LockHolder> holder = Take(path, lock)) return holder;
+  Obtain(workbook).lock = std::move(lock);
+  return std::nullopt;
+}
+
+void XlsxWorkbookStore::Release(const Workbook& workbook) {
+  if (Record* record = Find(workbook)) record->lock.reset();
+}
+
+std::optional<LockHolder> XlsxWorkbookStore::Take(const std::string& path, std::shared_ptr<BookLock>& lock) const {
+  for (const Record& record : records_) {
+    if (record.lock && !record.book.expired() && record.lock->Covers(path)) {
+      lock = record.lock;
+      return std::nullopt;
+    }
+  }
+  BookLock::Attempt attempt = BookLock::Take(path);
+  lock = std::move(attempt.lock);
+  return attempt.held_by;
 }
 
 bool XlsxWorkbookStore::Exists(const std::string& path) const {

@@ -2,6 +2,13 @@
 // Office Open XML workbook or template, Save writes one (atomically, see workbook_file.h).
 // Like every store it neither names nor registers the workbook; the application does.
 //
+// A book opened from a file (Hold) or saved to one holds that file's BookLock while it is
+// open (book_lock.h): another session that opens the file is told, and a save to a file
+// another session holds is refused with HostError 1004, "Cannot save the workbook as
+// 'PATH': it is locked for editing by another session (alice, process 1234).". Two
+// books of one store that come to hold one file (a Save As onto another open book's
+// file) share its lock.
+//
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded
 // book, and writes the names back when the book is saved.
@@ -10,11 +17,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/app/workbook_store.h"
+#include "platform/system/book_lock.h"
 #include "platform/xlsx/workbook_file.h"
 
 namespace platform {
@@ -24,6 +33,8 @@ class XlsxWorkbookStore : public WorkbookStore {
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   void Save(Workbook& workbook, const std::string& path) override;
   bool Exists(const std::string& path) const override;
+  std::optional<LockHolder> Hold(const Workbook& workbook, const std::string& path) override;
+  void Release(const Workbook& workbook) override;
 
   // The macro names of a workbook: as read from its file, or as set since.
   std::vector<std::string> MacroNames(const Workbook& workbook) const;
@@ -36,7 +47,11 @@ class XlsxWorkbookStore : public WorkbookStore {
     std::weak_ptr<Workbook> book;
     std::vector<std::string> macro_names;
     std::vector<std::string> warnings;
+    std::shared_ptr<BookLock> lock;  // of the file the book was opened from or saved to
   };
+  // Into `lock`, the lock of `path`: one a book of this store holds already, or taken now.
+  // The session that holds it instead, when another does.
+  std::optional<LockHolder> Take(const std::string& path, std::shared_ptr<BookLock>& lock) const;
   Record* Find(const Workbook& workbook);
   const Record* Find(const Workbook& workbook) const;
   Record& Obtain(const Workbook& workbook);

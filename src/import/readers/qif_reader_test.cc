@@ -165,6 +165,43 @@ TEST(QIFReaderTest, TextThatIsNotWhollyAnAmountIsRefused) {
   }
 }
 
+// A record ends at its "^" line: a record without one would run into the next, whose
+// date and amount took the place of its own, and a file cut off inside its last record
+// would load that record half read.
+TEST(QIFReaderTest, ARecordWithoutItsEndIsRefusedNamingTheLine) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* message;
+  } const kCases[] = {
+      {"a second date", "!Type:Bank\nD01/14/2026\nT-23.50\nPBOOK SHOP\nD01/15/2026\nT-1.00\nPNEXT\n^\n",
+       "Second date '01/15/2026' in one transaction in line 5"},
+      {"a second amount", "!Type:Bank\nD01/14/2026\nT-23.50\nT-1.00\n^\n",
+       "Second amount '-1.00' in one transaction in line 4"},
+      {"cut off after its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\nT-1.00\nPNEXT",
+       "Missing '^' at the end of the transaction that ends in line 7"},
+      {"cut off before its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\r\n\r\n",
+       "Missing '^' at the end of the transaction that ends in line 5"},
+  };
+  for (const Case& c : kCases) {
+    testing::RecordingQuestions questions;
+    try {
+      ReadQIFStatement(c.text, questions);
+      ADD_FAILURE() << c.label << ": read";
+    } catch (const AccountsError& e) {
+      EXPECT_EQ(e.Number(), glUSER_ERROR) << c.label;
+      EXPECT_EQ(e.Description(), c.message) << c.label;
+    }
+  }
+  // What may follow the last "^" is no field: empty lines, blanks, an old program's end-of-file mark.
+  for (const char* ending : {"", "\n", "\r\n\r\n", "\n  \t\n", "\n\x1A"}) {
+    testing::RecordingQuestions questions;
+    ImportedStatement statement =
+        ReadQIFStatement(std::string("!Type:Bank\nD01/14/2026\nT-23.50\n^") + ending, questions);
+    EXPECT_EQ(statement.colTransactions.size(), 1u) << ::testing::PrintToString(ending);
+  }
+}
+
 // A text the book would write into one cell must fit it: a line, and the description that
 // the P and M lines of one record build together.
 TEST(QIFReaderTest, TextLongerThanACellIsRefusedNamingItsLine) {

@@ -1,12 +1,14 @@
 // Text on its way to the terminal. Whatever velmora prints may hold text from outside (a
 // bank statement's payee, a workbook's cell, a file name), and a terminal obeys control
 // characters: ESC and BEL sequences set the window title, clear the screen or recolour
-// the output. Everything printed is therefore shown with its control characters escaped
-// and visible:
+// the output, and bidirectional controls reorder the line. Everything printed is
+// therefore shown with its control characters escaped and visible, by the rule of
+// platform/values/visible_text.h that the error log follows too:
 //
 //   - Visible() escapes one piece of text completely (a cell, a dialog value): tab, line
 //     feed and carriage return as \t \n \r, other C0 controls, DEL and bytes that are no
-//     UTF-8 as \xHH, C1 controls (U+0080..U+009F) as \u0080.
+//     UTF-8 as \xHH, C1 controls (U+0080..U+009F) and bidirectional controls (U+202E...)
+//     as \u0080.
 //   - TerminalGuard filters a whole stream the same way, but lets line feeds through: it
 //     stands between the program and the terminal, so that nothing printed anywhere can
 //     reach the terminal raw.

@@ -32,6 +32,22 @@ const Case kCases[] = {
      "\\x9B2J", "\\x9B2J"},
     {"a cut sequence", "\xE2\x80", "\\xE2\\x80", "\\xE2\\x80"},
     {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+    // A payee "Shop\u202Eexe.txt" would show as "Shoptxt.exe".
+    {"right-to-left override",
+     "Shop\xE2\x80\xAE"
+     "exe.txt",
+     "Shop\\u202Eexe.txt", "Shop\\u202Eexe.txt"},
+    {"embedding, isolate and marks",
+     "\xE2\x80\xAA"
+     "a\xE2\x81\xA6"
+     "b\xE2\x81\xA9"
+     "c\xE2\x80\x8E"
+     "d\xE2\x80\x8F"
+     "e\xD8\x9C"
+     "f",
+     "\\u202Aa\\u2066b\\u2069c\\u200Ed\\u200Fe\\u061Cf", "\\u202Aa\\u2066b\\u2069c\\u200Ed\\u200Fe\\u061Cf"},
+    {"neighbours of the controls stay", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B"},
 };
 
 TEST(TerminalText, ControlCharactersAreShownEscaped) {

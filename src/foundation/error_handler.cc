@@ -8,6 +8,7 @@
 #include "platform/system/files.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
+#include "platform/values/visible_text.h"
 
 namespace velmora {
 namespace {
@@ -20,14 +21,16 @@ constexpr size_t kLogDescriptionChars = 1000;
 TPendingError mudtPendingError;
 ErrorReportingHost* g_host = nullptr;
 
-// A description can be as long as what a file held; the log keeps its beginning.
+// A description can be as long as what a file held; the log keeps its beginning. What a
+// file held may also be control characters, which the log shows escaped: read in a
+// terminal they would act on it, and a line break would split the entry.
 std::string sLogText(std::string_view sDescription) {
   size_t pos = 0;
   for (size_t chars = 0; pos < sDescription.size() && chars < kLogDescriptionChars; ++chars) {
     platform::NextUtf8(sDescription, pos);
   }
-  if (pos >= sDescription.size()) return std::string(sDescription);
-  return std::string(sDescription.substr(0, pos)) + "\xE2\x80\xA6";  // an ellipsis
+  if (pos >= sDescription.size()) return platform::VisibleText(sDescription);
+  return platform::VisibleText(sDescription.substr(0, pos)) + "\xE2\x80\xA6";  // an ellipsis
 }
 
 // "mm/dd/yy hh:mm:ss" of the clock's current time, with the regional date separator.

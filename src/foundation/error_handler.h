@@ -14,8 +14,10 @@
 // Each log line goes to "Error.log" in the add-in folder: the time stamp
 // "mm/dd/yy hh:mm:ss" directly followed by "  E" host version "A" program version "  ["
 // file "]" module "." procedure ", Error " number ": " first description, cut after 1,000
-// characters; an empty line follows the line of an entry point. The log starts over at 1 MiB, the previous one kept as
-// "Error.log.1", and is never written through a symbolic link. Failures of logging and of the message are ignored.
+// characters and with its control characters escaped as the terminal shows them
+// (platform/values/visible_text.h); an empty line follows the line of an entry point. The log starts over at 1 MiB, the
+// previous one kept as "Error.log.1", and is never written through a symbolic link. Failures of logging and of the
+// message are ignored.
 //
 // Not thread-safe: one frame at a time touches the pending error and the log.
 #pragma once

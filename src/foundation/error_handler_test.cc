@@ -142,6 +142,23 @@ TEST_F(ErrorHandlerTest, ALongDescriptionIsCutInTheLog) {
   EXPECT_EQ(Log(), prefix + description.substr(0, 1000) + "\xE2\x80\xA6\n\n");
 }
 
+// A description may quote what a statement held: the log shows its control characters
+// escaped, so that reading the log in a terminal cannot set its title or reorder its
+// lines, and a line break cannot make one entry look like two. The message box shows it
+// as it came.
+TEST_F(ErrorHandlerTest, ControlCharactersOfADescriptionAreEscapedInTheLog) {
+  const std::string description =
+      "Invalid date '\x1B]0;owned\x07\xC2\x9B"
+      "2J\xE2\x80\xAE"
+      "exe.txt\r\nx\xFF'";
+  EXPECT_FALSE(RunInErrorFrame("MCommands", "EP_Command", true, [&] { Raise(13, description); }));
+  EXPECT_EQ(Log(),
+            "05/12/11 20:15:07  E12.0A1.0.0  [Velmora Accounts.xlam]MCommands.EP_Command, Error 13: Invalid date "
+            "'\\x1B]0;owned\\x07\\u009B2J\\u202Eexe.txt\\r\\nx\\xFF' (EP_Command)\n\n");
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].prompt, description + " (EP_Command)");
+}
+
 TEST_F(ErrorHandlerTest, EntryPointThatFailsItselfLogsOneLineAndAnEmptyLine) {
   bool exit_section_ran = false;
   bool result = RunInErrorFrame("MCommands", "EP_Command", true, [] { Raise(1004, "Cannot change a protected cell"); });

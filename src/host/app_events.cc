@@ -113,8 +113,10 @@ void CAppEventHandler::UpdateToolbar(const std::shared_ptr<platform::Workbook>& 
   // The user's own choice at the moment a context begins.
   if (!gbExcel12 && glSheetType == shtNone) gbToolbarHidden = !toolbar->Visible();
 
-  // What the workbook is.
-  const bool bBook = bNameExists(*wkbBook, kNameIsAccountsBook);
+  // What the workbook is. A book that does not answer its macro (saved by another
+  // program, which keeps its data but drops its macros and its sheets' code names) is a
+  // plain workbook: the add-in's commands would find none of its sheets.
+  const bool bBook = bNameExists(*wkbBook, kNameIsAccountsBook) && bBookIsConnected(*wkbBook, true);
   bool bBreakdown = false;
   std::shared_ptr<platform::Workbook> wkbLinked;
   if (!bBook) {
@@ -275,10 +277,10 @@ void CAppEventHandler::WorkbookOpen(platform::Workbook& Wb) {
   if (Wb.IsAddin() && gbReady) return;
   gbToolbarHideRequested = false;
   UpdateToolbar(Wb.shared_from_this(), std::nullopt);
-  if (glSheetType != shtNone) {
-    CountOpenBooks(false);
-    bBookIsConnected(Wb, false);
-  }
+  // A book that does not answer stays unbound, but is counted and told about all the same.
+  const bool bAccountsBook = bNameExists(Wb, kNameIsAccountsBook);
+  if (glSheetType != shtNone || bAccountsBook) CountOpenBooks(false);
+  if (bAccountsBook) bBookIsConnected(Wb, false);
 }
 
 void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI, bool& Cancel) {

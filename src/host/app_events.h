@@ -1,7 +1,8 @@
 // CAppEventHandler is the add-in's sink for the events of the host application and of the
 // add-in workbook. Whenever a workbook, window or sheet becomes active it decides what the
-// active workbook is (an Accounts Book, a Breakdown workbook whose Accounts Book is open,
-// a support workbook of the add-in, or none of these), sets glSheetType, binds the book
+// active workbook is (an Accounts Book that answers its macro "IsConnected", a Breakdown
+// workbook whose Accounts Book is open, a support workbook of the add-in, or none of
+// these), sets glSheetType, binds the book
 // and its sheets into the global state, switches the classic toolbar and popup or the
 // Ribbon menus to that sheet kind, and starts what an activation calls for (recalculation
 // of a stale Income Statement or Budgets sheet, removal of accounts whose data sheets were

@@ -2,10 +2,12 @@
 
 #include <functional>
 
+#include "foundation/command_numbers.h"
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "host/app_events.h"
 #include "host/command_bar_table.h"
+#include "host/dispatcher.h"
 #include "host/host_test_fixture.h"
 
 namespace velmora {
@@ -169,6 +171,41 @@ TEST_F(TrackingTest, ClosingTheLastBookLeavesTheBookContext) {
   EXPECT_EQ(glSheetType, shtNone);
   EXPECT_FALSE(gwkbAccountsBook);
   EXPECT_FALSE(gwksAccount);
+}
+
+// A book saved by another program keeps its name of an Accounts Book but loses its
+// macros and its sheets' code names: it is told about once and stays a plain workbook,
+// so that no command of the add-in reaches sheets it cannot find.
+TEST_F(TrackingTest, ABookThatDoesNotAnswerStaysAPlainWorkbook) {
+  for (const char* version : {"11.0", "16.0"}) {
+    SCOPED_TRACE(version);
+    Start(version);
+    auto bound = Open(MakeAccountsBook("Family.xlsm"));
+    auto book = MakeAccountsBook("Saved Elsewhere.xlsx");
+    int sheet_number = 0;
+    for (const auto& ws : book->Worksheets()) ws->SetCodeName("Other" + std::to_string(++sheet_number));
+    driver_.ExpectMsgBoxContaining("Saved Elsewhere.xlsx appears to be a");
+    app_->AdoptWorkbook(book);  // opened without its macro
+    driver_.Finish();
+    EXPECT_EQ(AppEvents()->miAccountsBooksCount, 2);
+    for (const char* sheet : {"Accounts", "Cash"}) {
+      SCOPED_TRACE(sheet);
+      Activate(book, sheet);
+      EXPECT_EQ(glSheetType, shtNone);
+      EXPECT_FALSE(gwkbAccountsBook);
+      EXPECT_FALSE(gwksAccount);
+      bool bCancel = false;  // the host shows its own menu
+      main_->AccountsBookRightClick(*book->GetWorksheet(sheet), book->GetWorksheet(sheet)->GetRange("A1"), bCancel);
+      EXPECT_FALSE(bCancel);
+      calls_.clear();
+      RunCommand(kCmdAddTransactions);
+      EXPECT_EQ(TakeCalls(), "");
+      driver_.Finish();
+    }
+    Activate(bound, "Cash");
+    EXPECT_EQ(gwkbAccountsBook, bound) << "a book that answers is bound as before";
+    TearDown();
+  }
 }
 
 // The host announces no open for a book made from a template; its own open macro has the

@@ -68,6 +68,8 @@ TEST_F(StatementReadersTest, EachReaderFailureShowsItsMessageAndLogsItsProcedure
        "This file does not appear to be a bank statement in the Microsoft Money (.OFX) format.", ""},
       {"not well-formed", "b.ofx", "<OFX><STMTRS><A>1</B></STMTRS></OFX>",
        "Error in reading the OFX file\r\n(Start-end tags mismatch)", ""},
+      {"an empty amount", "r.ofx", OfxWith("", "20240105"),
+       "Error in reading the OFX file\r\n(Empty element TRNAMT in the transaction that begins in line 4)", ""},
       {"missing element", "c.ofx", OfxWith("1.00", "20240105", false),
        "Element LEDGERBAL/BALAMT missing in STMTRS (bReadXMLStatement)",
        "MOFXParser.bReadXMLStatement, Error 91: Element LEDGERBAL/BALAMT missing in STMTRS (bReadXMLStatement)"},

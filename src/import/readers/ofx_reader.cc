@@ -116,6 +116,22 @@ double Amount(const std::string& text, const char* element) {
   return *value;
 }
 
+// The values of a transaction the reader takes. Left empty in SGML such an element is
+// never closed, and the document would fail to parse with a reason that names neither it
+// nor its transaction.
+bool IsTransactionValue(std::string_view name) {
+  return name == "DTPOSTED" || name == "TRNAMT" || name == "FITID" || name == "NAME" || name == "MEMO";
+}
+
+// The 1-based line of `offset`; a line ends at LF, CR LF or CR.
+long LineAt(std::string_view text, size_t offset) {
+  long line = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
 }  // namespace
 
 void CreateXMLFromOFX(std::string& text) {
@@ -129,7 +145,9 @@ void CreateXMLFromOFX(std::string& text) {
   // (only the part written is ever touched).
   out.reserve(2 * in.size() + 8);
   std::string_view previous = "OFX";
-  size_t scan = start + 4;  // the ">" of "<OFX>"
+  bool previous_opens = true;                   // the previous tag opens an element (is no end tag)
+  size_t transaction = std::string_view::npos;  // where the STMTTRN being read begins
+  size_t scan = start + 4;                      // the ">" of "<OFX>"
   while (scan + 2 < in.size()) {
     size_t open = in.find('<', scan);
     if (open == std::string_view::npos) break;
@@ -143,10 +161,18 @@ void CreateXMLFromOFX(std::string& text) {
     size_t value_length = content.size();
     while (value_length > 0 && static_cast<unsigned char>(content[value_length - 1]) <= 32) --value_length;
 
+    const bool closing = !name.empty() && name.front() == '/';
+    if (value_length == 0 && previous_opens && transaction != std::string_view::npos && IsTransactionValue(previous) &&
+        !(closing && name.substr(1) == previous)) {
+      RaiseReadError(
+          fmt::format("Empty element {} in the transaction that begins in line {}", previous, LineAt(in, transaction)));
+    }
+    if (name == "STMTTRN") transaction = open;
+    if (name == "/STMTTRN") transaction = std::string_view::npos;
+
     std::string_view next_previous = name;
     if (value_length > 0) {
       out.append(content.substr(0, value_length));
-      bool closing = !name.empty() && name.front() == '/';
       if (closing) next_previous = name.substr(1);
       if (!closing || next_previous != previous) {
         out += "</";
@@ -157,6 +183,7 @@ void CreateXMLFromOFX(std::string& text) {
     size_t rest_end = close == std::string_view::npos ? in.size() : close + 1;
     out.append(in.substr(scan + 1 + value_length, rest_end - (scan + 1 + value_length)));
     previous = next_previous;
+    previous_opens = !closing && !name.ends_with('/');
     scan = tag_end;
   }
   text = std::move(out);

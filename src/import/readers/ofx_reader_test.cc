@@ -80,6 +80,46 @@ TEST(OFXReaderTest, AmountsAndDatesThatDoNotReadAreRefused) {
   }
 }
 
+// An empty value of a transaction stays open in SGML; the parser's reason ("Start-end
+// tags mismatch") would name neither the element nor the transaction.
+TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction) {
+  struct Case {
+    const char* label;
+    const char* posted;
+    const char* amount;
+    const char* fitid;
+    const char* element;
+  } const kCases[] = {
+      {"an empty amount", "20240106", "", "B", "TRNAMT"},
+      {"an amount of blanks", "20240106", " \t", "B", "TRNAMT"},
+      {"an empty FITID before the end tag", "20240106", "-1", "", "FITID"},
+      {"an empty date", "", "-1", "B", "DTPOSTED"},
+  };
+  for (const Case& c : kCases) {
+    std::string text =
+        std::string("OFXHEADER:100\r\n\r\n<OFX><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>2</BANKACCTFROM>\r\n") +
+        "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n" +
+        "<STMTTRN><DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</NAME>\r\n<MEMO>m</STMTTRN>\r\n" +
+        "<STMTTRN>\r\n<DTPOSTED>" + c.posted + "\r\n<TRNAMT>" + c.amount + "\r\n<FITID>" + c.fitid +
+        "</STMTTRN>\r\n</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL></STMTRS></OFX>\r\n";
+    const std::string before = text;
+    try {
+      CreateXMLFromOFX(text);
+      ADD_FAILURE() << c.label << ": accepted";
+    } catch (const AccountsError& e) {
+      EXPECT_EQ(e.Number(), glUSER_ERROR) << c.label;
+      EXPECT_EQ(e.Description(), std::string("Error in reading the OFX file\r\n(Empty element ") + c.element +
+                                     " in the transaction that begins in line 7)")
+          << c.label;
+    }
+    EXPECT_EQ(text, before) << c.label;
+  }
+  // Empty in XML, closed by its own end tag, an element is no SGML fault.
+  std::string xml = "<OFX><STMTTRN><NAME></NAME><MEMO>\r\n</MEMO></STMTTRN></OFX>";
+  CreateXMLFromOFX(xml);
+  EXPECT_EQ(xml, "<OFX><STMTTRN><NAME></NAME><MEMO>\r\n</MEMO></STMTTRN></OFX>");
+}
+
 TEST(OFXReaderTest, ANulCharacterIsAReadErrorNotAnEarlyEnd) {
   // Without the check the parser would stop at the NUL and read the statement before it.
   std::string text = Statement("-5", "20240105");

@@ -269,18 +269,25 @@ class QIFReading {
     statement_.colTransactions.reserve(std::count(text_.begin(), text_.end(), '^') + 1);
 
     long line_number = 1;
-    char field = 0;
+    long last_field_line = 0;  // of the record being read; 0 before its first field
     while (position < text_.size()) {
       std::string_view line = sQIFReadLine(text_, position);
       ++line_number;
-      if (!line.empty()) {
-        field = line.front();
-        ReadField(field, line.substr(1), line_number);
+      if (line.empty()) continue;
+      const char field = line.front();
+      ReadField(field, line.substr(1), line_number);
+      if (field == '^') {
+        if (has_amount_) Store(line_number);
+        // A record without an amount leaves nothing behind for the next one.
+        StartTransaction();
+        last_field_line = 0;
+      } else if (HoldsField(line)) {
+        last_field_line = line_number;
       }
-      bool record_end = field == '^' || position >= text_.size();
-      if (record_end && has_amount_) Store(line_number);
-      // A record without an amount leaves nothing behind for the next one.
-      if (field == '^') StartTransaction();
+    }
+    // A file cut off inside a record would load that record half read.
+    if (last_field_line != 0) {
+      RaiseUser("Missing '^' at the end of the transaction that ends in line " + std::to_string(last_field_line));
     }
 
     if (!pending_dates_.empty()) Confirm(true);
@@ -300,6 +307,8 @@ class QIFReading {
   void ReadField(char field, std::string_view value, long line_number) {
     switch (field) {
       case 'D':
+        // A second date or amount means a "^" is missing: the next record would take this one's place.
+        if (has_date_) RaiseSecond("date", value, line_number);
         current_.lDate = lQIFParseDate(value, date_code_);
         if (current_.lDate == 0) {
           RaiseUser("Invalid date '" + sQuoted(value) + "' in line " + std::to_string(line_number));
@@ -309,6 +318,7 @@ class QIFReading {
         if (!pending_dates_.empty() && (date_code_ == qdfAmerican || date_code_ == qdfEuropean)) QIFReparseDates();
         break;
       case 'T': {
+        if (has_amount_) RaiseSecond("amount", value, line_number);
         std::string amount_text(value);
         double amount = 0;
         if (!bQIFParseAmount(amount_text, amount, amount_code_)) {
@@ -339,6 +349,17 @@ class QIFReading {
         break;
       default: break;  // split lines, addresses, check numbers and the like are not read
     }
+  }
+
+  [[noreturn]] static void RaiseSecond(const char* what, std::string_view value, long line_number) {
+    RaiseUser(std::string("Second ") + what + " '" + sQuoted(value) + "' in one transaction in line " +
+              std::to_string(line_number));
+  }
+
+  // Blanks and control characters after the last record (an old program's end-of-file
+  // mark) hold no field.
+  static bool HoldsField(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
   }
 
   // What the book writes into one cell must fit it; a longer text would be cut or refused

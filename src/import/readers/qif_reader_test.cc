@@ -11,6 +11,18 @@ namespace {
 
 long Serial(int year, int month, int day) { return static_cast<long>(platform::DateSerial(year, month, day)); }
 
+// The message the reader refuses the text with as the user's error; "read" when it reads
+// the text, and the number of any other error.
+std::string Refusal(const std::string& text) {
+  testing::RecordingQuestions questions;
+  try {
+    ReadQIFStatement(text, questions);
+  } catch (const AccountsError& e) {
+    return e.Number() == glUSER_ERROR ? e.Description() : "error " + std::to_string(e.Number());
+  }
+  return "read";
+}
+
 TEST(QIFReaderTest, DatesAndTheOrderTheyDecide) {
   struct Case {
     const char* text;
@@ -155,13 +167,34 @@ TEST(QIFReaderTest, TextThatIsNotWhollyAnAmountIsRefused) {
       EXPECT_FALSE(bQIFParseAmount(amount_text, amount, code)) << text << " code " << code;
     }
   }
-  testing::RecordingQuestions questions;
-  try {
-    ReadQIFStatement("!Type:Bank\nD1/2/2024\nT12abc\n^\n", questions);
-    ADD_FAILURE() << "read";
-  } catch (const AccountsError& e) {
-    EXPECT_EQ(e.Number(), glUSER_ERROR);
-    EXPECT_EQ(e.Description(), "Invalid amount '12abc' in line 3");
+  EXPECT_EQ(Refusal("!Type:Bank\nD1/2/2024\nT12abc\n^\n"), "Invalid amount '12abc' in line 3");
+}
+
+// A record ends at its "^" line: a record without one would run into the next, whose
+// date and amount took the place of its own, and a file cut off inside its last record
+// would load that record half read.
+TEST(QIFReaderTest, ARecordWithoutItsEndIsRefusedNamingTheLine) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* message;
+  } const kCases[] = {
+      {"a second date", "!Type:Bank\nD01/14/2026\nT-23.50\nPBOOK SHOP\nD01/15/2026\nT-1.00\nPNEXT\n^\n",
+       "Second date '01/15/2026' in one transaction in line 5"},
+      {"a second amount", "!Type:Bank\nD01/14/2026\nT-23.50\nT-1.00\n^\n",
+       "Second amount '-1.00' in one transaction in line 4"},
+      {"cut off after its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\nT-1.00\nPNEXT",
+       "Missing '^' at the end of the transaction that ends in line 7"},
+      {"cut off before its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\r\n\r\n",
+       "Missing '^' at the end of the transaction that ends in line 5"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(Refusal(c.text), c.message) << c.label;
+  // What may follow the last "^" is no field: empty lines, blanks, an old program's end-of-file mark.
+  for (const char* ending : {"", "\n", "\r\n\r\n", "\n  \t\n", "\n\x1A"}) {
+    testing::RecordingQuestions questions;
+    ImportedStatement statement =
+        ReadQIFStatement(std::string("!Type:Bank\nD01/14/2026\nT-23.50\n^") + ending, questions);
+    EXPECT_EQ(statement.colTransactions.size(), 1u) << ::testing::PrintToString(ending);
   }
 }
 
@@ -181,14 +214,7 @@ TEST(QIFReaderTest, TextLongerThanACellIsRefusedNamingItsLine) {
        "The text in line 4 is longer"},
   };
   for (const Case& c : kCases) {
-    testing::RecordingQuestions questions;
-    try {
-      ReadQIFStatement(c.text, questions);
-      ADD_FAILURE() << c.label << ": read";
-    } catch (const AccountsError& e) {
-      EXPECT_EQ(e.Number(), glUSER_ERROR) << c.label;
-      EXPECT_EQ(e.Description(), c.message + " than a cell can hold (32,767 characters).") << c.label;
-    }
+    EXPECT_EQ(Refusal(c.text), c.message + " than a cell can hold (32,767 characters).") << c.label;
   }
   // Exactly a cell's worth is kept; a character beyond U+FFFF counts twice, as the host
   // counts it.

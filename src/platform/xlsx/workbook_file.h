@@ -44,7 +44,10 @@
 //   - Every part written is well-formed XML in UTF-8: text XML cannot carry is escaped
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
 //   - Files from other programs may hold parts the model does not know (drawings, themes,
-//     printer settings, ...): they are ignored, never an error. Parts of a file the model
+//     printer settings, ...): they are ignored, never an error; those a save would drop
+//     to a user's loss (a theme, document properties, and of a sheet conditional
+//     formatting, frozen or split panes, tables, comments) are named in
+//     LoadedWorkbook::warnings. Parts of a file the model
 //     cannot take are listed in LoadedWorkbook::warnings, never dropped silently: a
 //     formula the model cannot read (a reference across sheets, a table's columns, more
 //     than 8,192 characters) is kept as the file wrote it (Formula::Opaque), with its

@@ -215,15 +215,20 @@ class BookReader {
   LoadedWorkbook Read(const std::string& book_name) {
     if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
     std::string main_part = "xl/workbook.xml";
-    for (const auto& [id, rel] : package_.Relationships(""))
+    bool properties = false;
+    for (const auto& [id, rel] : package_.Relationships("")) {
       if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
+      properties = properties || (IsPropertiesType(rel.type) && !rel.external && package_.Has(rel.target));
+    }
     result_.format = FormatFromContentTypes(main_part);
     Package::XmlPart workbook = package_.Xml(main_part);
     pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
     auto rels = package_.Relationships(main_part);
+    bool theme = false;
 
     for (const auto& [id, rel] : rels) {
+      theme = theme || (TypeEndsWith(rel.type, "/theme") && !rel.external && package_.Has(rel.target));
       const std::string& target = rel.target;  // clang before 16 cannot capture a structured binding
       if (TypeEndsWith(rel.type, "/styles"))
         InPart(target, [&] { styles_ = ReadStyles(package_.Xml(target).document_element()); });
@@ -231,6 +236,7 @@ class BookReader {
       if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target)) ReadMacroPart(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
+    WarnOfContentNotKept("the book", {{theme, "a theme"}, {properties, "document properties"}});
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
     date1904_ = AttributeBool(workbook_pr, "date1904", false);
@@ -738,6 +744,7 @@ class BookReader {
     ForChildren(Child(root, "dataValidations"), "dataValidation",
                 [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
     ReadHyperlinks(entry, Child(root, "hyperlinks"));
+    WarnOfSheetContentNotKept(entry, root);
     ReadAutoFilter(sheet, Child(root, "autoFilter"), entry.name);
 
     // Rows hidden in the file, and only those, are hidden now.
@@ -839,6 +846,44 @@ class BookReader {
     } catch (const HostError& error) {
       Warn(fmt::format("sheet '{}' {}: validation left out ({})", sheet_name, AreaListName(*areas), error.what()));
     }
+  }
+
+  // Names what the book holds of `held` (each with whether it is there), content the model
+  // does not keep, so that the user learns before saving over the book that the save
+  // leaves it out (a formula of a table left out would point at nothing).
+  void WarnOfContentNotKept(const std::string& holder, const std::vector<std::pair<bool, std::string>>& held) {
+    std::vector<std::string> names;
+    for (const auto& [there, name] : held)
+      if (there) names.push_back(name);
+    if (names.empty()) return;
+    std::string list = names.front();
+    for (size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + names[i];
+    Warn(fmt::format("{} holds {}, which the model does not keep; saving the book leaves {} out", holder, list,
+                     names.size() == 1 && !list.ends_with('s') ? "it" : "them"));
+  }
+
+  void WarnOfSheetContentNotKept(const SheetEntry& entry, pugi::xml_node root) {
+    int tables = 0;
+    bool comments = false;
+    for (const auto& [id, rel] : package_.Relationships(entry.part)) {
+      if (rel.external || !package_.Has(rel.target)) continue;
+      if (TypeEndsWith(rel.type, "/table")) ++tables;
+      comments = comments || TypeEndsWith(rel.type, "/comments");
+    }
+    pugi::xml_node pane = Child(Child(Child(root, "sheetViews"), "sheetView"), "pane");
+    std::string_view state = Attribute(pane, "state").value();
+    const bool frozen = state == "frozen" || state == "frozenSplit";
+    WarnOfContentNotKept(fmt::format("sheet '{}'", entry.name),
+                         {{static_cast<bool>(Child(root, "conditionalFormatting")), "conditional formatting"},
+                          {pane && frozen, "frozen panes"},
+                          {pane && !frozen, "split panes"},
+                          {tables > 0, tables == 1 ? "a table" : fmt::format("{} tables", tables)},
+                          {comments, "comments"}});
+  }
+
+  static bool IsPropertiesType(const std::string& type) {
+    return TypeEndsWith(type, "/core-properties") || TypeEndsWith(type, "/extended-properties") ||
+           TypeEndsWith(type, "/custom-properties");
   }
 
   void ReadHyperlinks(SheetEntry& entry, pugi::xml_node links) {

@@ -114,6 +114,7 @@ struct SheetEntry {
   std::string name;
   std::string part;
   SheetVisibility visibility = SheetVisibility::Visible;
+  bool worksheet_type = true;  // what its relationship says the part is
   std::shared_ptr<Worksheet> sheet;
 };
 
@@ -253,11 +254,8 @@ class BookReader {
         throw CorruptFile(fmt::format("the part {} of sheet '{}' is missing", entry.part, entry.name));
       // A chart sheet or a dialog sheet has no cells the model could keep: the sheet
       // opens empty, and saving would write it as an empty worksheet.
-      if (!TypeEndsWith(rel->second.type, "/worksheet"))
-        Warn(
-            fmt::format("sheet '{}' is no worksheet (its part {} is of the type {}); it opens as an empty worksheet "
-                        "and is saved as one",
-                        entry.name, entry.part, rel->second.type));
+      entry.worksheet_type = TypeEndsWith(rel->second.type, "/worksheet");
+      if (!entry.worksheet_type) WarnNoWorksheet(entry, "is of the type " + rel->second.type);
       sheets_.push_back(entry);
     });
     if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
@@ -296,6 +294,7 @@ class BookReader {
         std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
         if (prepared->read_error) std::rethrow_exception(prepared->read_error);
         pugi::xml_node root = prepared->doc.document_element();
+        CheckSheetRoot(sheets_[i], root);
         if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
         InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
       }
@@ -330,6 +329,22 @@ class BookReader {
 
  private:
   void Warn(std::string text) { result_.warnings.push_back(std::move(text)); }
+
+  void WarnNoWorksheet(const SheetEntry& entry, const std::string& what) {
+    Warn(fmt::format("sheet '{}' is no worksheet (its part {} {}); it opens as an empty worksheet and is saved as one",
+                     entry.name, entry.part, what));
+  }
+
+  // A sheet's part that holds another kind of sheet opens empty, as when its relationship
+  // says so; a part that is no sheet at all (the workbook, its styles, relationships) is
+  // damage, which an empty sheet would hide.
+  void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
+    const std::string_view kind = LocalName(root.name());
+    if (kind == "worksheet") return;
+    if (kind != "chartsheet" && kind != "dialogsheet" && kind != "macrosheet")
+      throw CorruptFile(fmt::format("the part {} of sheet '{}' is no sheet but a <{}>", entry.part, entry.name, kind));
+    if (entry.worksheet_type) WarnNoWorksheet(entry, fmt::format("is a <{}>", kind));
+  }
 
   // What the sheets' cells are read against; from here on the shared strings, the cell
   // formats and the sheets' names stay as they are until every sheet is read.

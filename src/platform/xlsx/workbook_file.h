@@ -35,7 +35,9 @@
 //     attribute value or one shared string of megabytes, or a book of thousands of
 //     sheets (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
-//     nested more than 100 deep, a part name the package holds twice (in any case), a
+//     nested more than 100 deep, an '&' that begins no reference XML knows or a reference
+//     to the character 0 (the parser would keep the one as text and end a text at the
+//     other), a part name the package holds twice (in any case), a
 //     sheet whose part is no sheet at all (the workbook, its styles, relationships) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.
 //   - Saving writes and compresses the sheets on several threads at once (at most one per

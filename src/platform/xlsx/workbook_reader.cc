@@ -510,6 +510,8 @@ class BookReader {
     data += read;
     size -= read;
     if (size == 0) return true;
+    // A run the parser would take other than as written is refused with the whole part.
+    if (!BadReference(std::string_view(data, size)).empty()) return false;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
     if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;

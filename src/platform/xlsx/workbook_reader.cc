@@ -681,7 +681,7 @@ class BookReader {
       // Only rows with settings of their own come listed: a shown row the file lists is
       // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
-        if (settings.custom_height) sheet.SetRowHeight(settings.row, settings.row, settings.height);
+        if (settings.custom_height) SetRowHeight(entry, settings.row, settings.height);
         hidden_rows.emplace_back(settings.row, settings.hidden);
       }
       if (prepared.cells_error) std::rethrow_exception(prepared.cells_error);
@@ -711,7 +711,7 @@ class BookReader {
       if (row_number < 1 || row_number > limits.max_rows)
         throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
       if (AttributeBool(row, "customHeight", false))
-        sheet.SetRowHeight(row_number, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
+        SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
       if (AttributeBool(row, "customFormat", false))
         SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}),
@@ -778,6 +778,16 @@ class BookReader {
     int zoom = AttributeInt(view, "zoomScale", 100);
     if (zoom >= 10 && zoom <= 400) sheet.SetZoom(zoom);
     ReadProtection(sheet, Child(root, "sheetProtection"));
+  }
+
+  // A height no row can have is damage, named with its part and row.
+  void SetRowHeight(const SheetEntry& entry, int row, double height) {
+    try {
+      entry.sheet->SetRowHeight(row, row, height);
+    } catch (const HostError&) {
+      throw CorruptFile(fmt::format("the part {}: row {} of sheet '{}' is {} points high, which no row can be",
+                                    entry.part, row, entry.name, height));
+    }
   }
 
   // Sets the cell's formula (with its cached value); false when the cell has none. A

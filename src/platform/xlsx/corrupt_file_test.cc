@@ -330,6 +330,8 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
       EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
       ASSERT_EQ(loaded.warnings.size(), 1u) << label;
       EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("sheet 'Sheet1' A1: formula =")) << label;
+      // A long formula is quoted by its start, as any outside text a message quotes.
+      EXPECT_LT(loaded.warnings[0].size(), 300u) << label;
       EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("kept as the file wrote it, with its cached value, and not "
                                                            "calculated"))
           << label;

@@ -640,7 +640,8 @@ class BookReader {
         else
           book_->WorkbookNames().AddR1C1(name, r1c1, visible);
       } catch (const HostError& error) {
-        Warn(fmt::format("name '{}' ({}) could not be defined: {}; left out", name, text, error.what()));
+        Warn(fmt::format("name '{}' ({}) could not be defined: {}; left out", QuotedExcerpt(name), QuotedExcerpt(text),
+                         error.what()));
       }
     });
   }

@@ -32,8 +32,8 @@
 //     uncompressed size (peak_per_unzipped), and the package's limits (package.h) bound
 //     that size.
 //   - Opening takes time linear in the file's size whatever its shape: one text, one
-//     attribute value or one shared string of megabytes, or a book of thousands of
-//     sheets (bench/xlsx_shapes_bench).
+//     attribute value or one shared string of megabytes, a book of thousands of sheets
+//     or a sheet of hundreds of thousands of merged areas (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, an '&' that begins no reference XML knows or a reference
 //     to the character 0 (the parser would keep the one as text and end a text at the

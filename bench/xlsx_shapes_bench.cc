@@ -2,8 +2,10 @@
 // cell text, one attribute value or one shared string is 1, 4 or 16 MB long, and a book
 // of 1,000, 4,000 or 16,000 sheets. Each step is four times the last, so linear reading
 // takes about four times as long (the target is at most 4.5 times); time that grows with
-// the square of the size takes sixteen. The files are made here, once, beside the
-// system's temporary files; `growth` is the time over the previous step's.
+// the square of the size takes sixteen. A sheet of 25,000 to 200,000 merged areas steps
+// by two: linear reading takes about twice as long per step, square time four times.
+// The files are made here, once, beside the system's temporary files; `growth` is the
+// time over the previous step's.
 //
 // Each open is timed in a fresh process (this program run with --open), the fastest of
 // five. Timed in one process, the steps measure the allocator more than the reader: it
@@ -27,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/sheets/address.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/host_error.h"
 #include "platform/xlsx/package.h"
@@ -67,6 +70,17 @@ std::string LongText(long size) {
   return text;
 }
 
+// `count` merged areas of two cells each, 64 to a row.
+std::string MergedAreas(long count) {
+  std::string text = fmt::format("<mergeCells count=\"{}\">", count);
+  for (long i = 0; i < count; ++i) {
+    const int row = static_cast<int>(i / 64) + 1, column = static_cast<int>(i % 64) * 2 + 1;
+    text += "<mergeCell ref=\"" +
+            FormatArea(Area{row, column, row, column + 1}, SheetLimits::Modern(), {false, false}) + "\"/>";
+  }
+  return text + "</mergeCells>";
+}
+
 void MakeFile(const std::string& shape, long size) {
   const std::string path = BenchPath(shape, size);
   if (std::filesystem::exists(path)) return;
@@ -79,6 +93,8 @@ void MakeFile(const std::string& shape, long size) {
     Replace(sheet, "<c r=\"A2\"", "<c r=\"A2\" note=\"" + LongText(size) + "\"");
   else if (shape == "shared_string")
     Replace(parts["xl/sharedStrings.xml"], "<t>short</t>", "<t>" + LongText(size) + "</t>");
+  else if (shape == "merged")
+    Replace(sheet, "</sheetData>", "</sheetData>" + MergedAreas(size));
   xlsx::PackageWriter writer;
   for (auto& [name, content] : parts) writer.Add(name, std::move(content));
   writer.Commit(path);
@@ -138,7 +154,7 @@ void OpenShape(benchmark::State& state, const std::string& shape) {
   }
   state.counters["fastest_ms"] = seconds * 1000;
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(BenchPath(shape, size))) / (1 << 20);
-  // The steps run in order of size, each four times the last.
+  // The steps run in order of size.
   static std::map<std::string, double> previous;
   if (auto last = previous.find(shape); last != previous.end() && last->second > 0)
     state.counters["growth"] = seconds / last->second;
@@ -149,6 +165,7 @@ void BM_OpenOneLongCellText(benchmark::State& state) { OpenShape(state, "cell_te
 void BM_OpenOneLongAttribute(benchmark::State& state) { OpenShape(state, "attribute"); }
 void BM_OpenOneLongSharedString(benchmark::State& state) { OpenShape(state, "shared_string"); }
 void BM_OpenManySheets(benchmark::State& state) { OpenShape(state, "sheets"); }
+void BM_OpenManyMergedAreas(benchmark::State& state) { OpenShape(state, "merged"); }
 
 constexpr long kMB = 1 << 20;
 
@@ -158,11 +175,16 @@ void Sizes(benchmark::internal::Benchmark* b, long first) {
 }
 void Megabytes(benchmark::internal::Benchmark* b) { Sizes(b, kMB); }
 void Thousands(benchmark::internal::Benchmark* b) { Sizes(b, 1000); }
+void Doubling(benchmark::internal::Benchmark* b) {
+  for (long count = 25000; count <= 200000; count *= 2) b->Arg(count);
+  b->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+}
 
 BENCHMARK(BM_OpenOneLongCellText)->Apply(Megabytes);
 BENCHMARK(BM_OpenOneLongAttribute)->Apply(Megabytes);
 BENCHMARK(BM_OpenOneLongSharedString)->Apply(Megabytes);
 BENCHMARK(BM_OpenManySheets)->Apply(Thousands);
+BENCHMARK(BM_OpenManyMergedAreas)->Apply(Doubling);
 
 }  // namespace
 

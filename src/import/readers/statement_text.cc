@@ -27,8 +27,6 @@ std::optional<double> FiniteNumber(const std::string& text) {
   throw AccountsError(kErrTypeMismatch, "Invalid date '" + sQuoted(text) + "'");
 }
 
-constexpr size_t kQuotedChars = 40;
-
 }  // namespace
 
 std::optional<long> StatementDateSerial(double year, double month, double day) {
@@ -191,12 +189,7 @@ size_t CellTextLength(std::string_view text) {
   return units;
 }
 
-std::string sQuoted(std::string_view text) {
-  size_t pos = 0;
-  for (size_t chars = 0; pos < text.size() && chars < kQuotedChars; ++chars) platform::NextUtf8(text, pos);
-  if (pos >= text.size()) return std::string(text);
-  return std::string(text.substr(0, pos)) + "\xE2\x80\xA6";
-}
+std::string sQuoted(std::string_view text) { return platform::QuotedExcerpt(text); }
 
 void CheckStatementBytes(std::string_view bytes) {
   bool utf16 =

@@ -221,10 +221,8 @@ Range Range::EntireColumn() const {
 }
 
 Range Range::MergeArea() const {
-  Worksheet& s = Sheet();
-  for (const Area& m : s.merged_)
-    if (m.Contains(Row(), Column())) return Range(sheet_, m);
-  return Range(sheet_, Area::Cell(Row(), Column()));
+  std::optional<Area> merged = Sheet().merged_.Holding(Row(), Column());
+  return Range(sheet_, merged ? *merged : Area::Cell(Row(), Column()));
 }
 
 Range Range::CurrentRegion() const {
@@ -861,11 +859,7 @@ void Range::Merge() const {
   s.NotifyCellsChanging(areas_);
   for (const Area& a : areas_) {
     if (a.Count() < 2) continue;
-    std::vector<Area> kept;
-    for (const Area& m : s.merged_)
-      if (!m.Intersects(a)) kept.push_back(m);
-    s.merged_ = std::move(kept);
-    s.merged_.push_back(a);
+    s.merged_.Merge(a);
     // Only the top-left cell keeps its contents, as in the host.
     Area rest_right{a.top, a.left + 1, a.top, a.right};
     if (a.right > a.left)
@@ -884,22 +878,11 @@ void Range::Merge() const {
 
 void Range::UnMerge() const {
   Worksheet& s = Sheet();
-  std::vector<Area> kept;
-  for (const Area& m : s.merged_) {
-    bool hit = false;
-    for (const Area& a : areas_) hit = hit || m.Intersects(a);
-    if (!hit) kept.push_back(m);
-  }
-  s.merged_ = std::move(kept);
+  for (const Area& a : areas_) s.merged_.UnmergeMeeting(a);
   s.NotifyFormats(areas_);
 }
 
-bool Range::MergeCells() const {
-  Worksheet& s = Sheet();
-  for (const Area& m : s.merged_)
-    if (m.Contains(Row(), Column())) return true;
-  return false;
-}
+bool Range::MergeCells() const { return Sheet().merged_.Holding(Row(), Column()).has_value(); }
 
 namespace {
 

@@ -559,9 +559,9 @@ void Worksheet::AdjustOwnReferences(const ReferenceAdjustment& change) {
     }
   }
   std::vector<Area> merged;
-  for (const Area& a : merged_)
+  for (const Area& a : merged_.List())
     if (auto moved = AdjustArea(a, name_, change); moved && moved->Count() > 1) merged.push_back(*moved);
-  merged_ = std::move(merged);
+  merged_.Assign(merged);
   if (autofilter_) {
     auto moved = AdjustArea(autofilter_->range, name_, change);
     if (!moved) {
@@ -599,7 +599,7 @@ void Worksheet::AdjustOwnReferences(const ReferenceAdjustment& change) {
 
 const std::vector<Area>& Worksheet::MergedAreas() const {
   CheckAlive();
-  return merged_;
+  return merged_.List();
 }
 
 // ---------------------------------------------------------------- protection

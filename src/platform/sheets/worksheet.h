@@ -28,6 +28,7 @@
 #include "platform/sheets/cell_store.h"
 #include "platform/sheets/formula_mentions.h"
 #include "platform/sheets/hyperlinks.h"
+#include "platform/sheets/merged_areas.h"
 #include "platform/sheets/names.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/range.h"
@@ -245,7 +246,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   FormulaMentions mentions_;  // which formula cells name which sheets
   std::map<int, LineInfo> rows_;
   std::map<int, LineInfo> columns_;
-  std::vector<Area> merged_;
+  MergedAreaIndex merged_;
   bool protected_ = false;
   std::string password_;
   ProtectionOptions protection_;

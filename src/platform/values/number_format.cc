@@ -457,6 +457,10 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
 
 std::string Pad2(int value) { return fmt::format("{:02d}", value); }
 
+// Negative and too-large dates fill the cell with "#" in the host; the count is nominal.
+constexpr const char* kInvalidDate = "########";
+constexpr double kMaxSerial = 2958466;  // 10000-01-01
+
 std::string FormatDateSection(const Section& section, double serial, const RegionalSettings& settings) {
   const auto& tokens = section.tokens;
   // Fractional seconds shown: "ss.00" rounds to hundredths instead of whole seconds.
@@ -478,6 +482,8 @@ std::string FormatDateSection(const Section& section, double serial, const Regio
   const long long day_seconds = total_seconds - whole_day * 86400;
   const long long fraction_units =
       static_cast<long long>(std::llround(total_units - static_cast<double>(total_seconds) * units_per_second));
+  // The last moment of the last day may round to the day after it, which no date shows.
+  if (whole_day >= static_cast<long long>(kMaxSerial)) return kInvalidDate;
 
   int year, month, day;
   SplitDateSerial(static_cast<double>(whole_day), &year, &month, &day);
@@ -590,10 +596,6 @@ std::string DateGeneralCode(double serial, const RegionalSettings& settings) {
   if (serial != whole) code += " h:mm";
   return code;
 }
-
-// Negative and too-large dates fill the cell with "#" in the host; the count is nominal.
-constexpr const char* kInvalidDate = "########";
-constexpr double kMaxSerial = 2958466;  // 10000-01-01
 
 std::string FormatNumber(double number, bool is_date_value, const std::vector<Section>& sections,
                          const RegionalSettings& settings) {

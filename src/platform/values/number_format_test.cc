@@ -126,6 +126,10 @@ TEST(FormatValueTest, DatesAndTimes) {
       {"elapsed hours", 1.5, "[h]:mm", "36:00"},
       {"elapsed minutes", 0.5 / 24, "[mm]:ss", "30:00"},
       {"negative date", -1, "m/d/yyyy", "########"},
+      {"the last day", 2958465, "mm/dd/yyyy", "12/31/9999"},
+      {"the day after the last", 2958466, "mm/dd/yyyy", "########"},
+      {"the last second rounding past the last day", 2958465.9999999, "mm/dd/yyyy", "########"},
+      {"the last second shown to its hundredths", 2958465.9999999, "hh:mm:ss.00", "23:59:59.99"},
       {"date section with colour", kMar15, "[Blue]m/d/yyyy", "3/15/2024"},
   });
 }

@@ -132,4 +132,12 @@ std::string ValidUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string QuotedExcerpt(std::string_view text) {
+  constexpr size_t kQuotedChars = 40;
+  size_t pos = 0;
+  for (size_t chars = 0; pos < text.size() && chars < kQuotedChars; ++chars) NextUtf8(text, pos);
+  if (pos >= text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "\xE2\x80\xA6";
+}
+
 }  // namespace platform

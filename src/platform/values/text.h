@@ -41,4 +41,8 @@ bool IsAscii(std::string_view bytes);
 // The text with every byte that is not part of a valid UTF-8 sequence as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// Outside text as a message quotes it: its first 40 characters, followed by "…" (one
+// character) when there was more. A message or log line never repeats a whole field.
+std::string QuotedExcerpt(std::string_view text);
+
 }  // namespace platform

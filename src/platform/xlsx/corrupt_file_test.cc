@@ -48,6 +48,12 @@ std::string WithValue(std::string text, const std::string& after, const std::str
   return text.replace(open + 3, close - open - 3, value);
 }
 
+// The first sheet's relationship aimed at `target` (from the workbook's folder).
+void AimFirstSheetAt(Parts& parts, const std::string& target) {
+  std::string& rels = parts["xl/_rels/workbook.xml.rels"];
+  rels = Replaced(rels, "Target=\"worksheets/sheet1.xml\"", "Target=\"" + target + "\"");
+}
+
 // The parts zipped with bzip2, which packs repeated text much tighter than deflate.
 void WriteBzip2Parts(const Parts& parts, const std::string& path) {
   int code = 0;
@@ -94,6 +100,14 @@ TEST(CorruptFileTest, DamagedFilesFailWithTheFileNameAndTheReason) {
       {"no workbook part", with_parts([](Parts& p) { p.erase("xl/workbook.xml"); }), "xl/workbook.xml is missing"},
       {"sheet part absent", with_parts([](Parts& p) { p.erase("xl/worksheets/sheet2.xml"); }),
        "xl/worksheets/sheet2.xml of sheet 'My Bank' is missing"},
+      {"sheet aimed at the workbook", with_parts([](Parts& p) { AimFirstSheetAt(p, "workbook.xml"); }),
+       "the part xl/workbook.xml of sheet 'Cash' is no sheet but a <workbook>"},
+      {"sheet aimed at relationships", with_parts([](Parts& p) { AimFirstSheetAt(p, "_rels/workbook.xml.rels"); }),
+       "the part xl/_rels/workbook.xml.rels of sheet 'Cash' is no sheet but a <Relationships>"},
+      {"sheet aimed at the styles", with_parts([](Parts& p) { AimFirstSheetAt(p, "styles.xml"); }),
+       "the part xl/styles.xml of sheet 'Cash' is no sheet but a <styleSheet>"},
+      {"sheet aimed at the shared strings", with_parts([](Parts& p) { AimFirstSheetAt(p, "sharedStrings.xml"); }),
+       "the part xl/sharedStrings.xml of sheet 'Cash' is no sheet but a <sst>"},
       {"sheet without relationship", with_parts([](Parts& p) {
          p["xl/_rels/workbook.xml.rels"] = Replaced(p["xl/_rels/workbook.xml.rels"], "Id=\"rId2\"", "Id=\"rId99\"");
        }),
@@ -255,7 +269,8 @@ TEST(CorruptFileTest, MissingFileGivesTheHostsMessage) {
   }
 }
 
-// Parts the model does not know are passed over.
+// Parts the model does not know are passed over; those no relationship leads to are not
+// the book's, and settings such as print options are not worth a warning.
 TEST(CorruptFileTest, UnknownPartsAreNoError) {
   TempFolder folder;
   std::string path = folder / "other.xlsx";
@@ -266,7 +281,7 @@ TEST(CorruptFileTest, UnknownPartsAreNoError) {
   parts["xl/theme/theme1.xml"] = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
   parts["docProps/app.xml"] = "<Properties/>";
   parts["xl/worksheets/sheet1.xml"] =
-      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", "</sheetData><conditionalFormatting sqref=\"A1\"/>");
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", "</sheetData><printOptions gridLines=\"1\"/>");
   WriteParts(parts, path);
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
@@ -315,6 +330,8 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
       EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
       ASSERT_EQ(loaded.warnings.size(), 1u) << label;
       EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("sheet 'Sheet1' A1: formula =")) << label;
+      // A long formula is quoted by its start, as any outside text a message quotes.
+      EXPECT_LT(loaded.warnings[0].size(), 300u) << label;
       EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr("kept as the file wrote it, with its cached value, and not "
                                                            "calculated"))
           << label;
@@ -367,22 +384,41 @@ TEST(CorruptFileTest, ASharedFormulaWithoutItsFirstCellRefusesTheBookNamingTheCe
   }
 }
 
-// A sheet whose part is no worksheet (a chart sheet) opens empty, and the user is told.
+// A sheet whose part is no worksheet (a chart sheet), by its relationship or by its
+// content, opens empty, and the user is told.
 TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
   TempFolder folder;
   const std::string path = folder / "chart.xlsx";
   SaveWorkbook(*Workbook::Create("chart.xlsx"), path);
-  Parts parts = ReadParts(path);
-  parts["xl/_rels/workbook.xml.rels"] =
-      Replaced(parts["xl/_rels/workbook.xml.rels"], "relationships/worksheet\"", "relationships/chartsheet\"");
-  WriteParts(parts, path);
-  LoadedWorkbook loaded = LoadWorkbook(path);
-  ASSERT_EQ(loaded.warnings.size(), 1u);
-  EXPECT_THAT(loaded.warnings[0],
-              ::testing::HasSubstr("sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml "
-                                   "is of the type "
-                                   "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                   "relationships/chartsheet)"));
+  const Parts saved = ReadParts(path);
+  struct Case {
+    const char* label;
+    std::function<void(Parts&)> change;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {"relationship of a chart sheet",
+       [](Parts& p) {
+         std::string& rels = p["xl/_rels/workbook.xml.rels"];
+         rels = Replaced(rels, "relationships/worksheet\"", "relationships/chartsheet\"");
+       },
+       "sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml is of the type "
+       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet)"},
+      {"content of a chart sheet",
+       [](Parts& p) {
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(Replaced(sheet, "<worksheet ", "<chartsheet "), "</worksheet>", "</chartsheet>");
+       },
+       "sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml is a <chartsheet>)"},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = saved;
+    c.change(parts);
+    WriteParts(parts, path);
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    ASSERT_EQ(loaded.warnings.size(), 1u) << c.label;
+    EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr(c.warning)) << c.label;
+  }
 }
 
 }  // namespace

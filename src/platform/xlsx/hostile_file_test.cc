@@ -125,6 +125,20 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
       {"filter off the sheet", kSheet,
        [](const std::string& x) { return Replaced(x, "</sheetData>", "</sheetData><autoFilter ref=\"A1:A\"/>"); },
        "sheet 'Sheet1' has a <autoFilter> at 'A1:A', which is not on the sheet"},
+      // The parser would keep these as text, or end the text at the zero, where the file
+      // meant something else.
+      {"undeclared entity", "xl/sharedStrings.xml",
+       [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>&lol;&amp;</t>"); },
+       "the part xl/sharedStrings.xml is not well-formed XML (an '&' at offset"},
+      {"bare '&'", "xl/workbook.xml",
+       [](const std::string& x) { return Replaced(x, "name=\"Sheet2\"", "name=\"Sheet2 & more\""); },
+       "the part xl/workbook.xml is not well-formed XML (an '&' at offset"},
+      {"reference to character 0", "xl/sharedStrings.xml",
+       [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>te&#0;xt</t>"); },
+       "the part xl/sharedStrings.xml is not well-formed XML (a character reference at offset"},
+      {"row higher than any", kSheet,
+       [](const std::string& x) { return Replaced(x, "<row r=\"2\"", "<row r=\"2\" customHeight=\"1\" ht=\"1e308\""); },
+       "the part xl/worksheets/sheet1.xml: row 2 of sheet 'Sheet1' is 1e+308 points high, which no row can be"},
       {"style that does not exist", kSheet,
        [](const std::string& x) { return Replaced(x, "r=\"B2\"", "r=\"B2\" s=\"7\""); },
        "cell format 7 that does not exist"},
@@ -183,15 +197,6 @@ TEST_F(HostileFileTest, AnActiveSheetOfMinusOneIsTheFirst) {
   LoadedWorkbook loaded = LoadWorkbook(path);
   ASSERT_NE(loaded.book->ActiveSheet(), nullptr);
   EXPECT_EQ(loaded.book->ActiveSheet()->Index(), 1);
-}
-
-// An undeclared entity stays the text it is; nothing is looked up or expanded.
-TEST_F(HostileFileTest, UndeclaredEntitiesStayText) {
-  Parts parts = parts_;
-  parts["xl/sharedStrings.xml"] = Replaced(parts["xl/sharedStrings.xml"], "<t>text</t>", "<t>&lol;&amp;</t>");
-  std::string path = folder_ / "entity.xlsx";
-  WriteParts(parts, path);
-  EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(1, 1).Value(), Variant("&lol;&"));
 }
 
 TEST_F(HostileFileTest, PackagesHoldingAPartTwiceAreRefused) {

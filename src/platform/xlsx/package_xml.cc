@@ -82,11 +82,79 @@ int Depth(const pugi::xml_document& doc) {
   return deepest;
 }
 
+namespace {
+
+// Whether `text` (which starts with '&') starts with a reference: one of the five named
+// entities, or a character reference to a character other than 0.
+bool StartsReference(std::string_view text) {
+  for (std::string_view named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+    if (text.starts_with(named)) return true;
+  if (!text.starts_with("&#")) return false;
+  const bool hex = text.size() > 2 && text[2] == 'x';
+  size_t at = hex ? 3 : 2;
+  uint32_t code = 0;
+  const size_t first = at;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    const int digit = c >= '0' && c <= '9'                            ? c - '0'
+                      : hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                                      : -1;
+    if (digit < 0) break;
+    code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
+  }
+  return at > first && at < text.size() && text[at] == ';' && code != 0 && code <= 0x10FFFF;
+}
+
+// Whether the parser takes `text` for UTF-16 or UTF-32, by its first bytes, in which an
+// '&' is no single byte.
+bool IsWide(std::string_view text) {
+  return text.size() >= 2 &&
+         (text[0] == '\0' || text[1] == '\0' || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"));
+}
+
+// The first "<!" or "<?" in text[from, to), or npos.
+size_t MarkupOpening(std::string_view text, size_t from, size_t to) {
+  for (size_t at = text.find('<', from); at < to; at = text.find('<', at + 1))
+    if (at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '?')) return at;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string BadReference(std::string_view text) {
+  size_t plain_to = 0;  // the text before it is outside comments, CDATA and instructions
+  for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    if (StartsReference(text.substr(at))) continue;
+    // An '&' within a comment, a CDATA section or a processing instruction is its text.
+    bool within = false;
+    while (!within) {
+      const size_t open = MarkupOpening(text, plain_to, at);
+      if (open == std::string_view::npos) break;
+      const std::string_view rest = text.substr(open);
+      std::string_view close = rest.starts_with("<!--") ? "-->" : rest.starts_with("<![CDATA[") ? "]]>" : "?>";
+      if (rest[1] == '!' && close == "?>") return "";  // a document type declaration, refused once parsed
+      const size_t end = text.find(close, open + 2);
+      plain_to = end == std::string_view::npos ? text.size() : end + close.size();
+      within = plain_to > at;
+    }
+    if (within) {
+      at = plain_to - 1;
+      continue;
+    }
+    if (text.substr(at).starts_with("&#"))
+      return fmt::format("a character reference at offset {} is to no character XML allows", at);
+    return fmt::format("an '&' at offset {} begins no reference XML knows", at);
+  }
+  return "";
+}
+
 Package::XmlPart Package::Xml(const std::string& part) const { return XmlPart(part, Text(part)); }
 
 void Package::Parse(const std::string& part, std::string& content, pugi::xml_document& doc) {
   // The declaration is kept as a node only so that it can be refused below.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+  if (std::string reason = IsWide(content) ? "" : BadReference(content); !reason.empty())
+    throw CorruptFile(fmt::format("the part {} is not well-formed XML ({})", part, reason));
   pugi::xml_parse_result result = doc.load_buffer_inplace(content.data(), content.size(), options);
   if (!result)
     throw CorruptFile(

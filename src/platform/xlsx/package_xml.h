@@ -1,6 +1,7 @@
 // The package layer of the workbook reader: a book's parts read by name from its zip
 // package (whole, or a block at a time) and parsed as XML within limits that a hostile
-// part cannot get past (no document type declaration, nesting at most kMaxXmlDepth deep),
+// part cannot get past (no document type declaration, nesting at most kMaxXmlDepth deep,
+// every '&' a reference XML allows),
 // and the small vocabulary the part readers walk a parsed part with: elements and
 // attributes found by their name without a namespace prefix, whole numbers and indexes
 // that are refused as damage when they hold anything else. A damaged part raises
@@ -154,6 +155,12 @@ constexpr int kMaxXmlDepth = 100;
 
 // The deepest element's depth, walked without recursion; stops once beyond the limit.
 int Depth(const pugi::xml_document& doc);
+
+// Why `text` (a part, or a run of a sheet's rows) cannot be parsed as it is written:
+// the parser passes an '&' that begins no reference (a bare '&', an entity XML does not
+// know) as text, and a reference to the character 0 cuts the text it is in short. Empty
+// when every '&' outside comments and CDATA sections begins a reference XML allows.
+std::string BadReference(std::string_view text);
 
 class Package {
  public:

@@ -122,7 +122,7 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
   std::string_view text = *v;
   auto mistyped = [&](const char* expected) {
     warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet,
-                                   CellName(row, column), UnescapeOoxml(text), expected));
+                                   CellName(row, column), QuotedExcerpt(UnescapeOoxml(text)), expected));
     return Variant(UnescapeOoxml(text));
   };
   if (type == "s") {
@@ -163,7 +163,7 @@ std::string KeptFormulaWarning(const std::string& sheet, int row, int column, co
   return fmt::format(
       "sheet '{}' {}: formula ={} not understood ({}); kept as the file wrote it, with its cached "
       "value, and not calculated",
-      sheet, CellName(row, column), text, reason);
+      sheet, CellName(row, column), QuotedExcerpt(text), reason);
 }
 
 // The text of a cell's shared formula `f` (its own text `text`, empty but in the first

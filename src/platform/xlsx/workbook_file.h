@@ -33,10 +33,13 @@
 //     uncompressed size (peak_per_unzipped), and the package's limits (package.h) bound
 //     that size.
 //   - Opening takes time linear in the file's size whatever its shape: one text, one
-//     attribute value or one shared string of megabytes, or a book of thousands of
-//     sheets (bench/xlsx_shapes_bench).
+//     attribute value or one shared string of megabytes, a book of thousands of sheets
+//     or a sheet of hundreds of thousands of merged areas (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
-//     nested more than 100 deep, a part name the package holds twice (in any case) or a
+//     nested more than 100 deep, an '&' that begins no reference XML knows or a reference
+//     to the character 0 (the parser would keep the one as text and end a text at the
+//     other), a part name the package holds twice (in any case), a
+//     sheet whose part is no sheet at all (the workbook, its styles, relationships) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.
 //   - Saving writes and compresses the sheets on several threads at once (at most one per
 //     core, SaveOptions::threads), each a piece at a time: besides the book it holds
@@ -45,17 +48,20 @@
 //   - Every part written is well-formed XML in UTF-8: text XML cannot carry is escaped
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
 //   - Files from other programs may hold parts the model does not know (drawings, themes,
-//     printer settings, ...): they are ignored, never an error. Parts of a file the model
-//     cannot take are listed in LoadedWorkbook::warnings, never dropped silently: a
-//     formula the model cannot read (a reference across sheets, a table's columns, more
-//     than 8,192 characters) is kept as the file wrote it (Formula::Opaque), with its
-//     cached value, never calculated and written back unchanged; a name it refuses is
-//     left out; a sheet whose part is no worksheet (a chart sheet) opens empty; a value
-//     that does not read as the type its cell states (text in a number cell, a Boolean of
-//     2) is kept as text. A cell that shares the formula of a first cell the file lacks,
-//     or cannot read, has no formula anyone can know: the book is refused, naming it.
-//     The prefixes of newer functions ("_xlfn.") and references to linked books
-//     ("[1]Sheet1!A1") are written back as they were read.
+//     printer settings, ...): they are ignored, never an error; those a save would drop to
+//     a user's loss (a theme, document properties, and of a sheet conditional formatting,
+//     frozen or split panes, tables, comments) are named in LoadedWorkbook::warnings.
+//     Parts of a file the model cannot take are listed in LoadedWorkbook::warnings, never
+//     dropped silently: a formula the model cannot read (a reference across sheets, a
+//     table's columns, more than 8,192 characters) is kept as the file wrote it
+//     (Formula::Opaque), with its cached value, never calculated and written back
+//     unchanged; a name it refuses is left out; a sheet whose part is no worksheet (a
+//     chart sheet, by its relationship or its content) opens empty; a value that does not
+//     read as the type its cell states (text in a number cell, a Boolean of 2) is kept as
+//     text. A cell that shares the formula of a first cell the file lacks, or cannot read,
+//     has no formula anyone can know: the book is refused, naming it. The prefixes of
+//     newer functions ("_xlfn.") and references to linked books ("[1]Sheet1!A1") are
+//     written back as they were read.
 //
 // Macro names: a book made from the Accounts Book template must still answer the macro
 // "IsConnected" after it was saved and reopened. The host model keeps no macro code, only

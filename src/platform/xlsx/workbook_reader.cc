@@ -115,6 +115,7 @@ struct SheetEntry {
   std::string name;
   std::string part;
   SheetVisibility visibility = SheetVisibility::Visible;
+  bool worksheet_type = true;  // what its relationship says the part is
   std::shared_ptr<Worksheet> sheet;
 };
 
@@ -250,15 +251,20 @@ class BookReader {
   LoadedWorkbook Read(const std::string& book_name) {
     if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
     std::string& main_part = main_part_;
-    for (const auto& [id, rel] : package_.Relationships(""))
+    bool properties = false;
+    for (const auto& [id, rel] : package_.Relationships("")) {
       if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
+      properties = properties || (IsPropertiesType(rel.type) && !rel.external && package_.Has(rel.target));
+    }
     result_.format = FormatFromContentTypes(main_part);
     Package::XmlPart workbook = package_.Xml(main_part);
     pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
     auto rels = package_.Relationships(main_part);
+    bool theme = false;
 
     for (const auto& [id, rel] : rels) {
+      theme = theme || (TypeEndsWith(rel.type, "/theme") && !rel.external && package_.Has(rel.target));
       const std::string& target = rel.target;  // clang before 16 cannot capture a structured binding
       if (TypeEndsWith(rel.type, "/styles"))
         InPart(target, [&] { styles_ = ReadStyles(package_.Xml(target).document_element()); });
@@ -266,6 +272,7 @@ class BookReader {
       if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target)) ReadMacroPart(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
+    WarnOfContentNotKept("the book", {{theme, "a theme"}, {properties, "document properties"}});
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
     date1904_ = AttributeBool(workbook_pr, "date1904", false);
@@ -282,11 +289,8 @@ class BookReader {
         throw CorruptFile(fmt::format("the part {} of sheet '{}' is missing", entry.part, entry.name));
       // A chart sheet or a dialog sheet has no cells the model could keep: the sheet
       // opens empty, and saving would write it as an empty worksheet.
-      if (!TypeEndsWith(rel->second.type, "/worksheet"))
-        Warn(
-            fmt::format("sheet '{}' is no worksheet (its part {} is of the type {}); it opens as an empty worksheet "
-                        "and is saved as one",
-                        entry.name, entry.part, rel->second.type));
+      entry.worksheet_type = TypeEndsWith(rel->second.type, "/worksheet");
+      if (!entry.worksheet_type) WarnNoWorksheet(entry, "is of the type " + rel->second.type);
       sheets_.push_back(entry);
     });
     if (sheets_.empty()) throw CorruptFile("the workbook has no worksheets");
@@ -325,6 +329,7 @@ class BookReader {
         std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
         if (prepared->read_error) std::rethrow_exception(prepared->read_error);
         pugi::xml_node root = prepared->doc.document_element();
+        CheckSheetRoot(sheets_[i], root);
         if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
         InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
       }
@@ -359,6 +364,22 @@ class BookReader {
 
  private:
   void Warn(std::string text) { result_.warnings.push_back(std::move(text)); }
+
+  void WarnNoWorksheet(const SheetEntry& entry, const std::string& what) {
+    Warn(fmt::format("sheet '{}' is no worksheet (its part {} {}); it opens as an empty worksheet and is saved as one",
+                     entry.name, entry.part, what));
+  }
+
+  // A sheet's part that holds another kind of sheet opens empty, as when its relationship
+  // says so; a part that is no sheet at all (the workbook, its styles, relationships) is
+  // damage, which an empty sheet would hide.
+  void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
+    const std::string_view kind = LocalName(root.name());
+    if (kind == "worksheet") return;
+    if (kind != "chartsheet" && kind != "dialogsheet" && kind != "macrosheet")
+      throw CorruptFile(fmt::format("the part {} of sheet '{}' is no sheet but a <{}>", entry.part, entry.name, kind));
+    if (entry.worksheet_type) WarnNoWorksheet(entry, fmt::format("is a <{}>", kind));
+  }
 
   // What the sheets' cells are read against; from here on the shared strings, the cell
   // formats and the sheets' names stay as they are until every sheet is read.
@@ -533,6 +554,8 @@ class BookReader {
     data += read;
     size -= read;
     if (size == 0) return true;
+    // A run the parser would take other than as written is refused with the whole part.
+    if (!BadReference(std::string_view(data, size)).empty()) return false;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
     if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
@@ -595,6 +618,8 @@ class BookReader {
 
   // A run of string items, parsed in place; false when it does not parse on its own.
   bool ReadStringRun(const std::string& part, char* data, size_t size) {
+    // A run the parser would take other than as written is refused with the whole part.
+    if (!BadReference(std::string_view(data, size)).empty()) return false;
     pugi::xml_document run;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
     if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
@@ -739,7 +764,8 @@ class BookReader {
         else
           book_->WorkbookNames().AddR1C1(name, r1c1, visible);
       } catch (const HostError& error) {
-        Warn(fmt::format("name '{}' ({}) could not be defined: {}; left out", name, text, error.what()));
+        Warn(fmt::format("name '{}' ({}) could not be defined: {}; left out", QuotedExcerpt(name), QuotedExcerpt(text),
+                         error.what()));
       }
     });
   }
@@ -780,7 +806,7 @@ class BookReader {
       // Only rows with settings of their own come listed: a shown row the file lists is
       // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
-        if (settings.custom_height) sheet.SetRowHeight(settings.row, settings.row, settings.height);
+        if (settings.custom_height) SetRowHeight(entry, settings.row, settings.height);
         hidden_rows.emplace_back(settings.row, settings.hidden);
       }
       if (prepared.cells_error) std::rethrow_exception(prepared.cells_error);
@@ -810,7 +836,7 @@ class BookReader {
       if (row_number < 1 || row_number > limits.max_rows)
         throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
       if (AttributeBool(row, "customHeight", false))
-        sheet.SetRowHeight(row_number, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
+        SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
       if (AttributeBool(row, "customFormat", false))
         SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}),
@@ -860,6 +886,7 @@ class BookReader {
     ForChildren(Child(root, "dataValidations"), "dataValidation",
                 [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
     ReadHyperlinks(entry, Child(root, "hyperlinks"));
+    WarnOfSheetContentNotKept(entry, root);
     ReadAutoFilter(sheet, Child(root, "autoFilter"), entry.name);
 
     // Rows hidden in the file, and only those, are hidden now.
@@ -876,6 +903,16 @@ class BookReader {
     int zoom = AttributeInt(view, "zoomScale", 100);
     if (zoom >= 10 && zoom <= 400) sheet.SetZoom(zoom);
     ReadProtection(sheet, Child(root, "sheetProtection"));
+  }
+
+  // A height no row can have is damage, named with its part and row.
+  void SetRowHeight(const SheetEntry& entry, int row, double height) {
+    try {
+      entry.sheet->SetRowHeight(row, row, height);
+    } catch (const HostError&) {
+      throw CorruptFile(fmt::format("the part {}: row {} of sheet '{}' is {} points high, which no row can be",
+                                    entry.part, row, entry.name, height));
+    }
   }
 
   // Sets the cell's formula (with its cached value); false when the cell has none. A
@@ -961,6 +998,44 @@ class BookReader {
     } catch (const HostError& error) {
       Warn(fmt::format("sheet '{}' {}: validation left out ({})", sheet_name, AreaListName(*areas), error.what()));
     }
+  }
+
+  // Names what the book holds of `held` (each with whether it is there), content the model
+  // does not keep, so that the user learns before saving over the book that the save
+  // leaves it out (a formula of a table left out would point at nothing).
+  void WarnOfContentNotKept(const std::string& holder, const std::vector<std::pair<bool, std::string>>& held) {
+    std::vector<std::string> names;
+    for (const auto& [there, name] : held)
+      if (there) names.push_back(name);
+    if (names.empty()) return;
+    std::string list = names.front();
+    for (size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + names[i];
+    Warn(fmt::format("{} holds {}, which the model does not keep; saving the book leaves {} out", holder, list,
+                     names.size() == 1 && !list.ends_with('s') ? "it" : "them"));
+  }
+
+  void WarnOfSheetContentNotKept(const SheetEntry& entry, pugi::xml_node root) {
+    int tables = 0;
+    bool comments = false;
+    for (const auto& [id, rel] : package_.Relationships(entry.part)) {
+      if (rel.external || !package_.Has(rel.target)) continue;
+      if (TypeEndsWith(rel.type, "/table")) ++tables;
+      comments = comments || TypeEndsWith(rel.type, "/comments");
+    }
+    pugi::xml_node pane = Child(Child(Child(root, "sheetViews"), "sheetView"), "pane");
+    std::string_view state = Attribute(pane, "state").value();
+    const bool frozen = state == "frozen" || state == "frozenSplit";
+    WarnOfContentNotKept(fmt::format("sheet '{}'", entry.name),
+                         {{static_cast<bool>(Child(root, "conditionalFormatting")), "conditional formatting"},
+                          {pane && frozen, "frozen panes"},
+                          {pane && !frozen, "split panes"},
+                          {tables > 0, tables == 1 ? "a table" : fmt::format("{} tables", tables)},
+                          {comments, "comments"}});
+  }
+
+  static bool IsPropertiesType(const std::string& type) {
+    return TypeEndsWith(type, "/core-properties") || TypeEndsWith(type, "/extended-properties") ||
+           TypeEndsWith(type, "/custom-properties");
   }
 
   void ReadHyperlinks(SheetEntry& entry, pugi::xml_node links) {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <fmt/core.h>
@@ -54,6 +55,24 @@ constexpr const char* kUsage =
     "  --locale NAME         the regional style of typed and shown dates and amounts, e.g. en_US;\n"
     "                        default: the environment's (LC_ALL, LC_TIME, LC_NUMERIC, LC_MONETARY,\n"
     "                        LANG), else en_GB: dates day first (15/01/2026), 1,234.56, currency £\n";
+
+// The usage, ending with the regional styles --locale knows, wrapped as the lines above.
+std::string Usage() {
+  const std::string indent(24, ' ');
+  constexpr size_t kWidth = 96;
+  std::string text = kUsage;
+  std::string line = indent + "known:";
+  std::istringstream names(platform::KnownRegionalLocales());
+  for (std::string name; names >> name;) {  // "en_GB," ... "sv_SE"
+    if (line.size() + 1 + name.size() > kWidth) {
+      text += line + "\n";
+      line = indent + name;
+    } else {
+      line += " " + name;
+    }
+  }
+  return text + line + "\n";
+}
 
 struct Options {
   std::optional<std::string> script;
@@ -102,10 +121,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             fmt::format("--locale knows {}, not \"{}\"", platform::KnownRegionalLocales(), *options.locale));
       }
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return std::nullopt;
     } else {
-      throw SessionError(fmt::format("unknown option \"{}\"\n{}", arg, kUsage));
+      throw SessionError(fmt::format("unknown option \"{}\"\n{}", arg, Usage()));
     }
   }
   if (options.addin_folder.empty()) throw SessionError("no add-in folder: give --addin-folder");

@@ -199,10 +199,11 @@ void InsertNewAccountRow(TEditAccounts& a) {
   const platform::Range rngNew = a.RowStart(p).Resize(1, static_cast<int>(a.udtExtent.lNumCols));
   // A row inserted above the first account would take the header's formats.
   if (p == 1 && bHasRows) rngNew.Offset(1, 0).CopyTo(rngNew, platform::PasteType::Formats);
-  // An inserted Balance Sheet row keeps an account row's formats: writing the list
-  // restyles only some of its columns, so a row styled as a whole would hand its
-  // formats to an existing account when an Undo takes the surplus row off the end.
-  if (a.wksTable != gwksBalSheet || !bHasRows) rngNew.SetStyle("TableCell");
+  // A Balance Sheet row, inserted or the empty table's blank one, keeps an account row's
+  // formats: writing the list restyles only some of its columns, so a row styled as a
+  // whole would keep the wrong formats after a Cancel, or hand them to an existing
+  // account when an Undo takes the surplus row off the end.
+  if (a.wksTable != gwksBalSheet) rngNew.SetStyle("TableCell");
   auto clsNew = std::make_shared<CAccount>();
   clsNew->enType = atBanking;
   if (p > accounts.Count()) {
@@ -235,7 +236,7 @@ void DropCancelledEdit(TEditAccounts& a) {
     const long q = a.vRows.empty() ? a.lInserted : a.vRows.front();
     if (a.colAccounts->Count() > 1) {
       a.wksTable->Cells(static_cast<int>(a.udtExtent.lFirstRow + q), 1).EntireRow().Delete();
-    } else {
+    } else if (a.wksTable != gwksBalSheet) {
       a.RowStart(q).Resize(1, static_cast<int>(a.udtExtent.lNumCols)).SetStyle("TableCell");
     }
     a.colAccounts->Remove(q);
@@ -338,9 +339,11 @@ void EP_ACEditAccounts(bool bNew) {
     if (a.lFlags != acfMoved) ApplyAccountChanges(a);
     UpdateAfterAccountEdit(a);
   });
-  IgnoreErrors([&] { UnloadForm(a.frm); });
   IgnoreErrors([&] { BoundHost().SetScreenUpdating(true); });
+  // A failure resumes at the dialog's unloading: the selection, protection and message
+  // are the end of a run that finished.
   if (bDone && a.wksTable) ShowAccountEditResult(a);
+  IgnoreErrors([&] { UnloadForm(a.frm); });
   IgnoreErrors([&] { EndLongOperation(false, false); });
   // Only this run's recording gets an Undo entry: a run that failed before starting one
   // must not register again the entry of an earlier run.

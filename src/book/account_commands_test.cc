@@ -170,6 +170,44 @@ TEST_F(AccountCommandsTest, CancellingAnAddLeavesTheBookAndTheUndoEntry) {
   EXPECT_EQ(App().UndoCaption(), caption);
 }
 
+// The selection, the protection and the result message come before the dialog is
+// unloaded: a handler of the dialog's unloading finds the command's end in place.
+TEST_F(AccountCommandsTest, TheDialogIsUnloadedAfterTheSelectionProtectionAndMessage) {
+  RegisterRollback(uaAccountHeader, [](CAction&, TRollbackState&) {});
+  // Cash leaves the list; its data sheet stays behind for a new account to take over.
+  auto list = NewCollection<CAccount>();
+  list->Add(Account("Savings", "_Savings", atBanking, "123", "40-11"));
+  list->Add(Account("Visa", "_Visa", atCreditCard));
+  ASSERT_TRUE(bACWriteAccounts(list));
+  ASSERT_TRUE(bBSWriteAccounts(list));
+  const std::string message = "A sheet named '_Cash' has been reassociated with account 'Petty'.";
+  bool unloaded = false, protected_then = false, message_shown_then = false;
+  std::string selected_then;
+  Select(accounts_, "B90");
+  Ui().ExpectDialog("Add New Account")
+      .Inspect([&](platform::Form& f) {
+        f.OnUnload = [&](bool&) {
+          unloaded = true;
+          protected_then = accounts_->ProtectContents();
+          selected_then = App().GetSelection().AsRange().Address();
+          const auto& shown = Ui().Transcript();
+          message_shown_then = std::any_of(shown.begin(), shown.end(),
+                                           [&](const platform::ShownItem& item) { return item.text == message; });
+        };
+      })
+      .SetText("txtName", "Petty")
+      .SetText("txtRelSheet", "_Cash")
+      .Click("cmdOK")
+      .ExpectMsgBox(message);
+  EP_ACEditAccounts(true);
+  Ui().Finish();
+  ASSERT_TRUE(unloaded);
+  EXPECT_TRUE(protected_then);
+  EXPECT_EQ(selected_then, "$A$7") << "the new account's first cell";
+  EXPECT_TRUE(message_shown_then);
+  RegisterRollback(uaAccountHeader, {});
+}
+
 // Each edited account keeps its own former values for the undo of its data sheet header,
 // so that every header goes back to its own name and type.
 TEST_F(AccountCommandsTest, EditingSeveralAccountsRecordsEachHeaderApart) {
@@ -525,6 +563,44 @@ TEST_F(AccountCommandsTest, AccountsWhoseSheetsWereDeletedByHandAreDropped) {
   EXPECT_EQ(List(), (std::vector<std::string>{"Savings|_Savings|Banking", "Cash|_Cash|Manual"}));
   EXPECT_EQ(BalanceNames(), (std::vector<std::string>{"Savings", "Cash"}));
   EXPECT_EQ(App().UndoCaption(), caption) << "no undo for this removal";
+}
+
+// On an empty table the new account is written into the one blank row; Cancel, or Undo
+// after OK, gives that row back with the template's formats.
+class EmptyTableAccountCommandsTest : public AccountsTest {};
+
+TEST_F(EmptyTableAccountCommandsTest, AddingToAnEmptyTableThenCancelOrUndoLeavesTheBlankRow) {
+  RegisterRollback(uaAccountHeader, [](CAction&, TRollbackState&) {});
+  struct Case {
+    const char* label;
+    const char* sheet;
+    bool confirm;
+  };
+  const Case kCases[] = {
+      {"Balance Sheet, Cancel", "wksBalanceSheet", false},
+      {"Balance Sheet, OK then Undo", "wksBalanceSheet", true},
+      {"Accounts sheet, Cancel", "wksAccounts", false},
+      {"Accounts sheet, OK then Undo", "wksAccounts", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto table = Sheet(c.sheet);
+    App().Activate(*table);
+    table->GetRange("B5").Select();
+    const auto before = platform::WorkbookSnapshot::Take(*book_);
+    Ui().ExpectDialog("Add New Account")
+        .SetText("txtName", "Holiday")
+        .Focus("txtRelSheet")
+        .Click(c.confirm ? "cmdOK" : "cmdCancel");
+    EP_ACEditAccounts(true);
+    Ui().Finish();
+    if (c.confirm) {
+      EXPECT_EQ(App().UndoCaption(), "&Undo Add Account");
+      User().Undo();
+    }
+    EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
+  RegisterRollback(uaAccountHeader, {});
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ namespace velmora {
 
 namespace {
 
+// The two halves are one procedure to the user and to the error log: their errors carry
+// its name, whichever caller runs them.
+constexpr const char* kDeleteProcedure = "enISDeleteCategories";
+
 // The uses of one category: every account (the Adjustments pseudo-account last) that
 // carries its caption, with the rows concerned; returns the number of uses.
 long CollectUses(CISCategory& cat, const CollectionPtr<CAccount>& colAccounts,
@@ -63,7 +67,7 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
   bool bCancelled = false;
   const bool bScreenWas = BoundHost().bScreenUpdating();
   auto frm = std::make_unique<FISCatDelete>();
-  const bool bDone = RunInErrorFrame("IS_IncStat", "enISAskReplacements", false, [&] {
+  const bool bDone = RunInErrorFrame("IS_IncStat", kDeleteProcedure, false, [&] {
     LoadFormOverExcel(*frm);
     frm->SetReplaceCats(colCategories, vRows);
     CollectionPtr<CAccount> colAccounts;
@@ -103,7 +107,7 @@ ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, 
 bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows) {
   const bool bScreenWas = BoundHost().bScreenUpdating();
   std::optional<long> lCursorWas;
-  const bool bDone = RunInErrorFrame("IS_IncStat", "bISApplyReplacements", false, [&] {
+  const bool bDone = RunInErrorFrame("IS_IncStat", kDeleteProcedure, false, [&] {
     lCursorWas = BoundHost().lCursor();
     BoundHost().SetCursor(xlWait);
     BoundHost().SetScreenUpdating(false);

@@ -30,7 +30,8 @@ ResultCode enISDeleteCategories(const CollectionPtr<CISCategory>& colCategories,
 // and asks for the replacements (rcDone, rcCancelled, rcError). Applying writes the
 // collected uses (found by their rows, so the rows must not have moved in between, though
 // their other categories may have been renamed) with the replacement's caption as it
-// stands then, merges the data rows and tells the Breakdowns.
+// stands then, merges the data rows and tells the Breakdowns. Both log their errors as
+// enISDeleteCategories.
 ResultCode enISAskReplacements(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows);
 bool bISApplyReplacements(const CollectionPtr<CISCategory>& colCategories, const std::vector<long>& vRows);
 

@@ -4,11 +4,16 @@
 // chosen replacement, Cancel changes nothing, and Undo gives back the book as it was.
 #include "income/category_delete.h"
 
+#include <functional>
+
+#include "breakdown/services.h"
+#include "foundation/errors.h"
 #include "income/FISCatDelete.h"
 #include "income/category_command_test_support.h"
 #include "income/entry_points.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/snapshot.h"
+#include "transactions/services.h"
 
 namespace velmora {
 namespace {
@@ -201,6 +206,44 @@ TEST_F(DeleteCategoriesTest, AnEndWithoutAChangeDoesNotOfferTheEarlierUndoAgain)
     DeleteRows(gwksIncStat, c.lRow, c.lRow);
     EXPECT_EQ(ChangesSince(before), Strings{});
     EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+  }
+}
+
+// Asking for the replacements and writing them are one procedure to the user and to the
+// error log: a failure in either half is shown under that procedure's name.
+TEST_F(DeleteCategoriesTest, AFailureInEitherHalfIsShownUnderTheDeletionsName) {
+  struct Case {
+    const char* label;
+    std::function<void()> break_step;
+    bool asks;  // the replacement dialog is shown before the failure
+  };
+  const Case kCases[] = {
+      {"collecting the uses",
+       [] {
+         gTransactionServices.bASCollectTransactions = [](const std::shared_ptr<CAccount>&,
+                                                          CollectionPtr<CTransaction>&, long, const TCollectFilter&,
+                                                          const CollectionPtr<CISCategory>&) -> bool {
+           Raise(kErrInvalidProcedureCall, "Invalid procedure call or argument");
+         };
+       },
+       false},
+      {"telling the Breakdowns",
+       [] {
+         gBreakdownServices.bBDReplaceCategoryOnBreakdowns = [](const std::string&, const std::string&) -> bool {
+           Raise(kErrInvalidProcedureCall, "Invalid procedure call or argument");
+         };
+       },
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    c.break_step();
+    Ui().ExpectMsgBox("Are you sure you want to delete this category?", platform::kVbYes);
+    if (c.asks) Ui().ExpectDialog("Confirm Deleteting Category").Click("cmdConfirm");
+    Ui().ExpectMsgBox("Invalid procedure call or argument (enISDeleteCategories)");
+    DeleteRows(gwksIncStat, 3, 3);
+    gTransactionServices.bASCollectTransactions = {};
+    gBreakdownServices.bBDReplaceCategoryOnBreakdowns = {};
   }
 }
 

@@ -513,7 +513,7 @@ TEST_F(PeriodCommandsTest, NothingToRemove) {
       {"rows above the account row", [this] { Select(1, 2, 3, 4); }},
       {"rows below Balance c/f", [this] { Select(kBalanceCFRow + 1, 2, 2, 4); }},
       {"another sheet",
-       [this] {
+       [] {
          gwksBudgets->Activate();
          gwksBudgets->Cells(kDataRow, 2).Select();
        }},

@@ -562,8 +562,8 @@ TEST_F(AddCommandsTest, AFailurePartWayIsCoveredByTheUndoEntry) {
   Select(ws_, h_ + 2, p_.lColDate);
   const auto before = Snapshot();
   // The sheet is protected again under the writer's hands, so writing the values fails.
-  gTransactionServices.bASInsertTransactionRows = [this](const WorksheetPtr& ws, long& lRow, long lCount,
-                                                         TASSheetParams& p) {
+  gTransactionServices.bASInsertTransactionRows = [](const WorksheetPtr& ws, long& lRow, long lCount,
+                                                     TASSheetParams& p) {
     ws->Cells(static_cast<int>(lRow), 1).Resize(static_cast<int>(lCount), 1).EntireRow().Insert();
     p.lLastRow += lCount;
     p.lNumRows += lCount;

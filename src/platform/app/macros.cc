@@ -67,7 +67,9 @@ bool Application::MacroAllowed(Workbook& book) const {
 }
 
 Variant Application::Run(const std::string& macro, const std::vector<Variant>& args) {
-  auto [book_name, name] = SplitMacroName(macro);
+  const std::pair<std::string, std::string> split = SplitMacroName(macro);
+  const std::string& book_name = split.first;
+  const std::string& name = split.second;
   auto fail = [&]() -> Variant {
     throw HostError(kErrObjectModel, "Cannot run the macro '" + macro +
                                          "'. The macro may not be available in this workbook or all macros may be "

@@ -873,14 +873,16 @@ TEST_F(CalculationTest, RandomChangesLeaveTheValuesOfAFullRecalculation) {
 
     const auto check = [&](int step) {
       std::vector<std::pair<Worksheet*, Area>> where = {{&totals, Area{1, 1, 1000, 1}}, {&data, Area{1, 4, 1000, 5}}};
-      for (auto& [sheet, area] : where)
-        sheet->ForEachCell(area, [&](int row, int column, const Cell& cell) {
+      for (const auto& place : where) {
+        Worksheet* sheet = place.first;
+        sheet->ForEachCell(place.second, [&](int row, int column, const Cell& cell) {
           if (!cell.HasFormula()) return;
           WorkbookEvaluationContext alone(registry_, *book_);
           const Variant expected = Evaluate(*cell.formula, sheet->ContextAt(row, column), alone);
           EXPECT_EQ(Show(cell.value), Show(expected))
               << sheet->Name() << " R" << row << "C" << column << " after step " << step;
         });
+      }
     };
     const std::function<void()> kOperations[] = {
         [&] { data.Cells(2 + below(kRows), 1).SetConstant(criteria()); },

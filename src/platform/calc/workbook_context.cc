@@ -431,9 +431,7 @@ void WorkbookEvaluationContext::CellsChanging(const Worksheet& sheet, const std:
   // A change announced and never reported leaves totals without its rows.
   if (pending_change_)
     for (const auto& [key, part] : pending_change_->taken_out) criteria_totals_.erase(key);
-  pending_change_.emplace();
-  pending_change_->sheet = &sheet;
-  pending_change_->areas = areas;
+  pending_change_ = PendingChange{&sheet, areas, {}};
   // Past this many rows a change costs more to follow than the totals cost to make.
   constexpr long long kMostRows = 65536;
   for (auto it = criteria_totals_.begin(); it != criteria_totals_.end();) {

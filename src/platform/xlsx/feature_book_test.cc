@@ -49,15 +49,8 @@ std::shared_ptr<Workbook> FeatureBook() {
   cash->Cells(1, 4).SetConstant("Flag");
   cash->Cells(1, 5).SetConstant("Total");
   header.SetStyle("Heading Row");
-  const char* texts[] = {"00123",
-                         " padded ",
-                         "line\nbreak\ttab",
-                         "bell\x07"
-                         "char",
-                         "_x0041_ literal",
-                         "<&\"'>",
-                         "Grüße €",
-                         "1.5E+3"};
+  const char* texts[] = {"00123",           " padded ", "line\nbreak\ttab", "bell\achar",
+                         "_x0041_ literal", "<&\"'>",   "Grüße €",          "1.5E+3"};
   for (int i = 0; i < 8; ++i) {
     int row = i + 2;
     cash->Cells(row, 1).SetConstant(Variant::Date(40544 + i * 31 + (i == 3 ? 0.75 : 0)));

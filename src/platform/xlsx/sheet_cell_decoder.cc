@@ -117,7 +117,7 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
 Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
-  if (type == "inlineStr") return std::move(inline_text);
+  if (type == "inlineStr") return Variant(std::move(inline_text));
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = *v;
   auto mistyped = [&](const char* expected) {

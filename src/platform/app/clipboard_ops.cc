@@ -121,7 +121,10 @@ void Application::Copy(const Range& source) {
   const bool any = sheet.Store().Extent(&used);
   int rows = 1, columns = 1;
   std::vector<PlacedText> texts;
-  for (const auto& [area, offset] : block.parts) {
+  for (const auto& part : block.parts) {
+    // Named, not bound: a lambda below reads them, and clang 14 captures no structured binding.
+    const Area& area = part.first;
+    const auto& offset = part.second;
     if (!any) continue;
     rows = std::max(rows, offset.first + std::min(area.bottom, used.bottom) - area.top + 1);
     columns = std::max(columns, offset.second + std::min(area.right, used.right) - area.left + 1);

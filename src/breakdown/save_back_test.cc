@@ -442,7 +442,6 @@ const EditCase kEditCases[] = {
      true},
     {"one side saved from another sheet of the run",
      [](SaveBackEdits& t) {
-       auto first = t.ws_;
        t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
        t.Build(2);
        t.Edit(t.Row("<Adj>", -10), t.p_.lDescriptionColumn, Variant("minus side note"));

@@ -1,5 +1,7 @@
 #include "breakdown/breakdown_changes.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -99,19 +101,70 @@ std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
 // The book's Unallocated row, whether a cell leaves it empty or names it.
 bool bSameCategory(const std::string& a, const std::string& b) { return a == b || bBDUnallocatedEitherWay(a, b); }
 
-// Whether the user changed a field of a row on the sheet: it differs from what the sheet
-// was built with and from what the book holds now. A difference the book holds too is
-// none of the user's: a category replaced in the book is replaced on its open Breakdowns
-// as well, and such a row must not carry its other, older fields back over the book's.
-bool bEditedOnSheet(const CTransaction& row, const CTransaction& kept, const CTransaction& src) {
-  auto differs = [](auto a, auto b, auto c) { return a != b && a != c; };
-  return differs(row.lDate, kept.lDate, src.lDate) || differs(row.enType, kept.enType, src.enType) ||
-         differs(row.sDescription, kept.sDescription, src.sDescription) ||
-         differs(dCents(row.dAmount), dCents(kept.dAmount), dCents(src.dAmount)) ||
-         differs(row.lPeriod(), kept.lPeriod(), src.lPeriod()) ||
-         (!bSameCategory(row.sCategory, kept.sCategory) && !bSameCategory(row.sCategory, src.sCategory)) ||
-         differs(row.sComments, kept.sComments, src.sComments) ||
-         differs(row.bHighlight, kept.bHighlight, src.bHighlight);
+// The fields a user edits on a Breakdown row.
+enum TEditedField { efDate, efType, efDescription, efAmount, efPeriod, efCategory, efComments, efHighlight, efCount };
+
+// The two sides of an adjustment are one row of the Adjustments sheet: all but the category
+// (and the type and comments, which an adjustment has not) is shared, the amount with the
+// opposite sign on the minus side.
+bool bSharedBySides(int f) { return f != efType && f != efCategory && f != efComments; }
+
+bool bSameField(const CTransaction& a, const CTransaction& b, int f) {
+  switch (f) {
+    case efDate: return a.lDate == b.lDate;
+    case efType: return a.enType == b.enType;
+    case efDescription: return a.sDescription == b.sDescription;
+    case efAmount: return dCents(a.dAmount) == dCents(b.dAmount);
+    case efPeriod: return a.lPeriod() == b.lPeriod();
+    case efCategory: return bSameCategory(a.sCategory, b.sCategory);
+    case efComments: return a.sComments == b.sComments;
+    default: return a.bHighlight == b.bHighlight;
+  }
+}
+
+void CopyField(CTransaction& to, const CTransaction& from, int f) {
+  switch (f) {
+    case efDate: to.lDate = from.lDate; break;
+    case efType: to.enType = from.enType; break;
+    case efDescription: to.sDescription = from.sDescription; break;
+    case efAmount: to.dAmount = from.dAmount; break;
+    case efPeriod: to.sPeriod(from.sPeriod()); break;
+    case efCategory: to.sCategory = from.sCategory; break;
+    case efComments: to.sComments = from.sComments; break;
+    default: to.bHighlight = from.bHighlight; break;
+  }
+}
+
+// An amount as the plus side of its adjustment holds it.
+double dAsPlusSide(double d, bool bAdjMinus) { return bAdjMinus && d != NULL_DOUBLE ? -d : d; }
+
+// What a Breakdown row asks of its transaction. A field is edited when the row differs
+// from what the sheet showed when built (the baseline) and from what the book holds now;
+// only edited fields are written, so that a change the book made since keeps its place.
+// The book having changed an edited field to another value is a conflict: neither value
+// may silently win.
+struct TRowEdit {
+  std::array<bool, efCount> bEdited{};
+  bool bAnyEdit = false;  // the row differs from its baseline, whether or not it can be written
+  bool bConflict = false;
+};
+
+TRowEdit RowEdit(const CTransaction& row, const CTransaction& base, const CTransaction& src) {
+  TRowEdit e;
+  for (int f = 0; f < efCount; ++f) {
+    if (bSameField(row, base, f)) continue;
+    e.bAnyEdit = true;
+    if (bSameField(row, src, f)) continue;
+    e.bEdited[f] = true;
+    if (!bSameField(src, base, f)) e.bConflict = true;
+  }
+  return e;
+}
+
+// A type the row cannot be written with: none of the three, or, on an adjustment side,
+// another than an adjustment's own.
+bool bUnwritableType(const CTransaction& row, bool bAdjustment) {
+  return row.enType == 0 || (bAdjustment && row.enType != ttAccrual);
 }
 
 std::string sKey(const std::string& sID, const std::string& sAccount) { return sID + '\x1f' + sAccount; }
@@ -126,11 +179,14 @@ std::vector<TKeptSheet>& KeptSheets() {
   return v;
 }
 
-// Values of the book's transaction remembered for a kept row: those the last comparison
-// found (pending until the row is written) and those the last write overwrote.
+// What a comparison found for a kept row (pending until the row is written), and what
+// the last write of it overwrote: the book's transaction then (clsSource), the baseline
+// its edits were measured against (clsBase) and the row as the sheet showed it (clsShown).
 struct TKeptValues {
   std::weak_ptr<CTransaction> clsKept;
-  CTransaction clsValues;
+  CTransaction clsSource;
+  CTransaction clsBase;
+  CTransaction clsShown;
 };
 
 std::vector<TKeptValues>& SeenSources() {
@@ -143,19 +199,22 @@ std::vector<TKeptValues>& OverwrittenSources() {
   return v;
 }
 
-const CTransaction* FindValues(std::vector<TKeptValues>& v, const TransactionPtr& kept) {
+const TKeptValues* FindValues(std::vector<TKeptValues>& v, const TransactionPtr& kept) {
   std::erase_if(v, [](const TKeptValues& e) { return e.clsKept.expired(); });
   for (const auto& e : v) {
-    if (e.clsKept.lock() == kept) return &e.clsValues;
+    if (e.clsKept.lock() == kept) return &e;
   }
   return nullptr;
 }
 
-void SetValues(std::vector<TKeptValues>& v, const TransactionPtr& kept, const CTransaction& values) {
+void SetValues(std::vector<TKeptValues>& v, const TransactionPtr& kept, const CTransaction& src,
+               const CTransaction& base, const CTransaction& shown) {
   std::erase_if(v, [&](const TKeptValues& e) { return e.clsKept.expired() || e.clsKept.lock() == kept; });
   TKeptValues e;
   e.clsKept = kept;
-  e.clsValues.Copy(values);
+  e.clsSource.Copy(src);
+  e.clsBase.Copy(base);
+  e.clsShown.Copy(shown);
   v.push_back(std::move(e));
 }
 
@@ -192,7 +251,9 @@ CollectionPtr<CTransaction> BDRowsFromBlock(const platform::Variant& vBlock, con
     t->sComments = sFromVariant(cell(i, p.lCommentsColumn), false);
     t->bHighlight = !sFromVariant(cell(i, p.lHighlighterColumn), false).empty();
     t->lBdRow = p.lHeaderRow + i;
-    if (t->sID.empty() || t->sMemo.empty() || t->lRow < 1 || t->enType == 0) continue;
+    // A row without a known type is read all the same (enType 0): an edit there is named,
+    // never passed over.
+    if (t->sID.empty() || t->sMemo.empty() || t->lRow < 1) continue;
     if (!bConverts(vDate, true) || !bConverts(vAmount, false)) {
       vInvalidRows.push_back(t->lBdRow);
       continue;
@@ -222,9 +283,11 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
-                         std::vector<TransactionPtr>& vKeptOf, std::vector<long>* pvUnmatchedRows) {
+                         std::vector<TransactionPtr>& vKeptOf, std::vector<long>* pvUnmatchedRows,
+                         std::vector<long>* pvBadTypeRows) {
   vKeptOf.clear();
   if (pvUnmatchedRows) pvUnmatchedRows->clear();
+  if (pvBadTypeRows) pvBadTypeRows->clear();
   bool bStatus = false;
   const bool bOK = RunInErrorFrame(kModule, "bBDProcessTrnForDif", false, [&] {
     const long n = colBreakdown->Count();
@@ -250,6 +313,10 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
     std::vector<TransactionPtr> vSources(colSource->begin(), colSource->end());
     std::vector<const CTransaction*> vSourcePtrs;
     std::vector<std::string> vSourceKeys;
+    // The fields no edit touches are written as the book holds them, leading apostrophe
+    // and all.
+    std::vector<CTransaction> vSourceAsBook(vSources.size());
+    for (size_t j = 0; j < vSources.size(); ++j) vSourceAsBook[j].Copy(*vSources[j]);
     for (const auto& s : vSources) {
       StripLeadingApostrophe(s->sDescription);
       StripLeadingApostrophe(s->sComments);
@@ -283,40 +350,112 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
     }
     const std::vector<long> vSourceOf = PairByBestMatch(vMatchBy, vRowKeys, vSourcePtrs, vSourceKeys);
 
-    std::vector<bool> vKeep(vRows.size(), false);
+    // Each row's edits against its baseline: the row as built, or, where a save back of it
+    // has been undone since (the book holds again what that write overwrote), the baseline
+    // of that write, so that the edits it wrote count again. Without built values the
+    // book's transaction is the baseline.
+    std::vector<TRowEdit> vEdit(vRows.size());
     std::vector<bool> vSourceUsed(vSources.size(), false);
+    std::vector<long> vUnmatched, vBadType;
     for (long i = static_cast<long>(vRows.size()); i >= 1; --i) {
       if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
       const size_t k = static_cast<size_t>(i - 1);
+      const CTransaction& row = *vRows[k];
       if (vSourceOf[k] < 0) {
         // Edited here, but its transaction is no longer one of this Breakdown's.
-        if (pvUnmatchedRows && vKept[k] && !bBDSameValues(*vRows[k], *vKept[k]))
-          pvUnmatchedRows->insert(pvUnmatchedRows->begin(), vRows[k]->lBdRow);
+        if (vKept[k] && !bBDSameValues(row, *vKept[k])) vUnmatched.push_back(row.lBdRow);
         continue;
       }
-      const auto& src = vSources[static_cast<size_t>(vSourceOf[k])];
-      vSourceUsed[static_cast<size_t>(vSourceOf[k])] = true;
-      CTransaction& row = *vRows[k];
-      bool bEdited = !colKept || bEditedOnSheet(row, *vKept[k], *src);
-      if (!bEdited) {
-        // Written by a save back whose Undo has put the book's values back since.
-        const CTransaction* pOverwritten = FindValues(OverwrittenSources(), vKept[k]);
-        bEdited = pOverwritten && bBDSameValues(*src, *pOverwritten);
+      const size_t j = static_cast<size_t>(vSourceOf[k]);
+      vSourceUsed[j] = true;
+      const CTransaction& src = *vSources[j];
+      const CTransaction* pBase = vKept[k] ? vKept[k].get() : &src;
+      if (const TKeptValues* pOverwritten = vKept[k] ? FindValues(OverwrittenSources(), vKept[k]) : nullptr;
+          pOverwritten && bBDSameValues(src, pOverwritten->clsSource)) {
+        pBase = &pOverwritten->clsBase;
       }
-      if (!bEdited || bBDSameValues(row, *src)) continue;
-      if (vKept[k]) SetValues(SeenSources(), vKept[k], *src);
-      row.lAccNumber = src->lAccNumber;
-      row.bAdjMinus = src->bAdjMinus;
-      row.lRow = src->lRow;
-      vKeep[k] = true;
+      vEdit[k] = RowEdit(row, *pBase, src);
+      if (vEdit[k].bAnyEdit && bUnwritableType(row, src.lAccNumber == lAdj)) {
+        vBadType.push_back(row.lBdRow);
+        vEdit[k] = TRowEdit{};
+        continue;
+      }
+      if (vKept[k] && vEdit[k].bAnyEdit) SetValues(SeenSources(), vKept[k], src, *pBase, row);
+    }
+
+    // The sides of one adjustment found on the sheet merge their shared edits; two sides
+    // that edit one field to different values leave the adjustment unwritten.
+    std::map<long, std::vector<size_t>> mSidesOfRow;
+    for (size_t k = 0; k < vRows.size(); ++k) {
+      if (vSourceOf[k] >= 0 && vSources[static_cast<size_t>(vSourceOf[k])]->lAccNumber == lAdj)
+        mSidesOfRow[vSources[static_cast<size_t>(vSourceOf[k])]->lRow].push_back(k);
+    }
+    std::vector<CTransaction> vShared(vRows.size());  // the shared edits, as the plus side holds them
+    for (const auto& [lRow, vSides] : mSidesOfRow) {
+      CTransaction merged;
+      std::array<bool, efCount> bSet{};
+      bool bConflict = false;
+      for (size_t k : vSides) {
+        const TRowEdit& e = vEdit[k];
+        bConflict = bConflict || e.bConflict;
+        CTransaction side;
+        side.Copy(*vRows[k]);
+        side.sPeriod(vRows[k]->sPeriod());
+        side.dAmount = dAsPlusSide(side.dAmount, vSources[static_cast<size_t>(vSourceOf[k])]->bAdjMinus);
+        for (int f = 0; f < efCount; ++f) {
+          if (!e.bEdited[f] || !bSharedBySides(f)) continue;
+          if (bSet[f] && !bSameField(merged, side, f)) bConflict = true;
+          CopyField(merged, side, f);
+          bSet[f] = true;
+        }
+      }
+      // A side with edits of its own carries the shared ones too; a side without them is
+      // not written, and not named.
+      for (size_t k : vSides) {
+        TRowEdit& e = vEdit[k];
+        const bool bOwnEdits = std::any_of(e.bEdited.begin(), e.bEdited.end(), [](bool b) { return b; });
+        if (bConflict) {
+          e.bConflict = bOwnEdits || e.bConflict;
+          continue;
+        }
+        vShared[k].Copy(merged);
+        vShared[k].sPeriod(merged.sPeriod());
+        for (int f = 0; f < efCount; ++f) {
+          if (bSet[f] && bOwnEdits) e.bEdited[f] = true;
+        }
+      }
     }
 
     auto colChanged = NewCollection<CTransaction>();
     for (size_t k = 0; k < vRows.size(); ++k) {
-      if (!vKeep[k]) continue;
-      colChanged->Add(vRows[k]);
+      const TRowEdit& e = vEdit[k];
+      if (e.bConflict) {
+        vUnmatched.push_back(vRows[k]->lBdRow);
+        continue;
+      }
+      if (std::none_of(e.bEdited.begin(), e.bEdited.end(), [](bool b) { return b; })) continue;
+      const size_t j = static_cast<size_t>(vSourceOf[k]);
+      const bool bAdjustment = vSources[j]->lAccNumber == lAdj;
+      auto rec = std::make_shared<CTransaction>();
+      rec->Copy(vSourceAsBook[j]);
+      for (int f = 0; f < efCount; ++f) {
+        if (!e.bEdited[f]) continue;
+        if (!bAdjustment || !bSharedBySides(f)) {
+          CopyField(*rec, *vRows[k], f);
+        } else {
+          CopyField(*rec, vShared[k], f);
+          if (f == efAmount) rec->dAmount = dAsPlusSide(rec->dAmount, rec->bAdjMinus);
+        }
+      }
+      rec->sMemo = vRows[k]->sMemo;
+      rec->lBdRow = vRows[k]->lBdRow;
+      colChanged->Add(rec);
       vKeptOf.push_back(vKept[k]);
     }
+    std::sort(vUnmatched.begin(), vUnmatched.end());
+    std::sort(vBadType.begin(), vBadType.end());
+    if (pvUnmatchedRows) *pvUnmatchedRows = vUnmatched;
+    if (pvBadTypeRows) *pvBadTypeRows = vBadType;
     auto colLeft = NewCollection<CTransaction>();
     for (size_t j = 0; j < vSources.size(); ++j) {
       if (!vSourceUsed[j]) colLeft->Add(vSources[j]);
@@ -351,10 +490,13 @@ bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws) {
   });
 }
 
-void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept, const CTransaction& clsWritten) {
+void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept) {
   if (!clsKept) return;
-  if (const CTransaction* pSeen = FindValues(SeenSources(), clsKept)) SetValues(OverwrittenSources(), clsKept, *pSeen);
-  clsKept->Copy(clsWritten);
+  const TKeptValues* pSeen = FindValues(SeenSources(), clsKept);
+  if (!pSeen) return;
+  const TKeptValues seen = *pSeen;
+  SetValues(OverwrittenSources(), clsKept, seen.clsSource, seen.clsBase, seen.clsShown);
+  clsKept->Copy(seen.clsShown);
 }
 
 CollectionPtr<CTransaction> BDKeptRows(const std::shared_ptr<platform::Worksheet>& ws) {

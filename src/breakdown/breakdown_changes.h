@@ -1,14 +1,20 @@
 // Reading a Breakdown sheet back into CTransaction records and finding the rows the user
 // changed there. Reading never changes a workbook; it turns each table row into one
 // record (the account name travels in sMemo, the sheet row in lBdRow) and passes over rows
-// without an ID, an account name, a source row or a known type (read in any letter case). A row whose date or amount
+// without an ID, an account name or a source row. A type is read in any letter case; a row
+// whose type is none of the three is read with enType 0. A row whose date or amount
 // cell holds an error value or a text that is no number is not read as a zero: it is left
 // out and its sheet row reported, so the caller can name it and nothing writes the zero.
 //
 // Every Breakdown sheet keeps the rows as they were when it was built (BDKeepBuiltRows).
-// A row counts as changed only when the user edited it on the Breakdown since then, so a
+// A field counts as edited only when the user changed it on the Breakdown since then, and
+// only edited fields are written: every other field keeps what the book holds now, so a
 // transaction changed in the book after the Breakdown was made is not overwritten by the
-// Breakdown's older copy. Rows are paired with their built values and with the book's
+// Breakdown's older copy. A field edited on the sheet that the book has changed since to
+// another value is a conflict, and such a row is not written but reported. The two sides
+// of an adjustment are one row of the Adjustments sheet: their shared edits (date, amount,
+// period, description, highlighter) are merged, each side keeps its own category.
+// Rows are paired with their built values and with the book's
 // transactions by ID and account name; where several share them (the two sides of an
 // adjustment) the best match decides — all compared fields, then the category, then the
 // signed amount — and the order of the rows only last, so a re-sorted Breakdown never
@@ -40,20 +46,24 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, CollectionPtr<CTransaction>& colBreakdown,
                       const TBDSheetParams& udtParams);
 
-// Reduces colBreakdown to the rows to write back, each given its source's lAccNumber,
-// bAdjMinus and current lRow; every source paired with a row leaves colSource. colKept,
-// the rows as built, limits the result to rows edited since then; without it (null) a row
-// counts as changed whenever it differs from its source. colAccounts ends with "<Adj>".
-// vKeptOf receives, for each row left, its kept row (null without colKept), which the
-// caller brings up to date once the row is written. pvUnmatchedRows, when given, receives
-// the sheet rows (ascending) edited since they were built whose transaction is no longer
-// among colSource (recategorised or removed in the book): edits that cannot be written
-// and must be named. False after a logged failure (an Esc interrupt answered Yes among
-// them).
+// Replaces colBreakdown by the records to write back: for each row with edits, its
+// source as the book holds it with the edited fields (and, on an adjustment side, the
+// other side's shared edits) laid over it, with the source's lAccNumber, bAdjMinus and
+// current lRow and the row's lBdRow; every source paired with a row leaves colSource.
+// colKept, the rows as built, is the baseline of the edits; without it (null) every field
+// that differs from the source counts as edited. colAccounts ends with "<Adj>".
+// vKeptOf receives, for each record, its row's kept row (null without colKept), which the
+// caller brings up to date once the record is written (BDKeptRowWritten). The edits that
+// cannot be written and must be named go to the sheet rows (ascending) of
+// pvUnmatchedRows, when given: rows whose transaction is no longer among colSource
+// (recategorised or removed in the book) and rows in conflict with the book or with the
+// other side of their adjustment; and of pvBadTypeRows: edited rows whose type is none of
+// the three, or on an adjustment side another than "Accrual". False after a logged
+// failure (an Esc interrupt answered Yes among them).
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<std::shared_ptr<CTransaction>>& vKeptOf,
-                         std::vector<long>* pvUnmatchedRows = nullptr);
+                         std::vector<long>* pvUnmatchedRows = nullptr, std::vector<long>* pvBadTypeRows = nullptr);
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts);
 
@@ -65,11 +75,12 @@ bool bBDSameValues(const CTransaction& a, const CTransaction& b);
 // The rows a Breakdown sheet holds now become its built values: the Breakdown writer
 // calls it once the sheet is filled, the save back after writing a sheet's rows.
 void BDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws, const CollectionPtr<CTransaction>& colRows);
-// A row the save back has just written: its kept row becomes what was written, and the
-// values the write overwrote in the book are remembered with it. When the book's
-// transaction holds those values again (the save back was undone), the row counts as
-// edited once more, so that the edits still on the Breakdown can be saved back again.
-void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept, const CTransaction& clsWritten);
+// A row the save back has just written: its kept row becomes the row as the sheet showed
+// it, the baseline of later edits, and the values the write overwrote in the book are
+// remembered with it. When the book's transaction holds those values again (the save back
+// was undone), the row's edits count against the former baseline once more, so that the
+// edits still on the Breakdown can be saved back again.
+void BDKeptRowWritten(const std::shared_ptr<CTransaction>& clsKept);
 // Reads the sheet and keeps what it holds. False after a logged failure.
 bool bBDKeepBuiltRows(const std::shared_ptr<platform::Worksheet>& ws);
 // The kept rows of the sheet; null when the sheet has none (it was not built here).

@@ -59,7 +59,7 @@ Variant Block(const std::vector<Cells>& rows) {
   return Variant(std::move(a));
 }
 
-TEST(BreakdownRows, RowsWithoutTheirLinkOrAKnownTypeAreNotReadBack) {
+TEST(BreakdownRows, RowsWithoutTheirLinkAreNotReadBack) {
   struct Case {
     const char* label;
     Cells cells;
@@ -72,8 +72,9 @@ TEST(BreakdownRows, RowsWithoutTheirLinkOrAKnownTypeAreNotReadBack) {
       {"source row 0", Cells{.row = 0.0}, false},
       // The cell's list takes a type in any letter case, and so does the reading back.
       {"type in lower case", Cells{.type = "bank statement"}, true},
-      {"type cell empty", Cells{.type = Variant()}, false},
-      {"no type", Cells{.type = "Transfer"}, false},
+      // Read without a type, so that an edit there is named rather than passed over.
+      {"type cell empty", Cells{.type = Variant()}, true},
+      {"no type", Cells{.type = "Transfer"}, true},
       {"source sheet is never read", Cells{.sheet = CellError::Ref}, true},
   };
   for (const Case& c : kCases) {

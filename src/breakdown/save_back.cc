@@ -1,9 +1,6 @@
 #include "breakdown/save_back.h"
 
-#include <algorithm>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "book/accounts_sheet.h"
@@ -37,9 +34,6 @@ namespace {
 constexpr const char* kModule = "BD_Breakdown";
 constexpr const char* kOperation = "EP_BDSaveBreakdown";
 
-// A transaction as the book holds it: its account, its row and, for an adjustment, its side.
-using TWrittenKey = std::tuple<long, long, bool>;
-
 std::shared_ptr<platform::Workbook> OpenWorkbookNamed(const std::string& sName) {
   std::shared_ptr<platform::Workbook> wkb;
   IgnoreErrors([&] { wkb = gxlApp->Workbook(sName); });
@@ -53,20 +47,23 @@ bool bIsBreakdownSheet(const std::shared_ptr<platform::Worksheet>& ws) {
   return sCodeName == "wksBreakdown";
 }
 
-std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::string& sSheet) {
+// Rows whose cells named by sOne ("date or amount") or sMany ("dates or amounts") hold
+// no value the book takes.
+std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sOne,
+                                const std::string& sMany) {
   std::string sList;
   for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
   if (vRows.size() == 1) {
-    return "The date or amount in row " + sList + " of '" + sSheet +
+    return "The " + sOne + " in row " + sList + " of '" + sSheet +
            "' is not a valid value, so this row is not saved back.";
   }
-  return "The dates or amounts in rows " + sList + " of '" + sSheet +
+  return "The " + sMany + " in rows " + sList + " of '" + sSheet +
          "' are not valid values, so these rows are not saved back.";
 }
 
 // Rows edited on the Breakdown whose transaction the book no longer holds as the sheet
-// showed it: moved to another category or removed since, or just written from another
-// sheet of this run.
+// showed it: moved to another category or removed since, or an edited field changed
+// since (also by another sheet of this run, or by the other side of an adjustment).
 std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sBook) {
   std::string sList;
   for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
@@ -97,7 +94,6 @@ struct TSaveBack {
   long lFirstPeriod = -1, lLastPeriod = -1;
   bool bModifiedFound = false;
   bool bInvalidFound = false;
-  std::set<TWrittenKey> setWritten;
   bool bMarkSaved = true;
   bool bRecorded = false;
   bool bLongOperation = false;
@@ -111,6 +107,7 @@ struct TSheetChanges {
   CollectionPtr<CTransaction> colRows;
   std::vector<std::shared_ptr<CTransaction>> vKeptOf;
   std::vector<long> vUnsavableRows;
+  std::vector<long> vBadTypeRows;
 };
 
 // Binds the Accounts Book the Breakdown was built from. A workbook that is no unsaved
@@ -168,7 +165,8 @@ std::shared_ptr<CISCategory> FindFilterCategory(const TSaveBack& s, const CISCat
 }
 
 // Reads a Breakdown sheet's rows and compares them with the book's transactions of its
-// category and period; rows whose date or amount is not a value are named to the user.
+// category and period; rows whose date, amount or type is not a value are named to the
+// user.
 TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws) {
   TBDSheetParams p;
   Check(bBDReadSheetParams(ws, p));
@@ -185,38 +183,26 @@ TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Wor
   std::vector<long> vInvalidRows;
   Check(bBDReadBreakdown(ws, changes.colRows, p, vInvalidRows));
   if (!bBDProcessTrnForDif(changes.colRows, colSource, s.colAccounts, BDKeptRows(ws), changes.vKeptOf,
-                           &changes.vUnsavableRows)) {
+                           &changes.vUnsavableRows, &changes.vBadTypeRows)) {
     Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
   }
   if (!vInvalidRows.empty()) {
     s.bInvalidFound = true;
-    ShowWarning(sInvalidRowsMessage(vInvalidRows, ws->Name()));
+    ShowWarning(sInvalidRowsMessage(vInvalidRows, ws->Name(), "date or amount", "dates or amounts"));
+  }
+  if (!changes.vBadTypeRows.empty()) {
+    s.bInvalidFound = true;
+    ShowWarning(sInvalidRowsMessage(changes.vBadTypeRows, ws->Name(), "type", "types"));
   }
   return changes;
 }
 
-// The changed rows that can be written: a transaction another sheet wrote in this run
-// keeps what was written, and this sheet's different edit of it is named to the user with
-// the rows whose transaction left. vKeptOfChanged follows the rows kept.
-CollectionPtr<CTransaction> WritableRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws,
-                                         TSheetChanges& changes,
-                                         std::vector<std::shared_ptr<CTransaction>>& vKeptOfChanged) {
-  auto colChanged = NewCollection<CTransaction>();
-  for (long i = 1; i <= changes.colRows->Count(); ++i) {
-    const auto& t = changes.colRows->Item(i);
-    if (s.setWritten.count({t->lAccNumber, t->lRow, t->bAdjMinus})) {
-      changes.vUnsavableRows.push_back(t->lBdRow);
-      continue;
-    }
-    colChanged->Add(t);
-    vKeptOfChanged.push_back(changes.vKeptOf[static_cast<size_t>(i - 1)]);
-  }
-  if (!changes.vUnsavableRows.empty()) {
-    s.bInvalidFound = true;
-    std::sort(changes.vUnsavableRows.begin(), changes.vUnsavableRows.end());
-    ShowWarning(sChangedInBookMessage(changes.vUnsavableRows, ws->Name(), s.sBook));
-  }
-  return colChanged;
+// Names the rows whose edits cannot be written: their transaction left the sheet's filter
+// or changed since where they were edited.
+void NameUnsavableRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws, const TSheetChanges& changes) {
+  if (changes.vUnsavableRows.empty()) return;
+  s.bInvalidFound = true;
+  ShowWarning(sChangedInBookMessage(changes.vUnsavableRows, ws->Name(), s.sBook));
 }
 
 // Shows the changed rows and asks whether to save them back; the sheet's selection goes
@@ -240,27 +226,23 @@ long lAskToSaveRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws
 // Writes the rows into the book as one undoable step; what was written is what the sheet
 // is measured against from now on.
 void WriteRowsBack(TSaveBack& s, const CollectionPtr<CTransaction>& colChanged,
-                   const std::vector<std::shared_ptr<CTransaction>>& vKeptOfChanged) {
+                   const std::vector<std::shared_ptr<CTransaction>>& vKeptOf) {
   UNStartRecording(kOperation, "Nothing");
   // Finished even when the writing fails part way, so what was written can be undone.
   s.bRecorded = true;
   gxlApp->SetScreenUpdating(false);
   Check(bBDSaveBackTransactions(colChanged, s.colAccounts));
   gsCalculatedBook.clear();
-  for (size_t k = 0; k < vKeptOfChanged.size(); ++k) {
-    const auto& t = colChanged->Item(static_cast<long>(k + 1));
-    s.setWritten.insert({t->lAccNumber, t->lRow, t->bAdjMinus});
-    BDKeptRowWritten(vKeptOfChanged[k], *t);
-  }
+  for (const auto& clsKept : vKeptOf) BDKeptRowWritten(clsKept);
 }
 
 // Offers one Breakdown sheet's changed rows for saving back. False when the user cancelled
 // the run.
 bool bSaveBackSheet(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws) {
   ActivateSheet(*gxlApp, ws);
-  TSheetChanges changes = ReadSheetChanges(s, ws);
-  std::vector<std::shared_ptr<CTransaction>> vKeptOfChanged;
-  const CollectionPtr<CTransaction> colChanged = WritableRows(s, ws, changes, vKeptOfChanged);
+  const TSheetChanges changes = ReadSheetChanges(s, ws);
+  NameUnsavableRows(s, ws, changes);
+  const CollectionPtr<CTransaction>& colChanged = changes.colRows;
   if (colChanged->Count() == 0) return true;
   s.bModifiedFound = true;
   s.lLastAnswer = lAskToSaveRows(s, ws, *colChanged);
@@ -269,7 +251,7 @@ bool bSaveBackSheet(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws
     return false;
   }
   if (s.lLastAnswer == platform::kVbYes) {
-    WriteRowsBack(s, colChanged, vKeptOfChanged);
+    WriteRowsBack(s, colChanged, changes.vKeptOf);
   } else {
     gxlApp->SetScreenUpdating(false);
     if (s.lMode == kSaveBackBeforeSave) s.bMarkSaved = false;

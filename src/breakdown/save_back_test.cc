@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,36 @@ class SaveBackTest : public SubsystemTest {
     for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
       if (gwksAdjustments->Cells(r, p.lColID).Text() == sID) return gwksAdjustments->Cells(r, p.*column).Value();
     return Variant("missing");
+  }
+
+  // Changes a cell of the book's row of the transaction, as the user does on its sheet.
+  void SetBookCell(const std::string& sAccount, const std::string& sID, long TASSheetParams::*column,
+                   const Variant& v) {
+    TASSheetParams p;
+    auto ws = DataSheet(sAccount);
+    ASSERT_TRUE(bASReadSheetParams(ws, p));
+    ws->Unprotect("");
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
+      if (ws->Cells(r, p.lColID).Text() == sID) ws->Cells(r, p.*column).SetValue(v);
+    ProtectSheetByType(ws, shtAccountData);
+  }
+  std::string Named(const char* sWhat, const std::vector<long>& vRows) {
+    std::string sList;
+    for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
+    const bool bOne = vRows.size() == 1;
+    if (sWhat == std::string("changed")) {
+      return bOne ? "The transaction in row " + sList + " of '" + ws_->Name() + "' has changed in '" + book_->Name() +
+                        "' since this Breakdown showed it, so this row is not saved back."
+                  : "The transactions in rows " + sList + " of '" + ws_->Name() + "' have changed in '" +
+                        book_->Name() + "' since this Breakdown showed them, so these rows are not saved back.";
+    }
+    return bOne ? "The type in row " + sList + " of '" + ws_->Name() +
+                      "' is not a valid value, so this row is not saved back."
+                : "The types in rows " + sList + " of '" + ws_->Name() +
+                      "' are not valid values, so these rows are not saved back.";
+  }
+  void ExpectNamed(const char* sWhat, const std::vector<long>& vRows) {
+    Ui().ExpectMsgBox(platform::MsgBoxExpectation{.text = Named(sWhat, vRows), .answer = platform::kVbOK, .style = 48});
   }
 
   platform::WorkbookSnapshot Snapshot() { return platform::WorkbookSnapshot::Take(*book_); }
@@ -330,7 +363,8 @@ TEST_F(SaveBackTest, ASortedBreakdownWritesEachAdjustmentSideIntoItsOwnSide) {
 TEST_F(SaveBackTest, BothSidesInTheSameCategoryAreToldApartByTheirAmountsSign) {
   // The Rent/Rent adjustment shows both sides on the Rent Breakdown, 10 and -10. The user
   // sorts the sheet so that the minus side stands first, the book's Adjustments sheet then
-  // moves the adjustment to 2026 Mar, and the user describes the plus side's row.
+  // moves the adjustment to 2026 Mar, and the user describes the plus side's row: only
+  // the description is written, the book's move stays.
   const long lMinus = Row("<Adj>", -10), lPlus = Row("<Adj>", 10);
   const std::string sAdj = IdOf(lMinus);
   ExchangeRows(lMinus, lPlus);
@@ -354,7 +388,7 @@ TEST_F(SaveBackTest, BothSidesInTheSameCategoryAreToldApartByTheirAmountsSign) {
   // side would have taken the row's 10 as -10 and turned the adjustment round.
   EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
   EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColComments), Variant("deposit"));
-  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColPeriod), Variant("2026 Feb")) << "the Breakdown's period";
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColPeriod), Variant("2026 Mar")) << "the book's period, never edited";
   User().Undo();
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 
@@ -364,6 +398,171 @@ TEST_F(SaveBackTest, BothSidesInTheSameCategoryAreToldApartByTheirAmountsSign) {
   Ui().Finish();
   EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(10.0));
 }
+
+// What the user edited on the Breakdown reaches the book, field by field, and nothing else
+// does: the two sides of an adjustment are one row, a change the book made since the
+// Breakdown was built stays, and an edit that cannot be written is named, never dropped.
+// Each case: the edits (with the book's own changes and the messages they bring), then the
+// book's row of the transaction edited (the Rent/Rent adjustment or the Visa row).
+struct EditCase {
+  const char* label;
+  void (*act)(class SaveBackEdits& t);
+  std::vector<std::pair<long TADJSheetParams::*, Variant>> adjustment;
+  std::vector<std::pair<long TASSheetParams::*, Variant>> visa;
+  bool bSaved;  // the Breakdown marked as saved: no edit left unsaved
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.label; }
+
+class SaveBackEdits : public SaveBackTest, public ::testing::WithParamInterface<EditCase> {
+ public:
+  using SaveBackTest::Build, SaveBackTest::Edit, SaveBackTest::ExpectNamed, SaveBackTest::p_, SaveBackTest::Row,
+      SaveBackTest::Save, SaveBackTest::SetBookCell, SaveBackTest::Ui, SaveBackTest::ws_;
+  long plus = 0, minus = 0, visa = 0;
+  std::string sAdj, sVisa;
+  void Yes(const char* sQuestion) { Ui().ExpectMsgBoxContaining(sQuestion, platform::kVbYes); }
+};
+
+const EditCase kEditCases[] = {
+    {"both sides of an adjustment edited in one run",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Edit(t.minus, t.p_.lDescriptionColumn, Variant("changed desc"));
+       // The highlighter column is the Highlight command's, which unprotects it.
+       t.ws_->Unprotect("");
+       t.Edit(t.minus, t.p_.lHighlighterColumn, Variant("\xE2\x80\xA2"));
+       ProtectSheetByType(t.ws_, shtBreakdown);
+       t.Yes(kMany);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)},
+      {&TADJSheetParams::lColComments, Variant("changed desc")},
+      {&TADJSheetParams::lColHighlighter, Variant("\xE2\x80\xA2")}},
+     {},
+     true},
+    {"one side saved from another sheet of the run",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Build(2);
+       t.Edit(t.Row("<Adj>", -10), t.p_.lDescriptionColumn, Variant("minus side note"));
+       t.Yes(kOne);
+       t.Yes(kOne);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)}, {&TADJSheetParams::lColComments, Variant("minus side note")}},
+     {},
+     true},
+    {"one side saved in an earlier run",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Yes(kOne);
+       t.Save(2);
+       t.Edit(t.minus, t.p_.lDescriptionColumn, Variant("minus side note"));
+       t.Yes(kOne);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)}, {&TADJSheetParams::lColComments, Variant("minus side note")}},
+     {},
+     true},
+    {"a correction made in the book since stays",
+     [](SaveBackEdits& t) {
+       t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColAmount, Variant(-30.0));
+       t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColComments, Variant("typed in the book"));
+       t.Edit(t.visa, t.p_.lDescriptionColumn, Variant("Card January"));
+       t.Yes(kOne);
+       t.Save(2);
+     },
+     {},
+     {{&TASSheetParams::lColDescription, Variant("Card January")},
+      {&TASSheetParams::lColAmount, Variant(-30.0)},
+      {&TASSheetParams::lColComments, Variant("typed in the book")}},
+     true},
+    {"a type pasted over is named with the row's other edits",
+     [](SaveBackEdits& t) {
+       t.Edit(t.visa, t.p_.lDescriptionColumn, Variant("Card January"));
+       t.Edit(t.visa, t.p_.lTypeColumn, Variant("Bank stmt"));
+       t.ExpectNamed("type", {t.visa});
+       t.Save(2);
+     },
+     {},
+     {{&TASSheetParams::lColDescription, Variant("Payee 1")}, {&TASSheetParams::lColType, Variant("Bank statement")}},
+     false},
+    {"a type cleared is an edit, and named",
+     [](SaveBackEdits& t) {
+       t.Edit(t.visa, t.p_.lTypeColumn, Variant());
+       t.ExpectNamed("type", {t.visa});
+       t.Save(2);
+     },
+     {},
+     {{&TASSheetParams::lColType, Variant("Bank statement")}},
+     false},
+    {"a field the book changed since to another value is named",
+     [](SaveBackEdits& t) {
+       t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColAmount, Variant(-30.0));
+       t.Edit(t.visa, t.p_.lAmountColumn, Variant(-40.0));
+       t.ExpectNamed("changed", {t.visa});
+       t.Save(2);
+     },
+     {},
+     {{&TASSheetParams::lColAmount, Variant(-30.0)}},
+     false},
+    {"the two sides edit the amount to different values",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Edit(t.minus, t.p_.lAmountColumn, Variant(-20.0));
+       t.Edit(t.minus, t.p_.lDescriptionColumn, Variant("not written"));
+       t.ExpectNamed("changed", {std::min(t.plus, t.minus), std::max(t.plus, t.minus)});
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(10.0)}, {&TADJSheetParams::lColComments, Variant()}},
+     {},
+     false},
+    {"the two sides edit the amount alike",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Edit(t.minus, t.p_.lAmountColumn, Variant(-15.0));
+       t.Yes(kMany);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)}},
+     {},
+     true},
+    {"a row typed back to what it showed is unchanged",
+     [](SaveBackEdits& t) {
+       const Variant vShown = t.ws_->Cells(t.visa, t.p_.lDescriptionColumn).Value();
+       t.Edit(t.visa, t.p_.lDescriptionColumn, Variant("typed"));
+       t.Edit(t.visa, t.p_.lDescriptionColumn, vShown);
+       t.Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+       t.Save(2);
+     },
+     {},
+     {{&TASSheetParams::lColDescription, Variant("Payee 1")}},
+     true},
+};
+
+TEST_P(SaveBackEdits, WriteWhatTheUserEditedOrNameIt) {
+  const EditCase& c = GetParam();
+  plus = Row("<Adj>", 10);
+  minus = Row("<Adj>", -10);
+  visa = Row("Visa", -25);
+  sAdj = IdOf(plus);
+  sVisa = IdOf(visa);
+  wkb_->SetSaved(false);
+  c.act(*this);
+  Ui().Finish();
+  for (const auto& [column, v] : c.adjustment) EXPECT_EQ(AdjCell(sAdj, column), v);
+  for (const auto& [column, v] : c.visa) EXPECT_EQ(BookCell("Visa", sVisa.c_str(), column), v);
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColCategoryPlus), Variant("Rent"));
+  EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColCategoryMinus), Variant("Rent"));
+  EXPECT_EQ(wkb_->Saved(), c.bSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveBackEdits, ::testing::ValuesIn(kEditCases),
+                         [](const ::testing::TestParamInfo<EditCase>& info) {
+                           std::string s;
+                           for (char ch : std::string(info.param.label)) s += std::isalnum(ch) ? ch : '_';
+                           return s;
+                         });
 
 TEST_F(SaveBackTest, AWorkbookSavedToAFileOrWithoutItsBookOpenIsLeftAlone) {
   Edit(Row("Visa", -25), p_.lCommentsColumn, Variant("note"));

@@ -58,6 +58,7 @@
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
 #include "session.h"
+#include "testing/breakdown_edits.h"
 #include "testing/random_statements.h"
 #include "testing/random_user.h"
 #include "testing/subsystem_fixture.h"
@@ -669,6 +670,7 @@ class BookPropertyTest : public SubsystemTest {
     script_names_.clear();
     ScriptName(book->Name());
     RandomUser user;
+    BreakdownEdits edits;  // what the user changed on the Breakdown and has not seen saved back
     RandomStatements statements(System().addin_folder);
     user.LoadFrom(&statements);
     std::vector<std::string> files;  // the statement files the script loads
@@ -774,7 +776,27 @@ class BookPropertyTest : public SubsystemTest {
       } else {
         user.BeginWith(current.choices);
       }
+      // Every change the user makes on a Breakdown is followed until a Save Back writes it
+      // into the book or names its row.
+      const bool saves_back =
+          choice.command == 11 || choice.command == kCloseWorkbook || choice.command == kSaveWorkbook;
+      if (!BreakdownOf(App(), *book)) edits.Clear();
+      BreakdownEdits::Tables tables_before;
+      if (on_breakdown) {
+        if (saves_back) {
+          edits.Prepare(*target);
+        } else {
+          tables_before = BreakdownEdits::Take(*target);
+        }
+      }
       const std::string refused = Act(choice, current, user, gesture);
+      if (on_breakdown && !saves_back && BreakdownOf(App(), *book) == target) edits.Track(tables_before, *target);
+      if (on_breakdown && saves_back && refused.empty()) {
+        std::vector<std::string> lost;
+        edits.Check(*book, user.Shown(), lost);
+        for (const auto& l : lost)
+          failures.push_back(fmt::format("seed {}: step {} saved back, but {}", seed, step, l));
+      }
       // What may change beside what the Undo entry covers: the Breakdown workbook that a
       // Breakdown builds, the workbook of a command that changes it without Undo, the
       // workbook closed.

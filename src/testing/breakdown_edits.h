@@ -1,0 +1,60 @@
+// What the property test's user changed on a Breakdown's table (typing, highlighting) and
+// has not yet seen saved back, and the check after each Save Back that every such edit is
+// in the book or that its row was named to the user. An edit whose row lost its link to
+// the book (its ID, account name, source sheet or source row cell was changed) is no
+// longer followed: such a row has no transaction to write.
+//
+// Not thread-safe.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/sheets/workbook.h"
+#include "platform/values/variant.h"
+
+namespace velmora {
+
+class BreakdownEdits {
+ public:
+  // The table cells of the workbook's visible Breakdown sheets, by sheet name.
+  using Tables = std::map<std::string, platform::Variant>;
+  static Tables Take(platform::Workbook& breakdown);
+
+  // The cells that differ between `before` and the workbook now are edits to follow.
+  void Track(const Tables& before, platform::Workbook& breakdown);
+  // Before a Save Back of the workbook: what each followed edit holds now.
+  void Prepare(platform::Workbook& breakdown);
+  // After it, with the messages the user was shown (RandomUser::Shown()): a failure for
+  // each edit neither in `book` nor named. Edits found in the book are no longer followed.
+  // A run that was answered No or Cancel, or that failed, checks nothing.
+  void Check(platform::Workbook& book, const std::vector<std::string>& shown, std::vector<std::string>& failures);
+  // The Breakdown workbook the edits were made in ("" when none are followed).
+  const std::string& Workbook() const { return workbook_; }
+  void Clear();
+
+ private:
+  struct Cell {
+    std::string sheet;
+    long row = 0, column = 0;
+    bool operator<(const Cell& o) const { return std::tie(sheet, row, column) < std::tie(o.sheet, o.row, o.column); }
+  };
+  // A followed edit as the Breakdown holds it before the Save Back.
+  struct Seen {
+    Cell cell;
+    platform::Variant value;
+    std::string id, account, source;
+    int field = 0;
+  };
+
+  std::string workbook_;
+  std::set<Cell> edits_;
+  std::set<std::pair<std::string, long>> unlinked_;  // rows whose link cells were changed
+  std::vector<Seen> seen_;
+};
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "foundation/undo.h"
 
+#include <utility>
+
 #include "foundation/application_host.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
@@ -296,10 +298,12 @@ void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const 
   Append(action);
 }
 
-void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const std::shared_ptr<Worksheet>& ws) {
+void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted, const std::shared_ptr<Worksheet>& ws,
+                          Variant vNames) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaInsertedRows, ws, true);
   action->colCollection = colInserted;
+  action->vVariant = std::move(vNames);
   Append(action);
 }
 

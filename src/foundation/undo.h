@@ -126,8 +126,10 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected,
                          const std::shared_ptr<platform::Worksheet>& ws, platform::VariantArray vFormerCategories);
 // After transactions were written as new rows; the collection is kept by reference.
+// `vNames`: the definitions the rollback gives back once the rows are gone, as the
+// inserted-rows rollback registered by the transactions module reads them.
 void UNRecordInsertedRows(const CollectionPtr<CTransaction>& colInserted,
-                          const std::shared_ptr<platform::Worksheet>& ws);
+                          const std::shared_ptr<platform::Worksheet>& ws, platform::Variant vNames);
 // Before the rows vRows[i] + lRowOffset (sorted ascending) are deleted: one action per
 // block of consecutive rows, bottom block first, columns lFirstCol..lLastCol. More than
 // 2000 blocks mark the last one (lNum 1). An empty list records nothing.

@@ -445,8 +445,8 @@ TEST_F(UndoTest, RegisteredBranchesRunAndTheirNotesKeepTheBookCalculated) {
   Collection<CPeriod> none;
   UNRecordBudgetPeriods(none, nullptr);
   UNRecordPeriods(none, NewCollection<CAccount>(), data_->GetRange("A1"));
-  UNRecordInsertedRows(NewCollection<CTransaction>(), data_);  // stale...
-  UndoState().mcolActions->Remove(3);                          // ...but taken back, so the test stays in foundation
+  UNRecordInsertedRows(NewCollection<CTransaction>(), data_, {});  // stale...
+  UndoState().mcolActions->Remove(3);                              // ...but taken back, so the test stays in foundation
   UndoState().mcolActions->Item(1)->bAffectsCalc = true;
   EP_UNUndo(true);
   RegisterRollback(uaPeriods, {});

@@ -30,6 +30,8 @@
 #include "platform/sheets/snapshot.h"
 #include "platform/system/test_folder.h"
 #include "transactions/account_totals.h"
+#include "transactions/collect.h"
+#include "transactions/delete_collected.h"
 #include "transactions/new_rows.h"
 #include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
@@ -411,6 +413,28 @@ TEST_F(LoadStatementTest, AnEmptyDataSheetOfAnOfxStatementGetsItsOpeningBalance)
   TAccountTotals totals;
   ASReadTotals(accounts_->Item(1), totals);
   EXPECT_EQ(totals.dOpeningBalance, 850);
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// A deletion leaves the names that reach below the table (forLastTransaction) ending short
+// of the sheet's last row. New rows after the table's last one are taken from below it and
+// move no name; their Undo deletes them, which must not shorten the names once more.
+TEST_F(LoadStatementTest, RowsTakenFromBelowTheTableGoWithoutShorteningItsNames) {
+  Rows({{"M1", Jan(1), 10, "First"}, {"M2", Jan(2), 20, "Second"}, {"M3", Jan(3), 30, "Third"}});
+  CollectionPtr<CTransaction> all, last = NewCollection<CTransaction>();
+  ASSERT_TRUE(bASCollectTransactions(accounts_->Item(1), all, 1, TCollectFilter{}, nullptr));
+  last->Add(all->Item(3));
+  ASSERT_TRUE(bASDeleteCollected(accounts_->Item(1), last, false, false));
+  UNClearAll();
+  const std::string sShortened = ws_->SheetNames().Find("forLastTransaction")->RefersToR1C1();
+  ASSERT_NE(sShortened.find("R1048575C2"), std::string::npos) << sShortened;
+  const auto before = Snapshot();
+  Run(File("s.ofx", Ofx(Jan(4), Jan(31), 50, {{"5", Jan(5), 5}, {"12", Jan(12), 12}})),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
+      });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "M2|20.00|", "B5|5.00|", "B12|12.00|"}));
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }

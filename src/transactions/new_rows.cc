@@ -17,6 +17,7 @@
 #include "foundation/types.h"
 #include "foundation/undo.h"
 #include "foundation/undo_rollback.h"
+#include "platform/formula/reference.h"
 #include "platform/sheets/names.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/workbook.h"
@@ -35,6 +36,30 @@ using platform::VariantArray;
 
 const char* const kHighlightMark = "\xE2\x80\xA2";
 
+// The book's names that refer to the sheet, as [full name, R1C1 definition] rows, read
+// before a block of rows is opened there. Rows opened inside the table move such a name
+// down and deleting them moves it back. Rows taken from below the table move nothing, and
+// a name held at the sheet's last row does not grow, yet deleting those rows shortens the
+// name all the same: so the Undo gives these definitions back once the rows are gone.
+platform::Variant NamesOfSheet(const platform::Worksheet& ws) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& name : ws.Parent()->WorkbookNames().All()) {
+    const platform::Worksheet* own = name->Parent().get();
+    bool bRefers = false;
+    name->Definition().ForEachReference([&](const platform::FormulaReference& ref) {
+      if (ref.workbook.empty() && !ref.is_ref_error)
+        bRefers = bRefers || (ref.sheet.empty() ? own == &ws : platform::SameSheetName(ref.sheet, ws.Name()));
+    });
+    if (bRefers) found.emplace_back(name->FullName(), name->RefersToR1C1());
+  }
+  VariantArray v(static_cast<long>(found.size()), 2);
+  for (size_t i = 0; i < found.size(); ++i) {
+    v(static_cast<long>(i) + 1, 1) = Variant(found[i].first);
+    v(static_cast<long>(i) + 1, 2) = Variant(found[i].second);
+  }
+  return Variant(std::move(v));
+}
+
 // Walks the records in collection order and writes each run of consecutive lRow values as
 // one block: fnInsert opens it (and may move its first row), every record of the block is
 // given its actual row and recorded for undo before the values go in, so a failure while
@@ -46,6 +71,7 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
   long lFirstRow = 0, lFirstItem = 0, lCount = 0;
   const auto close = [&] {
     long lRow = lFirstRow;
+    platform::Variant vNames = NamesOfSheet(*ws);
     Check(fnInsert(lRow, lCount, p));
     auto colBlock = NewCollection<CTransaction>();
     for (long k = 0; k < lCount; ++k) {
@@ -53,7 +79,7 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
       clsTrn->lRow = lRow + k;
       colBlock->Add(clsTrn);
     }
-    UNRecordInsertedRows(colBlock, ws);
+    UNRecordInsertedRows(colBlock, ws, std::move(vNames));
     VariantArray vBlock(lCount, p.lNumCols);
     for (long k = 0; k < lCount; ++k) fnFill(vBlock, k + 1, *colBlock->Item(k + 1));
     ws->Cells(static_cast<int>(lRow), static_cast<int>(p.lFirstCol))
@@ -203,26 +229,12 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
   return bResult;
 }
 
-// The names of the book whose definition reaches the sheet's last row, as they read now.
-// The host keeps such a name at the last row when rows are inserted but shortens it when
-// rows are deleted, so taking back inserted rows would leave it shorter than it was.
-std::vector<std::pair<std::shared_ptr<platform::Name>, std::string>> NamesToLastRow(platform::Worksheet& ws) {
-  std::vector<std::pair<std::shared_ptr<platform::Name>, std::string>> out;
-  const std::string sLastRow = "R" + std::to_string(ws.Limits().max_rows) + "C";
-  for (const auto& name : ws.Parent()->WorkbookNames().All()) {
-    std::string sDefinition = name->RefersToR1C1();
-    if (sDefinition.find(sLastRow) != std::string::npos) out.emplace_back(name, std::move(sDefinition));
-  }
-  return out;
-}
-
 void RegisterInsertedRowsRollback() {
   RegisterRollback(uaInsertedRows, [](CAction& action, TRollbackState&) {
     const auto* colAdded = std::get_if<CollectionPtr<CTransaction>>(&action.colCollection);
     if (colAdded == nullptr || !*colAdded || !action.wksSheet) Raise(kErrObjectNotSet);
     if (gxlApp != nullptr) ActivateSheet(*gxlApp, action.wksSheet);
     const bool bAdjustments = action.wksSheet == gwksAdjustments;
-    const auto names = NamesToLastRow(*action.wksSheet);
     bool bDone = false;
     if (bAdjustments) {
       bDone = bAdjDeleteCollected(*colAdded, false, true);
@@ -235,8 +247,13 @@ void RegisterInsertedRowsRollback() {
     // user had it before the Add; a row there that holds something is the user's own,
     // which the Add moved down rather than take and which is back as it was.
     Check(bDone);
-    for (const auto& [name, sDefinition] : names)
-      if (!name->IsDeleted() && name->RefersToR1C1() != sDefinition) name->SetRefersToR1C1(sDefinition);
+    const platform::Names names = action.wksSheet->Parent()->WorkbookNames();
+    const platform::VariantArray& vNames = action.vVariant.Array();
+    for (long i = 1; i <= vNames.Rows(); ++i) {
+      const auto name = names.Find(platform::CStr(vNames(i, 1)));
+      const std::string sDefinition = platform::CStr(vNames(i, 2));
+      if (name && name->RefersToR1C1() != sDefinition) name->SetRefersToR1C1(sDefinition);
+    }
   });
 }
 

@@ -48,6 +48,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// `piece` over and over, to more than `bytes` bytes.
+std::string Repeated(const std::string& piece, size_t bytes) {
+  std::string out;
+  out.reserve(bytes + piece.size());
+  while (out.size() <= bytes) out += piece;
+  return out;
+}
+
 class HostileFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,11 +156,22 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
       {"text longer than a cell can hold", "xl/sharedStrings.xml",
        [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>" + std::string(32768, 'x') + "</t>"); },
        "the part xl/sharedStrings.xml holds a text of more than 32767 characters, more than a cell can hold"},
-      {"string item of spaces far past any text", "xl/sharedStrings.xml",
+      {"string item far past any text", "xl/sharedStrings.xml",
        [](const std::string& x) {
-         return Replaced(x, "<t>text</t>", "<t xml:space=\"preserve\">" + std::string(size_t{17} << 20, ' ') + "</t>");
+         return Replaced(x, "<t>text</t>", "<t>" + Repeated("x ", size_t{17} << 20) + "</t>");
        },
        "the part xl/sharedStrings.xml holds a string item of more than 16777216 bytes"},
+      // Elements the reader would parse and never keep, packed a thousand times over.
+      {"layout far past any sheet's, after the rows", kSheet,
+       [](const std::string& x) {
+         return Replaced(x, "</worksheet>", Repeated("<x/>", size_t{64} << 20) + "</worksheet>");
+       },
+       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+      {"layout far past any sheet's, before the rows", kSheet,
+       [](const std::string& x) {
+         return Replaced(x, "<sheetData", Repeated("<x/>", size_t{64} << 20) + "<sheetData");
+       },
+       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
       {"more shared strings than the sheets could show", "xl/sharedStrings.xml",
        [](const std::string& x) {
          std::string items;
@@ -184,6 +203,41 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
     std::string path = folder_ / (std::string(c.label) + ".xlsx");
     WriteParts(parts, path);
     ExpectRefused(c.label, path, c.reason);
+  }
+}
+
+// Blanks pack a thousand times over: a small file padded with them would otherwise fill
+// memory with what no cell holds. Up to a megabyte in a row is read as written.
+TEST_F(HostileFileTest, BlankPaddingIsRefusedWhereverItLies) {
+  const std::string kSheet = "xl/worksheets/sheet1.xml";
+  const size_t kMost = size_t{1} << 20;
+  struct Case {
+    const char* label;
+    std::string part;
+    std::string from;  // the padding goes in before this
+    std::string blanks;
+    bool refused;
+  };
+  const Case kCases[] = {
+      {"between rows", kSheet, "<row r=\"2\"", std::string(kMost + 1, ' '), true},
+      {"between rows, as much as may be", kSheet, "<row r=\"2\"", std::string(kMost, '\n'), false},
+      {"inside a cell", kSheet, "<v>2</v>", std::string(kMost + 1, '\t'), true},
+      {"before the rows", kSheet, "<sheetData", std::string(kMost + 1, ' '), true},
+      {"after the rows", kSheet, "</worksheet>", std::string(kMost + 1, '\r'), true},
+      {"between shared strings", "xl/sharedStrings.xml", "<si>", std::string(kMost + 1, ' '), true},
+      {"in the workbook", "xl/workbook.xml", "<sheets>", std::string(kMost + 1, ' '), true},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = parts_;
+    parts[c.part] = Replaced(parts[c.part], c.from, c.blanks + c.from);
+    const std::string path = folder_ / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    if (c.refused) {
+      ExpectRefused(c.label, path,
+                    "the part " + c.part + " holds more than 1048576 blank bytes in a row, far more than any cell");
+    } else {
+      EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
+    }
   }
 }
 

@@ -131,7 +131,39 @@ bool PackageReader::PartStream::ReadMore(std::string& out, size_t most) {
   if (got == 0) return false;
   Check(read_ + static_cast<uint64_t>(got));
   read_ += static_cast<uint64_t>(got);
+  if (limits_.max_blank_run != 0) CheckBlanks(std::string_view(out).substr(size));
   return true;
+}
+
+namespace {
+bool IsBlankByte(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0'; }
+}  // namespace
+
+// Looks at a block's ends only: a run inside a block shorter than the longest run allowed
+// cannot be too long, so the blocks of a sound part cost a byte or two each.
+void PackageReader::PartStream::CheckBlanks(std::string_view block) {
+  const uint64_t most = limits_.max_blank_run;
+  const auto refuse = [&] {
+    throw PackageError(fmt::format(
+        "the part {} holds more than {} blank bytes in a row, far more than any cell, formula or layout takes", part_,
+        most));
+  };
+  size_t lead = 0;
+  while (lead < block.size() && IsBlankByte(block[lead])) ++lead;
+  blank_run_ += lead;
+  if (blank_run_ > most) refuse();
+  if (lead == block.size()) return;
+  size_t trail = 0;
+  while (IsBlankByte(block[block.size() - 1 - trail])) ++trail;
+  if (block.size() - lead - trail > most) {
+    uint64_t run = 0;
+    for (size_t i = lead; i < block.size() - trail; ++i) {
+      run = IsBlankByte(block[i]) ? run + 1 : 0;
+      if (run > most) refuse();
+    }
+  }
+  blank_run_ = trail;
+  if (blank_run_ > most) refuse();
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <semaphore>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
@@ -53,7 +54,15 @@ struct PartLimits {
   uint64_t max_size = uint64_t{1} << 30;
   uint64_t max_expansion = kDeflateMostExpansion;
   uint64_t expansion_checked_above = uint64_t{16} << 20;
+  // The most blank bytes (XML's white space, and the zero bytes that pair with it in a
+  // UTF-16 part) a part may hold in a row; 0: any, as a binary part may.
+  uint64_t max_blank_run = 0;
 };
+
+// What the parts of a workbook's XML may hold: no cell's text nor any formula or layout
+// comes near a megabyte of blanks in a row, while deflate packs such padding a thousand
+// times over, and a reader holding it would hold memory no content of the book asks for.
+inline constexpr uint64_t kMostXmlBlankRun = uint64_t{1} << 20;
 
 class PackageReader {
  public:
@@ -88,6 +97,7 @@ class PackageReader {
     friend class PackageReader;
     PartStream(zip_file* file, std::string part, const PartLimits& limits);
     void Check(uint64_t size) const;
+    void CheckBlanks(std::string_view block);
     zip_file* file_;
     std::string part_;
     PartLimits limits_;
@@ -95,6 +105,7 @@ class PackageReader {
     uint64_t packed_size_ = 0;
     uint64_t declared_size_ = 0;  // what the package says it inflates to; 0 when it does not say
     uint64_t read_ = 0;
+    uint64_t blank_run_ = 0;  // the blank bytes the part has ended in so far
   };
   // PackageError when the part is missing, or declares a size beyond the limits.
   std::unique_ptr<PartStream> Open(const std::string& part) const;

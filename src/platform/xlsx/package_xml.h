@@ -164,7 +164,7 @@ std::string BadReference(std::string_view text);
 
 class Package {
  public:
-  explicit Package(const std::string& path) : reader_(path) {}
+  explicit Package(const std::string& path) : reader_(path, XmlLimits()) {}
 
   bool Has(const std::string& part) const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -231,6 +231,11 @@ class Package {
   static std::string Resolve(const std::string& folder, const std::string& target);
 
  private:
+  static PartLimits XmlLimits() {
+    PartLimits limits;
+    limits.max_blank_run = kMostXmlBlankRun;
+    return limits;
+  }
   PackageReader reader_;
   mutable std::mutex mutex_;  // libzip reads one entry at a time
 };

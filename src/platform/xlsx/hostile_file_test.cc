@@ -172,6 +172,19 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
          return Replaced(x, "<sheetData", Repeated("<x/>", size_t{64} << 20) + "<sheetData");
        },
        "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+      // The same, on parts the reader takes whole: a sheet without rows, and rows among
+      // which stand comments, whose tree would leave them out.
+      {"layout far past any sheet's, beside no rows", kSheet,
+       [](const std::string& x) {
+         const size_t rows = x.find("<sheetData>"), end = x.find("</sheetData>") + 12;
+         return x.substr(0, rows) + "<sheetData/>" + Repeated("<x/>", size_t{64} << 20) + x.substr(end);
+       },
+       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+      {"comments among the rows", kSheet,
+       [](const std::string& x) {
+         return Replaced(x, "<row r=\"2\"", Repeated("<!--c-->", size_t{64} << 20) + "<row r=\"2\"");
+       },
+       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
       {"more shared strings than the sheets could show", "xl/sharedStrings.xml",
        [](const std::string& x) {
          std::string items;

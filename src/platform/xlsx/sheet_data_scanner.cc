@@ -64,7 +64,7 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
     if (!resuming) resume_ = Resume{open, open + 1, 0, 0};
     const char next = text[open + 1];
     if (next == '!' || next == '?') {
-      if (inside_) return Result::kRefused;
+      if (inside_ && !tolerant_) return Result::kRefused;
       std::string_view mark;
       if (text.size() - open < 9 && !whole) return more;  // "<!--" or "<![CDATA[" may be cut short
       if (text.compare(open, 4, "<!--") == 0)
@@ -82,6 +82,7 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
         return more;
       }
       at_ = close + mark.size();
+      if (inside_ && mark != "]]>") skipped_inside_ += at_ - open;
       continue;
     }
     if (next == '/') {
@@ -153,10 +154,15 @@ SheetDataScanner::Result SheetDataScanner::Scan(std::string_view text, bool whol
       std::string_view name = tag;
       if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
       if (name == "sheetData") {
-        if (empty) return Result::kRefused;  // no rows: nothing to cut
+        if (empty && !tolerant_) return Result::kRefused;  // no rows: nothing to cut
         inside_ = true;
         begin_ = last_cut_ = last_cut_any_ = at_;
         sheet_data_tag_ = tag;
+        if (empty) {
+          end_ = at_;
+          found_ = true;
+          return Result::kFound;
+        }
       }
     }
     if (!empty) ++depth_;

@@ -28,6 +28,13 @@ class SheetDataScanner {
   explicit SheetDataScanner(size_t run_bytes, Container container = Container::kSheetData)
       : run_bytes_(run_bytes), container_depth_(container == Container::kRoot ? 0 : 1) {}
 
+  // For a part read whole, whose runs are never cut: comments and processing instructions
+  // among the rows are passed over (and counted, SkippedInside) instead of refusing the
+  // part, and an empty <sheetData/> is found with no content.
+  void Tolerate() { tolerant_ = true; }
+  // The bytes of the comments and processing instructions passed over among the rows.
+  size_t SkippedInside() const { return skipped_inside_; }
+
   // Scans `text` (the part from where the last Drop left it) on from where the last Scan
   // stopped. `whole`: the text is all that is left of the part. kFound once the end of
   // sheetData's content is found, kMore for more text.
@@ -78,6 +85,8 @@ class SheetDataScanner {
   size_t begin_ = 0, end_ = 0, last_cut_ = 0;
   std::vector<size_t> cuts_;
   std::string root_tag_, sheet_data_tag_;  // their names as the part spells them
+  bool tolerant_ = false;
+  size_t skipped_inside_ = 0;
 };
 
 }  // namespace platform::xlsx::internal

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -437,7 +438,7 @@ class BookReader {
     out.warnings.clear();
     out.cells_error = nullptr;
     try {
-      out.text = package_.Text(entry.part);
+      out.text = ReadWholeSheet(entry);
       Package::Parse(entry.part, out.text, out.doc);
     } catch (...) {
       out.read_error = std::current_exception();
@@ -476,12 +477,7 @@ class BookReader {
     try {
       Package::Stream stream(package_, entry.part);
       bool whole = false;
-      const auto check_beside_rows = [&](size_t bytes) {
-        if (bytes > kMostBytesBesideRows)
-          throw CorruptFile(fmt::format(
-              "the part {} holds more than {} bytes beside its rows, far more than any sheet's layout takes",
-              entry.part, kMostBytesBesideRows));
-      };
+      const auto check_beside_rows = [&](size_t bytes) { CheckBesideRows(entry, bytes); };
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const SheetDataScanner::Result result = scanner.Scan(text, whole);
@@ -543,6 +539,40 @@ class BookReader {
     root.remove_child(sheet_data);
     out.cells_decoded = true;
     return true;
+  }
+
+  static void CheckBesideRows(const SheetEntry& entry, size_t bytes) {
+    if (bytes > kMostBytesBesideRows)
+      throw CorruptFile(
+          fmt::format("the part {} holds more than {} bytes beside its rows, far more than any sheet's layout takes",
+                      entry.part, kMostBytesBesideRows));
+  }
+
+  // A sheet's part read whole, for what the runs do not read. What lies beside its rows is
+  // measured as the part comes, as the runs measure it, so that a part they would refuse
+  // is refused before it is held whole, and before its tree is built. The comments and
+  // processing instructions among the rows, which the tree leaves out, count with it; a
+  // part whose rows cannot be told apart (another encoding) counts whole.
+  std::string ReadWholeSheet(const SheetEntry& entry) const {
+    Package::Stream stream(package_, entry.part);
+    SheetDataScanner scanner(std::numeric_limits<size_t>::max());
+    scanner.Tolerate();
+    std::string text;
+    // Room for the whole part as the package declares it, within the part limit: a string
+    // that outgrew its room would take twice its size in fresh memory.
+    text.reserve(static_cast<size_t>(stream.DeclaredRest()) + kSheetBlockBytes);
+    bool measured = true;
+    for (bool more = true; more;) {
+      more = stream.ReadMore(text, kSheetBlockBytes);
+      const SheetDataScanner::Result result = measured ? scanner.Scan(text, !more) : SheetDataScanner::Result::kRefused;
+      measured = result != SheetDataScanner::Result::kRefused;
+      size_t beside = text.size();
+      if (measured && scanner.Inside())
+        beside = scanner.Begin() + scanner.SkippedInside() +
+                 (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
+      CheckBesideRows(entry, beside);
+    }
+    return text;
   }
 
   // False when what comes before a sheet's rows, parsed as a part of its own, shows that

@@ -185,6 +185,9 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
          return Replaced(x, "<row r=\"2\"", Repeated("<!--c-->", size_t{64} << 20) + "<row r=\"2\"");
        },
        "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+      {"styles far past any book's", "xl/styles.xml",
+       [](const std::string& x) { return Replaced(x, "<cellXfs", Repeated("<x/>", size_t{64} << 20) + "<cellXfs"); },
+       "the part xl/styles.xml inflates to more than 67108864 bytes, far more than such a part takes"},
       {"more shared strings than the sheets could show", "xl/sharedStrings.xml",
        [](const std::string& x) {
          std::string items;

@@ -93,13 +93,16 @@ std::unique_ptr<PackageReader::PartStream> PackageReader::Open(const std::string
   return stream;
 }
 
-std::string PackageReader::Read(const std::string& part) const {
+std::string PackageReader::Read(const std::string& part, uint64_t most) const {
   std::unique_ptr<PartStream> stream = Open(part);
   std::string content;
   // Room for the last block too: a string that outgrew its room would double, and a large
   // part would take twice its size in fresh memory, each page of it faulted in anew.
-  content.reserve(stream->declared_size_ + 65536);
+  content.reserve(std::min(stream->declared_size_, most) + 65536);
   while (stream->ReadMore(content)) {
+    if (content.size() > most)
+      throw PackageError(
+          fmt::format("the part {} inflates to more than {} bytes, far more than such a part takes", part, most));
   }
   return content;
 }

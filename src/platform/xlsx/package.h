@@ -74,8 +74,8 @@ class PackageReader {
   bool Has(const std::string& part) const;
   std::vector<std::string> PartNames() const;
   // The whole part; PackageError when it is missing, cannot be inflated (truncated, bad
-  // checksum) or is beyond the limits.
-  std::string Read(const std::string& part) const;
+  // checksum) or is beyond the limits, or as soon as it inflates to more than `most`.
+  std::string Read(const std::string& part, uint64_t most = UINT64_MAX) const;
 
   // A part read a block at a time, so that a large part need not be held whole; its
   // errors are Read's, each where it is met (a bad checksum at the end). Reading a part

@@ -148,7 +148,7 @@ std::string BadReference(std::string_view text) {
   return "";
 }
 
-Package::XmlPart Package::Xml(const std::string& part) const { return XmlPart(part, Text(part)); }
+Package::XmlPart Package::Xml(const std::string& part, uint64_t most) const { return XmlPart(part, Text(part, most)); }
 
 void Package::Parse(const std::string& part, std::string& content, pugi::xml_document& doc) {
   // The declaration is kept as a node only so that it can be refused below.

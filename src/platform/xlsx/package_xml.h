@@ -162,6 +162,10 @@ int Depth(const pugi::xml_document& doc);
 // when every '&' outside comments and CDATA sections begins a reference XML allows.
 std::string BadReference(std::string_view text);
 
+// The most a part read as one tree may hold (the workbook, its styles, relationships and
+// content types): a tree takes many times its text, and none of these comes near this.
+inline constexpr uint64_t kMostTreePartBytes = uint64_t{64} << 20;
+
 class Package {
  public:
   explicit Package(const std::string& path) : reader_(path, XmlLimits()) {}
@@ -173,8 +177,8 @@ class Package {
 
   class XmlPart;
   // Safe from several threads at once: the zip reader is used by one at a time, the XML
-  // is parsed by each on its own.
-  XmlPart Xml(const std::string& part) const;
+  // is parsed by each on its own. Refused beyond `most` bytes, before its tree is built.
+  XmlPart Xml(const std::string& part, uint64_t most = kMostTreePartBytes) const;
 
   // What the package says the part inflates to; 0 when it does not say. Only a hint.
   uint64_t DeclaredSize(const std::string& part) const {
@@ -182,9 +186,9 @@ class Package {
     return reader_.Open(part)->DeclaredSize();
   }
 
-  std::string Text(const std::string& part) const {
+  std::string Text(const std::string& part, uint64_t most = UINT64_MAX) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return reader_.Read(part);
+    return reader_.Read(part, most);
   }
 
   // A part read a block at a time, as safe beside other threads' reads as Text is.

@@ -674,7 +674,9 @@ class BookReader {
 
   void ReadWholeSharedStrings(const std::string& part) {
     strings_.clear();
-    Package::XmlPart doc = package_.Xml(part);
+    // The strings are what the book's cells show, as many as its sheets could: as large
+    // a table as those sheets allow.
+    Package::XmlPart doc = package_.Xml(part, UINT64_MAX);
     ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { AddSharedString(part, si); });
   }
 

@@ -221,8 +221,8 @@ constexpr size_t kSheetRunBytes = 256 * 1024;
 // The text of a sheet inflated at a time.
 constexpr size_t kSheetBlockBytes = 64 * 1024;
 
-// The most text a sheet part read in runs may hold beside its rows: its columns, merged
-// areas, hyperlinks, validations and page setup. A million merged areas take about 30
+// The most text a sheet part may hold beside its rows: its columns, merged areas,
+// hyperlinks, validations and page setup. A million merged areas take about 30
 // megabytes. Beyond this a part holds what the reader would parse into a tree many times
 // its size and never keep, which deflate makes of a file a thousand times smaller.
 constexpr size_t kMostBytesBesideRows = size_t{64} << 20;
@@ -477,14 +477,13 @@ class BookReader {
     try {
       Package::Stream stream(package_, entry.part);
       bool whole = false;
-      const auto check_beside_rows = [&](size_t bytes) { CheckBesideRows(entry, bytes); };
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const SheetDataScanner::Result result = scanner.Scan(text, whole);
         if (result == SheetDataScanner::Result::kRefused) return false;
-        if (!scanner.Inside()) check_beside_rows(text.size());
+        if (!scanner.Inside()) CheckBesideRows(entry, text.size());
         if (scanner.Inside() && rest.empty()) {
-          check_beside_rows(scanner.Begin());
+          CheckBesideRows(entry, scanner.Begin());
           // What comes before the rows tells whether they are decoded directly (the columns'
           // formats); where it is not a part of its own, the rest of the part tells.
           if (!StartsDecoding(entry.part, scanner.Head(text), decoder)) return false;
@@ -502,7 +501,7 @@ class BookReader {
           if (!DecodeRun(text.data() + from, scanner.End() - from, decoder)) return false;
           rest.append(text, scanner.End());
           std::string().swap(text);
-          do check_beside_rows(rest.size());
+          do CheckBesideRows(entry, rest.size());
           while (stream.ReadMore(rest, block));
           break;
         }

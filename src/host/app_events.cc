@@ -67,7 +67,7 @@ bool bSheetsKeepTheirCodeNames(platform::Workbook& wkb) {
 }
 
 // An Accounts Book is bound by its sheets. Whether it answers its macro does not decide:
-// that is asked when it opens and before each context action, which warn or hold back.
+// the user is warned of that when it opens, and each context action asks again.
 bool bIsBindableAccountsBook(platform::Workbook& wkb) {
   return bNameExists(wkb, kNameIsAccountsBook) && bSheetsKeepTheirCodeNames(wkb);
 }

@@ -20,6 +20,7 @@
 #include "host/selection_states.h"
 #include "host/toolbar_settings.h"
 #include "income/entry_points.h"
+#include "platform/forms/ui_driver.h"
 #include "platform/office/ribbon.h"
 
 namespace velmora {
@@ -54,6 +55,41 @@ bool bParameterMatches(const std::string& sParameter, const std::string& sCode, 
 const TSheetTypeInfo& SheetTypeInfo(long lType) {
   if (lType < 0 || static_cast<size_t>(lType) >= gaSheetTypes.size()) Raise(kErrSubscriptOutOfRange);
   return gaSheetTypes[static_cast<size_t>(lType)];
+}
+
+// Whether the book's Accounts sheet is found by its code name. The add-in finds every
+// sheet of a book by its code name, and another program that saves the book keeps its
+// names and data but drops those code names: such a book has nothing to bind.
+bool bSheetsKeepTheirCodeNames(platform::Workbook& wkb) {
+  const std::string& sAccounts = SheetTypeInfo(shtAccounts).sCodeName;
+  const auto& sheets = wkb.Worksheets();
+  return std::any_of(sheets.begin(), sheets.end(), [&](const auto& ws) { return ws->CodeName() == sAccounts; });
+}
+
+// An Accounts Book is bound by its sheets. Whether it answers its macro does not decide:
+// the user is warned of that when it opens, and each context action asks again.
+bool bIsBindableAccountsBook(platform::Workbook& wkb) {
+  return bNameExists(wkb, kNameIsAccountsBook) && bSheetsKeepTheirCodeNames(wkb);
+}
+
+// Tells the user why a book that carries the name of an Accounts Book stays a plain
+// workbook.
+void TellSheetsLostTheirCodeNames(platform::Workbook& wkb) {
+  lMsgBox("Spreadsheet " + wkb.Name() +
+              " appears to be a Velmora Accounts Book, but its sheets have lost the code names that Velmora "
+              "Accounts finds them by, as happens when another program saves the book. It is opened as an "
+              "ordinary spreadsheet, without the commands of Velmora Accounts.",
+          platform::kVbExclamation);
+}
+
+// What a book that carries the name of an Accounts Book lacks, told when it is first seen:
+// the code names of its sheets, or else an answer from its macro.
+void TellWhatTheAccountsBookLacks(platform::Workbook& wkb) {
+  if (!bSheetsKeepTheirCodeNames(wkb)) {
+    TellSheetsLostTheirCodeNames(wkb);
+  } else {
+    bBookIsConnected(wkb, false);
+  }
 }
 
 CContolEvents& ControlEventsOrRaise() {
@@ -113,10 +149,8 @@ void CAppEventHandler::UpdateToolbar(const std::shared_ptr<platform::Workbook>& 
   // The user's own choice at the moment a context begins.
   if (!gbExcel12 && glSheetType == shtNone) gbToolbarHidden = !toolbar->Visible();
 
-  // What the workbook is. A book that does not answer its macro (saved by another
-  // program, which keeps its data but drops its macros and its sheets' code names) is a
-  // plain workbook: the add-in's commands would find none of its sheets.
-  const bool bBook = bNameExists(*wkbBook, kNameIsAccountsBook) && bBookIsConnected(*wkbBook, true);
+  // What the workbook is.
+  const bool bBook = bIsBindableAccountsBook(*wkbBook);
   bool bBreakdown = false;
   std::shared_ptr<platform::Workbook> wkbLinked;
   if (!bBook) {
@@ -277,10 +311,14 @@ void CAppEventHandler::WorkbookOpen(platform::Workbook& Wb) {
   if (Wb.IsAddin() && gbReady) return;
   gbToolbarHideRequested = false;
   UpdateToolbar(Wb.shared_from_this(), std::nullopt);
-  // A book that does not answer stays unbound, but is counted and told about all the same.
-  const bool bAccountsBook = bNameExists(Wb, kNameIsAccountsBook);
-  if (glSheetType != shtNone || bAccountsBook) CountOpenBooks(false);
-  if (bAccountsBook) bBookIsConnected(Wb, false);
+  if (bNameExists(Wb, kNameIsAccountsBook) && !bSheetsKeepTheirCodeNames(Wb)) {
+    // Unbound, but counted by its name as every count does.
+    CountOpenBooks(false);
+    TellSheetsLostTheirCodeNames(Wb);
+  } else if (glSheetType != shtNone) {
+    CountOpenBooks(false);
+    bBookIsConnected(Wb, false);
+  }
 }
 
 void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI, bool& Cancel) {
@@ -348,7 +386,7 @@ void CAppEventHandler::CountOpenBooks(bool bCheckConnected) {
       if (bNameExists(*wkb, kNameIsAccountsBook)) {
         ++miAccountsBooksCount;
         mvCountedBooks.push_back(wkb);
-        if (bCheckConnected) bBookIsConnected(*wkb, false);
+        if (bCheckConnected) TellWhatTheAccountsBookLacks(*wkb);
       } else if (bNameExists(*wkb, kNameIsBreakdown)) {
         ++miBreakdownsCount;
       }

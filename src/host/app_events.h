@@ -1,8 +1,7 @@
 // CAppEventHandler is the add-in's sink for the events of the host application and of the
 // add-in workbook. Whenever a workbook, window or sheet becomes active it decides what the
-// active workbook is (an Accounts Book that answers its macro "IsConnected", a Breakdown
-// workbook whose Accounts Book is open, a support workbook of the add-in, or none of
-// these), sets glSheetType, binds the book
+// active workbook is (an Accounts Book, a Breakdown workbook whose Accounts Book is open,
+// a support workbook of the add-in, or none of these), sets glSheetType, binds the book
 // and its sheets into the global state, switches the classic toolbar and popup or the
 // Ribbon menus to that sheet kind, and starts what an activation calls for (recalculation
 // of a stale Income Statement or Budgets sheet, removal of accounts whose data sheets were
@@ -13,6 +12,13 @@
 // One instance exists while the add-in runs (gclsAppEvents). Creating it registers it with
 // the application (gxlApp) and evaluates the active workbook at once; destroying it
 // unregisters it. Not thread-safe: host events arrive on the UI thread.
+//
+// An Accounts Book carries the name "setIsVelmoraAccountsBook" and is bound by its sheets'
+// code names. A book whose Accounts sheet has lost its code name (as a save by another
+// program does) stays a plain workbook, and the user is told why when it opens. A book
+// whose macro "IsConnected" does not answer is bound all the same: the user is warned
+// when it opens, and until it answers the selection leaves the command states as they
+// stand and a double click is left to the host.
 #pragma once
 
 #include <memory>
@@ -37,8 +43,9 @@ inline constexpr const char* kNameSheetCodeName = "setCodeName";
 
 class CAppEventHandler : public platform::ApplicationEvents {
  public:
-  // Binds to gxlApp and gwkbAddin, counts the open books (asking each Accounts Book
-  // whether it answers) and evaluates the active workbook.
+  // Binds to gxlApp and gwkbAddin, counts the open books (telling the user of each
+  // Accounts Book that lost its sheets' code names or does not answer its macro) and
+  // evaluates the active workbook.
   CAppEventHandler();
   ~CAppEventHandler() override;
   CAppEventHandler(const CAppEventHandler&) = delete;

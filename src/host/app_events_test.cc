@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "foundation/command_numbers.h"
 #include "foundation/globals.h"
@@ -9,11 +10,22 @@
 #include "host/command_bar_table.h"
 #include "host/dispatcher.h"
 #include "host/host_test_fixture.h"
+#include "host/ribbon_callbacks.h"
+#include "platform/office/ribbon.h"
 
 namespace velmora {
 namespace {
 
-class TrackingTest : public RunningAddinTest {};
+class TrackingTest : public RunningAddinTest {
+ protected:
+  // Whether the add-in's book menu is offered: on the Ribbon, or on the classic toolbar.
+  bool BookMenuEnabled() {
+    if (!gbExcel12) return app_->GetCommandBars().Item(kBarToolbar)->Controls().Item(2)->Enabled();
+    platform::Variant enabled;
+    RibbonGetMenuEnabled(platform::RibbonControl(kRibbonMenuBook, ""), enabled);
+    return platform::CBool(enabled);
+  }
+};
 
 TEST_F(TrackingTest, ActiveWorkbookDecidesSheetKindAndBoundBook) {
   struct Case {
@@ -173,39 +185,89 @@ TEST_F(TrackingTest, ClosingTheLastBookLeavesTheBookContext) {
   EXPECT_FALSE(gwksAccount);
 }
 
-// A book saved by another program keeps its name of an Accounts Book but loses its
-// macros and its sheets' code names: it is told about once and stays a plain workbook,
-// so that no command of the add-in reaches sheets it cannot find.
-TEST_F(TrackingTest, ABookThatDoesNotAnswerStaysAPlainWorkbook) {
+// What another program's save leaves of an Accounts Book: its names and data, with code
+// names that are none of the add-in's (the reader gives each sheet one of its own).
+void DropSheetCodeNames(platform::Workbook& book) {
+  int sheet_number = 0;
+  for (const auto& ws : book.Worksheets()) ws->SetCodeName("Other" + std::to_string(++sheet_number));
+}
+
+// What the user is told of a book that carries the name of an Accounts Book: its lack.
+constexpr const char* kNoAnswer = "it does not respond to macro requests";
+constexpr const char* kCodeNamesLost = "its sheets have lost the code names";
+std::string Told(const std::string& book, const char* lack) {
+  return book + " appears to be a Velmora Accounts Book, but " + lack;
+}
+
+// A book that carries the name of an Accounts Book is bound by its sheets' code names,
+// whether or not its macro answers; one whose sheets lost them (as a save by another
+// program does) stays a plain workbook. Either lack is told once, when the book opens,
+// and a plain one is offered no menu, popup or command of the add-in.
+TEST_F(TrackingTest, AnAccountsBookIsBoundByItsSheetsAndToldAtOpenWhatItLacks) {
+  struct Case {
+    const char* label;
+    bool code_names_kept;
+    bool answers;
+    const char* lack;  // what the user is told at open, "" for nothing
+    bool bound;
+  };
+  const Case kCases[] = {
+      {"sound book", true, true, "", true},
+      {"macro does not answer", true, false, kNoAnswer, true},
+      {"code names lost, macro answers", false, true, kCodeNamesLost, false},
+      {"code names lost, no macro", false, false, kCodeNamesLost, false},
+  };
   for (const char* version : {"11.0", "16.0"}) {
-    SCOPED_TRACE(version);
-    Start(version);
-    auto bound = Open(MakeAccountsBook("Family.xlsm"));
-    auto book = MakeAccountsBook("Saved Elsewhere.xlsx");
-    int sheet_number = 0;
-    for (const auto& ws : book->Worksheets()) ws->SetCodeName("Other" + std::to_string(++sheet_number));
-    driver_.ExpectMsgBoxContaining("Saved Elsewhere.xlsx appears to be a");
-    app_->AdoptWorkbook(book);  // opened without its macro
-    driver_.Finish();
-    EXPECT_EQ(AppEvents()->miAccountsBooksCount, 2);
-    for (const char* sheet : {"Accounts", "Cash"}) {
-      SCOPED_TRACE(sheet);
-      Activate(book, sheet);
-      EXPECT_EQ(glSheetType, shtNone);
-      EXPECT_FALSE(gwkbAccountsBook);
-      EXPECT_FALSE(gwksAccount);
-      bool bCancel = false;  // the host shows its own menu
-      main_->AccountsBookRightClick(*book->GetWorksheet(sheet), book->GetWorksheet(sheet)->GetRange("A1"), bCancel);
-      EXPECT_FALSE(bCancel);
-      calls_.clear();
-      RunCommand(kCmdAddTransactions);
-      EXPECT_EQ(TakeCalls(), "");
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(version) + " " + c.label);
+      Start(version);
+      Open(MakeAccountsBook("Family.xlsm"));  // the context the other book must leave
+      auto book = MakeAccountsBook("Other.xlsm");
+      if (!c.code_names_kept) DropSheetCodeNames(*book);
+      if (*c.lack) driver_.ExpectMsgBoxContaining(Told("Other.xlsm", c.lack));
+      if (c.answers) {
+        Open(book);
+      } else {
+        app_->AdoptWorkbook(book);
+      }
       driver_.Finish();
+      for (const char* sheet : {"Accounts", "Cash"}) {
+        SCOPED_TRACE(sheet);
+        Activate(book, sheet);
+        EXPECT_EQ(gwkbAccountsBook == book, c.bound);
+        EXPECT_EQ(BookMenuEnabled(), c.bound) << "the book menu";
+        if (c.bound) driver_.ExpectPopupDismissed();
+        bool bCancel = false;  // left false, the host shows its own menu
+        main_->AccountsBookRightClick(*book->GetWorksheet(sheet), book->GetWorksheet(sheet)->GetRange("A1"), bCancel);
+        EXPECT_EQ(bCancel, c.bound) << "the popup";
+        calls_.clear();
+        RunCommand(kCmdCalculate);
+        RunCommand(kCmdAddTransactions);
+        const std::string sCash = std::string(sheet) == "Cash" ? " EP_ASAddTransaction(Cash)" : "";
+        EXPECT_EQ(TakeCalls(), c.bound ? "EP_CACalculate(True)" + sCash : "");
+        driver_.Finish();
+      }
+      TearDown();
     }
-    Activate(bound, "Cash");
-    EXPECT_EQ(gwkbAccountsBook, bound) << "a book that answers is bound as before";
-    TearDown();
   }
+}
+
+// Books open before the add-in starts are told about as they are counted, each by what
+// it lacks.
+TEST_F(TrackingTest, BooksOpenBeforeTheStartAreToldWhatTheyLack) {
+  MakeHost("16.0");
+  app_->AdoptWorkbook(MakeAccountsBook("Quiet.xlsm"));  // no macro
+  Open(MakeAccountsBook("Family.xlsm"));
+  auto re_saved = MakeAccountsBook("Re-saved.xlsm");
+  DropSheetCodeNames(*re_saved);
+  Open(re_saved);
+  driver_.ExpectMsgBoxContaining(Told("Quiet.xlsm", kNoAnswer))
+      .ExpectMsgBoxContaining(Told("Re-saved.xlsm", kCodeNamesLost));
+  main_ = std::make_shared<CMain>();
+  main_->AutoOpen(*app_, addin_.book);
+  driver_.Finish();
+  EXPECT_EQ(AppEvents()->miAccountsBooksCount, 3);
+  EXPECT_EQ(glSheetType, shtNone) << "the active book stays a plain workbook";
 }
 
 // The host announces no open for a book made from a template; its own open macro has the

@@ -144,7 +144,7 @@ bool bBookIsConnected(platform::Workbook& wkb, bool bSilent) {
     connected = platform::CBool(gxlApp->Run("'" + quoted + "'!IsConnected"));
   });
   if (!connected && !bSilent) {
-    lMsgBox("Spreadsheet " + wkb.Name() + " appears to be a Velmora Accounts Book, but " +
+    lMsgBox("Spreadsheet " + wkb.Name() + " appears to be an Velmora Accounts Book, but " +
                 "it does not respond to macro requests. Please ensure that macros are allowed to run in "
                 "this spreadsheet.",
             platform::kVbCritical);

@@ -63,7 +63,7 @@ TEST_F(WindowSupportTest, ABookIsConnectedWhenItsMacroAnswersTrue) {
   auto book = platform::Workbook::Create("B.xlsm");
   bBookIsConnected(*book, false);
   EXPECT_EQ(app_.messages[0].prompt,
-            "Spreadsheet B.xlsm appears to be a Velmora Accounts Book, but it does not respond to macro requests. "
+            "Spreadsheet B.xlsm appears to be an Velmora Accounts Book, but it does not respond to macro requests. "
             "Please ensure that macros are allowed to run in this spreadsheet.");
   EXPECT_EQ(app_.messages[0].style, 16);
 }

@@ -28,7 +28,8 @@
 //   echo TEXT                  write TEXT
 //   help                       list the commands, one line each with an example
 //   quit                       end the session as the host's Exit: every book closes,
-//                              a changed one asks whether to save it (Cancel: go on)
+//                              the most recently active first, a changed one asks
+//                              whether to save it (Cancel: go on)
 //
 // Lines starting with "#" and empty lines are ignored. Answers to what a command shows
 // (message boxes, dialogs, popups, file dialogs) come from the AnswerSource the caller

@@ -3,11 +3,6 @@
 #include "platform/values/visible_text.h"
 
 namespace velmora_app {
-namespace {
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-}  // namespace
 
 std::string Visible(std::string_view text) { return platform::VisibleText(text); }
 
@@ -35,7 +30,7 @@ TerminalGuard::int_type TerminalGuard::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
   const auto c = static_cast<unsigned char>(traits_type::to_char_type(ch));
   if (!pending_.empty()) {
-    if (IsContinuation(c)) {
+    if (platform::IsUtf8Continuation(c)) {
       pending_ += static_cast<char>(c);
       if (pending_.size() == expected_) FlushPending(true);
       return ch;

@@ -7,8 +7,8 @@
 //
 //   - Visible() escapes one piece of text completely (a cell, a dialog value): tab, line
 //     feed and carriage return as \t \n \r, other C0 controls, DEL and bytes that are no
-//     UTF-8 as \xHH, C1 controls (U+0080..U+009F) and bidirectional controls (U+202E...)
-//     as \u0080.
+//     UTF-8 as \xHH, C1 controls (U+0080..U+009F), the line and paragraph separators
+//     (U+2028, U+2029) and bidirectional controls (U+202E...) as \u0080.
 //   - TerminalGuard filters a whole stream the same way, but lets line feeds through: it
 //     stands between the program and the terminal, so that nothing printed anywhere can
 //     reach the terminal raw.

@@ -46,8 +46,15 @@ const Case kCases[] = {
      "e\xD8\x9C"
      "f",
      "\\u202Aa\\u2066b\\u2069c\\u200Ed\\u200Fe\\u061Cf", "\\u202Aa\\u2066b\\u2069c\\u200Ed\\u200Fe\\u061Cf"},
-    {"neighbours of the controls stay", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B"},
+    // A payee "Shop\u2028Rent" would break the line it is shown on, as a line feed does.
+    {"line and paragraph separators",
+     "Shop\xE2\x80\xA8"
+     "Rent\xE2\x80\xA9"
+     "x",
+     "Shop\\u2028Rent\\u2029x", "Shop\\u2028Rent\\u2029x"},
+    {"neighbours of the controls stay", "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B",
+     "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B",
+     "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B"},
 };
 
 TEST(TerminalText, ControlCharactersAreShownEscaped) {

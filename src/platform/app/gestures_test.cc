@@ -160,6 +160,8 @@ TEST_F(SaveCloseTest, ExitAsksAboutEachChangedBookAndCancelKeepsTheRest) {
   auto a = Book("A.xlsx");
   auto b = Book("B.xlsx");
   auto c = Book("C.xlsx");
+  app_.Activate(*b);
+  app_.Activate(*a);  // the windows from the most recently active: A, B, C
   Sheet(a).GetRange("A1").SetValue(Variant(1));
   Sheet(c).GetRange("A1").SetValue(Variant(1));
   // A is saved, B closes without a question, C's question is cancelled: C stays.
@@ -178,6 +180,16 @@ TEST_F(SaveCloseTest, ExitAsksAboutEachChangedBookAndCancelKeepsTheRest) {
   EXPECT_TRUE(user_.Quit().done);
   EXPECT_EQ(app_.WorkbookCount(), 0);
   EXPECT_EQ(store_.saves.size(), 1u);
+}
+
+// A book may write into another as it closes (a Breakdown saved back into its Accounts
+// Book); the host's order lets the book the user worked in last go first.
+TEST_F(SaveCloseTest, ExitClosesTheBooksFromTheMostRecentlyActiveWindowDown) {
+  auto a = Book("A.xlsx");
+  auto b = Book("B.xlsx");
+  auto c = Book("C.xlsx");
+  app_.Activate(*b);
+  EXPECT_THAT(user_.Quit().shown, ElementsAre("closed B.xlsx", "closed C.xlsx", "closed A.xlsx"));
 }
 
 TEST_F(SaveCloseTest, ExitWithoutQuestionsDropsTheChanges) {

@@ -1,5 +1,7 @@
 #include "platform/app/user_gestures.h"
 
+#include <algorithm>
+
 #include "platform/app/keys.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/protection.h"
@@ -223,10 +225,26 @@ GestureResult UserGestures::Close() {
   });
 }
 
+namespace {
+
+// The books in the order the host's Exit closes them: from the most recently active window
+// down, so that a book that writes into another as it closes (a Breakdown saved back into
+// its Accounts Book) finds that one still open. A book that never came to a window (its
+// open failed halfway) comes last.
+std::vector<std::shared_ptr<Workbook>> ExitOrder(const Application& app) {
+  std::vector<std::shared_ptr<Workbook>> books;
+  for (const Window& window : app.Windows()) books.push_back(window.Parent());
+  for (const std::shared_ptr<Workbook>& book : app.Workbooks()) {
+    if (std::find(books.begin(), books.end(), book) == books.end()) books.push_back(book);
+  }
+  return books;
+}
+
+}  // namespace
+
 GestureResult UserGestures::Quit(bool ask) {
   return Perform([&](GestureResult& result) {
-    const std::vector<std::shared_ptr<Workbook>> books = app_.Workbooks();
-    for (const std::shared_ptr<Workbook>& book : books) {
+    for (const std::shared_ptr<Workbook>& book : ExitOrder(app_)) {
       if (book->IsClosed()) continue;  // closed by the add-in as another one closed
       const std::string name = book->Name();
       const bool changed = !book->Saved();

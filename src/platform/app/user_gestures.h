@@ -50,8 +50,9 @@ class UserGestures {
   GestureResult SaveAs();
   GestureResult Close();  // the active workbook
   // The host's Exit: every open book (not the add-ins) is closed in turn as Close closes
-  // it, so a changed one asks whether to save it; Cancel there stops the exit and leaves
-  // that book and those after it open (done is false). With `ask` false the changes are
+  // it, from the most recently active window down, so a changed one asks whether to save
+  // it; Cancel there stops the exit and leaves that book and those after it open (done is
+  // false). With `ask` false the changes are
   // dropped without a question, as with the host's alerts off.
   GestureResult Quit(bool ask = true);
   GestureResult Undo();  // the Undo entry of the Edit menu

@@ -5,8 +5,6 @@
 namespace platform {
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // The code point of a complete sequence of `Utf8SequenceLength(sequence[0])` bytes.
 char32_t CodePoint(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
@@ -15,11 +13,12 @@ char32_t CodePoint(std::string_view sequence) {
   return code;
 }
 
-// Characters that act on the output instead of showing: C1 controls, and the marks,
-// embeddings, overrides and isolates that change the order in which a line is shown.
+// Characters that act on the output instead of showing: C1 controls, the separators that
+// break a line as a line feed does, and the marks, embeddings, overrides and isolates that
+// change the order in which a line is shown.
 bool IsShownEscaped(char32_t code) {
   return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ std::string VisibleText(std::string_view text) {
     }
     const size_t length = Utf8SequenceLength(c);
     size_t j = i + 1;
-    while (j < i + length && j < text.size() && IsContinuation(static_cast<unsigned char>(text[j]))) ++j;
+    while (j < i + length && j < text.size() && IsUtf8Continuation(static_cast<unsigned char>(text[j]))) ++j;
     if (length == 0 || j != i + length) {
       AppendVisibleInvalid(out, text.substr(i, 1));
       ++i;

@@ -3,11 +3,13 @@
 // statement's payee, a workbook's cell, a file name): a terminal obeys ESC, BEL and C1
 // sequences (they set the window title, clear the screen or recolour the output) and
 // reorders a line at bidirectional controls, so that "exe.txt" can show as "txt.exe"; a
-// log line broken by a line feed reads as two entries. One rule shows them all escaped:
+// log line broken by a line feed reads as two entries, and so does one broken by the
+// Unicode line and paragraph separators. One rule shows them all escaped:
 //
 //   - tab, line feed and carriage return as \t \n \r, other C0 controls and DEL as \xHH;
-//   - C1 controls (U+0080..U+009F) and the bidirectional controls (U+061C, U+200E,
-//     U+200F, U+202A..U+202E, U+2066..U+2069) as \uHHHH;
+//   - C1 controls (U+0080..U+009F), the line and paragraph separators (U+2028, U+2029) and
+//     the bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069)
+//     as \uHHHH;
 //   - bytes that are no UTF-8 as \xHH.
 //
 // Printable text, UTF-8 included, is left as it is. The pieces below let a stream filter
@@ -27,6 +29,8 @@ std::string VisibleText(std::string_view text);
 
 // The length of the UTF-8 sequence a lead byte starts; 0 for a byte that starts none.
 size_t Utf8SequenceLength(unsigned char lead);
+// Whether a byte continues a UTF-8 sequence (10xxxxxx).
+inline bool IsUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Appends one byte below 0x80 as shown.
 void AppendVisibleAscii(std::string& out, unsigned char c);
 // Appends one complete UTF-8 sequence (a lead byte and its continuation bytes) as shown.

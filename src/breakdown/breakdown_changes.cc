@@ -148,14 +148,16 @@ void CopyField(CTransaction& to, const CTransaction& from, TEditedField f) {
 double dAsPlusSide(double d, bool bAdjMinus) { return bAdjMinus && d != NULL_DOUBLE ? -d : d; }
 
 // What a Breakdown row asks of its transaction. A field is edited when the row differs
-// from what the sheet showed when built (the baseline) and from what the book holds now;
-// only edited fields are written, so that a change the book made since keeps its place.
-// The book having changed an edited field to another value is a conflict: neither value
-// may silently win.
+// from what the sheet showed when built (the baseline) and from what the book holds now.
+// Only edited fields are written, so that a change the book made since to another field
+// keeps its place; where the book changed the edited field too, the row's value is
+// written like any edit, once the user has seen the row and answered Yes.
 struct TRowEdit {
   TFieldFlags bEdited{};
   bool bDiffersFromShown = false;  // whether or not the difference can be written
-  bool bConflict = false;
+  // The other side of its adjustment edits one of their shared fields to another value:
+  // the user must choose, so neither side is written.
+  bool bSidesDisagree = false;
 };
 
 TRowEdit RowEdit(const CTransaction& row, const CTransaction& base, const CTransaction& src) {
@@ -163,9 +165,7 @@ TRowEdit RowEdit(const CTransaction& row, const CTransaction& base, const CTrans
   for (TEditedField f : kEditedFields) {
     if (bSameField(row, base, f)) continue;
     e.bDiffersFromShown = true;
-    if (bSameField(row, src, f)) continue;
-    e.bEdited[f] = true;
-    if (!bSameField(src, base, f)) e.bConflict = true;
+    if (!bSameField(row, src, f)) e.bEdited[f] = true;
   }
   return e;
 }
@@ -352,17 +352,16 @@ void FindEdits(TComparison& c) {
 void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
   CTransaction merged;
   TFieldFlags bSet{};
-  bool bConflict = false;
+  bool bDisagree = false;
   for (size_t k : vSides) {
     const TRowEdit& e = c.vEdit[k];
-    bConflict = bConflict || e.bConflict;
     CTransaction side;
     side.Copy(*c.vRows[k]);
     side.sPeriod(c.vRows[k]->sPeriod());
     side.dAmount = dAsPlusSide(side.dAmount, c.Source(k).bAdjMinus);
     for (TEditedField f : kEditedFields) {
       if (!e.bEdited[f] || !bSharedBySides(f)) continue;
-      if (bSet[f] && !bSameField(merged, side, f)) bConflict = true;
+      if (bSet[f] && !bSameField(merged, side, f)) bDisagree = true;
       CopyField(merged, side, f);
       bSet[f] = true;
     }
@@ -370,8 +369,8 @@ void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
   for (size_t k : vSides) {
     TRowEdit& e = c.vEdit[k];
     const bool bOwnEdits = bAnyField(e.bEdited);
-    if (bConflict) {
-      e.bConflict = bOwnEdits || e.bConflict;
+    if (bDisagree) {
+      e.bSidesDisagree = bOwnEdits;
       continue;
     }
     c.vShared[k].Copy(merged);
@@ -411,13 +410,13 @@ TransactionPtr RecordToWrite(const TComparison& c, size_t k) {
   return rec;
 }
 
-// The records of the rows with edits, in sheet order, with their kept rows; rows in
-// conflict go to vUnmatched instead.
+// The records of the rows with edits, in sheet order, with their kept rows; the sides of
+// an adjustment that disagree go to vUnmatched instead.
 CollectionPtr<CTransaction> RecordsToWrite(TComparison& c, std::vector<TransactionPtr>& vKeptOf) {
   auto colChanged = NewCollection<CTransaction>();
   for (size_t k = 0; k < c.vRows.size(); ++k) {
     const TRowEdit& e = c.vEdit[k];
-    if (e.bConflict) {
+    if (e.bSidesDisagree) {
       c.vUnmatched.push_back(c.vRows[k]->lBdRow);
       continue;
     }

@@ -364,7 +364,8 @@ TEST(BreakdownChanges, AnEditThatTheBookAlreadyHoldsIsNotWrittenAgain) {
 // A category replaced in the book is replaced on its open Breakdowns too, where it differs
 // from the built values without being the user's edit; the book may have changed the row
 // since (here its period). Only a field the user changed on the sheet, which the book does
-// not hold, makes the row one to write.
+// not hold, makes the row one to write, whatever the book holds in it now; the book's
+// change of another field stays.
 TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
   struct Case {
     const char* label;
@@ -377,6 +378,7 @@ TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
       {"replaced by Unallocated, shown empty", "", "Unallocated", false, false},
       {"replaced, and a description typed", "Rent", "Rent", true, true},
       {"the user's own category", "Rent", "Salary", false, true},
+      {"the user's own category, the book's another since", "Rent", "Travel", false, true},
   };
   for (const Case& c : kCases) {
     auto src = Trn("A1", 3, "Salary", 15, 7);
@@ -389,8 +391,14 @@ TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
     auto colRows = Col(row);
     auto colSource = Col(src);
     std::vector<std::shared_ptr<CTransaction>> vKeptOf;
-    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf)) << c.label;
-    EXPECT_EQ(colRows->Count(), c.bChanged ? 1 : 0) << c.label;
+    std::vector<long> vUnmatched;
+    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf, &vUnmatched)) << c.label;
+    EXPECT_EQ(vUnmatched, std::vector<long>{}) << c.label;
+    ASSERT_EQ(colRows->Count(), c.bChanged ? 1 : 0) << c.label;
+    if (c.bChanged) {
+      EXPECT_EQ(colRows->Item(1)->sCategory, c.sRowCategory) << c.label;
+      EXPECT_EQ(colRows->Item(1)->sPeriod(), "2026 Mar") << c.label << ": the book's period";
+    }
   }
 }
 

@@ -137,6 +137,14 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
                            std::vector<std::string>& failures) {
   if (seen_.empty() || !EverySheetWritten(shown)) return;
   const auto named = NamedRows(shown);
+  // A field of one transaction edited on two sheets is written from each sheet in turn,
+  // each after its own question: the book keeps the last, and the edits it overwrote are
+  // no longer the user's. An adjustment's two category cells are the two sides' own.
+  std::set<std::tuple<std::string, std::string, int>> written;
+  std::vector<std::pair<const Seen*, std::string>> missing;
+  auto target = [](const Seen& s) {
+    return std::make_tuple(s.account == "<Adj>" ? s.account : s.source, s.id, s.field);
+  };
   for (const Seen& s : seen_) {
     if (named.count({s.cell.sheet, s.cell.row})) continue;  // named: still an edit to save
     const bool adjustment = s.account == "<Adj>";
@@ -210,8 +218,16 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
     }
     if (found) {
       edits_.erase(s.cell);
+      if (!(adjustment && s.field == kCategory)) written.insert(target(s));
     } else {
-      failures.push_back(where + " was not named, and the book holds '" + held + "' (" + s.id + ")");
+      missing.emplace_back(&s, where + " was not named, and the book holds '" + held + "' (" + s.id + ")");
+    }
+  }
+  for (const auto& [s, failure] : missing) {
+    if (written.count(target(*s))) {
+      edits_.erase(s->cell);
+    } else {
+      failures.push_back(failure);
     }
   }
   seen_.clear();

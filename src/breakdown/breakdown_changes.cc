@@ -170,11 +170,8 @@ TRowEdit RowEdit(const CTransaction& row, const CTransaction& base, const CTrans
   return e;
 }
 
-// A type the row cannot be written with: none of the three, or, on an adjustment side,
-// another than an adjustment's own.
-bool bUnwritableType(const CTransaction& row, bool bAdjustment) {
-  return row.enType == 0 || (bAdjustment && row.enType != ttAccrual);
-}
+// A transaction's type the row cannot be written with: none of the three.
+bool bUnwritableType(const CTransaction& row) { return row.enType == 0; }
 
 std::string sKey(const std::string& sID, const std::string& sAccount) { return sID + '\x1f' + sAccount; }
 
@@ -250,11 +247,18 @@ struct TComparison {
   bool bAdjustment(size_t k) const { return vSourceOf[k] >= 0 && Source(k).lAccNumber == lAdj; }
 };
 
+// An adjustment side has no type and no comments of its own: the Adjustments sheet holds
+// neither, so what its cells show is no edit.
+void ReadAsAdjustmentSide(CTransaction& t) {
+  t.enType = ttAccrual;
+  t.sComments.clear();
+}
+
 // The same readings on every side: the sheet shows a text with a leading apostrophe
-// without it, and an adjustment side has no comments of its own.
+// without it, and an adjustment side has no type or comments of its own.
 void ReadAsTheSheetShows(CTransaction& row, const std::string& sAdjName) {
   StripLeadingApostrophe(row.sCategory);
-  if (row.sMemo == sAdjName) row.sComments.clear();
+  if (row.sMemo == sAdjName) ReadAsAdjustmentSide(row);
 }
 
 TComparison StartComparison(const Collection<CTransaction>& colBreakdown, const Collection<CTransaction>& colSource,
@@ -275,7 +279,7 @@ TComparison StartComparison(const Collection<CTransaction>& colBreakdown, const 
     c.vSourceAsBook[j].Copy(s);
     StripLeadingApostrophe(s.sDescription);
     StripLeadingApostrophe(s.sComments);
-    if (s.lAccNumber == c.lAdj) s.sComments.clear();
+    if (s.lAccNumber == c.lAdj) ReadAsAdjustmentSide(s);
     c.vSourceKeys.push_back(sKey(s.sID, accountName(s.lAccNumber)));
   }
   c.vKept.resize(c.vRows.size());
@@ -336,7 +340,7 @@ void FindEdits(TComparison& c) {
     const CTransaction& src = c.Source(k);
     const CTransaction& base = Baseline(c.vKept[k], src);
     c.vEdit[k] = RowEdit(row, base, src);
-    if (c.vEdit[k].bDiffersFromShown && bUnwritableType(row, c.bAdjustment(k))) {
+    if (c.vEdit[k].bDiffersFromShown && bUnwritableType(row)) {
       c.vBadType.push_back(row.lBdRow);
       c.vEdit[k] = TRowEdit{};
       continue;

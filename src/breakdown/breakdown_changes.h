@@ -14,7 +14,7 @@
 // an edit like any other: the user is asked about the row, and Yes writes the sheet's
 // value. The two sides of an adjustment are one row of the Adjustments sheet: their
 // shared edits (date, amount, period, description, highlighter) are merged, each side
-// keeps its own category.
+// keeps its own category, and neither has a type or comments of its own to edit.
 // Rows are paired with their built values and with the book's
 // transactions by ID and account name; where several share them (the two sides of an
 // adjustment) the best match decides — all compared fields, then the category, then the
@@ -58,9 +58,9 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 // cannot be written and must be named go to the sheet rows (ascending) of
 // pvUnmatchedRows, when given: rows whose transaction is no longer among colSource
 // (recategorised or removed in the book) and the sides of an adjustment that edit one
-// field to different values; and of pvBadTypeRows: edited rows whose type is none of the
-// three, or on an adjustment side another than "Accrual". False after a logged failure
-// (an Esc interrupt answered Yes among them).
+// field to different values; and of pvBadTypeRows: edited rows of a transaction whose
+// type is none of the three. False after a logged failure (an Esc interrupt answered Yes
+// among them).
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<std::shared_ptr<CTransaction>>& vKeptOf,

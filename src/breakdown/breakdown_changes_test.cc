@@ -250,14 +250,45 @@ TEST(BreakdownChanges, AFieldChangedAgainstTheSourceWithoutBuiltValues) {
   }
 }
 
-TEST(BreakdownChanges, CommentsTypedOnAnAdjustmentSideAreIgnored) {
-  auto src = Trn("A1", 3, "Food", -5, 8, true);
-  auto row = Row(*src, "<Adj>", 7);
-  row->sComments = "typed";
-  auto colRows = Col(row);
-  auto colSource = Col(src);
-  ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts()));
-  EXPECT_EQ(colRows->Count(), 0);
+// The Adjustments sheet holds no type and no comments: typed on an adjustment side they
+// are no edit, named nowhere, and the side's other edits are written all the same.
+TEST(BreakdownChanges, TypeAndCommentsTypedOnAnAdjustmentSideAreIgnored) {
+  struct Case {
+    const char* label;
+    void (*edit)(CTransaction& row);
+    bool bWritten;
+  } const kCases[] = {
+      {"comments", [](CTransaction& r) { r.sComments = "typed"; }, false},
+      {"another type", [](CTransaction& r) { r.enType = ttBankStatement; }, false},
+      {"type cleared", [](CTransaction& r) { r.enType = 0; }, false},
+      {"another type and the amount",
+       [](CTransaction& r) {
+         r.enType = ttUncleared;
+         r.dAmount = -6;
+       },
+       true},
+  };
+  for (const Case& c : kCases) {
+    for (bool bKept : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (bKept ? ", built values kept" : ""));
+      auto src = Trn("A1", 3, "Food", -5, 8, true);
+      auto colKept = bKept ? Col(Row(*src, "<Adj>", 7)) : nullptr;
+      auto row = Row(*src, "<Adj>", 7);
+      c.edit(*row);
+      auto colRows = Col(row);
+      auto colSource = Col(src);
+      std::vector<std::shared_ptr<CTransaction>> vKeptOf;
+      std::vector<long> vUnmatched, vBadType;
+      ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf, &vUnmatched, &vBadType));
+      EXPECT_EQ(vBadType, std::vector<long>{});
+      EXPECT_EQ(vUnmatched, std::vector<long>{});
+      ASSERT_EQ(colRows->Count(), c.bWritten ? 1 : 0);
+      if (c.bWritten) {
+        EXPECT_EQ(colRows->Item(1)->dAmount, -6);
+        EXPECT_EQ(colRows->Item(1)->enType, ttAccrual) << "the book's own type";
+      }
+    }
+  }
 }
 
 // The two sides of an adjustment: -5 Food (minus side), +5 Rent (plus side), in that order

@@ -504,6 +504,25 @@ const EditCase kEditCases[] = {
      {},
      {{&TASSheetParams::lColAmount, Variant(-40.0)}, {&TASSheetParams::lColComments, Variant("typed in the book")}},
      true},
+    {"an adjustment side's type is no edit, its amount is",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lTypeColumn, Variant("Bank statement"));
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Yes(kOne);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)}},
+     {},
+     true},
+    {"an adjustment side's type cleared alone is no edit",
+     [](SaveBackEdits& t) {
+       t.Edit(t.minus, t.p_.lTypeColumn, Variant());
+       t.Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(10.0)}},
+     {},
+     true},
     {"the two sides edit the amount to different values",
      [](SaveBackEdits& t) {
        t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));

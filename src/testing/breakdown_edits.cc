@@ -148,6 +148,12 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
   for (const Seen& s : seen_) {
     if (named.count({s.cell.sheet, s.cell.row})) continue;  // named: still an edit to save
     const bool adjustment = s.account == "<Adj>";
+    // An adjustment side's type and comments are not its own: the Adjustments sheet holds
+    // neither, so typing them is no edit.
+    if (adjustment && (s.field == kType || s.field == kComments)) {
+      edits_.erase(s.cell);
+      continue;
+    }
     const auto ws = adjustment ? book.FindWorksheetByCodeName("wksAdjustments") : book.FindWorksheet(s.source);
     const std::string where = fmt::format("the edit '{}' in row {} column {} of '{}'", sFromVariant(s.value, false),
                                           s.cell.row, s.cell.column, s.cell.sheet);
@@ -193,11 +199,6 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
     }
     bool found = false;
     std::string held;
-    if (adjustment && s.field == kComments) continue;  // comments on an adjustment side are not its own
-    if (adjustment && s.field == kType) {
-      found = platform::EqualsIgnoringCase(Text(s.value), "Accrual");
-      held = "an adjustment";
-    }
     for (long column : columns) {
       const platform::Variant v = ws->Cells(static_cast<int>(row), static_cast<int>(column)).Value();
       held += (held.empty() ? "" : " / ") + sFromVariant(v, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,15 +102,22 @@ std::vector<long> PairByBestMatch(const std::vector<const CTransaction*>& vRows,
 // The book's Unallocated row, whether a cell leaves it empty or names it.
 bool bSameCategory(const std::string& a, const std::string& b) { return a == b || bBDUnallocatedEitherWay(a, b); }
 
-// The fields a user edits on a Breakdown row.
-enum TEditedField { efDate, efType, efDescription, efAmount, efPeriod, efCategory, efComments, efHighlight, efCount };
+// The fields a user edits on a Breakdown row. Every switch over them names each one, so
+// that a field added here is a compiler warning wherever it is not yet handled.
+enum TEditedField { efDate, efType, efDescription, efAmount, efPeriod, efCategory, efComments, efHighlight };
+constexpr TEditedField kEditedFields[] = {efDate,   efType,     efDescription, efAmount,
+                                          efPeriod, efCategory, efComments,    efHighlight};
+// One flag per edited field, indexed by the field.
+using TFieldFlags = std::array<bool, std::size(kEditedFields)>;
+
+bool bAnyField(const TFieldFlags& flags) { return std::any_of(flags.begin(), flags.end(), [](bool b) { return b; }); }
 
 // The two sides of an adjustment are one row of the Adjustments sheet: all but the category
 // (and the type and comments, which an adjustment has not) is shared, the amount with the
 // opposite sign on the minus side.
-bool bSharedBySides(int f) { return f != efType && f != efCategory && f != efComments; }
+bool bSharedBySides(TEditedField f) { return f != efType && f != efCategory && f != efComments; }
 
-bool bSameField(const CTransaction& a, const CTransaction& b, int f) {
+bool bSameField(const CTransaction& a, const CTransaction& b, TEditedField f) {
   switch (f) {
     case efDate: return a.lDate == b.lDate;
     case efType: return a.enType == b.enType;
@@ -118,20 +126,21 @@ bool bSameField(const CTransaction& a, const CTransaction& b, int f) {
     case efPeriod: return a.lPeriod() == b.lPeriod();
     case efCategory: return bSameCategory(a.sCategory, b.sCategory);
     case efComments: return a.sComments == b.sComments;
-    default: return a.bHighlight == b.bHighlight;
+    case efHighlight: return a.bHighlight == b.bHighlight;
   }
+  return false;  // not reached: every field is named above
 }
 
-void CopyField(CTransaction& to, const CTransaction& from, int f) {
+void CopyField(CTransaction& to, const CTransaction& from, TEditedField f) {
   switch (f) {
-    case efDate: to.lDate = from.lDate; break;
-    case efType: to.enType = from.enType; break;
-    case efDescription: to.sDescription = from.sDescription; break;
-    case efAmount: to.dAmount = from.dAmount; break;
-    case efPeriod: to.sPeriod(from.sPeriod()); break;
-    case efCategory: to.sCategory = from.sCategory; break;
-    case efComments: to.sComments = from.sComments; break;
-    default: to.bHighlight = from.bHighlight; break;
+    case efDate: to.lDate = from.lDate; return;
+    case efType: to.enType = from.enType; return;
+    case efDescription: to.sDescription = from.sDescription; return;
+    case efAmount: to.dAmount = from.dAmount; return;
+    case efPeriod: to.sPeriod(from.sPeriod()); return;
+    case efCategory: to.sCategory = from.sCategory; return;
+    case efComments: to.sComments = from.sComments; return;
+    case efHighlight: to.bHighlight = from.bHighlight; return;
   }
 }
 
@@ -139,33 +148,30 @@ void CopyField(CTransaction& to, const CTransaction& from, int f) {
 double dAsPlusSide(double d, bool bAdjMinus) { return bAdjMinus && d != NULL_DOUBLE ? -d : d; }
 
 // What a Breakdown row asks of its transaction. A field is edited when the row differs
-// from what the sheet showed when built (the baseline) and from what the book holds now;
-// only edited fields are written, so that a change the book made since keeps its place.
-// The book having changed an edited field to another value is a conflict: neither value
-// may silently win.
+// from what the sheet showed when built (the baseline) and from what the book holds now.
+// Only edited fields are written, so that a change the book made since to another field
+// keeps its place; where the book changed the edited field too, the row's value is
+// written like any edit, once the user has seen the row and answered Yes.
 struct TRowEdit {
-  std::array<bool, efCount> bEdited{};
-  bool bAnyEdit = false;  // the row differs from its baseline, whether or not it can be written
-  bool bConflict = false;
+  TFieldFlags bEdited{};
+  bool bDiffersFromShown = false;  // whether or not the difference can be written
+  // The other side of its adjustment edits one of their shared fields to another value:
+  // the user must choose, so neither side is written.
+  bool bSidesDisagree = false;
 };
 
 TRowEdit RowEdit(const CTransaction& row, const CTransaction& base, const CTransaction& src) {
   TRowEdit e;
-  for (int f = 0; f < efCount; ++f) {
+  for (TEditedField f : kEditedFields) {
     if (bSameField(row, base, f)) continue;
-    e.bAnyEdit = true;
-    if (bSameField(row, src, f)) continue;
-    e.bEdited[f] = true;
-    if (!bSameField(src, base, f)) e.bConflict = true;
+    e.bDiffersFromShown = true;
+    if (!bSameField(row, src, f)) e.bEdited[f] = true;
   }
   return e;
 }
 
-// A type the row cannot be written with: none of the three, or, on an adjustment side,
-// another than an adjustment's own.
-bool bUnwritableType(const CTransaction& row, bool bAdjustment) {
-  return row.enType == 0 || (bAdjustment && row.enType != ttAccrual);
-}
+// A transaction's type the row cannot be written with: none of the three.
+bool bUnwritableType(const CTransaction& row) { return row.enType == 0; }
 
 std::string sKey(const std::string& sID, const std::string& sAccount) { return sID + '\x1f' + sAccount; }
 
@@ -216,6 +222,225 @@ void SetValues(std::vector<TKeptValues>& v, const TransactionPtr& kept, const CT
   e.clsBase.Copy(base);
   e.clsShown.Copy(shown);
   v.push_back(std::move(e));
+}
+
+// One comparison of a Breakdown sheet's rows with the book's transactions, in four steps:
+// pairing, each row's edits, the merging of an adjustment's sides, the records to write.
+// The vectors indexed by row follow vRows, those indexed by source follow vSources.
+struct TComparison {
+  long lAdj = 0;  // the position of "<Adj>", the Adjustments sheet, in the account collection
+  std::string sAdjName;
+  std::vector<TransactionPtr> vRows;
+  std::vector<std::string> vRowKeys;
+  std::vector<TransactionPtr> vSources;
+  std::vector<std::string> vSourceKeys;
+  // The fields no edit touches are written as the book holds them, leading apostrophe
+  // and all.
+  std::vector<CTransaction> vSourceAsBook;
+  std::vector<TransactionPtr> vKept;  // each row's built values; null where not known
+  std::vector<long> vSourceOf;        // each row's source; -1 for none
+  std::vector<TRowEdit> vEdit;
+  std::vector<CTransaction> vShared;  // an adjustment side's shared edits, as the plus side holds them
+  std::vector<long> vUnmatched, vBadType;
+
+  const CTransaction& Source(size_t k) const { return *vSources[static_cast<size_t>(vSourceOf[k])]; }
+  bool bAdjustment(size_t k) const { return vSourceOf[k] >= 0 && Source(k).lAccNumber == lAdj; }
+};
+
+// An adjustment side has no type and no comments of its own: the Adjustments sheet holds
+// neither, so what its cells show is no edit.
+void ReadAsAdjustmentSide(CTransaction& t) {
+  t.enType = ttAccrual;
+  t.sComments.clear();
+}
+
+// The same readings on every side: the sheet shows a text with a leading apostrophe
+// without it, and an adjustment side has no type or comments of its own.
+void ReadAsTheSheetShows(CTransaction& row, const std::string& sAdjName) {
+  StripLeadingApostrophe(row.sCategory);
+  if (row.sMemo == sAdjName) ReadAsAdjustmentSide(row);
+}
+
+TComparison StartComparison(const Collection<CTransaction>& colBreakdown, const Collection<CTransaction>& colSource,
+                            const Collection<CAccount>& colAccounts) {
+  TComparison c;
+  c.lAdj = colAccounts.Count();
+  c.sAdjName = c.lAdj > 0 ? colAccounts.Item(c.lAdj)->sName : std::string();
+  auto accountName = [&](long k) { return k >= 1 && k <= c.lAdj ? colAccounts.Item(k)->sName : std::string(); };
+  c.vRows.assign(colBreakdown.begin(), colBreakdown.end());
+  for (const auto& t : c.vRows) {
+    ReadAsTheSheetShows(*t, c.sAdjName);
+    c.vRowKeys.push_back(sKey(t->sID, t->sMemo));
+  }
+  c.vSources.assign(colSource.begin(), colSource.end());
+  c.vSourceAsBook.resize(c.vSources.size());
+  for (size_t j = 0; j < c.vSources.size(); ++j) {
+    CTransaction& s = *c.vSources[j];
+    c.vSourceAsBook[j].Copy(s);
+    StripLeadingApostrophe(s.sDescription);
+    StripLeadingApostrophe(s.sComments);
+    if (s.lAccNumber == c.lAdj) ReadAsAdjustmentSide(s);
+    c.vSourceKeys.push_back(sKey(s.sID, accountName(s.lAccNumber)));
+  }
+  c.vKept.resize(c.vRows.size());
+  c.vEdit.resize(c.vRows.size());
+  c.vShared.resize(c.vRows.size());
+  return c;
+}
+
+std::vector<const CTransaction*> Pointers(const std::vector<TransactionPtr>& v) {
+  std::vector<const CTransaction*> vPtrs;
+  for (const auto& t : v) vPtrs.push_back(t.get());
+  return vPtrs;
+}
+
+// Pairs each row with its built values, where they are kept, and with its source. A row
+// stands for its source by what it held when built, where that is known.
+void PairRows(TComparison& c, const CollectionPtr<CTransaction>& colKept) {
+  std::vector<const CTransaction*> vMatchBy = Pointers(c.vRows);
+  if (colKept) {
+    std::vector<TransactionPtr> vKeptRows(colKept->begin(), colKept->end());
+    std::vector<std::string> vKeptKeys;
+    for (const auto& k : vKeptRows) {
+      ReadAsTheSheetShows(*k, c.sAdjName);
+      vKeptKeys.push_back(sKey(k->sID, k->sMemo));
+    }
+    const std::vector<long> vPair = PairByBestMatch(vMatchBy, c.vRowKeys, Pointers(vKeptRows), vKeptKeys);
+    for (size_t k = 0; k < c.vRows.size(); ++k) {
+      if (vPair[k] >= 0) c.vKept[k] = vKeptRows[static_cast<size_t>(vPair[k])];
+      vMatchBy[k] = c.vKept[k].get();
+    }
+  }
+  c.vSourceOf = PairByBestMatch(vMatchBy, c.vRowKeys, Pointers(c.vSources), c.vSourceKeys);
+}
+
+// The baseline of a row's edits: the row as built, or, where a save back of it has been
+// undone since (the book holds again what that write overwrote), the baseline of that
+// write, so that the edits it wrote count again. Without built values the book's
+// transaction is the baseline.
+const CTransaction& Baseline(const TransactionPtr& clsKept, const CTransaction& src) {
+  if (!clsKept) return src;
+  const TKeptValues* pOverwritten = FindValues(OverwrittenSources(), clsKept);
+  if (pOverwritten && bBDSameValues(src, pOverwritten->clsSource)) return pOverwritten->clsBase;
+  return *clsKept;
+}
+
+// Each row's edits against its baseline, from the last row to the first. Rows edited
+// whose transaction is no longer one of the Breakdown's, and edited rows of a type that
+// cannot be written, are set aside to be named.
+void FindEdits(TComparison& c) {
+  for (long i = static_cast<long>(c.vRows.size()); i >= 1; --i) {
+    if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
+    const size_t k = static_cast<size_t>(i - 1);
+    const CTransaction& row = *c.vRows[k];
+    if (c.vSourceOf[k] < 0) {
+      if (c.vKept[k] && !bBDSameValues(row, *c.vKept[k])) c.vUnmatched.push_back(row.lBdRow);
+      continue;
+    }
+    const CTransaction& src = c.Source(k);
+    const CTransaction& base = Baseline(c.vKept[k], src);
+    c.vEdit[k] = RowEdit(row, base, src);
+    if (c.vEdit[k].bDiffersFromShown && bUnwritableType(row)) {
+      c.vBadType.push_back(row.lBdRow);
+      c.vEdit[k] = TRowEdit{};
+      continue;
+    }
+    if (c.vKept[k] && c.vEdit[k].bDiffersFromShown) SetValues(SeenSources(), c.vKept[k], src, base, row);
+  }
+}
+
+// The shared edits of the sides of one adjustment found on the sheet (sheet rows vSides)
+// merge into vShared; two sides that edit one field to different values leave the
+// adjustment unwritten. A side with edits of its own carries the shared ones too; a side
+// without them is not written, and not named.
+void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
+  CTransaction merged;
+  TFieldFlags bSet{};
+  bool bDisagree = false;
+  for (size_t k : vSides) {
+    const TRowEdit& e = c.vEdit[k];
+    CTransaction side;
+    side.Copy(*c.vRows[k]);
+    side.sPeriod(c.vRows[k]->sPeriod());
+    side.dAmount = dAsPlusSide(side.dAmount, c.Source(k).bAdjMinus);
+    for (TEditedField f : kEditedFields) {
+      if (!e.bEdited[f] || !bSharedBySides(f)) continue;
+      if (bSet[f] && !bSameField(merged, side, f)) bDisagree = true;
+      CopyField(merged, side, f);
+      bSet[f] = true;
+    }
+  }
+  for (size_t k : vSides) {
+    TRowEdit& e = c.vEdit[k];
+    const bool bOwnEdits = bAnyField(e.bEdited);
+    if (bDisagree) {
+      e.bSidesDisagree = bOwnEdits;
+      continue;
+    }
+    c.vShared[k].Copy(merged);
+    c.vShared[k].sPeriod(merged.sPeriod());
+    for (TEditedField f : kEditedFields) {
+      if (bSet[f] && bOwnEdits) e.bEdited[f] = true;
+    }
+  }
+}
+
+void MergeAdjustmentSides(TComparison& c) {
+  std::map<long, std::vector<size_t>> mSidesOfRow;  // by the adjustment's row
+  for (size_t k = 0; k < c.vRows.size(); ++k) {
+    if (c.bAdjustment(k)) mSidesOfRow[c.Source(k).lRow].push_back(k);
+  }
+  for (const auto& [lRow, vSides] : mSidesOfRow) MergeSides(c, vSides);
+}
+
+// The record to write for row k: its source as the book holds it with the edited fields
+// laid over it.
+TransactionPtr RecordToWrite(const TComparison& c, size_t k) {
+  const size_t j = static_cast<size_t>(c.vSourceOf[k]);
+  const bool bAdjustment = c.bAdjustment(k);
+  auto rec = std::make_shared<CTransaction>();
+  rec->Copy(c.vSourceAsBook[j]);
+  for (TEditedField f : kEditedFields) {
+    if (!c.vEdit[k].bEdited[f]) continue;
+    if (!bAdjustment || !bSharedBySides(f)) {
+      CopyField(*rec, *c.vRows[k], f);
+    } else {
+      CopyField(*rec, c.vShared[k], f);
+      if (f == efAmount) rec->dAmount = dAsPlusSide(rec->dAmount, rec->bAdjMinus);
+    }
+  }
+  rec->sMemo = c.vRows[k]->sMemo;
+  rec->lBdRow = c.vRows[k]->lBdRow;
+  return rec;
+}
+
+// The records of the rows with edits, in sheet order, with their kept rows; the sides of
+// an adjustment that disagree go to vUnmatched instead.
+CollectionPtr<CTransaction> RecordsToWrite(TComparison& c, std::vector<TransactionPtr>& vKeptOf) {
+  auto colChanged = NewCollection<CTransaction>();
+  for (size_t k = 0; k < c.vRows.size(); ++k) {
+    const TRowEdit& e = c.vEdit[k];
+    if (e.bSidesDisagree) {
+      c.vUnmatched.push_back(c.vRows[k]->lBdRow);
+      continue;
+    }
+    if (!bAnyField(e.bEdited)) continue;
+    colChanged->Add(RecordToWrite(c, k));
+    vKeptOf.push_back(c.vKept[k]);
+  }
+  return colChanged;
+}
+
+CollectionPtr<CTransaction> UnpairedSources(const TComparison& c) {
+  std::vector<bool> vPaired(c.vSources.size(), false);
+  for (long j : c.vSourceOf) {
+    if (j >= 0) vPaired[static_cast<size_t>(j)] = true;
+  }
+  auto colLeft = NewCollection<CTransaction>();
+  for (size_t j = 0; j < c.vSources.size(); ++j) {
+    if (!vPaired[j]) colLeft->Add(c.vSources[j]);
+  }
+  return colLeft;
 }
 
 }  // namespace
@@ -290,178 +515,21 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
   if (pvBadTypeRows) pvBadTypeRows->clear();
   bool bStatus = false;
   const bool bOK = RunInErrorFrame(kModule, "bBDProcessTrnForDif", false, [&] {
-    const long n = colBreakdown->Count();
-    if (n > 1000 && gxlApp) {
+    if (colBreakdown->Count() > 1000 && gxlApp) {
       gxlApp->SetStatusBar(platform::Variant("Analysing changes..."));
       bStatus = true;
     }
-    const long lAdj = colAccounts->Count();
-    const std::string sAdjName = lAdj > 0 ? colAccounts->Item(lAdj)->sName : std::string();
-    auto accountName = [&](long k) -> std::string {
-      return k >= 1 && k <= lAdj ? colAccounts->Item(k)->sName : std::string();
-    };
-
-    // The same readings on every side: the sheet shows a text with a leading apostrophe
-    // without it, and an adjustment side has no comments of its own.
-    std::vector<TransactionPtr> vRows(colBreakdown->begin(), colBreakdown->end());
-    std::vector<std::string> vRowKeys;
-    for (const auto& t : vRows) {
-      StripLeadingApostrophe(t->sCategory);
-      if (t->sMemo == sAdjName) t->sComments.clear();
-      vRowKeys.push_back(sKey(t->sID, t->sMemo));
-    }
-    std::vector<TransactionPtr> vSources(colSource->begin(), colSource->end());
-    std::vector<const CTransaction*> vSourcePtrs;
-    std::vector<std::string> vSourceKeys;
-    // The fields no edit touches are written as the book holds them, leading apostrophe
-    // and all.
-    std::vector<CTransaction> vSourceAsBook(vSources.size());
-    for (size_t j = 0; j < vSources.size(); ++j) vSourceAsBook[j].Copy(*vSources[j]);
-    for (const auto& s : vSources) {
-      StripLeadingApostrophe(s->sDescription);
-      StripLeadingApostrophe(s->sComments);
-      if (s->lAccNumber == lAdj) s->sComments.clear();
-      vSourcePtrs.push_back(s.get());
-      vSourceKeys.push_back(sKey(s->sID, accountName(s->lAccNumber)));
-    }
-
-    // Each row stands for its source by what it held when built, where that is known.
-    std::vector<TransactionPtr> vKept(vRows.size());
-    std::vector<const CTransaction*> vMatchBy;
-    if (colKept) {
-      std::vector<TransactionPtr> vKeptRows(colKept->begin(), colKept->end());
-      std::vector<const CTransaction*> vKeptPtrs;
-      std::vector<std::string> vKeptKeys;
-      for (const auto& k : vKeptRows) {
-        StripLeadingApostrophe(k->sCategory);
-        if (k->sMemo == sAdjName) k->sComments.clear();
-        vKeptPtrs.push_back(k.get());
-        vKeptKeys.push_back(sKey(k->sID, k->sMemo));
-      }
-      std::vector<const CTransaction*> vRowPtrs;
-      for (const auto& t : vRows) vRowPtrs.push_back(t.get());
-      const std::vector<long> vPair = PairByBestMatch(vRowPtrs, vRowKeys, vKeptPtrs, vKeptKeys);
-      for (size_t i = 0; i < vRows.size(); ++i) {
-        if (vPair[i] >= 0) vKept[i] = vKeptRows[static_cast<size_t>(vPair[i])];
-        vMatchBy.push_back(vKept[i].get());
-      }
-    } else {
-      for (const auto& t : vRows) vMatchBy.push_back(t.get());
-    }
-    const std::vector<long> vSourceOf = PairByBestMatch(vMatchBy, vRowKeys, vSourcePtrs, vSourceKeys);
-
-    // Each row's edits against its baseline: the row as built, or, where a save back of it
-    // has been undone since (the book holds again what that write overwrote), the baseline
-    // of that write, so that the edits it wrote count again. Without built values the
-    // book's transaction is the baseline.
-    std::vector<TRowEdit> vEdit(vRows.size());
-    std::vector<bool> vSourceUsed(vSources.size(), false);
-    std::vector<long> vUnmatched, vBadType;
-    for (long i = static_cast<long>(vRows.size()); i >= 1; --i) {
-      if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
-      const size_t k = static_cast<size_t>(i - 1);
-      const CTransaction& row = *vRows[k];
-      if (vSourceOf[k] < 0) {
-        // Edited here, but its transaction is no longer one of this Breakdown's.
-        if (vKept[k] && !bBDSameValues(row, *vKept[k])) vUnmatched.push_back(row.lBdRow);
-        continue;
-      }
-      const size_t j = static_cast<size_t>(vSourceOf[k]);
-      vSourceUsed[j] = true;
-      const CTransaction& src = *vSources[j];
-      const CTransaction* pBase = vKept[k] ? vKept[k].get() : &src;
-      if (const TKeptValues* pOverwritten = vKept[k] ? FindValues(OverwrittenSources(), vKept[k]) : nullptr;
-          pOverwritten && bBDSameValues(src, pOverwritten->clsSource)) {
-        pBase = &pOverwritten->clsBase;
-      }
-      vEdit[k] = RowEdit(row, *pBase, src);
-      if (vEdit[k].bAnyEdit && bUnwritableType(row, src.lAccNumber == lAdj)) {
-        vBadType.push_back(row.lBdRow);
-        vEdit[k] = TRowEdit{};
-        continue;
-      }
-      if (vKept[k] && vEdit[k].bAnyEdit) SetValues(SeenSources(), vKept[k], src, *pBase, row);
-    }
-
-    // The sides of one adjustment found on the sheet merge their shared edits; two sides
-    // that edit one field to different values leave the adjustment unwritten.
-    std::map<long, std::vector<size_t>> mSidesOfRow;
-    for (size_t k = 0; k < vRows.size(); ++k) {
-      if (vSourceOf[k] >= 0 && vSources[static_cast<size_t>(vSourceOf[k])]->lAccNumber == lAdj)
-        mSidesOfRow[vSources[static_cast<size_t>(vSourceOf[k])]->lRow].push_back(k);
-    }
-    std::vector<CTransaction> vShared(vRows.size());  // the shared edits, as the plus side holds them
-    for (const auto& [lRow, vSides] : mSidesOfRow) {
-      CTransaction merged;
-      std::array<bool, efCount> bSet{};
-      bool bConflict = false;
-      for (size_t k : vSides) {
-        const TRowEdit& e = vEdit[k];
-        bConflict = bConflict || e.bConflict;
-        CTransaction side;
-        side.Copy(*vRows[k]);
-        side.sPeriod(vRows[k]->sPeriod());
-        side.dAmount = dAsPlusSide(side.dAmount, vSources[static_cast<size_t>(vSourceOf[k])]->bAdjMinus);
-        for (int f = 0; f < efCount; ++f) {
-          if (!e.bEdited[f] || !bSharedBySides(f)) continue;
-          if (bSet[f] && !bSameField(merged, side, f)) bConflict = true;
-          CopyField(merged, side, f);
-          bSet[f] = true;
-        }
-      }
-      // A side with edits of its own carries the shared ones too; a side without them is
-      // not written, and not named.
-      for (size_t k : vSides) {
-        TRowEdit& e = vEdit[k];
-        const bool bOwnEdits = std::any_of(e.bEdited.begin(), e.bEdited.end(), [](bool b) { return b; });
-        if (bConflict) {
-          e.bConflict = bOwnEdits || e.bConflict;
-          continue;
-        }
-        vShared[k].Copy(merged);
-        vShared[k].sPeriod(merged.sPeriod());
-        for (int f = 0; f < efCount; ++f) {
-          if (bSet[f] && bOwnEdits) e.bEdited[f] = true;
-        }
-      }
-    }
-
-    auto colChanged = NewCollection<CTransaction>();
-    for (size_t k = 0; k < vRows.size(); ++k) {
-      const TRowEdit& e = vEdit[k];
-      if (e.bConflict) {
-        vUnmatched.push_back(vRows[k]->lBdRow);
-        continue;
-      }
-      if (std::none_of(e.bEdited.begin(), e.bEdited.end(), [](bool b) { return b; })) continue;
-      const size_t j = static_cast<size_t>(vSourceOf[k]);
-      const bool bAdjustment = vSources[j]->lAccNumber == lAdj;
-      auto rec = std::make_shared<CTransaction>();
-      rec->Copy(vSourceAsBook[j]);
-      for (int f = 0; f < efCount; ++f) {
-        if (!e.bEdited[f]) continue;
-        if (!bAdjustment || !bSharedBySides(f)) {
-          CopyField(*rec, *vRows[k], f);
-        } else {
-          CopyField(*rec, vShared[k], f);
-          if (f == efAmount) rec->dAmount = dAsPlusSide(rec->dAmount, rec->bAdjMinus);
-        }
-      }
-      rec->sMemo = vRows[k]->sMemo;
-      rec->lBdRow = vRows[k]->lBdRow;
-      colChanged->Add(rec);
-      vKeptOf.push_back(vKept[k]);
-    }
-    std::sort(vUnmatched.begin(), vUnmatched.end());
-    std::sort(vBadType.begin(), vBadType.end());
-    if (pvUnmatchedRows) *pvUnmatchedRows = vUnmatched;
-    if (pvBadTypeRows) *pvBadTypeRows = vBadType;
-    auto colLeft = NewCollection<CTransaction>();
-    for (size_t j = 0; j < vSources.size(); ++j) {
-      if (!vSourceUsed[j]) colLeft->Add(vSources[j]);
-    }
+    TComparison c = StartComparison(*colBreakdown, *colSource, *colAccounts);
+    PairRows(c, colKept);
+    FindEdits(c);
+    MergeAdjustmentSides(c);
+    auto colChanged = RecordsToWrite(c, vKeptOf);
+    std::sort(c.vUnmatched.begin(), c.vUnmatched.end());
+    std::sort(c.vBadType.begin(), c.vBadType.end());
+    if (pvUnmatchedRows) *pvUnmatchedRows = c.vUnmatched;
+    if (pvBadTypeRows) *pvBadTypeRows = c.vBadType;
     colBreakdown = colChanged;
-    colSource = colLeft;
+    colSource = UnpairedSources(c);
   });
   if (bStatus) IgnoreErrors([] { gxlApp->SetStatusBar(platform::Variant(false)); });
   if (!bOK) vKeptOf.clear();

@@ -10,10 +10,11 @@
 // A field counts as edited only when the user changed it on the Breakdown since then, and
 // only edited fields are written: every other field keeps what the book holds now, so a
 // transaction changed in the book after the Breakdown was made is not overwritten by the
-// Breakdown's older copy. A field edited on the sheet that the book has changed since to
-// another value is a conflict, and such a row is not written but reported. The two sides
-// of an adjustment are one row of the Adjustments sheet: their shared edits (date, amount,
-// period, description, highlighter) are merged, each side keeps its own category.
+// Breakdown's older copy. A field edited on the sheet that the book has changed since is
+// an edit like any other: the user is asked about the row, and Yes writes the sheet's
+// value. The two sides of an adjustment are one row of the Adjustments sheet: their
+// shared edits (date, amount, period, description, highlighter) are merged, each side
+// keeps its own category, and neither has a type or comments of its own to edit.
 // Rows are paired with their built values and with the book's
 // transactions by ID and account name; where several share them (the two sides of an
 // adjustment) the best match decides — all compared fields, then the category, then the
@@ -56,10 +57,10 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 // caller brings up to date once the record is written (BDKeptRowWritten). The edits that
 // cannot be written and must be named go to the sheet rows (ascending) of
 // pvUnmatchedRows, when given: rows whose transaction is no longer among colSource
-// (recategorised or removed in the book) and rows in conflict with the book or with the
-// other side of their adjustment; and of pvBadTypeRows: edited rows whose type is none of
-// the three, or on an adjustment side another than "Accrual". False after a logged
-// failure (an Esc interrupt answered Yes among them).
+// (recategorised or removed in the book) and the sides of an adjustment that edit one
+// field to different values; and of pvBadTypeRows: edited rows of a transaction whose
+// type is none of the three. False after a logged failure (an Esc interrupt answered Yes
+// among them).
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<std::shared_ptr<CTransaction>>& vKeptOf,

@@ -250,14 +250,45 @@ TEST(BreakdownChanges, AFieldChangedAgainstTheSourceWithoutBuiltValues) {
   }
 }
 
-TEST(BreakdownChanges, CommentsTypedOnAnAdjustmentSideAreIgnored) {
-  auto src = Trn("A1", 3, "Food", -5, 8, true);
-  auto row = Row(*src, "<Adj>", 7);
-  row->sComments = "typed";
-  auto colRows = Col(row);
-  auto colSource = Col(src);
-  ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts()));
-  EXPECT_EQ(colRows->Count(), 0);
+// The Adjustments sheet holds no type and no comments: typed on an adjustment side they
+// are no edit, named nowhere, and the side's other edits are written all the same.
+TEST(BreakdownChanges, TypeAndCommentsTypedOnAnAdjustmentSideAreIgnored) {
+  struct Case {
+    const char* label;
+    void (*edit)(CTransaction& row);
+    bool bWritten;
+  } const kCases[] = {
+      {"comments", [](CTransaction& r) { r.sComments = "typed"; }, false},
+      {"another type", [](CTransaction& r) { r.enType = ttBankStatement; }, false},
+      {"type cleared", [](CTransaction& r) { r.enType = 0; }, false},
+      {"another type and the amount",
+       [](CTransaction& r) {
+         r.enType = ttUncleared;
+         r.dAmount = -6;
+       },
+       true},
+  };
+  for (const Case& c : kCases) {
+    for (bool bKept : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (bKept ? ", built values kept" : ""));
+      auto src = Trn("A1", 3, "Food", -5, 8, true);
+      auto colKept = bKept ? Col(Row(*src, "<Adj>", 7)) : nullptr;
+      auto row = Row(*src, "<Adj>", 7);
+      c.edit(*row);
+      auto colRows = Col(row);
+      auto colSource = Col(src);
+      std::vector<std::shared_ptr<CTransaction>> vKeptOf;
+      std::vector<long> vUnmatched, vBadType;
+      ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf, &vUnmatched, &vBadType));
+      EXPECT_EQ(vBadType, std::vector<long>{});
+      EXPECT_EQ(vUnmatched, std::vector<long>{});
+      ASSERT_EQ(colRows->Count(), c.bWritten ? 1 : 0);
+      if (c.bWritten) {
+        EXPECT_EQ(colRows->Item(1)->dAmount, -6);
+        EXPECT_EQ(colRows->Item(1)->enType, ttAccrual) << "the book's own type";
+      }
+    }
+  }
 }
 
 // The two sides of an adjustment: -5 Food (minus side), +5 Rent (plus side), in that order
@@ -364,7 +395,8 @@ TEST(BreakdownChanges, AnEditThatTheBookAlreadyHoldsIsNotWrittenAgain) {
 // A category replaced in the book is replaced on its open Breakdowns too, where it differs
 // from the built values without being the user's edit; the book may have changed the row
 // since (here its period). Only a field the user changed on the sheet, which the book does
-// not hold, makes the row one to write.
+// not hold, makes the row one to write, whatever the book holds in it now; the book's
+// change of another field stays.
 TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
   struct Case {
     const char* label;
@@ -377,6 +409,7 @@ TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
       {"replaced by Unallocated, shown empty", "", "Unallocated", false, false},
       {"replaced, and a description typed", "Rent", "Rent", true, true},
       {"the user's own category", "Rent", "Salary", false, true},
+      {"the user's own category, the book's another since", "Rent", "Travel", false, true},
   };
   for (const Case& c : kCases) {
     auto src = Trn("A1", 3, "Salary", 15, 7);
@@ -389,8 +422,14 @@ TEST(BreakdownChanges, ADifferenceFromTheBuiltValuesThatTheBookHoldsIsNoEdit) {
     auto colRows = Col(row);
     auto colSource = Col(src);
     std::vector<std::shared_ptr<CTransaction>> vKeptOf;
-    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf)) << c.label;
-    EXPECT_EQ(colRows->Count(), c.bChanged ? 1 : 0) << c.label;
+    std::vector<long> vUnmatched;
+    ASSERT_TRUE(bBDProcessTrnForDif(colRows, colSource, Accounts(), colKept, vKeptOf, &vUnmatched)) << c.label;
+    EXPECT_EQ(vUnmatched, std::vector<long>{}) << c.label;
+    ASSERT_EQ(colRows->Count(), c.bChanged ? 1 : 0) << c.label;
+    if (c.bChanged) {
+      EXPECT_EQ(colRows->Item(1)->sCategory, c.sRowCategory) << c.label;
+      EXPECT_EQ(colRows->Item(1)->sPeriod(), "2026 Mar") << c.label << ": the book's period";
+    }
   }
 }
 

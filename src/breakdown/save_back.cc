@@ -61,9 +61,9 @@ std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::strin
          "' are not valid values, so these rows are not saved back.";
 }
 
-// Rows edited on the Breakdown whose transaction the book no longer holds as the sheet
-// showed it: moved to another category or removed since, or an edited field changed
-// since (also by another sheet of this run, or by the other side of an adjustment).
+// Rows edited on the Breakdown that cannot be written: their transaction was moved to
+// another category or removed since, or the two sides of their adjustment edit one field
+// to different values.
 std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sBook) {
   std::string sList;
   for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
@@ -197,8 +197,8 @@ TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Wor
   return changes;
 }
 
-// Names the rows whose edits cannot be written: their transaction left the sheet's filter
-// or changed since where they were edited.
+// Names the rows whose edits cannot be written: their transaction left the sheet's filter,
+// or their adjustment's sides disagree.
 void NameUnsavableRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws, const TSheetChanges& changes) {
   if (changes.vUnsavableRows.empty()) return;
   s.bInvalidFound = true;

@@ -5,8 +5,9 @@
 //
 // Only a never-saved workbook carrying setIsVelmoraBreakdown is a Breakdown; any other
 // workbook is left alone. Only the Breakdown workbook's saved state is ever set, never
-// the book's. A transaction is written at most once in a run, whichever sheets list it.
-// Rows whose date or amount is not a value are named to the user and never written.
+// the book's. A transaction listed on several sheets is offered on each: a field edited
+// on both is written from each sheet answered Yes, the later over the earlier. Rows whose
+// date or amount is not a value are named to the user and never written.
 //
 // Not thread-safe.
 #pragma once

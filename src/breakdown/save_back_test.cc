@@ -258,7 +258,7 @@ TEST_F(SaveBackTest, EachModeAndAnswerEndsAsTheHostExpects) {
   }
 }
 
-TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndATransactionOnlyOnce) {
+TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndEachSheetAsItIsAnswered) {
   // The book changes after the Breakdown was built; the Breakdown's older copy stays unsaved.
   const long lVisa = Row("Visa", -25), lRent = Row("Current", -100);
   const std::string sVisa = IdOf(lVisa), sRent = IdOf(lRent);
@@ -276,20 +276,17 @@ TEST_F(SaveBackTest, OnlyRowsEditedOnTheBreakdownAreWrittenAndATransactionOnlyOn
   auto second = ws_;
   const long lSecond = Row("Current", -100, second);
   Edit(lSecond, p_.lCommentsColumn, Variant("second"), second);
-  // The second sheet's edit of the transaction just written is named, not dropped, and
-  // the workbook keeps it as unsaved.
-  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes)
-      .ExpectMsgBox(
-          platform::MsgBoxExpectation{.text = "The transaction in row " + std::to_string(lSecond) + " of '" +
-                                              second->Name() + "' has changed in '" + book_->Name() +
-                                              "' since this Breakdown showed it, so this row is not saved back.",
-                                      .answer = platform::kVbOK,
-                                      .style = 48});
+  // The second sheet's edit of the transaction the first sheet just wrote is asked about
+  // like any edit; answered Yes, it is written over the first, and Undo takes back the
+  // second sheet's write only.
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes).ExpectMsgBoxContaining(kOne, platform::kVbYes);
   Save(2);
   Ui().Finish();
-  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("first"));
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("second"));
   EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColDescription), Variant("changed in the book"));
-  EXPECT_FALSE(wkb_->Saved());
+  EXPECT_TRUE(wkb_->Saved());
+  User().Undo();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColComments), Variant("first"));
 }
 
 // An edit is either saved back or named: a Type typed in another letter case is read as
@@ -496,16 +493,36 @@ const EditCase kEditCases[] = {
      {},
      {{&TASSheetParams::lColType, Variant("Bank statement")}},
      false},
-    {"a field the book changed since to another value is named",
+    {"a field the book changed since to another value is written after Yes",
      [](SaveBackEdits& t) {
        t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColAmount, Variant(-30.0));
+       t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColComments, Variant("typed in the book"));
        t.Edit(t.visa, t.p_.lAmountColumn, Variant(-40.0));
-       t.ExpectNamed("changed", {t.visa});
+       t.Yes(kOne);
        t.Save(2);
      },
      {},
-     {{&TASSheetParams::lColAmount, Variant(-30.0)}},
-     false},
+     {{&TASSheetParams::lColAmount, Variant(-40.0)}, {&TASSheetParams::lColComments, Variant("typed in the book")}},
+     true},
+    {"an adjustment side's type is no edit, its amount is",
+     [](SaveBackEdits& t) {
+       t.Edit(t.plus, t.p_.lTypeColumn, Variant("Bank statement"));
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Yes(kOne);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(15.0)}},
+     {},
+     true},
+    {"an adjustment side's type cleared alone is no edit",
+     [](SaveBackEdits& t) {
+       t.Edit(t.minus, t.p_.lTypeColumn, Variant());
+       t.Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(10.0)}},
+     {},
+     true},
     {"the two sides edit the amount to different values",
      [](SaveBackEdits& t) {
        t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));

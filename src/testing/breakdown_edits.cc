@@ -137,9 +137,23 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
                            std::vector<std::string>& failures) {
   if (seen_.empty() || !EverySheetWritten(shown)) return;
   const auto named = NamedRows(shown);
+  // A field of one transaction edited on two sheets is written from each sheet in turn,
+  // each after its own question: the book keeps the last, and the edits it overwrote are
+  // no longer the user's. An adjustment's two category cells are the two sides' own.
+  std::set<std::tuple<std::string, std::string, int>> written;
+  std::vector<std::pair<const Seen*, std::string>> missing;
+  auto target = [](const Seen& s) {
+    return std::make_tuple(s.account == "<Adj>" ? s.account : s.source, s.id, s.field);
+  };
   for (const Seen& s : seen_) {
     if (named.count({s.cell.sheet, s.cell.row})) continue;  // named: still an edit to save
     const bool adjustment = s.account == "<Adj>";
+    // An adjustment side's type and comments are not its own: the Adjustments sheet holds
+    // neither, so typing them is no edit.
+    if (adjustment && (s.field == kType || s.field == kComments)) {
+      edits_.erase(s.cell);
+      continue;
+    }
     const auto ws = adjustment ? book.FindWorksheetByCodeName("wksAdjustments") : book.FindWorksheet(s.source);
     const std::string where = fmt::format("the edit '{}' in row {} column {} of '{}'", sFromVariant(s.value, false),
                                           s.cell.row, s.cell.column, s.cell.sheet);
@@ -185,11 +199,6 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
     }
     bool found = false;
     std::string held;
-    if (adjustment && s.field == kComments) continue;  // comments on an adjustment side are not its own
-    if (adjustment && s.field == kType) {
-      found = platform::EqualsIgnoringCase(Text(s.value), "Accrual");
-      held = "an adjustment";
-    }
     for (long column : columns) {
       const platform::Variant v = ws->Cells(static_cast<int>(row), static_cast<int>(column)).Value();
       held += (held.empty() ? "" : " / ") + sFromVariant(v, false);
@@ -210,8 +219,16 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
     }
     if (found) {
       edits_.erase(s.cell);
+      if (!(adjustment && s.field == kCategory)) written.insert(target(s));
     } else {
-      failures.push_back(where + " was not named, and the book holds '" + held + "' (" + s.id + ")");
+      missing.emplace_back(&s, where + " was not named, and the book holds '" + held + "' (" + s.id + ")");
+    }
+  }
+  for (const auto& [s, failure] : missing) {
+    if (written.count(target(*s))) {
+      edits_.erase(s->cell);
+    } else {
+      failures.push_back(failure);
     }
   }
   seen_.clear();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -150,9 +151,15 @@ struct ElementPlace {
   RaiseReadError(fmt::format("Empty element {} in line {}", element.name, LineAt(text, element.tag)));
 }
 
-bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-         c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsNameCharacter(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// A name the parser takes for an element's name.
+bool IsElementName(std::string_view name) {
+  return !name.empty() && IsNameStart(name.front()) && std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
 
 // The elements the converted text leaves open, as the parser will meet them. An SGML
@@ -170,9 +177,7 @@ class OpenElements {
   void Start(std::string_view tag, size_t offset, size_t transaction) {
     if (!tracking_ || tag.ends_with('/') || tag.starts_with('!') || tag.starts_with('?')) return;
     std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n"));
-    const bool starts_well = !name.empty() && !(name.front() >= '0' && name.front() <= '9') && name.front() != '.' &&
-                             name.front() != '-';
-    if (!starts_well || !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+    if (!IsElementName(name)) {
       tracking_ = false;
       return;
     }

@@ -144,7 +144,8 @@ TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
     const char* outcome;  // "read", or the reason the file is refused with
   } const kCases[] = {
       {"nothing empty", "", "", "read"},
-      {"an empty TRNTYPE", "<TRNTYPE>DEBIT", "<TRNTYPE>", "Empty element TRNTYPE in the transaction that begins in line 7"},
+      {"an empty TRNTYPE", "<TRNTYPE>DEBIT", "<TRNTYPE>",
+       "Empty element TRNTYPE in the transaction that begins in line 7"},
       {"an empty ACCTID", "<ACCTID>2", "<ACCTID>", "Empty element ACCTID in line 5"},
       {"an empty DTEND before a line end", "<DTEND>20240131", "<DTEND>", "Empty element DTEND in line 6"},
       {"an empty BALAMT", "<BALAMT>1", "<BALAMT>", "Empty element BALAMT in line 8"},

@@ -2,10 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -132,6 +134,79 @@ long LineAt(std::string_view text, size_t offset) {
   return line;
 }
 
+// An element of the text, named with where it is: the line its transaction begins in
+// when it lies in one (the user finds a transaction more easily than a line), its own
+// line otherwise.
+struct ElementPlace {
+  std::string_view name;
+  size_t tag;          // where its start tag begins
+  size_t transaction;  // where the STMTTRN it lies in begins; npos outside one
+};
+
+[[noreturn]] void RaiseEmptyElement(std::string_view text, const ElementPlace& element) {
+  if (element.transaction != std::string_view::npos) {
+    RaiseReadError(fmt::format("Empty element {} in the transaction that begins in line {}", element.name,
+                               LineAt(text, element.transaction)));
+  }
+  RaiseReadError(fmt::format("Empty element {} in line {}", element.name, LineAt(text, element.tag)));
+}
+
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsNameCharacter(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// A name the parser takes for an element's name.
+bool IsElementName(std::string_view name) {
+  return !name.empty() && IsNameStart(name.front()) && std::all_of(name.begin(), name.end(), IsNameCharacter);
+}
+
+// The elements the converted text leaves open, as the parser will meet them. An SGML
+// element with neither a value nor an end tag stays open, and the end tag of the element
+// around it then fails to parse with a reason ("Start-end tags mismatch") that names
+// neither; met here, that end tag names the element left open. At the first tag the
+// parser will refuse for another reason the tracking stops, and the parser's reason
+// stands.
+class OpenElements {
+ public:
+  explicit OpenElements(size_t root) { open_.push_back({"OFX", root, std::string_view::npos}); }
+
+  // A start tag (what lies between "<" and ">"). An empty-element tag, a comment, a
+  // declaration or a processing instruction opens nothing.
+  void Start(std::string_view tag, size_t offset, size_t transaction) {
+    if (!tracking_ || tag.ends_with('/') || tag.starts_with('!') || tag.starts_with('?')) return;
+    std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n"));
+    if (!IsElementName(name)) {
+      tracking_ = false;
+      return;
+    }
+    open_.push_back({name, offset, transaction});
+  }
+
+  // An end tag named `name`, the text's own or one the conversion writes after a value.
+  // Returns the outermost element it leaves open inside the element it ends, if any.
+  const ElementPlace* End(std::string_view name) {
+    if (!tracking_) return nullptr;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' || name.back() == '\n')) {
+      name.remove_suffix(1);
+    }
+    if (!open_.empty() && open_.back().name == name) {
+      open_.pop_back();
+      return nullptr;
+    }
+    for (size_t i = open_.size(); i-- > 0;) {
+      if (open_[i].name == name) return &open_[i + 1];
+    }
+    tracking_ = false;
+    return nullptr;
+  }
+
+ private:
+  std::vector<ElementPlace> open_;
+  bool tracking_ = true;
+};
+
 }  // namespace
 
 void CreateXMLFromOFX(std::string& text) {
@@ -148,6 +223,7 @@ void CreateXMLFromOFX(std::string& text) {
   bool previous_opens = true;                   // the previous tag opens an element (is no end tag)
   size_t transaction = std::string_view::npos;  // where the STMTTRN being read begins
   size_t scan = start + 4;                      // the ">" of "<OFX>"
+  OpenElements open_elements(start);
   while (scan + 2 < in.size()) {
     size_t open = in.find('<', scan);
     if (open == std::string_view::npos) break;
@@ -162,13 +238,11 @@ void CreateXMLFromOFX(std::string& text) {
     while (value_length > 0 && static_cast<unsigned char>(content[value_length - 1]) <= 32) --value_length;
 
     const bool closing = !name.empty() && name.front() == '/';
+    // A value of a transaction is never an aggregate: left empty, it is known at once.
     if (value_length == 0 && previous_opens && transaction != std::string_view::npos && IsTransactionValue(previous) &&
         !(closing && name.substr(1) == previous)) {
-      RaiseReadError(
-          fmt::format("Empty element {} in the transaction that begins in line {}", previous, LineAt(in, transaction)));
+      RaiseEmptyElement(in, {previous, std::string_view::npos, transaction});
     }
-    if (name == "STMTTRN") transaction = open;
-    if (name == "/STMTTRN") transaction = std::string_view::npos;
 
     std::string_view next_previous = name;
     if (value_length > 0) {
@@ -178,8 +252,16 @@ void CreateXMLFromOFX(std::string& text) {
         out += "</";
         out.append(previous);
         out += '>';
+        if (const ElementPlace* empty = open_elements.End(previous)) RaiseEmptyElement(in, *empty);
       }
     }
+    if (closing) {
+      if (const ElementPlace* empty = open_elements.End(name.substr(1))) RaiseEmptyElement(in, *empty);
+    } else {
+      open_elements.Start(name, open, transaction);
+    }
+    if (name == "STMTTRN") transaction = open;
+    if (name == "/STMTTRN") transaction = std::string_view::npos;
     size_t rest_end = close == std::string_view::npos ? in.size() : close + 1;
     out.append(in.substr(scan + 1 + value_length, rest_end - (scan + 1 + value_length)));
     previous = next_previous;

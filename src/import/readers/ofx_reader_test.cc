@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/errors.h"
 #include "import/readers/readers_test_support.h"
 #include "platform/values/conversions.h"
@@ -19,8 +21,8 @@ TEST(OFXReaderTest, SgmlValuesAreClosedWhereTheirNextTagBegins) {
        "<OFX><A><B>1</B>\r\n<C>2</C>\r\n</A></OFX>"},
       {"value closed by another element's end tag", "<OFX><T><MEMO>m</T></OFX>", "<OFX><T><MEMO>m</MEMO></T></OFX>"},
       {"value already closed stays as it is", "<OFX><NAME>n</NAME></OFX>", "<OFX><NAME>n</NAME></OFX>"},
-      {"leading blanks of a value survive", "<OFX><NAME>  a  b \t\r\n<X></OFX>",
-       "<OFX><NAME>  a  b</NAME> \t\r\n<X></OFX>"},
+      {"leading blanks of a value survive", "<OFX><NAME>  a  b \t\r\n<X/></OFX>",
+       "<OFX><NAME>  a  b</NAME> \t\r\n<X/></OFX>"},
       {"text after the last tag dropped", "<OFX></OFX>\r\ntrailing", "<OFX></OFX>"},
       {"a tag without its end runs to the end of the text", "<OFX><A>1<B", "<OFX><A>1</A><B"},
   };
@@ -118,6 +120,57 @@ TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction
   std::string xml = "<OFX><STMTTRN><NAME></NAME><MEMO>\r\n</MEMO></STMTTRN></OFX>";
   CreateXMLFromOFX(xml);
   EXPECT_EQ(xml, "<OFX><STMTTRN><NAME></NAME><MEMO>\r\n</MEMO></STMTTRN></OFX>");
+}
+
+// Any element left without a value and without an end tag stays open in the XML, and the
+// end tag around it fails to parse; the message names the element and where it is: the
+// line of its transaction, or its own line outside one. Files whose XML parses read as
+// before, and a fault of another kind keeps the parser's reason.
+TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
+  const std::string statement =
+      "OFXHEADER:100\r\n"
+      "\r\n"
+      "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1>\r\n"
+      "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS><CURDEF>EUR\r\n"
+      "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
+      "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n"
+      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</STMTTRN>\r\n"
+      "</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL>\r\n"
+      "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+  struct Case {
+    const char* label;
+    const char* written;
+    const char* instead;
+    const char* outcome;  // "read", or the reason the file is refused with
+  } const kCases[] = {
+      {"nothing empty", "", "", "read"},
+      {"an empty TRNTYPE", "<TRNTYPE>DEBIT", "<TRNTYPE>",
+       "Empty element TRNTYPE in the transaction that begins in line 7"},
+      {"an empty ACCTID", "<ACCTID>2", "<ACCTID>", "Empty element ACCTID in line 5"},
+      {"an empty DTEND before a line end", "<DTEND>20240131", "<DTEND>", "Empty element DTEND in line 6"},
+      {"an empty BALAMT", "<BALAMT>1", "<BALAMT>", "Empty element BALAMT in line 8"},
+      {"an empty element the reader does not read", "<SEVERITY>INFO", "<SEVERITY>", "Empty element SEVERITY in line 3"},
+      {"an element of blanks", "<CURDEF>EUR", "<CURDEF> \t", "Empty element CURDEF in line 4"},
+      {"the first of two empty elements", "<BANKID>1<ACCTID>2", "<BANKID><ACCTID>", "Empty element BANKID in line 5"},
+      {"an empty element closed by its own end tag", "<CURDEF>EUR", "<CURDEF></CURDEF>", "read"},
+      {"an empty-element tag", "<CURDEF>EUR", "<CURDEF/>", "read"},
+      {"an end tag of no open element", "<CODE>0", "<CODE>0</X>", "Start-end tags mismatch"},
+  };
+  for (const Case& c : kCases) {
+    std::string text = statement;
+    if (*c.written) text.replace(text.find(c.written), std::strlen(c.written), c.instead);
+    std::string outcome = "read";
+    try {
+      CreateXMLFromOFX(text);
+      ReadXMLStatement(text);
+    } catch (const AccountsError& e) {
+      outcome = e.Number() == glUSER_ERROR ? e.Description() : "error " + std::to_string(e.Number());
+    }
+    const std::string expected = std::string_view(c.outcome) == "read"
+                                     ? "read"
+                                     : std::string("Error in reading the OFX file\r\n(") + c.outcome + ")";
+    EXPECT_EQ(outcome, expected) << c.label;
+  }
 }
 
 TEST(OFXReaderTest, ANulCharacterIsAReadErrorNotAnEarlyEnd) {

@@ -269,7 +269,7 @@ class QIFReading {
     statement_.colTransactions.reserve(std::count(text_.begin(), text_.end(), '^') + 1);
 
     long line_number = 1;
-    long last_field_line = 0;  // of the record being read; 0 before its first field
+    long last_field_line = 1;  // where a record that the end of the text closes ends
     while (position < text_.size()) {
       std::string_view line = sQIFReadLine(text_, position);
       ++line_number;
@@ -280,15 +280,12 @@ class QIFReading {
         if (has_amount_) Store(line_number);
         // A record without an amount leaves nothing behind for the next one.
         StartTransaction();
-        last_field_line = 0;
       } else if (HoldsField(line)) {
         last_field_line = line_number;
       }
     }
-    // A file cut off inside a record would load that record half read.
-    if (last_field_line != 0) {
-      RaiseUser("Missing '^' at the end of the transaction that ends in line " + std::to_string(last_field_line));
-    }
+    // Many programs write no "^" after the last record: the end of the text ends it.
+    if (has_amount_) Store(last_field_line);
 
     if (!pending_dates_.empty()) Confirm(true);
     if (!pending_amounts_.empty()) Confirm(false);
@@ -356,7 +353,7 @@ class QIFReading {
               std::to_string(line_number));
   }
 
-  // Blanks and control characters after the last record (an old program's end-of-file
+  // Blanks and control characters after the last field (an old program's end-of-file
   // mark) hold no field.
   static bool HoldsField(std::string_view line) {
     return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });

@@ -8,16 +8,17 @@
 // settles it; when the whole file leaves a question open the reader asks the user once
 // per question, through QIFFormatQuestions.
 //
-// Every record ends with a "^" line and must have a date and an amount to be stored; a
-// record without an amount is dropped, one without a date is an error. A second date or
-// amount in one record, or a file that ends inside a record, is an error too: a missing
-// "^" must not let one transaction take another's place. Errors raise AccountsError:
-// glUSER_ERROR with the user's message (not a QIF file, invalid date or amount with its
-// line, a record without its end, a line longer than a cell), glUSER_INTERRUPT when the
-// user cancels a question, and
-// glHANDLED_ERROR when the questions' bConfirmDate reports a failure it has handled itself;
-// nothing is handed back then. The command's bReadQIFStatement (import/statement_readers.h)
-// is the procedure with the error frame around ReadQIFStatement.
+// A record ends at a "^" line, the last one also at the end of the text, and must have a
+// date and an amount to be stored; a record without an amount is dropped, one without a
+// date is an error. Lines of other codes (an !Option or a second !Type line after the last
+// record) are not read. A second date or amount in one record is an error too: a missing
+// "^" between two records must not let one transaction take the other's place. Errors
+// raise AccountsError: glUSER_ERROR with the user's message (not a QIF file, invalid date
+// or amount with its line, a second date or amount, a line longer than a cell),
+// glUSER_INTERRUPT when the user cancels a question, and glHANDLED_ERROR when the
+// questions' bConfirmDate reports a failure it has handled itself; nothing is handed back
+// then. The command's bReadQIFStatement (import/statement_readers.h) is the procedure with
+// the error frame around ReadQIFStatement.
 //
 // Reads the current regional settings (dates written with month names, undecidable
 // amounts): not thread-safe.

@@ -170,32 +170,51 @@ TEST(QIFReaderTest, TextThatIsNotWhollyAnAmountIsRefused) {
   EXPECT_EQ(Refusal("!Type:Bank\nD1/2/2024\nT12abc\n^\n"), "Invalid amount '12abc' in line 3");
 }
 
-// A record ends at its "^" line: a record without one would run into the next, whose
-// date and amount took the place of its own, and a file cut off inside its last record
-// would load that record half read.
-TEST(QIFReaderTest, ARecordWithoutItsEndIsRefusedNamingTheLine) {
+// What the reader makes of the text: the amounts and payees it stores, in file order
+// ("-23.5 BOOK SHOP | -1 NEXT"), or the message it refuses the text with.
+std::string Outcome(const std::string& text) {
+  testing::RecordingQuestions questions;
+  try {
+    ImportedStatement statement = ReadQIFStatement(text, questions);
+    std::string stored;
+    for (auto t = statement.colTransactions.rbegin(); t != statement.colTransactions.rend(); ++t) {
+      stored += (stored.empty() ? "" : " | ") + platform::FormatInvariant(t->dAmount) + " " + t->sName;
+    }
+    return stored.empty() ? "nothing stored" : stored;
+  } catch (const AccountsError& e) {
+    return e.Number() == glUSER_ERROR ? e.Description() : "error " + std::to_string(e.Number());
+  }
+}
+
+// A record ends at its "^" line, and the last one also at the end of the text: many
+// programs write no "^" after it, and some end the file with an option or header line,
+// which is no field of a transaction. A second date or amount in one record, though,
+// means a "^" is missing between two transactions, and one would take the other's place.
+TEST(QIFReaderTest, TheEndOfTheTextEndsTheLastRecord) {
+  const std::string first = "!Type:Bank\nD01/14/2026\nT-23.50\nPBOOK SHOP\n^\n";
+  const std::string last = "D01/15/2026\nT-1.00\nPNEXT";
   struct Case {
     const char* label;
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string outcome;
   } const kCases[] = {
-      {"a second date", "!Type:Bank\nD01/14/2026\nT-23.50\nPBOOK SHOP\nD01/15/2026\nT-1.00\nPNEXT\n^\n",
+      {"the last \"^\" missing", first + last, "-23.5 BOOK SHOP | -1 NEXT"},
+      {"the last \"^\" missing, a line end after it", first + last + "\r\n", "-23.5 BOOK SHOP | -1 NEXT"},
+      {"the last \"^\" missing, an option line after it", first + last + "\n!Option:AutoSwitch\n",
+       "-23.5 BOOK SHOP | -1 NEXT"},
+      {"an option line after the last \"^\"", first + "!Option:AutoSwitch\n", "-23.5 BOOK SHOP"},
+      {"a type line with no records after the last \"^\"", first + "!Type:Bank\n", "-23.5 BOOK SHOP"},
+      {"empty lines after the last \"^\"", first + "\r\n\r\n", "-23.5 BOOK SHOP"},
+      {"blanks and an end-of-file mark after the last \"^\"", first + "  \t\n\x1A", "-23.5 BOOK SHOP"},
+      {"a last record without an amount", first + "D01/15/2026\r\n\r\n", "-23.5 BOOK SHOP"},
+      {"a last record without a date", first + "T-1.00\nPNEXT\n",
+       "Missing date in the transaction that ends in line 7"},
+      {"a second date in one record", "!Type:Bank\nD01/14/2026\nT-23.50\nPBOOK SHOP\n" + last + "\n^\n",
        "Second date '01/15/2026' in one transaction in line 5"},
-      {"a second amount", "!Type:Bank\nD01/14/2026\nT-23.50\nT-1.00\n^\n",
+      {"a second amount in one record", "!Type:Bank\nD01/14/2026\nT-23.50\nT-1.00\n^\n",
        "Second amount '-1.00' in one transaction in line 4"},
-      {"cut off after its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\nT-1.00\nPNEXT",
-       "Missing '^' at the end of the transaction that ends in line 7"},
-      {"cut off before its amount", "!Type:Bank\nD01/14/2026\nT-23.50\n^\nD01/15/2026\r\n\r\n",
-       "Missing '^' at the end of the transaction that ends in line 5"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(Refusal(c.text), c.message) << c.label;
-  // What may follow the last "^" is no field: empty lines, blanks, an old program's end-of-file mark.
-  for (const char* ending : {"", "\n", "\r\n\r\n", "\n  \t\n", "\n\x1A"}) {
-    testing::RecordingQuestions questions;
-    ImportedStatement statement =
-        ReadQIFStatement(std::string("!Type:Bank\nD01/14/2026\nT-23.50\n^") + ending, questions);
-    EXPECT_EQ(statement.colTransactions.size(), 1u) << ::testing::PrintToString(ending);
-  }
+  for (const Case& c : kCases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.label;
 }
 
 // A text the book would write into one cell must fit it: a line, and the description that

@@ -193,11 +193,10 @@ void DropSheetCodeNames(platform::Workbook& book) {
 }
 
 // What the user is told of a book that carries the name of an Accounts Book: its lack.
-constexpr const char* kNoAnswer = "it does not respond to macro requests";
-constexpr const char* kCodeNamesLost = "its sheets have lost the code names";
-std::string Told(const std::string& book, const char* lack) {
-  return book + " appears to be a Velmora Accounts Book, but " + lack;
-}
+// The warning about the macro keeps the system's own wording, article and all.
+constexpr const char* kNoAnswer = "an Velmora Accounts Book, but it does not respond to macro requests";
+constexpr const char* kCodeNamesLost = "a Velmora Accounts Book, but its sheets have lost the code names";
+std::string Told(const std::string& book, const char* lack) { return book + " appears to be " + lack; }
 
 // A book that carries the name of an Accounts Book is bound by its sheets' code names,
 // whether or not its macro answers; one whose sheets lost them (as a save by another

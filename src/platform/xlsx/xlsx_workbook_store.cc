@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "platform/sheets/workbook.h"
+#include "platform/system/files.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -40,6 +41,9 @@ std::optional<LockHolder> XlsxWorkbookStore::Hold(const Workbook& workbook, cons
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
   if (lock && lock->Covers(path)) return std::nullopt;
   if (std::optional<LockHolder> holder = Take(path, lock)) return holder;
+  // Only the session that holds the book may clear what a killed save of it left: a
+  // session that has it read-only could take a save under way in the holder's.
+  if (lock) RemoveStaleTemporary(path);
   Obtain(workbook).lock = std::move(lock);
   return std::nullopt;
 }

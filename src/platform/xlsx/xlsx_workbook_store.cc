@@ -26,12 +26,13 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   SaveOptions options;
   options.macro_names = MacroNames(workbook);
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
-  if (!lock || !lock->Covers(path)) {
-    if (std::optional<LockHolder> holder = Take(path, lock)) {
-      throw HostError(kErrObjectModel,
-                      fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
-                                  path, holder->Description()));
-    }
+  // A lock file removed by hand since the book was opened is put back first, unless
+  // another session has taken the book meanwhile.
+  const std::optional<LockHolder> holder = lock && lock->Covers(path) ? lock->Keep() : Take(path, lock);
+  if (holder) {
+    throw HostError(kErrObjectModel,
+                    fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
+                                path, holder->Description()));
   }
   WriteWorkbookFile(workbook, path, options);
   Obtain(workbook).lock = std::move(lock);  // the file it was saved under before is let go

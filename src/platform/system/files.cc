@@ -186,6 +186,7 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes) {
     ::unlink(plan.temporary.c_str());
     throw;
   }
+  SyncFolder(FolderOf(plan.target));
 }
 
 std::string FileBehindLinks(std::string path) {
@@ -306,6 +307,12 @@ std::string ThisHostName() {
     return std::string(name);
   }();
   return host;
+}
+
+void SyncFolder(const std::string& folder) {
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Ignored: see the header; the rename itself has been made either way.
+  if (directory.get() >= 0) (void)::fsync(directory.get());
 }
 
 bool FileExists(const std::string& path) {

@@ -58,6 +58,7 @@ std::string ReadFileText(const std::string& path);
 // Writes `bytes` as the whole new content of the file, through a temporary file beside it
 // and a rename, so that a reader sees either the old or the new content. The file is
 // replaced as PlanFileReplacement says: a read-only file raises 70 "Permission denied".
+// The folder is synced after the rename (SyncFolder).
 void ReplaceFileContent(const std::string& path, std::string_view bytes);
 
 // How a save replaces the file at `path` without disturbing what the user set on it: a
@@ -103,6 +104,12 @@ bool ProcessIsRunning(long pid);
 // The name of this machine, as locks and temporary files name it: "localhost" when it has
 // none.
 std::string ThisHostName();
+
+// Asks that what was last renamed or removed in `folder` reach the disk, so that a file
+// renamed into place survives a power cut under its new name. A failure is not raised:
+// the file's own content is on the disk already, and some file systems cannot sync a
+// folder at all.
+void SyncFolder(const std::string& folder);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);

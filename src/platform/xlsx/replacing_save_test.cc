@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
@@ -126,6 +128,36 @@ TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedOnlyByTheSessionTh
     for (const std::string& file : foreign) EXPECT_TRUE(fs::exists(file)) << file;
     fs::remove(lock);
   }
+}
+
+// A save reaches the disk whole before its rename, and the rename reaches it after: the
+// folder is synced once the file has its name.
+TEST(ReplacingSaveTest, TheFolderIsSyncedAfterTheRename) {
+  class RecordingFiles : public xlsx::FileOperations {
+   public:
+    std::vector<std::string> steps;
+    bool Sync(int fd) override {
+      steps.push_back("sync the file");
+      return FileOperations::Sync(fd);
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+      steps.push_back("rename");
+      return FileOperations::Rename(from, to);
+    }
+    void SyncFolder(const std::string& folder) override {
+      steps.push_back("sync " + folder);
+      FileOperations::SyncFolder(folder);
+    }
+  };
+  TempFolder folder;
+  const std::string path = folder / "book.xlsx";
+  RecordingFiles files;
+  {
+    xlsx::ScopedFileOperations scoped(files);
+    SaveWorkbook(*BookSaying("new"), path);
+  }
+  EXPECT_EQ(files.steps, (std::vector<std::string>{"sync the file", "rename", "sync " + folder.path()}));
+  EXPECT_EQ(FirstCell(path), Variant("new"));
 }
 
 // Two processes that save one book over and over never take each other's temporary

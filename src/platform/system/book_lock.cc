@@ -2,19 +2,23 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "platform/system/files.h"
-#include "platform/values/host_error.h"
 
 namespace platform {
 namespace {
@@ -42,53 +46,171 @@ std::string UserName() {
   return std::to_string(::geteuid());
 }
 
-std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
-}
+// A descriptor closed when it goes out of scope, unless it is let go.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(OpenFile&& other) noexcept : fd_(other.Release()) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
 
-// The holder a lock file names; none when it is missing or does not read as a lock.
-std::optional<LockHolder> ReadLock(const std::string& lock_path) {
-  RegularFileRead read;
-  try {
-    read = ReadRegularFile(lock_path, 4096);
-  } catch (const HostError&) {
-    return std::nullopt;
-  }
-  if (read.outcome != RegularFileRead::Outcome::kRead) return std::nullopt;
+ private:
+  int fd_;
+};
+
+// No lock this program writes comes near this size.
+constexpr size_t kMostLockBytes = 4096;
+
+// The holder a lock's text names; none when it does not read as a lock.
+std::optional<LockHolder> ParseLock(const std::string& text) {
+  constexpr size_t kMostPidDigits = 9;
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = read.bytes.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(read.bytes.substr(start, end - start));
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
   }
-  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() || lines[2].size() > 9 ||
-      lines[2].find_first_not_of("0123456789") != std::string::npos) {
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() ||
+      lines[2].size() > kMostPidDigits || lines[2].find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   return LockHolder{lines[0], lines[1], std::stol(lines[2])};
 }
 
-// Whether the session a lock names may still be editing the book.
-bool StillRunning(const LockHolder& holder, const LockHolder& me) {
-  if (holder.host != me.host) return true;  // no process of another machine can be asked after
-  // This process holds no such lock (HeldHere was asked first): an earlier one had its id.
-  if (holder.pid == me.pid) return false;
-  return ProcessIsRunning(holder.pid);
+// The holder the lock file open at `fd` names.
+std::optional<LockHolder> ReadLock(int fd) {
+  std::string text(kMostLockBytes + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t count = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<size_t>(count);
+  }
+  if (got > kMostLockBytes) return std::nullopt;
+  text.resize(got);
+  return ParseLock(text);
 }
 
-bool WriteNewFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = true;
-  while (written && !text.empty()) {
+// Whether the file open at `fd` is the one named `path` now.
+bool IsNamed(int fd, const std::string& path) {
+  struct stat open_file, named;
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Takes the advisory lock of the file open at `fd` without waiting; false, with errno,
+// when it cannot be had.
+bool LockExclusively(int fd) {
+  int result;
+  do result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
     const ssize_t count = ::write(fd, text.data(), text.size());
     if (count < 0 && errno == EINTR) continue;
-    written = count > 0;
-    if (written) text.remove_prefix(static_cast<size_t>(count));
+    if (count <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(count));
   }
-  if (::close(fd) != 0) written = false;
-  if (!written) ::unlink(path.c_str());
-  return written;
+  return true;
+}
+
+// A new lock file at `path` naming `me`, written whole and advisory-locked before any
+// other session can meet it under the lock's name; -1 when it cannot be made.
+int MakeLockFile(const std::string& path, const LockHolder& me) {
+  // Readable by every user, whatever the umask: another user's session tests the lock
+  // through it.
+  constexpr mode_t kLockMode = 0644;
+  OpenFile file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
+  if (file.get() < 0) return -1;
+  if (::fchmod(file.get(), kLockMode) != 0 || !WriteAll(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) ||
+      !LockExclusively(file.get())) {
+    ::unlink(path.c_str());
+    return -1;
+  }
+  return file.Release();
+}
+
+// What one try at the lock of a book found.
+struct Try {
+  enum class Outcome {
+    kTaken,       // `lock` is open on the lock file in place, holding its advisory lock
+    kHeld,        // `holder` holds the book
+    kUnlockable,  // the folder or its file system cannot keep a lock
+    kChanging,    // another session is putting a lock in place or removing one: try again
+  };
+  Outcome outcome;
+  OpenFile lock{-1};
+  std::optional<LockHolder> holder;  // also who a changing lock names, when it reads
+};
+
+Try Found(Try::Outcome outcome, std::optional<LockHolder> holder = std::nullopt) {
+  return Try{outcome, OpenFile(-1), std::move(holder)};
+}
+
+// One try at the lock file `lock_path` of the book file `book` (links followed).
+Try TryLock(const std::string& book, const std::string& lock_path, const LockHolder& me) {
+  const std::string temporary = UniqueTemporaryBeside(book);
+  OpenFile mine(MakeLockFile(temporary, me));
+  if (mine.get() < 0) return Found(Try::Outcome::kUnlockable);
+  // The temporary name goes on every way out; the file itself stays under the lock's name
+  // when it was put there.
+  struct RemoveName {
+    const std::string& path;
+    ~RemoveName() { ::unlink(path.c_str()); }
+  } remove_name{temporary};
+  // The link fails when a lock is there already.
+  if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}};
+  if (errno != EEXIST) return Found(Try::Outcome::kUnlockable);
+
+  OpenFile theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (theirs.get() < 0) return Found(errno == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
+  if (!IsRegularFile(theirs.get())) return Found(Try::Outcome::kUnlockable);
+  const bool left = LockExclusively(theirs.get());
+  if (!left && errno != EWOULDBLOCK) return Found(Try::Outcome::kUnlockable);
+  std::optional<LockHolder> holder = ReadLock(theirs.get());
+  if (!IsNamed(theirs.get(), lock_path)) return Found(Try::Outcome::kChanging, std::move(holder));
+  if (!left) {
+    // A live process holds it. Its text names that process, unless the process is this
+    // very moment replacing a lock its owner left, which then still names the owner.
+    if (holder && (holder->host != me.host || ProcessIsRunning(holder->pid)))
+      return Found(Try::Outcome::kHeld, std::move(holder));
+    return Found(Try::Outcome::kChanging, std::move(holder));
+  }
+  // No process of this machine can be asked after one of another.
+  if (holder && holder->host != me.host) return Found(Try::Outcome::kHeld, std::move(holder));
+  // A lock its owner left: replaced in one step, never removed first. The advisory lock
+  // taken on it above keeps every other session from replacing it too.
+  if (::rename(temporary.c_str(), lock_path.c_str()) != 0) return Found(Try::Outcome::kUnlockable);
+  return Try{Try::Outcome::kTaken, std::move(mine), {}};
+}
+
+// Tries the lock until it is not in the middle of changing hands.
+Try TakeLockFile(const std::string& book, const std::string& lock_path, const LockHolder& me) {
+  // A change takes a few system calls; one that lasts a second is no change of this
+  // program's, and the lock is taken as what it names.
+  constexpr int kMostTries = 1000;
+  constexpr auto kPause = std::chrono::milliseconds(1);
+  for (int tries = 1;; ++tries) {
+    Try found = TryLock(book, lock_path, me);
+    if (found.outcome != Try::Outcome::kChanging) return found;
+    if (tries == kMostTries) {
+      found.outcome = found.holder ? Try::Outcome::kHeld : Try::Outcome::kUnlockable;
+      return found;
+    }
+    std::this_thread::sleep_for(kPause);
+  }
 }
 
 }  // namespace
@@ -100,8 +222,7 @@ std::string LockHolder::Description() const {
 
 LockHolder ThisSession() {
   static const std::string user = UserName();
-  static const std::string host = HostName();
-  return LockHolder{user, host, static_cast<long>(::getpid())};
+  return LockHolder{user, ThisHostName(), static_cast<long>(::getpid())};
 }
 
 std::string BookLock::LockPathOf(const std::string& path) {
@@ -117,35 +238,42 @@ BookLock::Attempt BookLock::Take(const std::string& path) {
     attempt.held_by = me;
     return attempt;
   }
-  // The lock is written whole under a name of its own, then linked into place: the link
-  // fails when a lock is there already, and no reader ever meets half a lock.
-  const std::string temporary = UniqueTemporaryBeside(FileBehindLinks(path));
-  if (!WriteNewFile(temporary, fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid))) return attempt;
-  bool taken = ::link(temporary.c_str(), lock_path.c_str()) == 0;
-  if (!taken && errno == EEXIST) {
-    const std::optional<LockHolder> holder = ReadLock(lock_path);
-    if (holder && StillRunning(*holder, me)) {
-      attempt.held_by = holder;
-    } else {
-      // A lock its owner left: replaced in one step, never removed first.
-      taken = ::rename(temporary.c_str(), lock_path.c_str()) == 0;
-    }
-  }
-  ::unlink(temporary.c_str());
-  if (taken) {
+  const std::string book = FileBehindLinks(path);
+  Try found = TakeLockFile(book, lock_path, me);
+  if (found.outcome == Try::Outcome::kTaken) {
     LocksHeldHere()[lock_path] = me.pid;
-    attempt.lock.reset(new BookLock(lock_path));
+    attempt.lock.reset(new BookLock(book, lock_path, found.lock.Release()));
+  } else if (found.outcome == Try::Outcome::kHeld) {
+    attempt.held_by = std::move(found.holder);
   }
   return attempt;
 }
 
-BookLock::BookLock(std::string lock_path) : lock_path_(std::move(lock_path)) {}
+BookLock::BookLock(std::string book_path, std::string lock_path, int fd)
+    : book_path_(std::move(book_path)), lock_path_(std::move(lock_path)), fd_(fd), pid_(::getpid()) {}
 
 BookLock::~BookLock() {
-  LocksHeldHere().erase(lock_path_);
-  // A lock another session has put there since (the file was removed by hand) stays.
-  if (ReadLock(lock_path_) == ThisSession()) ::unlink(lock_path_.c_str());
+  if (pid_ == ::getpid()) {
+    LocksHeldHere().erase(lock_path_);
+    // A lock another session has put there since (the file was removed by hand) stays.
+    // The name goes before the advisory lock is let go, so that no session can have
+    // replaced the file in between.
+    if (InPlace()) ::unlink(lock_path_.c_str());
+  }
+  ::close(fd_);
 }
+
+std::optional<LockHolder> BookLock::Keep() {
+  if (InPlace()) return std::nullopt;
+  Try found = TakeLockFile(book_path_, lock_path_, ThisSession());
+  if (found.outcome == Try::Outcome::kTaken) {
+    ::close(fd_);
+    fd_ = found.lock.Release();
+  }
+  return found.outcome == Try::Outcome::kHeld ? std::move(found.holder) : std::nullopt;
+}
+
+bool BookLock::InPlace() const { return IsNamed(fd_, lock_path_); }
 
 bool BookLock::Covers(const std::string& path) const { return LockPathOf(path) == lock_path_; }
 

@@ -5,15 +5,21 @@
 // host and process id; it is made whole and put in place in one step, so no session ever
 // reads half a lock, and removed when the BookLock is destroyed.
 //
-// A lock its owner left behind is ignored and replaced: one naming this host and a
-// process id that no longer runs (or this very process, which holds no such lock: an
-// earlier process had its id), and one that does not read as a lock. A lock of another
-// host is taken as held, since no process there can be asked after.
+// The process that holds a lock keeps an advisory lock (flock) on the lock file for as
+// long as it holds the book, so that on this machine a lock is live exactly while a
+// process holds it: a lock its owner left (its process ended or was killed) is replaced,
+// as is a file that does not read as a lock, and of two sessions replacing one left lock
+// at once exactly one succeeds. The text names the holder for the question, and for the
+// other machines that share the folder: a lock of another host is taken as held, since
+// no process there can be asked after.
+//
+// A lock file removed by hand while its book is open is put back when the book is saved
+// (Keep); when another session has taken the file meanwhile, that session holds it.
 //
 // Within one process a file has at most one BookLock: taking it again finds it held, as
 // another session would. A file that cannot be locked (a folder the user may not write,
-// a file system without hard links) is simply not locked, as a book on a read-only
-// medium opens for editing and only its save fails.
+// a file system without hard links or advisory locks) is simply not locked, as a book on
+// a read-only medium opens for editing and only its save fails.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
@@ -54,6 +60,10 @@ class BookLock {
   BookLock(const BookLock&) = delete;
   BookLock& operator=(const BookLock&) = delete;
 
+  // Makes sure the lock file is still this lock's, as before a save: one removed by hand
+  // is put back. The session that holds the file instead, when another took it since.
+  std::optional<LockHolder> Keep();
+
   // Whether this is the lock of the book file at `path`.
   bool Covers(const std::string& path) const;
 
@@ -61,8 +71,14 @@ class BookLock {
   static std::string LockPathOf(const std::string& path);
 
  private:
-  explicit BookLock(std::string lock_path);
+  BookLock(std::string book_path, std::string lock_path, int fd);
+  // Whether the lock file in place is the one this lock holds.
+  bool InPlace() const;
+
+  std::string book_path_;  // the file behind any links, which the lock's temporary lies beside
   std::string lock_path_;
+  int fd_;     // open on the lock file, holding its advisory lock
+  long pid_;   // of the process that took it: a forked child has a copy, not the lock
 };
 
 }  // namespace platform

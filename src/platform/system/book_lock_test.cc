@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/system/files.h"
@@ -77,7 +80,10 @@ TEST(BookLockTest, ALockItsOwnerLeftIsReplacedAndALiveOneIsHeld) {
        true},
       {"no lock at all", "garbage", true},
       {"an empty file", "", true},
-      {"a running process of this host", "ann\n" + me.host + "\n" + std::to_string(::getppid()) + "\n", false},
+      // Only a process that holds the lock file's advisory lock holds the book: the id
+      // of a running process may have been given anew since its owner ended.
+      {"a running process of this host that holds no lock",
+       "ann\n" + me.host + "\n" + std::to_string(::getppid()) + "\n", true},
       {"another host, whose processes cannot be asked after", "ann\nfar-away\n" + std::to_string(ended) + "\n", false},
   };
   for (const Case& c : kCases) {
@@ -98,6 +104,123 @@ TEST(BookLockTest, ALockItsOwnerLeftIsReplacedAndALiveOneIsHeld) {
   TestFolder folder;
   std::ofstream(BookLock::LockPathOf(folder / "Book.xlsx")) << "ann\nfar-away\n77\n";
   EXPECT_EQ(BookLock::Take(folder / "Book.xlsx").held_by->Description(), "ann on far-away, process 77");
+}
+
+// A pipe whose every reader waits until it is closed: processes waiting on it start at
+// once.
+class Barrier {
+ public:
+  Barrier() {
+    if (::pipe(ends_) != 0) std::abort();
+  }
+  ~Barrier() {
+    Open();
+    ::close(ends_[0]);
+  }
+  void Wait() {
+    ::close(ends_[1]);
+    char none;
+    while (::read(ends_[0], &none, 1) < 0 && errno == EINTR) {
+    }
+  }
+  void Open() {
+    if (ends_[1] >= 0) ::close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2];
+};
+
+// What a process that tried to take a book's lock reports: whether it got it, and else
+// the process it found holding the book.
+struct Outcome {
+  bool taken = false;
+  long held_by = 0;
+};
+
+// Starts a process that tries to take the lock of `book` once `start` opens, reports the
+// outcome on `report` and keeps what it got until `end` opens.
+pid_t StartTaker(const std::string& book, Barrier& start, Barrier& end, int report) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  start.Wait();
+  BookLock::Attempt attempt = BookLock::Take(book);
+  const Outcome outcome{attempt.lock != nullptr, attempt.held_by ? attempt.held_by->pid : 0};
+  (void)!::write(report, &outcome, sizeof outcome);
+  end.Wait();
+  attempt.lock.reset();
+  ::_exit(0);
+}
+
+// Two sessions opening a book at the same instant over a lock its owner left: one gets the
+// book, the other finds that one holding it, every time.
+TEST(BookLockTest, OfTwoProcessesReplacingALeftLockAtOnceExactlyOneTakesTheBook) {
+  constexpr int kTrials = 200;
+  const LockHolder me = ThisSession();
+  const std::string left = me.user + "\n" + me.host + "\n" + std::to_string(EndedProcess()) + "\n";
+  TestFolder folder;
+  const std::string book = folder / "book.xlsm";
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    std::ofstream(BookLock::LockPathOf(book)) << left;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t takers[2];
+    Outcome outcomes[2];
+    {
+      Barrier start, end;
+      for (pid_t& taker : takers) taker = StartTaker(book, start, end, report[1]);
+      start.Open();
+      for (Outcome& outcome : outcomes) ASSERT_EQ(::read(report[0], &outcome, sizeof outcome), sizeof outcome);
+    }
+    for (pid_t taker : takers) ::waitpid(taker, nullptr, 0);
+    ::close(report[0]);
+    ::close(report[1]);
+    ASSERT_NE(outcomes[0].taken, outcomes[1].taken) << "both or neither took the book";
+    // The pipe does not say which child reported first: the one without the book names
+    // one of the two, and not itself.
+    const Outcome& refused = outcomes[0].taken ? outcomes[1] : outcomes[0];
+    EXPECT_TRUE(refused.held_by == takers[0] || refused.held_by == takers[1]) << refused.held_by;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the lock or a temporary file was left";
+  }
+}
+
+// A lock file removed by hand while the book is open is put back before a save, unless
+// another session has taken the book meanwhile, which then keeps it.
+TEST(BookLockTest, ALockFileRemovedByHandIsPutBackUnlessAnotherSessionTookTheBook) {
+  TestFolder folder;
+  const std::string book = folder / "Book.xlsx";
+  const std::string lock_path = BookLock::LockPathOf(book);
+  const LockHolder me = ThisSession();
+  BookLock::Attempt mine = BookLock::Take(book);
+  ASSERT_TRUE(mine.lock);
+
+  std::filesystem::remove(lock_path);
+  EXPECT_EQ(mine.lock->Keep(), std::nullopt);
+  EXPECT_EQ(ReadBinaryFile(lock_path), me.user + "\n" + me.host + "\n" + std::to_string(me.pid) + "\n");
+  EXPECT_EQ(mine.lock->Keep(), std::nullopt) << "a lock in place is kept as it is";
+
+  std::filesystem::remove(lock_path);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  Barrier start, end;
+  const pid_t other = StartTaker(book, start, end, report[1]);
+  start.Open();
+  Outcome outcome;
+  ASSERT_EQ(::read(report[0], &outcome, sizeof outcome), sizeof outcome);
+  EXPECT_TRUE(outcome.taken);
+  const std::optional<LockHolder> holder = mine.lock->Keep();
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->pid, other);
+  // Letting go of the book leaves the other session's lock in place.
+  mine.lock.reset();
+  EXPECT_TRUE(std::filesystem::exists(lock_path));
+  end.Open();
+  ::waitpid(other, nullptr, 0);
+  ::close(report[0]);
+  ::close(report[1]);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(BookLockTest, ABookInAFolderTheUserMayNotWriteIsNotLocked) {

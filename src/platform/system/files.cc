@@ -88,6 +88,12 @@ bool AppendUntilEnd(int fd, const std::string& path, std::string& bytes, size_t 
   }
 }
 
+// The folder the file at `path` lies in: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path file(path);
+  return file.has_parent_path() ? file.parent_path().string() : ".";
+}
+
 }  // namespace
 
 void AppendTextToFile(const std::string& path, std::string_view text) {
@@ -180,6 +186,7 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes) {
     ::unlink(plan.temporary.c_str());
     throw;
   }
+  SyncFolder(FolderOf(plan.target));
 }
 
 std::string FileBehindLinks(std::string path) {
@@ -199,21 +206,50 @@ namespace {
 // ".~NAME." before the parts of a temporary file's name that tell one save from another.
 std::string TemporaryPrefix(const std::filesystem::path& target) { return ".~" + target.filename().string() + "."; }
 
-// The process id a file's `name` holds when it is a temporary file's name as
-// UniqueTemporaryBeside gives it for the file whose TemporaryPrefix is `prefix`.
-std::optional<long> TemporaryOwner(const std::string& name, const std::string& prefix) {
+// This machine's name as a temporary file's name holds it: letters, digits, "-", "_" and
+// ".", so that no name of a host can reach into another folder or hide its end.
+const std::string& HostInFileNames() {
+  static const std::string host = [] {
+    std::string name = ThisHostName();
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+    return name;
+  }();
+  return host;
+}
+
+// Who wrote a temporary file: the machine and the process its name gives.
+struct TemporaryOwner {
+  std::string_view host;
+  long pid = 0;
+};
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool AllHexDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The owner a file's `name` gives when it is a temporary file's name as
+// UniqueTemporaryBeside gives it for the file whose TemporaryPrefix is `prefix`. The host
+// may hold dots, so the name is read from its end.
+std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std::string& prefix) {
   constexpr std::string_view kSuffix = ".tmp";
-  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
-  const std::string_view middle =
-      std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-  const size_t dot = middle.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot > 9 || dot + 1 == middle.size()) return std::nullopt;
-  const std::string_view pid = middle.substr(0, dot);
-  const std::string_view random = middle.substr(dot + 1);
-  if (!std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-      !std::all_of(random.begin(), random.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+  constexpr size_t kMostPidDigits = 9;
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix) || name.size() < prefix.size() + kSuffix.size())
     return std::nullopt;
-  return std::stol(std::string(pid));
+  const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  const size_t random_dot = middle.rfind('.');
+  if (random_dot == std::string_view::npos || random_dot == 0) return std::nullopt;
+  const size_t pid_dot = middle.rfind('.', random_dot - 1);
+  if (pid_dot == std::string_view::npos || pid_dot == 0) return std::nullopt;
+  const std::string_view pid = middle.substr(pid_dot + 1, random_dot - pid_dot - 1);
+  if (!AllDigits(pid) || pid.size() > kMostPidDigits || !AllHexDigits(middle.substr(random_dot + 1)))
+    return std::nullopt;
+  return TemporaryOwner{middle.substr(0, pid_dot), std::stol(std::string(pid))};
 }
 
 }  // namespace
@@ -223,7 +259,9 @@ std::string UniqueTemporaryBeside(const std::string& target) {
   // from its parent's, whose generator it copied.
   thread_local std::mt19937_64 random{std::random_device{}()};
   const std::filesystem::path file(target);
-  return (file.parent_path() / fmt::format("{}{}.{:016x}.tmp", TemporaryPrefix(file), ::getpid(), random())).string();
+  return (file.parent_path() /
+          fmt::format("{}{}.{}.{:016x}.tmp", TemporaryPrefix(file), HostInFileNames(), ::getpid(), random()))
+      .string();
 }
 
 FileReplacement PlanFileReplacement(const std::string& path) {
@@ -245,21 +283,36 @@ FileReplacement PlanFileReplacement(const std::string& path) {
 
 void RemoveStaleTemporary(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::filesystem::path folder = FolderOf(target.string());
   const std::string prefix = TemporaryPrefix(target);
   // The one name every save used before saves named their own.
   ::unlink((folder / (prefix + "tmp")).c_str());
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const std::optional<long> owner = TemporaryOwner(name, prefix);
-    if (owner && !ProcessIsRunning(*owner)) ::unlink(entry->path().c_str());
+    const std::optional<TemporaryOwner> owner = OwnerOfTemporary(name, prefix);
+    if (owner && owner->host == HostInFileNames() && !ProcessIsRunning(owner->pid)) ::unlink(entry->path().c_str());
   }
 }
 
 bool ProcessIsRunning(long pid) {
   // Signal 0 only asks: a process of another user answers EPERM, and is running.
   return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+std::string ThisHostName() {
+  static const std::string host = [] {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::string("localhost");
+    return std::string(name);
+  }();
+  return host;
+}
+
+void SyncFolder(const std::string& folder) {
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Ignored: see the header; the rename itself has been made either way.
+  if (directory.get() >= 0) (void)::fsync(directory.get());
 }
 
 bool FileExists(const std::string& path) {

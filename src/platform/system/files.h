@@ -58,6 +58,7 @@ std::string ReadFileText(const std::string& path);
 // Writes `bytes` as the whole new content of the file, through a temporary file beside it
 // and a rename, so that a reader sees either the old or the new content. The file is
 // replaced as PlanFileReplacement says: a read-only file raises 70 "Permission denied".
+// The folder is synced after the rename (SyncFolder).
 void ReplaceFileContent(const std::string& path, std::string_view bytes);
 
 // How a save replaces the file at `path` without disturbing what the user set on it: a
@@ -68,7 +69,7 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes);
 // temporary file is named after the file it replaces and the process that writes it
 // (UniqueTemporaryBeside), so that two sessions saving one file never write, rename or
 // remove each other's, and a save killed before its rename leaves a file the next save
-// or open of that file removes (RemoveStaleTemporary).
+// of that file, or the next session to take its lock, removes (RemoveStaleTemporary).
 struct FileReplacement {
   std::string target;      // the file to replace: `path` with its links followed
   std::string temporary;   // beside the target, a name no other save uses
@@ -82,19 +83,33 @@ FileReplacement PlanFileReplacement(const std::string& path);
 // loop of links is left as it is, for a save to meet as an error.
 std::string FileBehindLinks(std::string path);
 
-// A fresh name for a temporary file beside `target`: ".~NAME.PID.RANDOM.tmp", with this
-// process's id and 64 random bits in hexadecimal, so that no other process, and no other
-// call of this one, is given the same name.
+// A fresh name for a temporary file beside `target`: ".~NAME.HOST.PID.RANDOM.tmp", with
+// this machine's name (as ThisHostName gives it, any character a file name should not
+// hold made "_"), this process's id and 64 random bits in hexadecimal, so that no other
+// process, here or on another machine sharing the folder, and no other call of this one,
+// is given the same name.
 std::string UniqueTemporaryBeside(const std::string& target);
 
 // Removes the temporary files beside the file at `path` that no running save can own:
-// those whose process id names no process running on this machine, and the
-// ".~NAME.tmp" a killed save of an earlier version left. Never raises (a folder the user
-// may not write keeps them).
+// those named after this machine whose process id names no process running here, and the
+// ".~NAME.tmp" a killed save of an earlier version left. A temporary file of another
+// machine, or one whose name carries no machine (as earlier versions named them), may be
+// a save under way there, and stays. Never raises (a folder the user may not write keeps
+// them). Only the session that holds the file (its BookLock, or a save) calls this.
 void RemoveStaleTemporary(const std::string& path);
 
 // Whether the process `pid` runs on this machine (one of another user too).
 bool ProcessIsRunning(long pid);
+
+// The name of this machine, as locks and temporary files name it: "localhost" when it has
+// none.
+std::string ThisHostName();
+
+// Asks that what was last renamed or removed in `folder` reach the disk, so that a file
+// renamed into place survives a power cut under its new name. A failure is not raised:
+// the file's own content is on the disk already, and some file systems cannot sync a
+// folder at all.
+void SyncFolder(const std::string& folder);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/system/test_folder.h"
 #include "platform/system/test_product.h"
@@ -129,13 +130,17 @@ TEST_F(FilesTest, ReplaceRespectsTheFileItReplaces) {
 }
 
 // Each replacement writes a temporary file of its own, so that two sessions replacing one
-// file never write, rename or remove each other's; only the temporary files no running
-// process owns are cleared.
-TEST_F(FilesTest, TemporaryFilesAreNamedPerSaveAndOnlyThoseOfEndedProcessesAreCleared) {
+// file, on this machine or on two sharing the folder, never write, rename or remove each
+// other's; only the temporary files of this machine that no running process owns are
+// cleared.
+TEST_F(FilesTest, TemporaryFilesAreNamedPerSaveAndOnlyThoseOfEndedProcessesHereAreCleared) {
   const std::string book = folder_ / "b.xlsx";
   const std::string first = UniqueTemporaryBeside(book);
   EXPECT_NE(first, UniqueTemporaryBeside(book));
-  EXPECT_TRUE(first.starts_with(folder_ / (".~b.xlsx." + std::to_string(::getpid()) + "."))) << first;
+  const std::string host = ThisHostName();
+  constexpr std::string_view kPlainName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+  ASSERT_EQ(host.find_first_not_of(kPlainName), std::string::npos) << "a host name the file name would not hold as it is";
+  EXPECT_TRUE(first.starts_with(folder_ / (".~b.xlsx." + host + "." + std::to_string(::getpid()) + "."))) << first;
   EXPECT_TRUE(first.ends_with(".tmp")) << first;
 
   const pid_t child = ::fork();
@@ -149,11 +154,14 @@ TEST_F(FilesTest, TemporaryFilesAreNamedPerSaveAndOnlyThoseOfEndedProcessesAreCl
   };
   const Case kCases[] = {
       {"the one name every save used before", ".~b.xlsx.tmp", true},
-      {"a process that has ended", ".~b.xlsx." + ended + ".00ff.tmp", true},
-      {"this process", ".~b.xlsx." + std::to_string(::getpid()) + ".00ff.tmp", false},
-      {"a running process", ".~b.xlsx." + std::to_string(::getppid()) + ".00ff.tmp", false},
-      {"no name a save gives", ".~b.xlsx." + ended + ".notes.tmp", false},
-      {"another file's", ".~c.xlsx." + ended + ".00ff.tmp", false},
+      {"a process here that has ended", ".~b.xlsx." + host + "." + ended + ".00ff.tmp", true},
+      {"this process", ".~b.xlsx." + host + "." + std::to_string(::getpid()) + ".00ff.tmp", false},
+      {"a running process", ".~b.xlsx." + host + "." + std::to_string(::getppid()) + ".00ff.tmp", false},
+      {"another machine's, whose processes cannot be asked after", ".~b.xlsx.far.away." + ended + ".00ff.tmp",
+       false},
+      {"one without a machine, as earlier versions named them", ".~b.xlsx." + ended + ".00ff.tmp", false},
+      {"no name a save gives", ".~b.xlsx." + host + "." + ended + ".notes.tmp", false},
+      {"another file's", ".~c.xlsx." + host + "." + ended + ".00ff.tmp", false},
       {"the file itself", "b.xlsx", false},
   };
   for (const Case& c : kCases) std::ofstream(folder_ / c.name) << "x";

@@ -409,6 +409,8 @@ bool FileOperations::Rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+void FileOperations::SyncFolder(const std::string& folder) { platform::SyncFolder(folder); }
+
 void FileOperations::Remove(const std::string& path) { ::unlink(path.c_str()); }
 
 ScopedFileOperations::ScopedFileOperations(FileOperations& files) : previous_(current_file_operations) {
@@ -467,6 +469,8 @@ void PackageWriter::Commit(const std::string& path) const {
   if (!files.Sync(fd)) fail("cannot write the file to the disk", true);
   if (!files.Close(fd)) fail("cannot write the file", false);
   if (!files.Rename(temp, target.string())) fail("cannot replace the file", false);
+  // Until the folder is on the disk too, a power cut may bring back the old book.
+  files.SyncFolder(folder.string());
 }
 
 PartSink::PartSink(std::string part) : part_(std::move(part)) {}

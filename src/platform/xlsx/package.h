@@ -1,7 +1,8 @@
 // The zip package under an Office Open XML file, on libzip. PackageReader reads parts by
 // name, whole or a block at a time; PackageWriter collects parts in memory and commits
-// them to a temporary file beside the target, which is then renamed into place, so that
-// a save that fails or is killed at any step leaves the old file as it was. The target
+// them to a temporary file beside the target, which is synced, renamed into place and
+// its folder synced, so that a save that fails or is killed at any step leaves the old
+// file as it was, and a save done survives a power cut. The target
 // is replaced as PlanFileReplacement (platform/system/files.h) says: through symbolic
 // links, keeping its mode, never when it is read-only. Failures
 // raise PackageError with a short reason; the workbook reader and writer add the file
@@ -126,7 +127,8 @@ class FileOperations {
   virtual bool Sync(int fd);                                  // on the disk before the rename
   virtual bool Close(int fd);
   virtual bool Rename(const std::string& from, const std::string& to);
-  virtual void Remove(const std::string& path);  // clean-up after a failure; errors ignored
+  virtual void SyncFolder(const std::string& folder);  // the rename on the disk; errors ignored
+  virtual void Remove(const std::string& path);        // clean-up after a failure; errors ignored
 };
 
 // Puts `files` in place of the real calls for PackageWriter::Commit while it lives.

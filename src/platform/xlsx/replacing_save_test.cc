@@ -7,12 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/system/files.h"
+#include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_workbook_store.h"
 
 namespace platform {
 namespace {
@@ -78,26 +83,81 @@ TEST(ReplacingSaveTest, ReplacesTheFileASymbolicLinkPointsAtAndKeepsTheLink) {
 }
 
 // A save killed between writing its temporary file and renaming it leaves the file
-// beside the book; the next save of the book, or opening it, removes it once no running
-// process owns it.
-TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedByTheNextSaveOrOpen) {
+// beside the book; the next save of the book, or a session that opens it and takes its
+// lock, removes it once no running process of this machine owns it. A session that
+// opens the book read-only leaves it: it may be a save under way in the holder's.
+TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedOnlyByTheSessionThatHoldsTheBook) {
   TempFolder folder;
   const std::string path = folder / "book.xlsx";
   SaveWorkbook(*BookSaying("old"), path);
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
-  // As this version names them, and as earlier versions did.
-  const std::string stale[] = {folder / (".~book.xlsx." + std::to_string(child) + ".0123456789abcdef.tmp"),
+  const std::string ended = std::to_string(child);
+  // As this version names them, and the one name the earliest versions used.
+  const std::string stale[] = {folder / (".~book.xlsx." + ThisHostName() + "." + ended + ".0123456789abcdef.tmp"),
                                folder / ".~book.xlsx.tmp"};
-  for (const char* next : {"save", "open"}) {
-    for (const std::string& file : stale) std::ofstream(file) << std::string(1000, 'x');
-    if (std::string(next) == "save")
+  // Of another machine, or of a version that named no machine: never this machine's to clear.
+  const std::string foreign[] = {folder / (".~book.xlsx.far-away." + ended + ".0123456789abcdef.tmp"),
+                                 folder / (".~book.xlsx." + ended + ".0123456789abcdef.tmp")};
+  const std::string lock = folder / ".~book.xlsx.lock";
+  struct Case {
+    const char* label;
+    const char* lock;  // the lock file in place before, if any
+    bool opens;        // opened through a store, else saved
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"a save", nullptr, false, true},
+      {"an open that takes the lock", nullptr, true, true},
+      {"a read-only open of a book another machine holds", "ann\nfar-away\n77\n", true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    for (const auto* files : {&stale, &foreign})
+      for (const std::string& file : *files) std::ofstream(file) << std::string(1000, 'x');
+    if (c.lock) std::ofstream(lock) << c.lock;
+    if (c.opens) {
+      XlsxWorkbookStore store;
+      const std::shared_ptr<Workbook> book = store.Open(path, SheetLimits{});
+      EXPECT_EQ(store.Hold(*book, path).has_value(), c.lock != nullptr);
+    } else {
       SaveWorkbook(*BookSaying("new"), path);
-    else
-      LoadWorkbook(path);
-    for (const std::string& file : stale) EXPECT_FALSE(fs::exists(file)) << next << " " << file;
+    }
+    for (const std::string& file : stale) EXPECT_NE(fs::exists(file), c.removed) << file;
+    for (const std::string& file : foreign) EXPECT_TRUE(fs::exists(file)) << file;
+    fs::remove(lock);
   }
+}
+
+// A save reaches the disk whole before its rename, and the rename reaches it after: the
+// folder is synced once the file has its name.
+TEST(ReplacingSaveTest, TheFolderIsSyncedAfterTheRename) {
+  class RecordingFiles : public xlsx::FileOperations {
+   public:
+    std::vector<std::string> steps;
+    bool Sync(int fd) override {
+      steps.push_back("sync the file");
+      return FileOperations::Sync(fd);
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+      steps.push_back("rename");
+      return FileOperations::Rename(from, to);
+    }
+    void SyncFolder(const std::string& folder) override {
+      steps.push_back("sync " + folder);
+      FileOperations::SyncFolder(folder);
+    }
+  };
+  TempFolder folder;
+  const std::string path = folder / "book.xlsx";
+  RecordingFiles files;
+  {
+    xlsx::ScopedFileOperations scoped(files);
+    SaveWorkbook(*BookSaying("new"), path);
+  }
+  EXPECT_EQ(files.steps, (std::vector<std::string>{"sync the file", "rename", "sync " + folder.path()}));
+  EXPECT_EQ(FirstCell(path), Variant("new"));
 }
 
 // Two processes that save one book over and over never take each other's temporary

@@ -11,15 +11,16 @@
 // book answers (see below).
 //
 // Promises:
-//   - Writing goes to a temporary file beside the target that is renamed into place, so
-//     an interrupted save never leaves a half-written book and a failed save leaves the
-//     old file as it was. A symbolic link is followed and the file it points at replaced,
-//     with its permission bits kept; a read-only file is not replaced (HostError 1004
+//   - Writing goes to a temporary file beside the target that is synced to the disk and
+//     renamed into place, and the folder is synced after the rename, so an interrupted
+//     save never leaves a half-written book, a failed save leaves the old file as it was,
+//     and a save done survives a power cut. A symbolic link is followed and the file it
+//     points at replaced, with its permission bits kept; a read-only file is not replaced (HostError 1004
 //     "Cannot access read-only document 'NAME'."). Each save writes a temporary file of
 //     its own, so that saves of one file by two sessions never take each other's; one a
-//     killed save left is removed by the next save or open of that file.
-//   - Opening builds a new Workbook and touches nothing else (but a killed save's
-//     temporary file): a file that is missing, is
+//     killed save on this machine left is removed by the next save of that file, or when
+//     a session takes the file's lock (xlsx_workbook_store.h).
+//   - Opening builds a new Workbook and touches nothing else: a file that is missing, is
 //     no zip package, is truncated, lacks a part, holds broken XML, a part beyond the
 //     package's size limits (package.h) or a number or index out of its range (a style,
 //     shared string or sheet that does not exist, as a defined name's localSheetId or the

@@ -1243,8 +1243,6 @@ LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const s
         fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
                     "location is correct.",
                     path));
-  // A save of this file that was killed before its rename left its temporary file.
-  RemoveStaleTemporary(path);
   try {
     BookReader reader(path, options, reading);
     return reader.Read(book_name);

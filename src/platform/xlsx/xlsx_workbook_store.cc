@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "platform/sheets/workbook.h"
+#include "platform/system/files.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -25,12 +26,13 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   SaveOptions options;
   options.macro_names = MacroNames(workbook);
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
-  if (!lock || !lock->Covers(path)) {
-    if (std::optional<LockHolder> holder = Take(path, lock)) {
-      throw HostError(kErrObjectModel,
-                      fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
-                                  path, holder->Description()));
-    }
+  // A lock file removed by hand since the book was opened is put back first, unless
+  // another session has taken the book meanwhile.
+  const std::optional<LockHolder> holder = lock && lock->Covers(path) ? lock->Keep() : Take(path, lock);
+  if (holder) {
+    throw HostError(kErrObjectModel,
+                    fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
+                                path, holder->Description()));
   }
   WriteWorkbookFile(workbook, path, options);
   Obtain(workbook).lock = std::move(lock);  // the file it was saved under before is let go
@@ -40,6 +42,9 @@ std::optional<LockHolder> XlsxWorkbookStore::Hold(const Workbook& workbook, cons
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
   if (lock && lock->Covers(path)) return std::nullopt;
   if (std::optional<LockHolder> holder = Take(path, lock)) return holder;
+  // Only the session that holds the book may clear what a killed save of it left: a
+  // session that has it read-only could take a save under way in the holder's.
+  if (lock) RemoveStaleTemporary(path);
   Obtain(workbook).lock = std::move(lock);
   return std::nullopt;
 }

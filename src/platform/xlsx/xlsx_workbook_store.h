@@ -7,7 +7,8 @@
 // another session holds is refused with HostError 1004, "Cannot save the workbook as
 // 'PATH': it is locked for editing by another session (alice, process 1234).". Two
 // books of one store that come to hold one file (a Save As onto another open book's
-// file) share its lock.
+// file) share its lock. Taking a file's lock clears what killed saves of it left
+// (RemoveStaleTemporary); a session that has the file read-only leaves them.
 //
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded

@@ -84,8 +84,15 @@ int Depth(const pugi::xml_document& doc) {
 
 namespace {
 
+// Whether `code` is a character XML allows in a document: the tab, the line ends and
+// every other character from the space on, but the surrogates and U+FFFE and U+FFFF.
+bool IsXmlCharacter(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
 // Whether `text` (which starts with '&') starts with a reference: one of the five named
-// entities, or a character reference to a character other than 0.
+// entities, or a character reference to a character XML allows.
 bool StartsReference(std::string_view text) {
   for (std::string_view named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
     if (text.starts_with(named)) return true;
@@ -102,7 +109,7 @@ bool StartsReference(std::string_view text) {
     if (digit < 0) break;
     code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
   }
-  return at > first && at < text.size() && text[at] == ';' && code != 0 && code <= 0x10FFFF;
+  return at > first && at < text.size() && text[at] == ';' && IsXmlCharacter(code);
 }
 
 // Whether the parser takes `text` for UTF-16 or UTF-32, by its first bytes, in which an

@@ -158,8 +158,10 @@ int Depth(const pugi::xml_document& doc);
 
 // Why `text` (a part, or a run of a sheet's rows) cannot be parsed as it is written:
 // the parser passes an '&' that begins no reference (a bare '&', an entity XML does not
-// know) as text, and a reference to the character 0 cuts the text it is in short. Empty
-// when every '&' outside comments and CDATA sections begins a reference XML allows.
+// know) as text, a reference to the character 0 cuts the text it is in short, and one to
+// another character XML does not allow (a control character, a surrogate, U+FFFE) puts
+// into a cell what no well-formed document can hold. Empty when every '&' outside
+// comments and CDATA sections begins a reference XML allows.
 std::string BadReference(std::string_view text);
 
 // The most a part read as one tree may hold (the workbook, its styles, relationships and

@@ -37,8 +37,9 @@
 //     or a sheet of hundreds of thousands of merged areas (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, an '&' that begins no reference XML knows or a reference
-//     to the character 0 (the parser would keep the one as text and end a text at the
-//     other), a part name the package holds twice (in any case), a
+//     to a character XML does not allow (the parser would keep the one as text, end a
+//     text at the character 0 and keep the others, which no document may hold), a part
+//     name the package holds twice (in any case), a
 //     sheet whose part is no sheet at all (the workbook, its styles, relationships) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.
 //   - Saving writes and compresses the sheets on several threads at once (at most one per

@@ -1,5 +1,7 @@
 // Files crafted to harm the reader (entity bombs, zip tricks, references off the sheet,
 // absurd nesting) are refused with a message naming the file, never a crash or a hang.
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
@@ -264,6 +267,63 @@ TEST_F(HostileFileTest, BlankPaddingIsRefusedWhereverItLies) {
       EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
     }
   }
+}
+
+// Lets the XML parser have `budget` bytes in all while it lives, and no more, as if the
+// process had run out of memory there.
+class XmlMemoryBudget {
+ public:
+  explicit XmlMemoryBudget(size_t budget)
+      : allocate_(pugi::get_memory_allocation_function()), deallocate_(pugi::get_memory_deallocation_function()) {
+    left_ = budget;
+    pugi::set_memory_management_functions(Allocate, deallocate_);
+  }
+  ~XmlMemoryBudget() { pugi::set_memory_management_functions(allocate_, deallocate_); }
+  XmlMemoryBudget(const XmlMemoryBudget&) = delete;
+  XmlMemoryBudget& operator=(const XmlMemoryBudget&) = delete;
+
+ private:
+  static void* Allocate(size_t size) {
+    // As the parser's own allocation, which its deallocation frees.
+    for (size_t left = left_.load(); left >= size;)
+      if (left_.compare_exchange_weak(left, left - size)) return std::malloc(size);
+    return nullptr;
+  }
+
+  static inline std::atomic<size_t> left_{0};
+  pugi::allocation_function allocate_;
+  pugi::deallocation_function deallocate_;
+};
+
+// Memory running out while a part's tree is built is no damage of the file: the open
+// fails as it does wherever memory runs out, whichever part was being read.
+TEST_F(HostileFileTest, RunningOutOfMemoryWhileAPartIsParsedSaysSo) {
+  // A sheet of 20,000 cells read whole (a comment stands among its rows) takes some
+  // megabytes of tree, the book's other parts a few pages of 32 KB each.
+  Parts parts = parts_;
+  std::string rows = "<!-- whole -->";
+  for (int row = 3; row < 20003; ++row) rows += fmt::format("<row r=\"{0}\"><c r=\"A{0}\"><v>{0}</v></c></row>", row);
+  parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", rows + "</sheetData>");
+  const std::string path = folder_ / "large.xlsx";
+  WriteParts(parts, path);
+  struct Case {
+    const char* label;
+    size_t budget;
+  };
+  const Case kCases[] = {
+      {"at the first part", 0},
+      {"in a sheet", size_t{1} << 20},
+  };
+  for (const Case& c : kCases) {
+    XmlMemoryBudget budget(c.budget);
+    try {
+      LoadWorkbook(path);
+      ADD_FAILURE() << c.label << ": opened";
+    } catch (const HostError& error) {
+      EXPECT_EQ(error.what(), "There is not enough memory to open '" + path + "'.") << c.label;
+    }
+  }
+  EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(20002, 1).Value(), Variant(20002.0));
 }
 
 // Some programs write activeTab="-1" for no sheet in particular; the desktop spreadsheet

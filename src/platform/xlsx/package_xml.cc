@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -163,6 +164,9 @@ void Package::Parse(const std::string& part, std::string& content, pugi::xml_doc
   if (std::string reason = IsWide(content) ? "" : BadReference(content); !reason.empty())
     throw CorruptFile(fmt::format("the part {} is not well-formed XML ({})", part, reason));
   pugi::xml_parse_result result = doc.load_buffer_inplace(content.data(), content.size(), options);
+  // Running out of memory says nothing of the part: the open fails as it does anywhere
+  // else memory runs out.
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!result)
     throw CorruptFile(
         fmt::format("the part {} is not well-formed XML ({} at offset {})", part, result.description(), result.offset));

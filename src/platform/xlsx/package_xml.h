@@ -223,7 +223,8 @@ class Package {
 
   // Parses `content` in place: the tree's names and texts point into it, so it must
   // outlive `doc` unchanged. Parsing where the part was inflated, rather than in a copy
-  // the parser makes, keeps a long text from being copied once more.
+  // the parser makes, keeps a long text from being copied once more. std::bad_alloc when
+  // memory runs out while the tree is built.
   static void Parse(const std::string& part, std::string& content, pugi::xml_document& doc);
 
   // Relationship id -> (type, target part or external address) of `part`.

@@ -178,12 +178,12 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
        [](const std::string& x) {
          return Replaced(x, "</worksheet>", Repeated("<x/>", size_t{64} << 20) + "</worksheet>");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"layout far past any sheet's, before the rows", kSheet,
        [](const std::string& x) {
          return Replaced(x, "<sheetData", Repeated("<x/>", size_t{64} << 20) + "<sheetData");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       // The same, on parts the reader takes whole: a sheet without rows, and rows among
       // which stand comments, whose tree would leave them out.
       {"layout far past any sheet's, beside no rows", kSheet,
@@ -191,12 +191,12 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
          const size_t rows = x.find("<sheetData>"), end = x.find("</sheetData>") + 12;
          return x.substr(0, rows) + "<sheetData/>" + Repeated("<x/>", size_t{64} << 20) + x.substr(end);
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"comments among the rows", kSheet,
        [](const std::string& x) {
          return Replaced(x, "<row r=\"2\"", Repeated("<!--c-->", size_t{64} << 20) + "<row r=\"2\"");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"styles far past any book's", "xl/styles.xml",
        [](const std::string& x) { return Replaced(x, "<cellXfs", Repeated("<x/>", size_t{64} << 20) + "<cellXfs"); },
        "the part xl/styles.xml inflates to more than 67108864 bytes, far more than such a part takes"},
@@ -266,6 +266,44 @@ TEST_F(HostileFileTest, BlankPaddingIsRefusedWhereverItLies) {
     } else {
       EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
     }
+  }
+}
+
+// What lies beside the rows is bounded by the book, not by each part: sheets each under
+// the bound may not together take the reader past it, however many there are. A part
+// measured in runs and then again whole counts once.
+TEST_F(HostileFileTest, LayoutBesideTheRowsIsBoundedByTheBook) {
+  auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 4);
+  for (int sheet = 1; sheet <= 4; ++sheet) book->GetWorksheet(sheet)->Cells(2, 2).SetConstant(2.0);
+  const std::string saved = folder_ / "four.xlsx";
+  SaveWorkbook(*book, saved);
+  const Parts four = ReadParts(saved);
+  struct Case {
+    const char* label;
+    int sheets;             // the first sheets padded
+    size_t bytes;           // of padding before each one's rows
+    bool comment_in_rows;   // which sends the part, once measured in runs, to be read whole
+    const char* reason;     // "" when the book opens
+  };
+  const Case kCases[] = {
+      {"four sheets of 17 MB, 68 MB in all", 4, size_t{17} << 20, false,
+       "brings what the sheets hold beside their rows past 67108864 bytes, far more than any book's layout takes"},
+      {"three sheets of 21 MB, 63 MB in all", 3, size_t{21} << 20, false, ""},
+      {"one sheet of 40 MB, read in runs and then whole", 1, size_t{40} << 20, true, ""},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = four;
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      std::string& part = parts[fmt::format("xl/worksheets/sheet{}.xml", sheet)];
+      part = Replaced(part, "<sheetData", Repeated("<x/>", c.bytes - 4) + "<sheetData");
+      if (c.comment_in_rows) part = Replaced(part, "<row r=\"2\"", "<!-- c --><row r=\"2\"");
+    }
+    const std::string path = folder_ / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    if (*c.reason != '\0')
+      ExpectRefused(c.label, path, c.reason);
+    else
+      EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(c.sheets)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
   }
 }
 

@@ -14,8 +14,9 @@
 namespace platform::xlsx::internal {
 
 void SheetPartReader::Prepare(const std::string& sheet, const std::string& part, const FormulaContext& where,
-                              const std::atomic<bool>& stop, PreparedSheet& out) const {
-  if (!reading_.through_ranges && DecodeInRuns(sheet, part, where, stop, out)) return;
+                              const std::atomic<bool>& stop, PreparedSheet& out) {
+  BesideRows beside{part};
+  if (!reading_.through_ranges && DecodeInRuns(sheet, part, where, stop, beside, out)) return;
   if (stop.load(std::memory_order_relaxed)) return;  // the book is no longer being read
   // The part whole, as one tree: what the runs do not cover, and the reference for it.
   out.doc.reset();
@@ -24,7 +25,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
   out.warnings.clear();
   out.cells_error = nullptr;
   try {
-    out.text = ReadWholeSheet(part);
+    out.text = ReadWholeSheet(part, beside);
     Package::Parse(part, out.text, out.doc);
   } catch (...) {
     out.read_error = std::current_exception();
@@ -52,7 +53,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
 // or its cells are not of the kind decoded directly: the whole part is then read as
 // one tree, which gives the same cells or the same error.
 bool SheetPartReader::DecodeInRuns(const std::string& sheet, const std::string& part, const FormulaContext& where,
-                                   const std::atomic<bool>& stop, PreparedSheet& out) const {
+                                   const std::atomic<bool>& stop, BesideRows& beside, PreparedSheet& out) {
   const size_t run = reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes;
   SheetDataScanner scanner(run);
   const size_t block = reading_.block_bytes > 0 ? reading_.block_bytes : kSheetBlockBytes;
@@ -67,9 +68,9 @@ bool SheetPartReader::DecodeInRuns(const std::string& sheet, const std::string& 
       if (stop.load(std::memory_order_relaxed)) return false;
       const SheetDataScanner::Result result = scanner.Scan(text, whole);
       if (result == SheetDataScanner::Result::kRefused) return false;
-      if (!scanner.Inside()) CheckBesideRows(part, text.size());
+      if (!scanner.Inside()) CheckBesideRows(beside, text.size());
       if (scanner.Inside() && rest.empty()) {
-        CheckBesideRows(part, scanner.Begin());
+        CheckBesideRows(beside, scanner.Begin());
         // What comes before the rows tells whether they are decoded directly (the columns'
         // formats); where it is not a part of its own, the rest of the part tells.
         if (!StartsDecoding(part, scanner.Head(text), decoder)) return false;
@@ -87,7 +88,7 @@ bool SheetPartReader::DecodeInRuns(const std::string& sheet, const std::string& 
         if (!DecodeRun(text.data() + from, scanner.End() - from, decoder)) return false;
         rest.append(text, scanner.End());
         std::string().swap(text);
-        do CheckBesideRows(part, rest.size());
+        do CheckBesideRows(beside, rest.size());
         while (stream.ReadMore(rest, block));
         break;
       }
@@ -126,11 +127,15 @@ bool SheetPartReader::DecodeInRuns(const std::string& sheet, const std::string& 
   return true;
 }
 
-void SheetPartReader::CheckBesideRows(const std::string& part, size_t bytes) {
-  if (bytes > kMostBytesBesideRows)
-    throw CorruptFile(
-        fmt::format("the part {} holds more than {} bytes beside its rows, far more than any sheet's layout takes",
-                    part, kMostBytesBesideRows));
+void SheetPartReader::CheckBesideRows(BesideRows& beside, size_t bytes) {
+  if (bytes <= beside.counted) return;
+  const size_t added = bytes - beside.counted;
+  beside.counted = bytes;
+  const uint64_t book = book_beside_rows_.fetch_add(added, std::memory_order_relaxed) + added;
+  if (book > kMostBytesBesideRows)
+    throw CorruptFile(fmt::format(
+        "the part {} brings what the sheets hold beside their rows past {} bytes, far more than any book's layout takes",
+        beside.part, kMostBytesBesideRows));
 }
 
 // A sheet's part read whole, for what the runs do not read. What lies beside its rows is
@@ -138,7 +143,7 @@ void SheetPartReader::CheckBesideRows(const std::string& part, size_t bytes) {
 // is refused before it is held whole, and before its tree is built. The comments and
 // processing instructions among the rows, which the tree leaves out, count with it; a
 // part whose rows cannot be told apart (another encoding) counts whole.
-std::string SheetPartReader::ReadWholeSheet(const std::string& part) const {
+std::string SheetPartReader::ReadWholeSheet(const std::string& part, BesideRows& beside) {
   Package::Stream stream(package_, part);
   SheetDataScanner scanner(std::numeric_limits<size_t>::max());
   scanner.Tolerate();
@@ -151,11 +156,11 @@ std::string SheetPartReader::ReadWholeSheet(const std::string& part) const {
     more = stream.ReadMore(text, kSheetBlockBytes);
     const SheetDataScanner::Result result = measured ? scanner.Scan(text, !more) : SheetDataScanner::Result::kRefused;
     measured = result != SheetDataScanner::Result::kRefused;
-    size_t beside = text.size();
+    size_t measured_beside = text.size();
     if (measured && scanner.Inside())
-      beside = scanner.Begin() + scanner.SkippedInside() +
+      measured_beside = scanner.Begin() + scanner.SkippedInside() +
                (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
-    CheckBesideRows(part, beside);
+    CheckBesideRows(beside, measured_beside);
   }
   return text;
 }

@@ -224,7 +224,7 @@ class BookReader {
     if (threads > 0) CopySharedStrings();
     std::vector<size_t> without_code_name;
     {
-      const SheetPartReader parts(package_, cell_context_, reading_);
+      SheetPartReader parts(package_, cell_context_, reading_);
       SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
         parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
       });

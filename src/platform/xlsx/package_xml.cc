@@ -65,6 +65,14 @@ std::string StringItemText(pugi::xml_node item) {
 }
 
 // The deepest element's depth, walked without recursion; stops once beyond the limit.
+std::string_view DeclaredNamespace(pugi::xml_node element) {
+  const std::string_view name = element.name();
+  const size_t colon = name.find(':');
+  const std::string declaration =
+      colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  return element.attribute(declaration.c_str()).value();
+}
+
 int Depth(const pugi::xml_document& doc) {
   int depth = 0, deepest = 0;
   pugi::xml_node node = doc.first_child();

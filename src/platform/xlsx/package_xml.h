@@ -149,6 +149,10 @@ std::string ElementText(pugi::xml_node node);
 // A string item: <t> alone or rich-text runs <r><t>; phonetic runs are not the text.
 std::string StringItemText(pugi::xml_node item);
 
+// The namespace `element` is in, as declared on it (the root of a part, which has none
+// above it to inherit from); empty when it declares none.
+std::string_view DeclaredNamespace(pugi::xml_node element);
+
 // Parts of a workbook nest a dozen elements deep at most; far deeper nesting is a
 // hostile file aimed at whatever walks the tree recursively.
 constexpr int kMaxXmlDepth = 100;

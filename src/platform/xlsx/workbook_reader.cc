@@ -273,11 +273,22 @@ class BookReader {
                      entry.name, entry.part, what));
   }
 
+  static bool IsSpreadsheetNamespace(std::string_view space) {
+    return space == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           space == "http://purl.oclc.org/ooxml/spreadsheetml/main";  // the strict form's
+  }
+
   // A sheet's part that holds another kind of sheet opens empty, as when its relationship
   // says so; a part that is no sheet at all (the workbook, its styles, relationships) is
   // damage, which an empty sheet would hide.
   void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
     const std::string_view kind = LocalName(root.name());
+    // A root in another namespace is another program's XML that uses a sheet's names: its
+    // content is read as a sheet's, which it may not be.
+    if (const std::string_view space = DeclaredNamespace(root); !space.empty() && !IsSpreadsheetNamespace(space))
+      Warn(fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
+                       "a sheet",
+                       entry.name, space, entry.part));
     if (kind == "worksheet") return;
     if (kind != "chartsheet" && kind != "dialogsheet" && kind != "macrosheet")
       throw CorruptFile(fmt::format("the part {} of sheet '{}' is no sheet but a <{}>", entry.part, entry.name, kind));

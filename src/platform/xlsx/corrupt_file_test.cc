@@ -429,9 +429,9 @@ TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
       {"prefixed root in the strict namespace",
        [](Parts& p) {
          std::string& sheet = p["xl/worksheets/sheet1.xml"];
-         sheet = Replaced(Replaced(sheet, "<worksheet ",
-                                   "<x:worksheet xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "),
-                          "</worksheet>", "</x:worksheet>");
+         sheet = Replaced(
+             Replaced(sheet, "<worksheet ", "<x:worksheet xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "),
+             "</worksheet>", "</x:worksheet>");
        },
        ""},
   };

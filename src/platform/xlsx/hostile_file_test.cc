@@ -280,10 +280,10 @@ TEST_F(HostileFileTest, LayoutBesideTheRowsIsBoundedByTheBook) {
   const Parts four = ReadParts(saved);
   struct Case {
     const char* label;
-    int sheets;             // the first sheets padded
-    size_t bytes;           // of padding before each one's rows
-    bool comment_in_rows;   // which sends the part, once measured in runs, to be read whole
-    const char* reason;     // "" when the book opens
+    int sheets;            // the first sheets padded
+    size_t bytes;          // of padding before each one's rows
+    bool comment_in_rows;  // which sends the part, once measured in runs, to be read whole
+    const char* reason;    // "" when the book opens
   };
   const Case kCases[] = {
       {"four sheets of 17 MB, 68 MB in all", 4, size_t{17} << 20, false,
@@ -341,7 +341,8 @@ TEST_F(HostileFileTest, RunningOutOfMemoryWhileAPartIsParsedSaysSo) {
   Parts parts = parts_;
   std::string rows = "<!-- whole -->";
   for (int row = 3; row < 20003; ++row) rows += fmt::format("<row r=\"{0}\"><c r=\"A{0}\"><v>{0}</v></c></row>", row);
-  parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", rows + "</sheetData>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", rows + "</sheetData>");
   const std::string path = folder_ / "large.xlsx";
   WriteParts(parts, path);
   struct Case {

@@ -133,9 +133,10 @@ void SheetPartReader::CheckBesideRows(BesideRows& beside, size_t bytes) {
   beside.counted = bytes;
   const uint64_t book = book_beside_rows_.fetch_add(added, std::memory_order_relaxed) + added;
   if (book > kMostBytesBesideRows)
-    throw CorruptFile(fmt::format(
-        "the part {} brings what the sheets hold beside their rows past {} bytes, far more than any book's layout takes",
-        beside.part, kMostBytesBesideRows));
+    throw CorruptFile(
+        fmt::format("the part {} brings what the sheets hold beside their rows past {} bytes, far more than any book's "
+                    "layout takes",
+                    beside.part, kMostBytesBesideRows));
 }
 
 // A sheet's part read whole, for what the runs do not read. What lies beside its rows is
@@ -159,7 +160,7 @@ std::string SheetPartReader::ReadWholeSheet(const std::string& part, BesideRows&
     size_t measured_beside = text.size();
     if (measured && scanner.Inside())
       measured_beside = scanner.Begin() + scanner.SkippedInside() +
-               (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
+                        (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
     CheckBesideRows(beside, measured_beside);
   }
   return text;

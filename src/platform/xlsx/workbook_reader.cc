@@ -286,9 +286,10 @@ class BookReader {
     // A root in another namespace is another program's XML that uses a sheet's names: its
     // content is read as a sheet's, which it may not be.
     if (const std::string_view space = DeclaredNamespace(root); !space.empty() && !IsSpreadsheetNamespace(space))
-      Warn(fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
-                       "a sheet",
-                       entry.name, space, entry.part));
+      Warn(
+          fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
+                      "a sheet",
+                      entry.name, space, entry.part));
     if (kind == "worksheet") return;
     if (kind != "chartsheet" && kind != "dialogsheet" && kind != "macrosheet")
       throw CorruptFile(fmt::format("the part {} of sheet '{}' is no sheet but a <{}>", entry.part, entry.name, kind));

@@ -24,7 +24,11 @@
 //     package's size limits (package.h) or a number or index out of its range (a style,
 //     shared string or sheet that does not exist, as a defined name's localSheetId or the
 //     activeTab may name) raises HostError 1004 whose text names the file and says what is
-//     wrong. activeTab="-1", which some programs write, opens on the first sheet.
+//     wrong. activeTab="-1", which some programs write, opens on the first sheet. Memory
+//     running out at any step, in the XML parser as anywhere, raises HostError 1004
+//     "There is not enough memory to open 'PATH'.". What the sheets hold beside their
+//     rows (columns, merged areas, hyperlinks, extensions) is bounded by the book: past
+//     64 MB in all the book is refused, naming the part that crossed the bound.
 //   - Opening reads each worksheet part a block at a time and parses its rows a run of a
 //     few hundred kilobytes at a time, so its memory stays near the size of the book it
 //     builds (the open benchmark's peak_ratio, about 1.1) however large a sheet is; a

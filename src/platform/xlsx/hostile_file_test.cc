@@ -295,7 +295,8 @@ TEST_F(HostileFileTest, LayoutBesideTheRowsIsBoundedByTheBook) {
     Parts parts = four;
     for (int sheet = 1; sheet <= c.sheets; ++sheet) {
       std::string& part = parts[fmt::format("xl/worksheets/sheet{}.xml", sheet)];
-      part = Replaced(part, "<sheetData", Repeated("<x/>", c.bytes - 4) + "<sheetData");
+      // One long attribute, quick to parse: what is measured is the text, not its tree.
+      part = Replaced(part, "<sheetData", "<x a=\"" + std::string(c.bytes - 8, 'a') + "\"/><sheetData");
       if (c.comment_in_rows) part = Replaced(part, "<row r=\"2\"", "<!-- c --><row r=\"2\"");
     }
     const std::string path = folder_ / (std::string(c.label) + ".xlsx");

@@ -385,16 +385,18 @@ TEST(CorruptFileTest, ASharedFormulaWithoutItsFirstCellRefusesTheBookNamingTheCe
 }
 
 // A sheet whose part is no worksheet (a chart sheet), by its relationship or by its
-// content, opens empty, and the user is told.
+// content, opens empty, and the user is told; so is the user of a sheet whose root is in
+// a namespace that is no spreadsheet's, read as a sheet all the same.
 TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
   TempFolder folder;
   const std::string path = folder / "chart.xlsx";
   SaveWorkbook(*Workbook::Create("chart.xlsx"), path);
   const Parts saved = ReadParts(path);
+  const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   struct Case {
     const char* label;
     std::function<void(Parts&)> change;
-    const char* warning;
+    const char* warning;  // "" for none
   };
   const Case kCases[] = {
       {"relationship of a chart sheet",
@@ -410,12 +412,38 @@ TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
          sheet = Replaced(Replaced(sheet, "<worksheet ", "<chartsheet "), "</worksheet>", "</chartsheet>");
        },
        "sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml is a <chartsheet>)"},
+      {"root in a foreign namespace",
+       [&](Parts& p) {
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(sheet, "<worksheet xmlns=\"" + kMain + "\"", "<worksheet xmlns=\"urn:other\"");
+       },
+       "sheet 'Sheet1' is in the namespace 'urn:other' (its part xl/worksheets/sheet1.xml), which is no "
+       "spreadsheet's; it is read as a sheet"},
+      {"prefixed root in a foreign namespace",
+       [](Parts& p) {
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(Replaced(sheet, "<worksheet ", "<o:worksheet xmlns:o=\"urn:other\" "), "</worksheet>",
+                          "</o:worksheet>");
+       },
+       "sheet 'Sheet1' is in the namespace 'urn:other'"},
+      {"prefixed root in the strict namespace",
+       [](Parts& p) {
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(
+             Replaced(sheet, "<worksheet ", "<x:worksheet xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "),
+             "</worksheet>", "</x:worksheet>");
+       },
+       ""},
   };
   for (const Case& c : kCases) {
     Parts parts = saved;
     c.change(parts);
     WriteParts(parts, path);
     LoadedWorkbook loaded = LoadWorkbook(path);
+    if (*c.warning == '\0') {
+      EXPECT_THAT(loaded.warnings, ::testing::IsEmpty()) << c.label;
+      continue;
+    }
     ASSERT_EQ(loaded.warnings.size(), 1u) << c.label;
     EXPECT_THAT(loaded.warnings[0], ::testing::HasSubstr(c.warning)) << c.label;
   }

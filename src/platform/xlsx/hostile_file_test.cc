@@ -1,5 +1,7 @@
 // Files crafted to harm the reader (entity bombs, zip tricks, references off the sheet,
 // absurd nesting) are refused with a message naming the file, never a crash or a hang.
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
@@ -144,6 +147,15 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
       {"reference to character 0", "xl/sharedStrings.xml",
        [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>te&#0;xt</t>"); },
        "the part xl/sharedStrings.xml is not well-formed XML (a character reference at offset"},
+      {"reference to a control character", "xl/sharedStrings.xml",
+       [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>te&#1;xt</t>"); },
+       "the part xl/sharedStrings.xml is not well-formed XML (a character reference at offset"},
+      {"reference to a surrogate", "xl/workbook.xml",
+       [](const std::string& x) { return Replaced(x, "name=\"Sheet2\"", "name=\"Sheet&#xD800;2\""); },
+       "the part xl/workbook.xml is not well-formed XML (a character reference at offset"},
+      {"reference to U+FFFE", "xl/sharedStrings.xml",
+       [](const std::string& x) { return Replaced(x, "<t>text</t>", "<t>te&#xFFFE;xt</t>"); },
+       "the part xl/sharedStrings.xml is not well-formed XML (a character reference at offset"},
       {"row higher than any", kSheet,
        [](const std::string& x) { return Replaced(x, "<row r=\"2\"", "<row r=\"2\" customHeight=\"1\" ht=\"1e308\""); },
        "the part xl/worksheets/sheet1.xml: row 2 of sheet 'Sheet1' is 1e+308 points high, which no row can be"},
@@ -166,12 +178,12 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
        [](const std::string& x) {
          return Replaced(x, "</worksheet>", Repeated("<x/>", size_t{64} << 20) + "</worksheet>");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"layout far past any sheet's, before the rows", kSheet,
        [](const std::string& x) {
          return Replaced(x, "<sheetData", Repeated("<x/>", size_t{64} << 20) + "<sheetData");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       // The same, on parts the reader takes whole: a sheet without rows, and rows among
       // which stand comments, whose tree would leave them out.
       {"layout far past any sheet's, beside no rows", kSheet,
@@ -179,12 +191,12 @@ TEST_F(HostileFileTest, DamagingPartsAreRefused) {
          const size_t rows = x.find("<sheetData>"), end = x.find("</sheetData>") + 12;
          return x.substr(0, rows) + "<sheetData/>" + Repeated("<x/>", size_t{64} << 20) + x.substr(end);
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"comments among the rows", kSheet,
        [](const std::string& x) {
          return Replaced(x, "<row r=\"2\"", Repeated("<!--c-->", size_t{64} << 20) + "<row r=\"2\"");
        },
-       "the part xl/worksheets/sheet1.xml holds more than 67108864 bytes beside its rows"},
+       "the part xl/worksheets/sheet1.xml brings what the sheets hold beside their rows past 67108864 bytes"},
       {"styles far past any book's", "xl/styles.xml",
        [](const std::string& x) { return Replaced(x, "<cellXfs", Repeated("<x/>", size_t{64} << 20) + "<cellXfs"); },
        "the part xl/styles.xml inflates to more than 67108864 bytes, far more than such a part takes"},
@@ -255,6 +267,103 @@ TEST_F(HostileFileTest, BlankPaddingIsRefusedWhereverItLies) {
       EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
     }
   }
+}
+
+// What lies beside the rows is bounded by the book, not by each part: sheets each under
+// the bound may not together take the reader past it, however many there are. A part
+// measured in runs and then again whole counts once.
+TEST_F(HostileFileTest, LayoutBesideTheRowsIsBoundedByTheBook) {
+  auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 4);
+  for (int sheet = 1; sheet <= 4; ++sheet) book->GetWorksheet(sheet)->Cells(2, 2).SetConstant(2.0);
+  const std::string saved = folder_ / "four.xlsx";
+  SaveWorkbook(*book, saved);
+  const Parts four = ReadParts(saved);
+  struct Case {
+    const char* label;
+    int sheets;            // the first sheets padded
+    size_t bytes;          // of padding before each one's rows
+    bool comment_in_rows;  // which sends the part, once measured in runs, to be read whole
+    const char* reason;    // "" when the book opens
+  };
+  const Case kCases[] = {
+      {"four sheets of 17 MB, 68 MB in all", 4, size_t{17} << 20, false,
+       "brings what the sheets hold beside their rows past 67108864 bytes, far more than any book's layout takes"},
+      {"three sheets of 21 MB, 63 MB in all", 3, size_t{21} << 20, false, ""},
+      {"one sheet of 40 MB, read in runs and then whole", 1, size_t{40} << 20, true, ""},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = four;
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      std::string& part = parts[fmt::format("xl/worksheets/sheet{}.xml", sheet)];
+      // One long attribute, quick to parse: what is measured is the text, not its tree.
+      part = Replaced(part, "<sheetData", "<x a=\"" + std::string(c.bytes - 8, 'a') + "\"/><sheetData");
+      if (c.comment_in_rows) part = Replaced(part, "<row r=\"2\"", "<!-- c --><row r=\"2\"");
+    }
+    const std::string path = folder_ / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    if (*c.reason != '\0')
+      ExpectRefused(c.label, path, c.reason);
+    else
+      EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(c.sheets)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
+  }
+}
+
+// Lets the XML parser have `budget` bytes in all while it lives, and no more, as if the
+// process had run out of memory there.
+class XmlMemoryBudget {
+ public:
+  explicit XmlMemoryBudget(size_t budget)
+      : allocate_(pugi::get_memory_allocation_function()), deallocate_(pugi::get_memory_deallocation_function()) {
+    left_ = budget;
+    pugi::set_memory_management_functions(Allocate, deallocate_);
+  }
+  ~XmlMemoryBudget() { pugi::set_memory_management_functions(allocate_, deallocate_); }
+  XmlMemoryBudget(const XmlMemoryBudget&) = delete;
+  XmlMemoryBudget& operator=(const XmlMemoryBudget&) = delete;
+
+ private:
+  static void* Allocate(size_t size) {
+    // As the parser's own allocation, which its deallocation frees.
+    for (size_t left = left_.load(); left >= size;)
+      if (left_.compare_exchange_weak(left, left - size)) return std::malloc(size);
+    return nullptr;
+  }
+
+  static inline std::atomic<size_t> left_{0};
+  pugi::allocation_function allocate_;
+  pugi::deallocation_function deallocate_;
+};
+
+// Memory running out while a part's tree is built is no damage of the file: the open
+// fails as it does wherever memory runs out, whichever part was being read.
+TEST_F(HostileFileTest, RunningOutOfMemoryWhileAPartIsParsedSaysSo) {
+  // A sheet of 20,000 cells read whole (a comment stands among its rows) takes some
+  // megabytes of tree, the book's other parts a few pages of 32 KB each.
+  Parts parts = parts_;
+  std::string rows = "<!-- whole -->";
+  for (int row = 3; row < 20003; ++row) rows += fmt::format("<row r=\"{0}\"><c r=\"A{0}\"><v>{0}</v></c></row>", row);
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>", rows + "</sheetData>");
+  const std::string path = folder_ / "large.xlsx";
+  WriteParts(parts, path);
+  struct Case {
+    const char* label;
+    size_t budget;
+  };
+  const Case kCases[] = {
+      {"at the first part", 0},
+      {"in a sheet", size_t{1} << 20},
+  };
+  for (const Case& c : kCases) {
+    XmlMemoryBudget budget(c.budget);
+    try {
+      LoadWorkbook(path);
+      ADD_FAILURE() << c.label << ": opened";
+    } catch (const HostError& error) {
+      EXPECT_EQ(error.what(), "There is not enough memory to open '" + path + "'.") << c.label;
+    }
+  }
+  EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(1)->Cells(20002, 1).Value(), Variant(20002.0));
 }
 
 // Some programs write activeTab="-1" for no sheet in particular; the desktop spreadsheet

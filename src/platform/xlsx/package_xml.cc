@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -64,6 +65,14 @@ std::string StringItemText(pugi::xml_node item) {
 }
 
 // The deepest element's depth, walked without recursion; stops once beyond the limit.
+std::string_view DeclaredNamespace(pugi::xml_node element) {
+  const std::string_view name = element.name();
+  const size_t colon = name.find(':');
+  const std::string declaration =
+      colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  return element.attribute(declaration.c_str()).value();
+}
+
 int Depth(const pugi::xml_document& doc) {
   int depth = 0, deepest = 0;
   pugi::xml_node node = doc.first_child();
@@ -84,8 +93,15 @@ int Depth(const pugi::xml_document& doc) {
 
 namespace {
 
+// Whether `code` is a character XML allows in a document: the tab, the line ends and
+// every other character from the space on, but the surrogates and U+FFFE and U+FFFF.
+bool IsXmlCharacter(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
 // Whether `text` (which starts with '&') starts with a reference: one of the five named
-// entities, or a character reference to a character other than 0.
+// entities, or a character reference to a character XML allows.
 bool StartsReference(std::string_view text) {
   for (std::string_view named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
     if (text.starts_with(named)) return true;
@@ -102,7 +118,7 @@ bool StartsReference(std::string_view text) {
     if (digit < 0) break;
     code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
   }
-  return at > first && at < text.size() && text[at] == ';' && code != 0 && code <= 0x10FFFF;
+  return at > first && at < text.size() && text[at] == ';' && IsXmlCharacter(code);
 }
 
 // Whether the parser takes `text` for UTF-16 or UTF-32, by its first bytes, in which an
@@ -156,6 +172,9 @@ void Package::Parse(const std::string& part, std::string& content, pugi::xml_doc
   if (std::string reason = IsWide(content) ? "" : BadReference(content); !reason.empty())
     throw CorruptFile(fmt::format("the part {} is not well-formed XML ({})", part, reason));
   pugi::xml_parse_result result = doc.load_buffer_inplace(content.data(), content.size(), options);
+  // Running out of memory says nothing of the part: the open fails as it does anywhere
+  // else memory runs out.
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!result)
     throw CorruptFile(
         fmt::format("the part {} is not well-formed XML ({} at offset {})", part, result.description(), result.offset));

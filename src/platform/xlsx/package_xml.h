@@ -149,6 +149,10 @@ std::string ElementText(pugi::xml_node node);
 // A string item: <t> alone or rich-text runs <r><t>; phonetic runs are not the text.
 std::string StringItemText(pugi::xml_node item);
 
+// The namespace `element` is in, as declared on it (the root of a part, which has none
+// above it to inherit from); empty when it declares none.
+std::string_view DeclaredNamespace(pugi::xml_node element);
+
 // Parts of a workbook nest a dozen elements deep at most; far deeper nesting is a
 // hostile file aimed at whatever walks the tree recursively.
 constexpr int kMaxXmlDepth = 100;
@@ -158,8 +162,10 @@ int Depth(const pugi::xml_document& doc);
 
 // Why `text` (a part, or a run of a sheet's rows) cannot be parsed as it is written:
 // the parser passes an '&' that begins no reference (a bare '&', an entity XML does not
-// know) as text, and a reference to the character 0 cuts the text it is in short. Empty
-// when every '&' outside comments and CDATA sections begins a reference XML allows.
+// know) as text, a reference to the character 0 cuts the text it is in short, and one to
+// another character XML does not allow (a control character, a surrogate, U+FFFE) puts
+// into a cell what no well-formed document can hold. Empty when every '&' outside
+// comments and CDATA sections begins a reference XML allows.
 std::string BadReference(std::string_view text);
 
 // The most a part read as one tree may hold (the workbook, its styles, relationships and
@@ -221,7 +227,8 @@ class Package {
 
   // Parses `content` in place: the tree's names and texts point into it, so it must
   // outlive `doc` unchanged. Parsing where the part was inflated, rather than in a copy
-  // the parser makes, keeps a long text from being copied once more.
+  // the parser makes, keeps a long text from being copied once more. std::bad_alloc when
+  // memory runs out while the tree is built.
   static void Parse(const std::string& part, std::string& content, pugi::xml_document& doc);
 
   // Relationship id -> (type, target part or external address) of `part`.

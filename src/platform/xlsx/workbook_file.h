@@ -25,7 +25,11 @@
 //     package's size limits (package.h) or a number or index out of its range (a style,
 //     shared string or sheet that does not exist, as a defined name's localSheetId or the
 //     activeTab may name) raises HostError 1004 whose text names the file and says what is
-//     wrong. activeTab="-1", which some programs write, opens on the first sheet.
+//     wrong. activeTab="-1", which some programs write, opens on the first sheet. Memory
+//     running out at any step, in the XML parser as anywhere, raises HostError 1004
+//     "There is not enough memory to open 'PATH'.". What the sheets hold beside their
+//     rows (columns, merged areas, hyperlinks, extensions) is bounded by the book: past
+//     64 MB in all the book is refused, naming the part that crossed the bound.
 //   - Opening reads each worksheet part a block at a time and parses its rows a run of a
 //     few hundred kilobytes at a time, so its memory stays near the size of the book it
 //     builds (the open benchmark's peak_ratio, about 1.1) however large a sheet is; a
@@ -38,8 +42,9 @@
 //     or a sheet of hundreds of thousands of merged areas (bench/xlsx_shapes_bench).
 //   - A part with a document type declaration (the carrier of entity bombs), elements
 //     nested more than 100 deep, an '&' that begins no reference XML knows or a reference
-//     to the character 0 (the parser would keep the one as text and end a text at the
-//     other), a part name the package holds twice (in any case), a
+//     to a character XML does not allow (the parser would keep the one as text, end a
+//     text at the character 0 and keep the others, which no document may hold), a part
+//     name the package holds twice (in any case), a
 //     sheet whose part is no sheet at all (the workbook, its styles, relationships) or a
 //     merged area, hyperlink or filter off the sheet is refused like any damage.
 //   - Saving writes and compresses the sheets on several threads at once (at most one per

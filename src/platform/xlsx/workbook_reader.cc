@@ -3,19 +3,17 @@
 // row settings, cell values and formulas, cell formats, merged areas, validation,
 // hyperlinks, the AutoFilter, hidden rows and, last, protection (a protected sheet would
 // refuse the writes before it). The package layer (package_xml.h), the styles part
-// (styles_reader.h), the row scanner (sheet_data_scanner.h) and the decoding of cells
-// (sheet_cell_decoder.h) each have a file of their own; this one reads the workbook part,
-// its names and each sheet's settings, and runs the reading of sheets on threads.
+// (styles_reader.h), the row scanner (sheet_data_scanner.h), the decoding of cells
+// (sheet_cell_decoder.h), the reading of a sheet's part (sheet_part_reader.h) and the
+// threads that read sheets ahead (sheet_pipeline.h) each have a file of their own; this
+// one reads the workbook part, its names, its shared strings and each sheet's settings.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <map>
-#include <mutex>
 #include <new>
 #include <set>
 #include <system_error>
@@ -38,6 +36,8 @@
 #include "platform/xlsx/package_xml.h"
 #include "platform/xlsx/sheet_cell_decoder.h"
 #include "platform/xlsx/sheet_data_scanner.h"
+#include "platform/xlsx/sheet_part_reader.h"
+#include "platform/xlsx/sheet_pipeline.h"
 #include "platform/xlsx/styles_reader.h"
 #include "platform/xlsx/workbook_file.h"
 #include "platform/xlsx/xlsx_internal.h"
@@ -120,112 +120,7 @@ struct SheetEntry {
   std::shared_ptr<Worksheet> sheet;
 };
 
-// Prepares sheets 0..count-1 on up to `threads` threads of its own, a few sheets ahead of
-// the one the book's thread takes, and hands them out in order. At most `threads` + 1
-// sheets are prepared or waiting at once, so that a large book never holds every
-// sheet's XML. With no threads, Take prepares the sheet itself.
-class SheetPipeline {
- public:
-  using Prepare = std::function<void(size_t, const std::atomic<bool>& stop, PreparedSheet&)>;
-
-  SheetPipeline(size_t count, size_t threads, Prepare prepare)
-      : prepare_(std::move(prepare)), done_(count), failed_(count), window_(threads + 1) {
-    for (size_t i = 0; i < threads && i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads, or none: Take prepares what is left
-      }
-    }
-  }
-
-  ~SheetPipeline() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    stop_ = true;
-    room_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  SheetPipeline(const SheetPipeline&) = delete;
-  SheetPipeline& operator=(const SheetPipeline&) = delete;
-
-  // Sheet `i`, once prepared; sheets are taken in order, each once.
-  std::unique_ptr<PreparedSheet> Take(size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    taken_ = i + 1;
-    room_.notify_all();
-    if (threads_.empty() || (next_ <= i && !done_[i])) {
-      // No thread has it yet (or there is none): prepare it here rather than wait.
-      if (next_ <= i) next_ = i + 1;
-      lock.unlock();
-      auto sheet = std::make_unique<PreparedSheet>();
-      prepare_(i, stop_, *sheet);
-      return sheet;
-    }
-    ready_.wait(lock, [&] { return done_[i] != nullptr || failed_[i]; });
-    if (failed_[i]) std::rethrow_exception(failed_[i]);
-    return std::move(done_[i]);
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      size_t i;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stopping_ || next_ >= done_.size() || next_ < taken_ + window_; });
-        if (stopping_ || next_ >= done_.size()) return;
-        i = next_++;
-      }
-      std::unique_ptr<PreparedSheet> sheet;
-      std::exception_ptr error;
-      try {
-        sheet = std::make_unique<PreparedSheet>();
-        prepare_(i, stop_, *sheet);
-      } catch (...) {
-        // Out of memory, most likely: the book's thread raises it when it takes the sheet.
-        error = std::current_exception();
-        sheet.reset();
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_[i] = std::move(sheet);
-        failed_[i] = error;
-      }
-      ready_.notify_all();
-    }
-  }
-
-  Prepare prepare_;
-  std::mutex mutex_;
-  std::condition_variable room_;   // a thread may start another sheet
-  std::condition_variable ready_;  // a sheet is prepared
-  std::vector<std::unique_ptr<PreparedSheet>> done_;
-  std::vector<std::exception_ptr> failed_;  // a sheet whose preparing threw
-  size_t window_;
-  size_t next_ = 0;   // the next sheet to prepare
-  size_t taken_ = 0;  // sheets the book's thread has taken
-  bool stopping_ = false;
-  std::atomic<bool> stop_{false};  // tells sheets being decoded to give up
-  std::vector<std::thread> threads_;
-};
-
 constexpr size_t kMaxSheetThreads = 4;
-
-// The text of a sheet's rows parsed at a time: its tree takes a few megabytes, so that
-// the threads reading sheets hold little beyond the cells they decode.
-constexpr size_t kSheetRunBytes = 256 * 1024;
-// The text of a sheet inflated at a time.
-constexpr size_t kSheetBlockBytes = 64 * 1024;
-
-// The most text a sheet part may hold beside its rows: its columns, merged areas,
-// hyperlinks, validations and page setup. A million merged areas take about 30
-// megabytes. Beyond this a part holds what the reader would parse into a tree many times
-// its size and never keep, which deflate makes of a file a thousand times smaller.
-constexpr size_t kMostBytesBesideRows = size_t{64} << 20;
 
 // The most characters (UTF-16 code units, as the host counts them) a cell can hold.
 constexpr size_t kMostCellTextLength = 32767;
@@ -329,8 +224,9 @@ class BookReader {
     if (threads > 0) CopySharedStrings();
     std::vector<size_t> without_code_name;
     {
+      SheetPartReader parts(package_, cell_context_, reading_);
       SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
-        PrepareSheet(sheets_[i], contexts[i], stop, out);
+        parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
       });
       for (size_t i = 0; i < sheets_.size(); ++i) {
         std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
@@ -377,11 +273,23 @@ class BookReader {
                      entry.name, entry.part, what));
   }
 
+  static bool IsSpreadsheetNamespace(std::string_view space) {
+    return space == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           space == "http://purl.oclc.org/ooxml/spreadsheetml/main";  // the strict form's
+  }
+
   // A sheet's part that holds another kind of sheet opens empty, as when its relationship
   // says so; a part that is no sheet at all (the workbook, its styles, relationships) is
   // damage, which an empty sheet would hide.
   void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
     const std::string_view kind = LocalName(root.name());
+    // A root in another namespace is another program's XML that uses a sheet's names: its
+    // content is read as a sheet's, which it may not be.
+    if (const std::string_view space = DeclaredNamespace(root); !space.empty() && !IsSpreadsheetNamespace(space))
+      Warn(
+          fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
+                      "a sheet",
+                      entry.name, space, entry.part));
     if (kind == "worksheet") return;
     if (kind != "chartsheet" && kind != "dialogsheet" && kind != "macrosheet")
       throw CorruptFile(fmt::format("the part {} of sheet '{}' is no sheet but a <{}>", entry.part, entry.name, kind));
@@ -423,187 +331,6 @@ class BookReader {
           copy.emplace_back(std::string(text.String()));
       }
     }
-  }
-
-  // On any thread: reads the sheet's part and, where the sheet allows, decodes its cells.
-  // Touches nothing of the book but what SettleCellContext settled.
-  void PrepareSheet(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
-                    PreparedSheet& out) const {
-    if (!reading_.through_ranges && DecodeInRuns(entry, where, stop, out)) return;
-    if (stop.load(std::memory_order_relaxed)) return;  // the book is no longer being read
-    // The part whole, as one tree: what the runs do not cover, and the reference for it.
-    out.doc.reset();
-    out.cells = CellStore();
-    out.rows.clear();
-    out.warnings.clear();
-    out.cells_error = nullptr;
-    try {
-      out.text = ReadWholeSheet(entry);
-      Package::Parse(entry.part, out.text, out.doc);
-    } catch (...) {
-      out.read_error = std::current_exception();
-      return;
-    }
-    if (reading_.through_ranges) return;
-    pugi::xml_node root = out.doc.document_element();
-    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
-    out.cells_decoded = decoder.Start(root) && decoder.Rows(Child(root, "sheetData"));
-    if (!out.cells_decoded) {
-      out.cells = CellStore();
-      out.rows.clear();
-      out.warnings.clear();
-      out.cells_error = nullptr;
-    } else {
-      root.remove_child(Child(root, "sheetData"));  // its tree is by far the largest part
-    }
-  }
-
-  // Reads the part a block at a time and decodes its cells in `out`, its rows parsed a
-  // run at a time, so that neither the part's text nor its rows' tree is ever held whole;
-  // leaves in `out` the tree of the rest of the part. True when done, or when the part
-  // cannot be read (out.read_error, as when read whole). False where the runs would not
-  // read exactly as the whole part does (see FindSheetData), or when the part is damaged
-  // or its cells are not of the kind decoded directly: the whole part is then read as
-  // one tree, which gives the same cells or the same error.
-  bool DecodeInRuns(const SheetEntry& entry, const FormulaContext& where, const std::atomic<bool>& stop,
-                    PreparedSheet& out) const {
-    const size_t run = reading_.run_bytes > 0 ? reading_.run_bytes : kSheetRunBytes;
-    SheetDataScanner scanner(run);
-    const size_t block = reading_.block_bytes > 0 ? reading_.block_bytes : kSheetBlockBytes;
-    SheetCellDecoder decoder(cell_context_, entry.name, where, stop, out);
-    std::string text;  // the part from the run being read on
-    std::string rest;  // the part without sheetData's content
-    size_t head = 0;   // where sheetData's content was, in `rest`
-    try {
-      Package::Stream stream(package_, entry.part);
-      bool whole = false;
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return false;
-        const SheetDataScanner::Result result = scanner.Scan(text, whole);
-        if (result == SheetDataScanner::Result::kRefused) return false;
-        if (!scanner.Inside()) CheckBesideRows(entry, text.size());
-        if (scanner.Inside() && rest.empty()) {
-          CheckBesideRows(entry, scanner.Begin());
-          // What comes before the rows tells whether they are decoded directly (the columns'
-          // formats); where it is not a part of its own, the rest of the part tells.
-          if (!StartsDecoding(entry.part, scanner.Head(text), decoder)) return false;
-          head = scanner.Begin();
-          rest.assign(text, 0, head);
-          text.erase(0, head);
-          scanner.Drop(head);
-        }
-        size_t from = 0;
-        for (size_t cut : scanner.Cuts()) {
-          if (!DecodeRun(text.data() + from, cut - from, decoder)) return false;
-          from = cut;
-        }
-        if (result == SheetDataScanner::Result::kFound) {
-          if (!DecodeRun(text.data() + from, scanner.End() - from, decoder)) return false;
-          rest.append(text, scanner.End());
-          std::string().swap(text);
-          do CheckBesideRows(entry, rest.size());
-          while (stream.ReadMore(rest, block));
-          break;
-        }
-        text.erase(0, from);
-        scanner.Drop(from);
-        if (whole) return false;
-        // A row or a token longer than a run (one very long text) keeps the text growing.
-        // Growing it four times over, up to the rest of the part by the size the package
-        // declares, spares copying it at each doubling, each time into memory never touched
-        // before; the bound keeps a declared size that lies from reserving far more.
-        if (text.size() >= run && text.size() + block > text.capacity()) {
-          const auto rest = static_cast<size_t>(std::min<uint64_t>(stream.DeclaredRest(), 3 * uint64_t{text.size()}));
-          text.reserve(text.size() + rest + block);
-        }
-        whole = !stream.ReadMore(text, block);
-      }
-    } catch (...) {
-      out.read_error = std::current_exception();  // the part cannot be read: as when read whole
-      return true;
-    }
-    // The parser ends the text at a zero byte, which the scan did not see past the rows.
-    if (rest.find('\0', head) != std::string::npos) return false;
-    // The rest of the part, its sheetData left empty: its own errors, and, with columns
-    // after the rows, whether they are decoded directly.
-    out.text = std::move(rest);
-    try {
-      Package::Parse(entry.part, out.text, out.doc);
-    } catch (...) {
-      return false;
-    }
-    pugi::xml_node root = out.doc.document_element();
-    pugi::xml_node sheet_data = Child(root, "sheetData");
-    if (!sheet_data || sheet_data.first_child() || !decoder.Start(root)) return false;
-    root.remove_child(sheet_data);
-    out.cells_decoded = true;
-    return true;
-  }
-
-  static void CheckBesideRows(const SheetEntry& entry, size_t bytes) {
-    if (bytes > kMostBytesBesideRows)
-      throw CorruptFile(
-          fmt::format("the part {} holds more than {} bytes beside its rows, far more than any sheet's layout takes",
-                      entry.part, kMostBytesBesideRows));
-  }
-
-  // A sheet's part read whole, for what the runs do not read. What lies beside its rows is
-  // measured as the part comes, as the runs measure it, so that a part they would refuse
-  // is refused before it is held whole, and before its tree is built. The comments and
-  // processing instructions among the rows, which the tree leaves out, count with it; a
-  // part whose rows cannot be told apart (another encoding) counts whole.
-  std::string ReadWholeSheet(const SheetEntry& entry) const {
-    Package::Stream stream(package_, entry.part);
-    SheetDataScanner scanner(std::numeric_limits<size_t>::max());
-    scanner.Tolerate();
-    std::string text;
-    // Room for the whole part as the package declares it, within the part limit: a string
-    // that outgrew its room would take twice its size in fresh memory.
-    text.reserve(static_cast<size_t>(stream.DeclaredRest()) + kSheetBlockBytes);
-    bool measured = true;
-    for (bool more = true; more;) {
-      more = stream.ReadMore(text, kSheetBlockBytes);
-      const SheetDataScanner::Result result = measured ? scanner.Scan(text, !more) : SheetDataScanner::Result::kRefused;
-      measured = result != SheetDataScanner::Result::kRefused;
-      size_t beside = text.size();
-      if (measured && scanner.Inside())
-        beside = scanner.Begin() + scanner.SkippedInside() +
-                 (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
-      CheckBesideRows(entry, beside);
-    }
-    return text;
-  }
-
-  // False when what comes before a sheet's rows, parsed as a part of its own, shows that
-  // its cells are not decoded directly.
-  static bool StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder) {
-    pugi::xml_document doc;
-    try {
-      Package::Parse(part, head, doc);
-    } catch (...) {
-      return true;  // not a part of its own: the whole part's rest will tell
-    }
-    return decoder.Start(doc.document_element());
-  }
-
-  // Decodes a run of a sheet's rows: sheetData's children from `data` on, read straight
-  // from the text as far as they are of the plain shape, the rest parsed as it would be
-  // within sheetData; their nesting counts from two below the top, as it does there.
-  // The rest is parsed in place, so its text is spent: a run is parsed once, and a row as
-  // long as the run is not copied again for its tree.
-  static bool DecodeRun(char* data, size_t size, SheetCellDecoder& decoder) {
-    size_t read = 0;
-    if (!decoder.Rows(std::string_view(data, size), read)) return false;
-    data += read;
-    size -= read;
-    if (size == 0) return true;
-    // A run the parser would take other than as written is refused with the whole part.
-    if (!BadReference(std::string_view(data, size)).empty()) return false;
-    pugi::xml_document run;
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
-    if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
-    if (Depth(run) + 2 > kMaxXmlDepth) return false;
-    return decoder.Rows(run);
   }
 
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {

@@ -195,7 +195,8 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       {"two external links",
        [&](Parts& parts) {
          for (const char* n : {"1", "2"})
-           AddRelated(parts, kWorkbookRels, kRel + "externalLink", std::string("externalLinks/externalLink") + n + ".xml",
+           AddRelated(parts, kWorkbookRels, kRel + "externalLink",
+                      std::string("externalLinks/externalLink") + n + ".xml",
                       std::string("xl/externalLinks/externalLink") + n + ".xml", "<externalLink " + kMain + "/>");
          in_book("<externalReferences><externalReference r:id=\"rIdX9\"/></externalReferences>")(parts);
        },
@@ -217,6 +218,9 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        kSheetHolds + "headers and footers" + kLeftOut + "them out"},
       {"headers and footers left empty", in_sheet("<headerFooter differentFirst=\"1\"><oddHeader/></headerFooter>"),
        ""},
+      {"gridlines hidden",
+       [](Parts& parts) { Replace(parts[kSheet], "<sheetView ", "<sheetView showGridLines=\"0\" "); },
+       kSheetHolds + "view settings" + kLeftOut + "them out"},
       {"row outline levels",
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
        kSheetHolds + "row outline levels" + kLeftOut + "them out"},

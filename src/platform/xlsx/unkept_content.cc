@@ -22,6 +22,7 @@ enum class Kind {
   kConditionalFormatting,
   kFrozenPanes,
   kSplitPanes,
+  kViewSettings,
   kTables,
   kComments,
   kDrawings,
@@ -63,6 +64,7 @@ constexpr std::array<KindName, static_cast<size_t>(Kind::kCount)> kKindNames = {
     {"conditional formatting", "", false},
     {"frozen panes", "", true},
     {"split panes", "", true},
+    {"view settings", "", true},
     {"a table", "{} tables", false},
     {"comments", "", true},
     {"drawings", "", true},
@@ -111,7 +113,7 @@ constexpr std::pair<std::string_view, Kind> kPartKinds[] = {
 // Related parts the reader reads (the sheets, read as sheets whatever their kind), and
 // the calculation chain, a cache the host makes again.
 constexpr std::string_view kReadPartTypes[] = {
-    "/worksheet", "/chartsheet",   "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet",
+    "/worksheet", "/chartsheet",    "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet",
     "/styles",    "/sharedStrings", "/hyperlink",   "/calcChain",
 };
 
@@ -122,16 +124,17 @@ constexpr std::string_view kPropertiesTypes[] = {"/core-properties", "/extended-
 // on save, or that carry nothing a user could miss; those that only point at a related
 // part are named with it.
 constexpr std::string_view kSilentBookElements[] = {
-    "fileVersion", "AlternateContent", "revisionPtr",     "workbookPr",     "workbookProtection",
-    "bookViews",   "sheets",           "functionGroups",  "definedNames",   "calcPr",
-    "oleSize",     "fileRecoveryPr",   "webPublishing",   "smartTagPr",     "externalReferences",
+    "fileVersion", "AlternateContent", "revisionPtr",    "workbookPr",   "workbookProtection",
+    "bookViews",   "sheets",           "functionGroups", "definedNames", "calcPr",
+    "oleSize",     "fileRecoveryPr",   "webPublishing",  "smartTagPr",   "externalReferences",
     "pivotCaches",
 };
 constexpr std::string_view kSilentSheetElements[] = {
-    "sheetPr",        "dimension",  "sheetViews",    "sheetFormatPr",   "cols",           "sheetData",
-    "sheetCalcPr",    "sheetProtection", "autoFilter", "sortState",     "mergeCells",     "phoneticPr",
-    "dataValidations", "hyperlinks", "AlternateContent", "drawing",     "legacyDrawing",  "legacyDrawingHF",
-    "drawingHF",      "picture",    "oleObjects",    "controls",        "webPublishItems", "tableParts",
+    "sheetPr",    "dimension",     "sheetViews",      "sheetFormatPr", "cols",
+    "sheetData",  "sheetCalcPr",   "sheetProtection", "autoFilter",    "sortState",
+    "mergeCells", "phoneticPr",    "dataValidations", "hyperlinks",    "AlternateContent",
+    "drawing",    "legacyDrawing", "legacyDrawingHF", "drawingHF",     "picture",
+    "oleObjects", "controls",      "webPublishItems", "tableParts",
 };
 
 // Elements named by kind wherever they are found.
@@ -191,6 +194,12 @@ constexpr AttributeDefault kLayoutDefaults[] = {
     {"pageSetup", "horizontalDpi", "*"},
     {"pageSetup", "verticalDpi", "*"},
     {"pageSetup", "id", "*"},
+};
+
+// How a sheet's view shows it, where it does as the host does unasked.
+constexpr std::pair<std::string_view, std::string_view> kViewDefaults[] = {
+    {"showGridLines", "true"}, {"showRowColHeaders", "true"}, {"showZeros", "true"},
+    {"rightToLeft", "false"},  {"showFormulas", "false"},     {"view", "normal"},
 };
 
 // Extensions that only record how the host last worked on the book.
@@ -330,11 +339,16 @@ class Unkept {
   std::set<std::string> others_;  // named by their own names
 };
 
-// What of a sheet's layout beside its elements' names the model does not keep: its panes,
-// outline levels and fitting to pages.
+// What of a sheet's layout beside its elements' names the model does not keep: how its
+// view shows it (gridlines, headings), its panes, outline levels and fitting to pages.
 void AddSheetLayout(Unkept& unkept, pugi::xml_node root, bool outlined_rows) {
-  pugi::xml_node pane = Child(Child(Child(root, "sheetViews"), "sheetView"), "pane");
-  if (pane) {
+  pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView");
+  for (const auto& [name, fallback] : kViewDefaults)
+    if (pugi::xml_attribute a = Attribute(view, name); a && !SameValue(a.value(), fallback)) {
+      unkept.Add(Kind::kViewSettings);
+      break;
+    }
+  if (pugi::xml_node pane = Child(view, "pane")) {
     const std::string_view state = Attribute(pane, "state").value();
     unkept.Add(state == "frozen" || state == "frozenSplit" ? Kind::kFrozenPanes : Kind::kSplitPanes);
   }

@@ -270,7 +270,7 @@ TEST(CorruptFileTest, MissingFileGivesTheHostsMessage) {
 }
 
 // Parts the model does not know are passed over; those no relationship leads to are not
-// the book's, and settings such as print options are not worth a warning.
+// the book's, while print options, which a save leaves out, are named.
 TEST(CorruptFileTest, UnknownPartsAreNoError) {
   TempFolder folder;
   std::string path = folder / "other.xlsx";
@@ -285,7 +285,9 @@ TEST(CorruptFileTest, UnknownPartsAreNoError) {
   WriteParts(parts, path);
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
-  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+  EXPECT_EQ(loaded.warnings,
+            std::vector<std::string>{"sheet 'Sheet1' holds page setup, which the model does not keep; saving the book "
+                                     "leaves it out"});
 }
 
 // The sheet part of a book whose A1 holds `cell` (a <c> element's content and type).

@@ -173,9 +173,11 @@ TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValid
   LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/features.xlsx");
   Workbook& a = *ours.book;
   Workbook& b = *theirs.book;
-  // LibreOffice adds document properties of its own, which the model does not keep.
+  // LibreOffice adds document properties and page setup of its own, which the model does
+  // not keep.
   for (const std::string& warning : theirs.warnings)
-    if (!warning.starts_with("the book holds ")) ADD_FAILURE() << "warning: " << warning;
+    if (warning.find(", which the model does not keep; saving the book leaves ") == std::string::npos)
+      ADD_FAILURE() << "warning: " << warning;
 
   ASSERT_EQ(b.WorksheetCount(), a.WorksheetCount());
   for (int i = 1; i <= a.WorksheetCount(); ++i) {

@@ -11,6 +11,7 @@
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package_xml.h"
+#include "platform/xlsx/unkept_content.h"
 
 namespace platform::xlsx::internal {
 
@@ -251,6 +252,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
   if (row_number_ < 1 || row_number_ > limits.max_rows)
     throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
   if (row_number_ <= last_row_) return false;
+  out_.outlined_rows = out_.outlined_rows || HasOutlineLevel(attributes.outline_level);
   const bool custom = BoolOf(attributes.custom_height, false);
   const bool hidden_row = BoolOf(attributes.hidden, false);
   // A row of the default height, shown, is as the sheet leaves a row it never set; a

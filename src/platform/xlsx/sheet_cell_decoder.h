@@ -99,6 +99,7 @@ struct PreparedSheet {
   // The rows read with a height of their own or hidden, in the file's order; any other
   // row read is shown at the default height, as a sheet leaves a row never set.
   std::vector<RowSettings> rows;
+  bool outlined_rows = false;  // a row read carries an outline level, which the model does not keep
   std::vector<std::string> warnings;
   std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
 };

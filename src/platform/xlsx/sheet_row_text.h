@@ -22,7 +22,7 @@ namespace platform::xlsx::internal {
 
 // A row's attributes the decoder reads (the first of each local name), absent or as text.
 struct RowAttributes {
-  std::optional<std::string_view> r, custom_height, height, hidden, custom_format;
+  std::optional<std::string_view> r, custom_height, height, hidden, custom_format, outline_level;
 
   // Takes an attribute of the row by its local name, unless one of that name came first.
   void Attribute(std::string_view name, std::string_view value) {
@@ -31,6 +31,7 @@ struct RowAttributes {
                                             : name == "ht"           ? &height
                                             : name == "hidden"       ? &hidden
                                             : name == "customFormat" ? &custom_format
+                                            : name == "outlineLevel" ? &outline_level
                                                                      : nullptr;
     if (slot != nullptr && !*slot) *slot = value;
   }

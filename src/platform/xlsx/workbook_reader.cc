@@ -39,6 +39,7 @@
 #include "platform/xlsx/sheet_part_reader.h"
 #include "platform/xlsx/sheet_pipeline.h"
 #include "platform/xlsx/styles_reader.h"
+#include "platform/xlsx/unkept_content.h"
 #include "platform/xlsx/workbook_file.h"
 #include "platform/xlsx/xlsx_internal.h"
 
@@ -153,28 +154,26 @@ class BookReader {
   LoadedWorkbook Read(const std::string& book_name) {
     if (!package_.Has("[Content_Types].xml")) throw CorruptFile("the part [Content_Types].xml is missing");
     std::string& main_part = main_part_;
-    bool properties = false;
-    for (const auto& [id, rel] : package_.Relationships("")) {
+    const auto root_rels = package_.Relationships("");
+    for (const auto& [id, rel] : root_rels)
       if (TypeEndsWith(rel.type, "/officeDocument")) main_part = rel.target;
-      properties = properties || (IsPropertiesType(rel.type) && !rel.external && package_.Has(rel.target));
-    }
     result_.format = FormatFromContentTypes(main_part);
     Package::XmlPart workbook = package_.Xml(main_part);
     pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
     auto rels = package_.Relationships(main_part);
-    bool theme = false;
+    std::set<std::string> macro_parts;
 
     for (const auto& [id, rel] : rels) {
-      theme = theme || (TypeEndsWith(rel.type, "/theme") && !rel.external && package_.Has(rel.target));
       const std::string& target = rel.target;  // clang before 16 cannot capture a structured binding
       if (TypeEndsWith(rel.type, "/styles"))
         InPart(target, [&] { styles_ = ReadStyles(package_.Xml(target).document_element()); });
       if (TypeEndsWith(rel.type, "/sharedStrings")) ReadSharedStrings(rel.target);
-      if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target)) ReadMacroPart(rel.target);
+      if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target) && ReadMacroPart(rel.target))
+        macro_parts.insert(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
-    WarnOfContentNotKept("the book", {{theme, "a theme"}, {properties, "document properties"}});
+    if (auto unkept = UnkeptBookContent(package_, root_rels, rels, macro_parts, root)) Warn(std::move(*unkept));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
     date1904_ = AttributeBool(workbook_pr, "date1904", false);
@@ -434,12 +433,14 @@ class BookReader {
     return kFewSharedStrings + sheet_bytes / kLeastSharedStringCellBytes;
   }
 
-  void ReadMacroPart(const std::string& part) {
+  // False for a part that is not the list of macros (another program's custom data).
+  bool ReadMacroPart(const std::string& part) {
     Package::XmlPart item = package_.Xml(part);
     pugi::xml_node root = item.document_element();
     if (LocalName(root.name()) != "macros" || std::string_view(root.attribute("xmlns").value()) != kMacroNamespace)
-      return;  // another program's custom data: not ours to read
+      return false;
     ForChildren(root, "macro", [&](pugi::xml_node m) { result_.macro_names.push_back(AttributeText(m, "name")); });
+    return true;
   }
 
   std::string PasswordOf(pugi::xml_node protection, std::string_view attribute) {
@@ -602,6 +603,7 @@ class BookReader {
       sheet.RangeOf(block.area).SetConstant(Variant(std::move(values)));
     });
     int row_number = 0;
+    bool outlined_rows = prepared.outlined_rows;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
     ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
@@ -610,6 +612,7 @@ class BookReader {
       if (AttributeBool(row, "customHeight", false))
         SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
+      outlined_rows = outlined_rows || HasOutlineLevel(OptionalValue(Attribute(row, "outlineLevel")));
       if (AttributeBool(row, "customFormat", false))
         SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}),
                   static_cast<uint32_t>(AttributeIndex(row, "s", styles_.cell_xfs.size(), "cell format")));
@@ -658,7 +661,10 @@ class BookReader {
     ForChildren(Child(root, "dataValidations"), "dataValidation",
                 [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
     ReadHyperlinks(entry, Child(root, "hyperlinks"));
-    WarnOfSheetContentNotKept(entry, root);
+    // Another kind of sheet opens empty, with a warning of its own.
+    if (LocalName(root.name()) == "worksheet")
+      if (auto unkept = UnkeptSheetContent(package_, entry.name, entry.part, root, outlined_rows))
+        Warn(std::move(*unkept));
     ReadAutoFilter(sheet, Child(root, "autoFilter"), entry.name);
 
     // Rows hidden in the file, and only those, are hidden now.
@@ -770,44 +776,6 @@ class BookReader {
     } catch (const HostError& error) {
       Warn(fmt::format("sheet '{}' {}: validation left out ({})", sheet_name, AreaListName(*areas), error.what()));
     }
-  }
-
-  // Names what the book holds of `held` (each with whether it is there), content the model
-  // does not keep, so that the user learns before saving over the book that the save
-  // leaves it out (a formula of a table left out would point at nothing).
-  void WarnOfContentNotKept(const std::string& holder, const std::vector<std::pair<bool, std::string>>& held) {
-    std::vector<std::string> names;
-    for (const auto& [there, name] : held)
-      if (there) names.push_back(name);
-    if (names.empty()) return;
-    std::string list = names.front();
-    for (size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + names[i];
-    Warn(fmt::format("{} holds {}, which the model does not keep; saving the book leaves {} out", holder, list,
-                     names.size() == 1 && !list.ends_with('s') ? "it" : "them"));
-  }
-
-  void WarnOfSheetContentNotKept(const SheetEntry& entry, pugi::xml_node root) {
-    int tables = 0;
-    bool comments = false;
-    for (const auto& [id, rel] : package_.Relationships(entry.part)) {
-      if (rel.external || !package_.Has(rel.target)) continue;
-      if (TypeEndsWith(rel.type, "/table")) ++tables;
-      comments = comments || TypeEndsWith(rel.type, "/comments");
-    }
-    pugi::xml_node pane = Child(Child(Child(root, "sheetViews"), "sheetView"), "pane");
-    std::string_view state = Attribute(pane, "state").value();
-    const bool frozen = state == "frozen" || state == "frozenSplit";
-    WarnOfContentNotKept(fmt::format("sheet '{}'", entry.name),
-                         {{static_cast<bool>(Child(root, "conditionalFormatting")), "conditional formatting"},
-                          {pane && frozen, "frozen panes"},
-                          {pane && !frozen, "split panes"},
-                          {tables > 0, tables == 1 ? "a table" : fmt::format("{} tables", tables)},
-                          {comments, "comments"}});
-  }
-
-  static bool IsPropertiesType(const std::string& type) {
-    return TypeEndsWith(type, "/core-properties") || TypeEndsWith(type, "/extended-properties") ||
-           TypeEndsWith(type, "/custom-properties");
   }
 
   void ReadHyperlinks(SheetEntry& entry, pugi::xml_node links) {

@@ -89,13 +89,18 @@ void AddComments(Parts& parts) {
              "</author></authors><commentList/></comments>");
 }
 
-TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
-  TempFolder folder;
+// The parts of a one-sheet book as our writer saves it, which open without a word.
+Parts OurSmallBook(const TempFolder& folder) {
   auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 1);
   book->GetWorksheet(1)->Cells(1, 1).SetConstant(Variant("Amount"));
   book->GetWorksheet(1)->Cells(2, 1).SetConstant(2.0);
   SaveWorkbook(*book, folder / "ours.xlsx");
-  const Parts ours = ReadParts(folder / "ours.xlsx");
+  return ReadParts(folder / "ours.xlsx");
+}
+
+TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
+  TempFolder folder;
+  const Parts ours = OurSmallBook(folder);
 
   struct Case {
     const char* label;
@@ -153,11 +158,7 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
 // a cache the host makes again), which stays silent.
 TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   TempFolder folder;
-  auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 1);
-  book->GetWorksheet(1)->Cells(1, 1).SetConstant(Variant("Amount"));
-  book->GetWorksheet(1)->Cells(2, 1).SetConstant(2.0);
-  SaveWorkbook(*book, folder / "ours.xlsx");
-  const Parts ours = ReadParts(folder / "ours.xlsx");
+  const Parts ours = OurSmallBook(folder);
 
   const std::string kRel = "officeDocument/2006/relationships/";
   const std::string kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";

@@ -280,7 +280,9 @@ class Unkept {
   // The parts `rels` point at that are in the package and not in `read`.
   void AddRelatedParts(const Package& package, const Relationships& rels, const std::set<std::string>& read) {
     bool vml = false;  // a VML drawing beside comments only draws them
-    for (const auto& [id, rel] : rels) {
+    // Named, not bound as a pair: clang 14 lets no lambda capture a structured binding.
+    for (const auto& entry : rels) {
+      const Package::Relationship& rel = entry.second;
       if (rel.external || read.count(rel.target) || !package.Has(rel.target)) continue;
       if (std::any_of(std::begin(kReadPartTypes), std::end(kReadPartTypes),
                       [&](std::string_view type) { return TypeEndsWith(rel.type, type); }))
@@ -369,11 +371,13 @@ std::optional<std::string> UnkeptBookContent(const Package& package, const Relat
                                              const Relationships& workbook_rels, const std::set<std::string>& read,
                                              pugi::xml_node workbook) {
   Unkept unkept;
-  for (const auto& [id, rel] : root_rels)
+  for (const auto& entry : root_rels) {
+    const Package::Relationship& rel = entry.second;
     if (!rel.external && package.Has(rel.target) &&
         std::any_of(std::begin(kPropertiesTypes), std::end(kPropertiesTypes),
                     [&](std::string_view type) { return TypeEndsWith(rel.type, type); }))
       unkept.Add(Kind::kDocumentProperties);
+  }
   unkept.AddRelatedParts(package, workbook_rels, read);
   unkept.AddElements(workbook, kSilentBookElements);
   return unkept.Warning("the book");

@@ -402,6 +402,9 @@ class Parser {
       q.sheet = inner;
     }
     if (q.sheet.find(':') != std::string::npos) Fail("references across several sheets are not supported");
+    // No sheet's name holds a bracket, and one that began with "[" would read back as a
+    // workbook's once the holding book's own name is dropped.
+    if (!q.sheet.empty() && q.sheet.front() == '[') Fail("a sheet name cannot begin with \"[\"");
     if (!q.workbook.empty() && IsHoldingBook(q.workbook, true)) q.workbook.clear();
     return q;
   }

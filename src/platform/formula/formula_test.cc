@@ -320,6 +320,9 @@ TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
       {"the holding book without a sheet, deleted", "=SUM([Book1]!#REF!)", false, true},
       {"another book without a sheet", "=[Other.xlsx]!RC", true, true},
       {"a workbook name stays a name", "=[Book1]!rate+[Other]!rate", false, false},
+      // The holding book's name dropped, a sheet named "[" read back as a workbook's name.
+      {"a sheet named [ in the holding book", "='[Book1]['!atA", true, true},
+      {"a sheet named [ in another book", "='[Other][x'!A1", false, true},
       // A single whole column or row before ":" and another of its kind: R1C1 wrote
       // C:C[1], which reads back as one block of columns.
       {"columns after a range", "=rate:E:E:F:F", false, false},

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/accounts_sheet.h"
@@ -18,6 +19,7 @@
 #include "breakdown/entry_points.h"
 #include "budgets/category_table.h"
 #include "foundation/application_host.h"
+#include "foundation/code_tables.h"
 #include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
@@ -741,6 +743,95 @@ TEST_F(SaveBackTest, ADeletedBreakdownRowChangesNothingAndTheRowsBelowStillPair)
   Save(2);
   Ui().Finish();
   EXPECT_EQ(BookCell("Visa", sVisa.c_str(), &TASSheetParams::lColComments), Variant());
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+}
+
+// A cell whose field the user did not edit keeps what the book holds, though the Breakdown
+// shows only what it reads as: an amount typed "5,50" with a decimal comma is a text that
+// reads as 550.00; a date typed month first, 07/31/2026, is a text the day-first style
+// reads as no date (0); a formula shows its value; a period typed in lower case names the
+// same month. Each row's comment (an adjustment's description, its Comments cell) is
+// edited on the Breakdown and written, and Undo gives every cell back as it was.
+TEST_F(SaveBackTest, ACellWhoseFieldWasNotEditedKeepsWhatTheBookHolds) {
+  calc_support::AppendRows(DataSheet("Current"), {{kJan, "Rent", -50.0}});
+  calc_support::AppendAdjustments({{kMar, "Travel", "Rent", 4.0}});  // its plus side is Rent
+  TADJSheetParams q;
+  ASSERT_TRUE(bADJReadSheetParams(q));
+  TASSheetParams a;
+  ASSERT_TRUE(bASReadSheetParams(DataSheet("Current"), a));
+  // Rows appended below the table's first rows hold dates in General cells, which no row of
+  // a book has (rows go in with the table's formats): they take the first row's date format.
+  auto formatDates = [](const std::shared_ptr<platform::Worksheet>& ws, long lHeader, long lColumn, long lFrom,
+                        long lTo, long lSheetType) {
+    ws->Unprotect("");
+    ws->Cells(lHeader + lFrom, lColumn)
+        .Resize(lTo - lFrom + 1, 1)
+        .SetNumberFormat(ws->Cells(lHeader + 1, lColumn).NumberFormat());
+    ProtectSheetByType(ws, lSheetType);
+  };
+  formatDates(gwksAdjustments, q.lFirstRow, q.lColDate, 2, 3, shtAdjustments);
+  formatDates(DataSheet("Current"), a.lFirstRow, a.lColDate, 2, 4, shtAccountData);
+  struct Case {
+    const char* label;
+    const char* account;  // "<Adj>": the Adjustments sheet
+    long lTableRow;       // 1: the first row below the header
+    long TASSheetParams::*asColumn;
+    long TADJSheetParams::*adjColumn;
+    const char* content;  // a formula when it begins with "=", else a text
+    double dShown;        // the amount the Breakdown shows on the row
+  } const kCases[] = {
+      {"text amount", "Current", 1, &TASSheetParams::lColAmount, nullptr, "5,50", 550.0},
+      {"text date", "Current", 2, &TASSheetParams::lColDate, nullptr, "07/31/2026", -100.0},
+      {"period in lower case", "Current", 4, &TASSheetParams::lColPeriod, nullptr, "2026 jan", -50.0},
+      {"formula amount", "Visa", 1, &TASSheetParams::lColAmount, nullptr, "=-3*4.5", -13.5},
+      {"adjustment text amount", "<Adj>", 1, nullptr, &TADJSheetParams::lColAmount, "5,50", 550.0},
+      // Its minus side is Rent.
+      {"adjustment formula amount", "<Adj>", 2, nullptr, &TADJSheetParams::lColAmount, "=3+4", -7.0},
+      {"adjustment text date", "<Adj>", 3, nullptr, &TADJSheetParams::lColDate, "07/31/2026", 4.0},
+  };
+  // The book's cell of the case and the cell of the row's comment.
+  auto bookCells = [&](const Case& c) {
+    if (c.adjColumn) {
+      const long lRow = q.lFirstRow + c.lTableRow;
+      return std::make_pair(gwksAdjustments->Cells(lRow, q.*c.adjColumn), gwksAdjustments->Cells(lRow, q.lColComments));
+    }
+    const auto ws = DataSheet(c.account);
+    TASSheetParams a;
+    EXPECT_TRUE(bASReadSheetParams(ws, a));
+    const long lRow = a.lFirstRow + c.lTableRow;
+    return std::make_pair(ws->Cells(lRow, a.*c.asColumn), ws->Cells(lRow, a.lColComments));
+  };
+  for (const Case& c : kCases) {
+    const platform::Range cell = bookCells(c).first;
+    cell.Parent()->Unprotect("");
+    c.content[0] == '=' ? cell.SetFormula(Variant(c.content)) : cell.SetConstant(Variant(c.content));
+    ProtectSheetByType(cell.Parent(), c.adjColumn ? shtAdjustments : shtAccountData);
+  }
+  ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+  wkb_->SetFileName("/tmp", "Before.xlsx");  // the Breakdown built before is no Breakdown now
+  ASSERT_NO_FATAL_FAILURE(Build(2));
+  for (const Case& c : kCases) {
+    const long r = Row(c.account, c.dShown);
+    if (c.asColumn == &TASSheetParams::lColDate || c.adjColumn == &TADJSheetParams::lColDate) {
+      EXPECT_EQ(lFromVariant(ws_->Cells(r, p_.lDateColumn).Value(), true), 0) << c.label << ": shown as no date";
+    }
+    Edit(r, c.adjColumn ? p_.lDescriptionColumn : p_.lCommentsColumn, Variant(std::string("note: ") + c.label));
+  }
+  const auto before = Snapshot();
+  Ui().ExpectMsgBoxContaining(kMany, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
+  for (const Case& c : kCases) {
+    const auto [cell, note] = bookCells(c);
+    EXPECT_EQ(note.Value(), Variant(std::string("note: ") + c.label)) << c.label;
+    if (c.content[0] == '=') {
+      EXPECT_TRUE(cell.HasFormula()) << c.label;
+      EXPECT_EQ(cell.Formula(), Variant(c.content)) << c.label;
+    } else {
+      EXPECT_EQ(cell.Value(), Variant(c.content)) << c.label << ": still the text";
+    }
+  }
   User().Undo();
   EXPECT_EQ(Differences(before), std::vector<std::string>{});
 }

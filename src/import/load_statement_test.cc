@@ -608,5 +608,24 @@ TEST_F(LoadStatementTest, StatementTextIsWrittenAsText) {
   EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Text(), "=HYPERLINK(\"x\")");
 }
 
+// Marking a redundant row writes its highlight mark alone: an amount the user keeps as a
+// formula stays the formula, not its value.
+TEST_F(LoadStatementTest, ARedundantRowIsMarkedAndKeepsItsFormula) {
+  Rows({{"M1", Jan(1), 10, "First"}, {"M3", Jan(20), 1, "Gone"}});
+  const platform::Range amount = ws_->Cells(h_ + 2, p_.lColAmount);
+  ws_->Unprotect("");
+  amount.SetFormula(platform::Variant("=0.25*4"));
+  ProtectSheetByType(ws_, shtAccountData);
+  const auto before = Snapshot();
+  // The balance: 10 and the new 3; the redundant 1 explains the rest.
+  Load(File("s.ofx", Ofx(Jan(1), Jan(31), 13, {{"3", Jan(3), 3}})));
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "B3|3.00|", "M3|1.00|•"}));
+  const platform::Range marked = ws_->Cells(h_ + 3, p_.lColAmount);
+  EXPECT_TRUE(marked.HasFormula());
+  EXPECT_EQ(marked.Formula(), platform::Variant("=0.25*4"));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace velmora

@@ -87,6 +87,33 @@ bool bReadAdjustmentRows(AdjustmentRows& rows) {
 
 }  // namespace
 
+void ASReadTableRow(const TASSheetParams& p, const VariantArray& v, long i, CTransaction& trn) {
+  auto at = [&](long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+  trn.sID = sText(at(p.lColID));
+  trn.lDate = lFromVariant(at(p.lColDate), true);
+  trn.enType = enTransactionTypeFromName(sText(at(p.lColType)));
+  trn.sDescription = sText(at(p.lColDescription));
+  trn.dAmount = dFromVariant(at(p.lColAmount), true);
+  trn.sPeriod(sText(at(p.lColPeriod)));
+  trn.sCategory = sText(at(p.lColISCategory));
+  trn.sComments = sText(at(p.lColComments));
+  trn.bHighlight = !sText(at(p.lColHighlighter)).empty();
+}
+
+void ADJReadTableSide(const TADJSheetParams& p, const VariantArray& v, long i, bool bMinus, CTransaction& trn) {
+  auto at = [&](long lCol) -> const Variant& { return v(i, lCol - p.lFirstCol + 1); };
+  const double dAmount = dFromVariant(at(p.lColAmount), true);
+  trn.sID = sText(at(p.lColID));
+  trn.lDate = lFromVariant(at(p.lColDate), true);
+  trn.enType = ttAccrual;
+  trn.sDescription = sText(at(p.lColComments));
+  trn.dAmount = !bMinus || dAmount == NULL_DOUBLE ? dAmount : -dAmount;
+  trn.sPeriod(sText(at(p.lColPeriod)));
+  trn.sCategory = sText(at(bMinus ? p.lColCategoryMinus : p.lColCategoryPlus));
+  trn.bHighlight = !sText(at(p.lColHighlighter)).empty();
+  trn.bAdjMinus = bMinus;
+}
+
 bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, CollectionPtr<CTransaction>& colOut,
                             long lAccNumber, const TCollectFilter& udtFilter,
                             const CollectionPtr<CISCategory>& colCategories, const TASSheetParams* pRead) {
@@ -123,15 +150,7 @@ bool bASCollectTransactions(const std::shared_ptr<CAccount>& clsAccount, Collect
           !bPassesCategory(udtFilter, sCategory, colCategories) || !bPassesDate(udtFilter, lDate))
         continue;
       auto trn = std::make_shared<CTransaction>();
-      trn->sID = sText(at(i, p.lColID));
-      trn->lDate = lDate;
-      trn->enType = enTransactionTypeFromName(sText(at(i, p.lColType)));
-      trn->sDescription = sText(at(i, p.lColDescription));
-      trn->dAmount = dFromVariant(at(i, p.lColAmount), true);
-      trn->sPeriod(sPeriod);
-      trn->sCategory = sCategory;
-      trn->sComments = sText(at(i, p.lColComments));
-      trn->bHighlight = !sText(at(i, p.lColHighlighter)).empty();
+      ASReadTableRow(p, v, i - lBlockStart + 1, *trn);
       trn->lRow = p.lFirstRow + i;
       trn->lAccNumber = lAccNumber;
       colOut->Add(trn);
@@ -155,23 +174,14 @@ bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumbe
       const long lDate = lFromVariant(at(i, p.lColDate), true);
       const std::string sPeriod = sText(at(i, p.lColPeriod));
       if (!bPassesPeriod(udtFilter, lPeriodFromName(sPeriod)) || !bPassesDate(udtFilter, lDate)) continue;
-      const double dAmount = dFromVariant(at(i, p.lColAmount), true);
       // A side stands only where its own category is set, and the category test is its own.
       for (const bool bMinus : {false, true}) {
         const std::string sCategory = sText(at(i, bMinus ? p.lColCategoryMinus : p.lColCategoryPlus));
         if (sCategory.empty() || !bPassesCategory(udtFilter, sCategory, colCategories)) continue;
         auto trn = std::make_shared<CTransaction>();
-        trn->sID = sText(at(i, p.lColID));
-        trn->lDate = lDate;
-        trn->enType = ttAccrual;
-        trn->sDescription = sText(at(i, p.lColComments));
-        trn->dAmount = !bMinus || dAmount == NULL_DOUBLE ? dAmount : -dAmount;
-        trn->sPeriod(sPeriod);
-        trn->sCategory = sCategory;
-        trn->bHighlight = !sText(at(i, p.lColHighlighter)).empty();
+        ADJReadTableSide(p, rows.v, i, bMinus, *trn);
         trn->lRow = p.lFirstRow + i;
         trn->lAccNumber = lAccNumber;
-        trn->bAdjMinus = bMinus;
         colOut->Add(trn);
       }
     }

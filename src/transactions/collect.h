@@ -12,6 +12,7 @@
 #include "foundation/records.h"
 #include "foundation/report_records.h"
 #include "foundation/types.h"
+#include "platform/values/variant.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -29,6 +30,15 @@ bool bADJCollectTransactions(CollectionPtr<CTransaction>& colOut, long lAccNumbe
 // are both empty: such a row counts nowhere, yet it is dated in a month, and a cut of that
 // month must remove it like any other row.
 bool bADJCollectRowsWithoutSides(CollectionPtr<CTransaction>& colOut, long lAccNumber, const TCollectFilter& udtFilter);
+// The fields of row i of v, a block of an account table's cells from column lFirstCol, as
+// collecting reads them: sID to bHighlight; lRow, lAccNumber and the rest stay as they
+// are. The update procedures read a row through it to tell the fields a record changes.
+void ASReadTableRow(const TASSheetParams& udtParams, const platform::VariantArray& v, long i, CTransaction& trn);
+// The fields of one side of an Adjustments row as collecting reads them (v and i as
+// above): enType Accrual, the Comments text as sDescription, the side's own category and,
+// on the minus side (bAdjMinus, which it sets), the negated amount.
+void ADJReadTableSide(const TADJSheetParams& udtParams, const platform::VariantArray& v, long i, bool bMinus,
+                      CTransaction& trn);
 // The smallest and largest period in use on the account's data sheet, -1 each when none
 // (a missing data sheet is no failure).
 bool bACFindMinMaxPeriods(const std::shared_ptr<CAccount>& clsAccount, long& lMin, long& lMax);

@@ -11,6 +11,7 @@
 #include "foundation/sheet_protection.h"
 #include "foundation/undo.h"
 #include "foundation/utilities.h"
+#include "transactions/collect.h"
 #include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
 #include "transactions/table_block.h"
@@ -64,25 +65,100 @@ VariantArray FormerCategories(platform::Worksheet& ws, const Collection<CTransac
 
 Variant vHighlight(bool bHighlight) { return bHighlight ? Variant(kHighlightMark) : Variant(); }
 
+// The table columns a record's fields are written to; 0 where the record writes none.
+struct TFieldColumns {
+  long lID = 0, lDate = 0, lType = 0, lDescription = 0, lAmount = 0, lPeriod = 0, lCategory = 0, lComments = 0,
+       lHighlighter = 0;
+};
+
+// The changes writing a record makes to a block of table cells: new values, and which
+// cells take them. Every other cell keeps what it holds.
+struct TCellChanges {
+  VariantArray vValues;
+  std::vector<bool> vChanged;  // by row, then column
+  TCellChanges(long lRows, long lCols) : vValues(lRows, lCols), vChanged(static_cast<size_t>(lRows * lCols)) {}
+  bool bChanged(long i, long j) const { return vChanged[static_cast<size_t>((i - 1) * vValues.Columns() + j - 1)]; }
+  void Set(long i, long j, Variant v) {
+    vValues(i, j) = std::move(v);
+    vChanged[static_cast<size_t>((i - 1) * vValues.Columns() + j - 1)] = true;
+  }
+};
+
+// A period cell that names the record's period already holds it, whatever its spelling.
+bool bSamePeriod(const CTransaction& trn, const CTransaction& now) {
+  return trn.sPeriod() == now.sPeriod() || (trn.lPeriod() != -1 && trn.lPeriod() == now.lPeriod());
+}
+
+// Puts into row i of the changes each field in which trn differs from now, the row as
+// collecting reads it at this moment. A field that reads as the record holds it is no
+// change: its cell keeps what the user put there, a text that reads as a number or as no
+// date, a formula, though the record holds only what the cell converts to. dAmountSign
+// turns the record's amount into the cell's (-1 for the minus side of an adjustment).
+void FindChangedFields(const TFieldColumns& c, long lFirstCol, const CTransaction& trn, const CTransaction& now,
+                       double dAmountSign, TCellChanges& changes, long i) {
+  auto put = [&](long lCol, bool bSame, Variant v) {
+    if (lCol != 0 && !bSame) changes.Set(i, lCol - lFirstCol + 1, std::move(v));
+  };
+  put(c.lID, trn.sID == now.sID, vStringOrEmpty(trn.sID));
+  put(c.lDate, trn.lDate == now.lDate, vLongOrEmpty(trn.lDate));
+  put(c.lType, trn.enType == now.enType, Variant(sTransactionTypeName(trn.enType)));
+  put(c.lDescription, trn.sDescription == now.sDescription, vStringOrEmpty(trn.sDescription));
+  put(c.lAmount, trn.dAmount == now.dAmount,
+      trn.dAmount == NULL_DOUBLE ? Variant() : Variant(dAmountSign * trn.dAmount));
+  put(c.lPeriod, bSamePeriod(trn, now), vStringOrEmpty(trn.sPeriod()));
+  put(c.lCategory, trn.sCategory == now.sCategory, vStringOrEmpty(trn.sCategory));
+  put(c.lComments, trn.sComments == now.sComments, vStringOrEmpty(trn.sComments));
+  put(c.lHighlighter, trn.bHighlight == now.bHighlight, vHighlight(trn.bHighlight));
+}
+
+// Writes the changed cells of block, each column's changed cells that follow one another
+// down the column in one write; no other cell of the block is written, so none is
+// converted or loses its formula.
+void WriteChangedCells(const platform::Range& block, const TCellChanges& changes) {
+  const VariantArray& v = changes.vValues;
+  for (long j = 1; j <= v.Columns(); ++j) {
+    for (long i = 1; i <= v.Rows();) {
+      if (!changes.bChanged(i, j)) {
+        ++i;
+        continue;
+      }
+      long k = i;
+      while (k < v.Rows() && changes.bChanged(k + 1, j)) ++k;
+      VariantArray run(k - i + 1, 1);
+      for (long r = i; r <= k; ++r) run(r - i + 1, 1) = v(r, j);
+      block.Cells(static_cast<int>(i), static_cast<int>(j))
+          .Resize(static_cast<int>(run.Rows()), 1)
+          .SetConstant(Variant(std::move(run)));
+      i = k + 1;
+    }
+  }
+}
+
 // One adjustment side back into its row, when the row still holds that adjustment.
 bool bAdjUpdateTransaction(const TADJSheetParams& p, CTransaction& trn, bool& bUpdated) {
   bUpdated = false;
   return RunInErrorFrame(kADModule, "bAdjUpdateTransaction", false, [&] {
     if (trn.lRow <= p.lFirstRow || trn.lRow > p.lLastRow) return;
     const platform::Range row = gwksAdjustments->Cells(trn.lRow, p.lFirstCol).Resize(1, p.lNumCols);
-    VariantArray v = BlockValues(row);
-    auto at = [&](long lCol) -> Variant& { return v(1, lCol - p.lFirstCol + 1); };
-    if (sFromVariant(at(p.lColID), false) != trn.sID) return;
-    at(p.lColDate) = vLongOrEmpty(trn.lDate);
-    // A minus side carries the negated amount: the cell gets the adjustment's own back.
-    at(p.lColAmount) = trn.dAmount == NULL_DOUBLE ? Variant() : Variant(trn.bAdjMinus ? -trn.dAmount : trn.dAmount);
-    at(p.lColPeriod) = vStringOrEmpty(trn.sPeriod());
+    const VariantArray v = BlockValues(row);
+    if (sFromVariant(v(1, p.lColID - p.lFirstCol + 1), false) != trn.sID) return;
+    CTransaction now;
+    ADJReadTableSide(p, v, 1, trn.bAdjMinus, now);
     if (trn.sCategory.empty()) trn.sCategory = kUnallocated;
-    at(trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus) = vStringOrEmpty(trn.sCategory);
-    at(p.lColComments) = vStringOrEmpty(trn.sDescription);
-    at(p.lColHighlighter) = vHighlight(trn.bHighlight);
+    // The ID stays, and the type and comments of a side have no cell; Comments holds the
+    // adjustment's description, and the other side's category is that side's.
+    TFieldColumns c;
+    c.lDate = p.lColDate;
+    c.lDescription = p.lColComments;
+    c.lAmount = p.lColAmount;
+    c.lPeriod = p.lColPeriod;
+    c.lCategory = trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus;
+    c.lHighlighter = p.lColHighlighter;
+    TCellChanges changes(1, p.lNumCols);
+    // A minus side carries the negated amount: the cell gets the adjustment's own back.
+    FindChangedFields(c, p.lFirstCol, trn, now, trn.bAdjMinus ? -1 : 1, changes, 1);
     UNRecordRangeFormulas(row, true);
-    row.SetConstant(Variant(std::move(v)));
+    WriteChangedCells(row, changes);
     bUpdated = true;
   });
 }
@@ -155,25 +231,21 @@ bool bASUpdateCollected(const std::shared_ptr<platform::Worksheet>& ws,
     Check(bASReadSheetParams(ws, p));
     DisableScreenUpdating(bScreen);
     gsCalculatedBook.clear();
+    const TFieldColumns c{p.lColID,     p.lColDate,       p.lColType,     p.lColDescription, p.lColAmount,
+                          p.lColPeriod, p.lColISCategory, p.lColComments, p.lColHighlighter};
     WithSheetUnprotected(ws, [&] {
       ForEachRun(*colCollected, [&](long lFirst, const std::vector<const CTransaction*>& run) {
-        VariantArray v(static_cast<long>(run.size()), p.lNumCols);
-        for (long j = 1; j <= v.Rows(); ++j) {
-          const CTransaction& trn = *run[j - 1];
-          auto at = [&](long lCol) -> Variant& { return v(j, lCol - p.lFirstCol + 1); };
-          at(p.lColID) = vStringOrEmpty(trn.sID);
-          at(p.lColDate) = vLongOrEmpty(trn.lDate);
-          at(p.lColType) = Variant(sTransactionTypeName(trn.enType));
-          at(p.lColDescription) = vStringOrEmpty(trn.sDescription);
-          at(p.lColAmount) = vDoubleOrEmpty(trn.dAmount);
-          at(p.lColPeriod) = vStringOrEmpty(trn.sPeriod());
-          at(p.lColISCategory) = vStringOrEmpty(trn.sCategory);
-          at(p.lColComments) = vStringOrEmpty(trn.sComments);
-          at(p.lColHighlighter) = vHighlight(trn.bHighlight);
+        const long lRows = static_cast<long>(run.size());
+        const platform::Range block = ws->Cells(lFirst, p.lFirstCol).Resize(static_cast<int>(lRows), p.lNumCols);
+        const VariantArray vNow = BlockValues(block);
+        TCellChanges changes(lRows, p.lNumCols);
+        for (long i = 1; i <= lRows; ++i) {
+          CTransaction now;
+          ASReadTableRow(p, vNow, i, now);
+          FindChangedFields(c, p.lFirstCol, *run[i - 1], now, 1, changes, i);
         }
-        const platform::Range block = ws->Cells(lFirst, p.lFirstCol).Resize(static_cast<int>(v.Rows()), p.lNumCols);
         UNRecordRangeFormulas(block, true);
-        block.SetConstant(Variant(std::move(v)));
+        WriteChangedCells(block, changes);
       });
     });
   });

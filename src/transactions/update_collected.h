@@ -1,8 +1,12 @@
 // Writing collected transactions (collect.h) back into the rows lRow they came from.
 // Reallocating gives every collected row (or adjustment side) one new category and records
 // the collection with the former category cells for undo, whose rollback puts back those
-// cells and no other; updating writes every field of changed records back,
-// recording the overwritten cells for undo when a recording is open. The records must come
+// cells and no other. Updating writes the fields a record changes: a field that reads as
+// the record holds it (collecting the row now would give the same value) is no change,
+// and its cell keeps exactly what it holds, a text that reads as a number or as no date,
+// a formula; so a caller that changed one field of a collected record writes that cell
+// alone. Each run of adjacent rows (each adjustment row) is recorded for undo as one block
+// when a recording is open, before anything in it is written. The records must come
 // from the sheet as it stands: rows are found by lRow alone.
 //
 // Each procedure marks the book as needing a calculation before its first change, and

@@ -247,7 +247,7 @@ struct TComparison {
   // The fields no edit touches are written as the book holds them, leading apostrophe
   // and all.
   std::vector<CTransaction> vSourceAsBook;
-  std::vector<long> vUnmatched, vBadType;
+  std::vector<long> vUnmatched, vBadType, vSidesDisagree;
 
   const CTransaction& Source(const TComparedRow& r) const { return *vSources[static_cast<size_t>(r.lSource)]; }
   bool bAdjustment(const TComparedRow& r) const { return r.lSource >= 0 && Source(r).lAccNumber == lAdj; }
@@ -424,13 +424,13 @@ TransactionPtr RecordToWrite(const TComparison& c, const TComparedRow& r) {
 }
 
 // The records of the rows with edits, in sheet order, with their kept rows; the sides of
-// an adjustment that disagree go to vUnmatched instead.
+// an adjustment that disagree go to vSidesDisagree instead.
 CollectionPtr<CTransaction> RecordsToWrite(TComparison& c, std::vector<TransactionPtr>& vKeptOf) {
   auto colChanged = NewCollection<CTransaction>();
   for (const TComparedRow& r : c.vRows) {
     const TRowEdit& e = r.udtEdit;
     if (e.bSidesDisagree) {
-      c.vUnmatched.push_back(r.clsRow->lBdRow);
+      c.vSidesDisagree.push_back(r.clsRow->lBdRow);
       continue;
     }
     if (!bAnyField(e.bEdited)) continue;
@@ -518,10 +518,11 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<TransactionPtr>& vKeptOf, std::vector<long>* pvUnmatchedRows,
-                         std::vector<long>* pvBadTypeRows) {
+                         std::vector<long>* pvBadTypeRows, std::vector<long>* pvDisagreeingSideRows) {
   vKeptOf.clear();
   if (pvUnmatchedRows) pvUnmatchedRows->clear();
   if (pvBadTypeRows) pvBadTypeRows->clear();
+  if (pvDisagreeingSideRows) pvDisagreeingSideRows->clear();
   bool bStatus = false;
   const bool bOK = RunInErrorFrame(kModule, "bBDProcessTrnForDif", false, [&] {
     if (colBreakdown->Count() > 1000 && gxlApp) {
@@ -535,8 +536,10 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
     auto colChanged = RecordsToWrite(c, vKeptOf);
     std::sort(c.vUnmatched.begin(), c.vUnmatched.end());
     std::sort(c.vBadType.begin(), c.vBadType.end());
+    std::sort(c.vSidesDisagree.begin(), c.vSidesDisagree.end());
     if (pvUnmatchedRows) *pvUnmatchedRows = c.vUnmatched;
     if (pvBadTypeRows) *pvBadTypeRows = c.vBadType;
+    if (pvDisagreeingSideRows) *pvDisagreeingSideRows = c.vSidesDisagree;
     colBreakdown = colChanged;
     colSource = UnpairedSources(c);
   });

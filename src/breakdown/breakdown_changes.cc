@@ -224,27 +224,33 @@ void SetValues(std::vector<TKeptValues>& v, const TransactionPtr& kept, const CT
   v.push_back(std::move(e));
 }
 
+// One Breakdown row in the comparison: the row, what it is paired with, and what it asks
+// of its transaction.
+struct TComparedRow {
+  TransactionPtr clsRow;
+  std::string sKey;        // its ID and account name
+  TransactionPtr clsKept;  // its built values; null where not known
+  long lSource = -1;       // its source in vSources; -1 for none
+  TRowEdit udtEdit;
+  CTransaction clsShared;  // an adjustment side's shared edits, as the plus side holds them
+};
+
 // One comparison of a Breakdown sheet's rows with the book's transactions, in four steps:
 // pairing, each row's edits, the merging of an adjustment's sides, the records to write.
-// The vectors indexed by row follow vRows, those indexed by source follow vSources.
+// The vectors indexed by source follow vSources.
 struct TComparison {
   long lAdj = 0;  // the position of "<Adj>", the Adjustments sheet, in the account collection
   std::string sAdjName;
-  std::vector<TransactionPtr> vRows;
-  std::vector<std::string> vRowKeys;
+  std::vector<TComparedRow> vRows;
   std::vector<TransactionPtr> vSources;
   std::vector<std::string> vSourceKeys;
   // The fields no edit touches are written as the book holds them, leading apostrophe
   // and all.
   std::vector<CTransaction> vSourceAsBook;
-  std::vector<TransactionPtr> vKept;  // each row's built values; null where not known
-  std::vector<long> vSourceOf;        // each row's source; -1 for none
-  std::vector<TRowEdit> vEdit;
-  std::vector<CTransaction> vShared;  // an adjustment side's shared edits, as the plus side holds them
-  std::vector<long> vUnmatched, vBadType;
+  std::vector<long> vUnmatched, vBadType, vSidesDisagree;
 
-  const CTransaction& Source(size_t k) const { return *vSources[static_cast<size_t>(vSourceOf[k])]; }
-  bool bAdjustment(size_t k) const { return vSourceOf[k] >= 0 && Source(k).lAccNumber == lAdj; }
+  const CTransaction& Source(const TComparedRow& r) const { return *vSources[static_cast<size_t>(r.lSource)]; }
+  bool bAdjustment(const TComparedRow& r) const { return r.lSource >= 0 && Source(r).lAccNumber == lAdj; }
 };
 
 // An adjustment side has no type and no comments of its own: the Adjustments sheet holds
@@ -267,10 +273,11 @@ TComparison StartComparison(const Collection<CTransaction>& colBreakdown, const 
   c.lAdj = colAccounts.Count();
   c.sAdjName = c.lAdj > 0 ? colAccounts.Item(c.lAdj)->sName : std::string();
   auto accountName = [&](long k) { return k >= 1 && k <= c.lAdj ? colAccounts.Item(k)->sName : std::string(); };
-  c.vRows.assign(colBreakdown.begin(), colBreakdown.end());
-  for (const auto& t : c.vRows) {
+  for (const auto& t : colBreakdown) {
     ReadAsTheSheetShows(*t, c.sAdjName);
-    c.vRowKeys.push_back(sKey(t->sID, t->sMemo));
+    TComparedRow& r = c.vRows.emplace_back();
+    r.clsRow = t;
+    r.sKey = sKey(t->sID, t->sMemo);
   }
   c.vSources.assign(colSource.begin(), colSource.end());
   c.vSourceAsBook.resize(c.vSources.size());
@@ -282,9 +289,6 @@ TComparison StartComparison(const Collection<CTransaction>& colBreakdown, const 
     if (s.lAccNumber == c.lAdj) ReadAsAdjustmentSide(s);
     c.vSourceKeys.push_back(sKey(s.sID, accountName(s.lAccNumber)));
   }
-  c.vKept.resize(c.vRows.size());
-  c.vEdit.resize(c.vRows.size());
-  c.vShared.resize(c.vRows.size());
   return c;
 }
 
@@ -297,7 +301,12 @@ std::vector<const CTransaction*> Pointers(const std::vector<TransactionPtr>& v) 
 // Pairs each row with its built values, where they are kept, and with its source. A row
 // stands for its source by what it held when built, where that is known.
 void PairRows(TComparison& c, const CollectionPtr<CTransaction>& colKept) {
-  std::vector<const CTransaction*> vMatchBy = Pointers(c.vRows);
+  std::vector<const CTransaction*> vMatchBy;
+  std::vector<std::string> vRowKeys;
+  for (const TComparedRow& r : c.vRows) {
+    vMatchBy.push_back(r.clsRow.get());
+    vRowKeys.push_back(r.sKey);
+  }
   if (colKept) {
     std::vector<TransactionPtr> vKeptRows(colKept->begin(), colKept->end());
     std::vector<std::string> vKeptKeys;
@@ -305,13 +314,14 @@ void PairRows(TComparison& c, const CollectionPtr<CTransaction>& colKept) {
       ReadAsTheSheetShows(*k, c.sAdjName);
       vKeptKeys.push_back(sKey(k->sID, k->sMemo));
     }
-    const std::vector<long> vPair = PairByBestMatch(vMatchBy, c.vRowKeys, Pointers(vKeptRows), vKeptKeys);
+    const std::vector<long> vPair = PairByBestMatch(vMatchBy, vRowKeys, Pointers(vKeptRows), vKeptKeys);
     for (size_t k = 0; k < c.vRows.size(); ++k) {
-      if (vPair[k] >= 0) c.vKept[k] = vKeptRows[static_cast<size_t>(vPair[k])];
-      vMatchBy[k] = c.vKept[k].get();
+      if (vPair[k] >= 0) c.vRows[k].clsKept = vKeptRows[static_cast<size_t>(vPair[k])];
+      vMatchBy[k] = c.vRows[k].clsKept.get();
     }
   }
-  c.vSourceOf = PairByBestMatch(vMatchBy, c.vRowKeys, Pointers(c.vSources), c.vSourceKeys);
+  const std::vector<long> vSourceOf = PairByBestMatch(vMatchBy, vRowKeys, Pointers(c.vSources), c.vSourceKeys);
+  for (size_t k = 0; k < c.vRows.size(); ++k) c.vRows[k].lSource = vSourceOf[k];
 }
 
 // The baseline of a row's edits: the row as built, or, where a save back of it has been
@@ -331,38 +341,38 @@ const CTransaction& Baseline(const TransactionPtr& clsKept, const CTransaction& 
 void FindEdits(TComparison& c) {
   for (long i = static_cast<long>(c.vRows.size()); i >= 1; --i) {
     if (i % 1000 == 0) CheckUserInterrupt("Interrupt the operation?");
-    const size_t k = static_cast<size_t>(i - 1);
-    const CTransaction& row = *c.vRows[k];
-    if (c.vSourceOf[k] < 0) {
-      if (c.vKept[k] && !bBDSameValues(row, *c.vKept[k])) c.vUnmatched.push_back(row.lBdRow);
+    TComparedRow& r = c.vRows[static_cast<size_t>(i - 1)];
+    const CTransaction& row = *r.clsRow;
+    if (r.lSource < 0) {
+      if (r.clsKept && !bBDSameValues(row, *r.clsKept)) c.vUnmatched.push_back(row.lBdRow);
       continue;
     }
-    const CTransaction& src = c.Source(k);
-    const CTransaction& base = Baseline(c.vKept[k], src);
-    c.vEdit[k] = RowEdit(row, base, src);
-    if (c.vEdit[k].bDiffersFromShown && bUnwritableType(row)) {
+    const CTransaction& src = c.Source(r);
+    const CTransaction& base = Baseline(r.clsKept, src);
+    r.udtEdit = RowEdit(row, base, src);
+    if (r.udtEdit.bDiffersFromShown && bUnwritableType(row)) {
       c.vBadType.push_back(row.lBdRow);
-      c.vEdit[k] = TRowEdit{};
+      r.udtEdit = TRowEdit{};
       continue;
     }
-    if (c.vKept[k] && c.vEdit[k].bDiffersFromShown) SetValues(SeenSources(), c.vKept[k], src, base, row);
+    if (r.clsKept && r.udtEdit.bDiffersFromShown) SetValues(SeenSources(), r.clsKept, src, base, row);
   }
 }
 
-// The shared edits of the sides of one adjustment found on the sheet (sheet rows vSides)
-// merge into vShared; two sides that edit one field to different values leave the
+// The shared edits of the sides of one adjustment found on the sheet merge into each
+// side's clsShared; two sides that edit one field to different values leave the
 // adjustment unwritten. A side with edits of its own carries the shared ones too; a side
 // without them is not written, and not named.
-void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
+void MergeSides(const TComparison& c, const std::vector<TComparedRow*>& vSides) {
   CTransaction merged;
   TFieldFlags bSet{};
   bool bDisagree = false;
-  for (size_t k : vSides) {
-    const TRowEdit& e = c.vEdit[k];
+  for (const TComparedRow* r : vSides) {
+    const TRowEdit& e = r->udtEdit;
     CTransaction side;
-    side.Copy(*c.vRows[k]);
-    side.sPeriod(c.vRows[k]->sPeriod());
-    side.dAmount = dAsPlusSide(side.dAmount, c.Source(k).bAdjMinus);
+    side.Copy(*r->clsRow);
+    side.sPeriod(r->clsRow->sPeriod());
+    side.dAmount = dAsPlusSide(side.dAmount, c.Source(*r).bAdjMinus);
     for (TEditedField f : kEditedFields) {
       if (!e.bEdited[f] || !bSharedBySides(f)) continue;
       if (bSet[f] && !bSameField(merged, side, f)) bDisagree = true;
@@ -370,15 +380,15 @@ void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
       bSet[f] = true;
     }
   }
-  for (size_t k : vSides) {
-    TRowEdit& e = c.vEdit[k];
+  for (TComparedRow* r : vSides) {
+    TRowEdit& e = r->udtEdit;
     const bool bOwnEdits = bAnyField(e.bEdited);
     if (bDisagree) {
       e.bSidesDisagree = bOwnEdits;
       continue;
     }
-    c.vShared[k].Copy(merged);
-    c.vShared[k].sPeriod(merged.sPeriod());
+    r->clsShared.Copy(merged);
+    r->clsShared.sPeriod(merged.sPeriod());
     for (TEditedField f : kEditedFields) {
       if (bSet[f] && bOwnEdits) e.bEdited[f] = true;
     }
@@ -386,55 +396,54 @@ void MergeSides(TComparison& c, const std::vector<size_t>& vSides) {
 }
 
 void MergeAdjustmentSides(TComparison& c) {
-  std::map<long, std::vector<size_t>> mSidesOfRow;  // by the adjustment's row
-  for (size_t k = 0; k < c.vRows.size(); ++k) {
-    if (c.bAdjustment(k)) mSidesOfRow[c.Source(k).lRow].push_back(k);
+  std::map<long, std::vector<TComparedRow*>> mSidesOfRow;  // by the adjustment's row
+  for (TComparedRow& r : c.vRows) {
+    if (c.bAdjustment(r)) mSidesOfRow[c.Source(r).lRow].push_back(&r);
   }
   for (const auto& [lRow, vSides] : mSidesOfRow) MergeSides(c, vSides);
 }
 
-// The record to write for row k: its source as the book holds it with the edited fields
+// The record to write for a row: its source as the book holds it with the edited fields
 // laid over it.
-TransactionPtr RecordToWrite(const TComparison& c, size_t k) {
-  const size_t j = static_cast<size_t>(c.vSourceOf[k]);
-  const bool bAdjustment = c.bAdjustment(k);
+TransactionPtr RecordToWrite(const TComparison& c, const TComparedRow& r) {
+  const bool bAdjustment = c.bAdjustment(r);
   auto rec = std::make_shared<CTransaction>();
-  rec->Copy(c.vSourceAsBook[j]);
+  rec->Copy(c.vSourceAsBook[static_cast<size_t>(r.lSource)]);
   for (TEditedField f : kEditedFields) {
-    if (!c.vEdit[k].bEdited[f]) continue;
+    if (!r.udtEdit.bEdited[f]) continue;
     if (!bAdjustment || !bSharedBySides(f)) {
-      CopyField(*rec, *c.vRows[k], f);
+      CopyField(*rec, *r.clsRow, f);
     } else {
-      CopyField(*rec, c.vShared[k], f);
+      CopyField(*rec, r.clsShared, f);
       if (f == efAmount) rec->dAmount = dAsPlusSide(rec->dAmount, rec->bAdjMinus);
     }
   }
-  rec->sMemo = c.vRows[k]->sMemo;
-  rec->lBdRow = c.vRows[k]->lBdRow;
+  rec->sMemo = r.clsRow->sMemo;
+  rec->lBdRow = r.clsRow->lBdRow;
   return rec;
 }
 
 // The records of the rows with edits, in sheet order, with their kept rows; the sides of
-// an adjustment that disagree go to vUnmatched instead.
+// an adjustment that disagree go to vSidesDisagree instead.
 CollectionPtr<CTransaction> RecordsToWrite(TComparison& c, std::vector<TransactionPtr>& vKeptOf) {
   auto colChanged = NewCollection<CTransaction>();
-  for (size_t k = 0; k < c.vRows.size(); ++k) {
-    const TRowEdit& e = c.vEdit[k];
+  for (const TComparedRow& r : c.vRows) {
+    const TRowEdit& e = r.udtEdit;
     if (e.bSidesDisagree) {
-      c.vUnmatched.push_back(c.vRows[k]->lBdRow);
+      c.vSidesDisagree.push_back(r.clsRow->lBdRow);
       continue;
     }
     if (!bAnyField(e.bEdited)) continue;
-    colChanged->Add(RecordToWrite(c, k));
-    vKeptOf.push_back(c.vKept[k]);
+    colChanged->Add(RecordToWrite(c, r));
+    vKeptOf.push_back(r.clsKept);
   }
   return colChanged;
 }
 
 CollectionPtr<CTransaction> UnpairedSources(const TComparison& c) {
   std::vector<bool> vPaired(c.vSources.size(), false);
-  for (long j : c.vSourceOf) {
-    if (j >= 0) vPaired[static_cast<size_t>(j)] = true;
+  for (const TComparedRow& r : c.vRows) {
+    if (r.lSource >= 0) vPaired[static_cast<size_t>(r.lSource)] = true;
   }
   auto colLeft = NewCollection<CTransaction>();
   for (size_t j = 0; j < c.vSources.size(); ++j) {
@@ -509,10 +518,11 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<TransactionPtr>& vKeptOf, std::vector<long>* pvUnmatchedRows,
-                         std::vector<long>* pvBadTypeRows) {
+                         std::vector<long>* pvBadTypeRows, std::vector<long>* pvDisagreeingSideRows) {
   vKeptOf.clear();
   if (pvUnmatchedRows) pvUnmatchedRows->clear();
   if (pvBadTypeRows) pvBadTypeRows->clear();
+  if (pvDisagreeingSideRows) pvDisagreeingSideRows->clear();
   bool bStatus = false;
   const bool bOK = RunInErrorFrame(kModule, "bBDProcessTrnForDif", false, [&] {
     if (colBreakdown->Count() > 1000 && gxlApp) {
@@ -526,8 +536,10 @@ bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPt
     auto colChanged = RecordsToWrite(c, vKeptOf);
     std::sort(c.vUnmatched.begin(), c.vUnmatched.end());
     std::sort(c.vBadType.begin(), c.vBadType.end());
+    std::sort(c.vSidesDisagree.begin(), c.vSidesDisagree.end());
     if (pvUnmatchedRows) *pvUnmatchedRows = c.vUnmatched;
     if (pvBadTypeRows) *pvBadTypeRows = c.vBadType;
+    if (pvDisagreeingSideRows) *pvDisagreeingSideRows = c.vSidesDisagree;
     colBreakdown = colChanged;
     colSource = UnpairedSources(c);
   });

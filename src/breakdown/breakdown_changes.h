@@ -55,16 +55,17 @@ bool bBDReadBreakdown(const std::shared_ptr<platform::Worksheet>& ws, Collection
 // that differs from the source counts as edited. colAccounts ends with "<Adj>".
 // vKeptOf receives, for each record, its row's kept row (null without colKept), which the
 // caller brings up to date once the record is written (BDKeptRowWritten). The edits that
-// cannot be written and must be named go to the sheet rows (ascending) of
-// pvUnmatchedRows, when given: rows whose transaction is no longer among colSource
-// (recategorised or removed in the book) and the sides of an adjustment that edit one
-// field to different values; and of pvBadTypeRows: edited rows of a transaction whose
-// type is none of the three. False after a logged failure (an Esc interrupt answered Yes
-// among them).
+// cannot be written and must be named go to sheet rows (ascending), each list when given:
+// pvUnmatchedRows, rows whose transaction is no longer among colSource (recategorised or
+// removed in the book); pvBadTypeRows, edited rows of a transaction whose type is none of
+// the three; pvDisagreeingSideRows, the two sides of an adjustment that edit one field
+// they share to values that disagree. False after a logged failure (an Esc interrupt
+// answered Yes among them).
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts, const CollectionPtr<CTransaction>& colKept,
                          std::vector<std::shared_ptr<CTransaction>>& vKeptOf,
-                         std::vector<long>* pvUnmatchedRows = nullptr, std::vector<long>* pvBadTypeRows = nullptr);
+                         std::vector<long>* pvUnmatchedRows = nullptr, std::vector<long>* pvBadTypeRows = nullptr,
+                         std::vector<long>* pvDisagreeingSideRows = nullptr);
 bool bBDProcessTrnForDif(CollectionPtr<CTransaction>& colBreakdown, CollectionPtr<CTransaction>& colSource,
                          const CollectionPtr<CAccount>& colAccounts);
 

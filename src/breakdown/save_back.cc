@@ -47,32 +47,45 @@ bool bIsBreakdownSheet(const std::shared_ptr<platform::Worksheet>& ws) {
   return sCodeName == "wksBreakdown";
 }
 
+// "9", "9, 12": the sheet rows a message names.
+std::string sRowList(const std::vector<long>& vRows) {
+  std::string sList;
+  for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
+  return sList;
+}
+
 // Rows whose cells named by sOne ("date or amount") or sMany ("dates or amounts") hold
 // no value the book takes.
 std::string sInvalidRowsMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sOne,
                                 const std::string& sMany) {
-  std::string sList;
-  for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
   if (vRows.size() == 1) {
-    return "The " + sOne + " in row " + sList + " of '" + sSheet +
+    return "The " + sOne + " in row " + sRowList(vRows) + " of '" + sSheet +
            "' is not a valid value, so this row is not saved back.";
   }
-  return "The " + sMany + " in rows " + sList + " of '" + sSheet +
+  return "The " + sMany + " in rows " + sRowList(vRows) + " of '" + sSheet +
          "' are not valid values, so these rows are not saved back.";
 }
 
-// Rows edited on the Breakdown that cannot be written: their transaction was moved to
-// another category or removed since, or the two sides of their adjustment edit one field
-// to different values.
+// Rows edited on the Breakdown whose transaction was moved to another category or removed
+// since: there is nothing to write them into.
 std::string sChangedInBookMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sBook) {
-  std::string sList;
-  for (long r : vRows) sList += (sList.empty() ? "" : ", ") + std::to_string(r);
   if (vRows.size() == 1) {
-    return "The transaction in row " + sList + " of '" + sSheet + "' has changed in '" + sBook +
+    return "The transaction in row " + sRowList(vRows) + " of '" + sSheet + "' has changed in '" + sBook +
            "' since this Breakdown showed it, so this row is not saved back.";
   }
-  return "The transactions in rows " + sList + " of '" + sSheet + "' have changed in '" + sBook +
+  return "The transactions in rows " + sRowList(vRows) + " of '" + sSheet + "' have changed in '" + sBook +
          "' since this Breakdown showed them, so these rows are not saved back.";
+}
+
+// Rows that are the two sides of one adjustment (two rows for each adjustment) edited to
+// values that disagree in a field the sides share: which one the user meant is not known.
+std::string sSidesDisagreeMessage(const std::vector<long>& vRows, const std::string& sSheet, const std::string& sBook) {
+  if (vRows.size() == 2) {
+    return "The rows " + sRowList(vRows) + " of '" + sSheet + "' are the two sides of one adjustment in '" + sBook +
+           "' and were given values that disagree, so these rows are not saved back.";
+  }
+  return "The rows " + sRowList(vRows) + " of '" + sSheet + "' are the sides of adjustments in '" + sBook +
+         "' whose two sides were given values that disagree, so these rows are not saved back.";
 }
 
 void ShowWarning(const std::string& sMessage) {
@@ -108,6 +121,7 @@ struct TSheetChanges {
   std::vector<std::shared_ptr<CTransaction>> vKeptOf;
   std::vector<long> vUnsavableRows;
   std::vector<long> vBadTypeRows;
+  std::vector<long> vDisagreeingSideRows;
 };
 
 // Binds the Accounts Book the Breakdown was built from. A workbook that is no unsaved
@@ -183,7 +197,7 @@ TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Wor
   std::vector<long> vInvalidRows;
   Check(bBDReadBreakdown(ws, changes.colRows, p, vInvalidRows));
   if (!bBDProcessTrnForDif(changes.colRows, colSource, s.colAccounts, BDKeptRows(ws), changes.vKeptOf,
-                           &changes.vUnsavableRows, &changes.vBadTypeRows)) {
+                           &changes.vUnsavableRows, &changes.vBadTypeRows, &changes.vDisagreeingSideRows)) {
     Raise(PendingError().lNumber == glUSER_INTERRUPT ? glUSER_INTERRUPT : glHANDLED_ERROR);
   }
   if (!vInvalidRows.empty()) {
@@ -197,12 +211,17 @@ TSheetChanges ReadSheetChanges(TSaveBack& s, const std::shared_ptr<platform::Wor
   return changes;
 }
 
-// Names the rows whose edits cannot be written: their transaction left the sheet's filter,
-// or their adjustment's sides disagree.
+// Names the rows whose edits cannot be written, each cause in its own message: their
+// transaction left the sheet's filter, or their adjustment's sides disagree.
 void NameUnsavableRows(TSaveBack& s, const std::shared_ptr<platform::Worksheet>& ws, const TSheetChanges& changes) {
-  if (changes.vUnsavableRows.empty()) return;
-  s.bInvalidFound = true;
-  ShowWarning(sChangedInBookMessage(changes.vUnsavableRows, ws->Name(), s.sBook));
+  if (!changes.vUnsavableRows.empty()) {
+    s.bInvalidFound = true;
+    ShowWarning(sChangedInBookMessage(changes.vUnsavableRows, ws->Name(), s.sBook));
+  }
+  if (!changes.vDisagreeingSideRows.empty()) {
+    s.bInvalidFound = true;
+    ShowWarning(sSidesDisagreeMessage(changes.vDisagreeingSideRows, ws->Name(), s.sBook));
+  }
 }
 
 // Shows the changed rows and asks whether to save them back; the sheet's selection goes

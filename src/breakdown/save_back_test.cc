@@ -147,6 +147,13 @@ class SaveBackTest : public SubsystemTest {
                   : "The transactions in rows " + sList + " of '" + ws_->Name() + "' have changed in '" +
                         book_->Name() + "' since this Breakdown showed them, so these rows are not saved back.";
     }
+    if (sWhat == std::string("sides")) {
+      return vRows.size() == 2
+                 ? "The rows " + sList + " of '" + ws_->Name() + "' are the two sides of one adjustment in '" +
+                       book_->Name() + "' and were given values that disagree, so these rows are not saved back."
+                 : "The rows " + sList + " of '" + ws_->Name() + "' are the sides of adjustments in '" + book_->Name() +
+                       "' whose two sides were given values that disagree, so these rows are not saved back.";
+    }
     return bOne ? "The type in row " + sList + " of '" + ws_->Name() +
                       "' is not a valid value, so this row is not saved back."
                 : "The types in rows " + sList + " of '" + ws_->Name() +
@@ -530,11 +537,35 @@ const EditCase kEditCases[] = {
        t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
        t.Edit(t.minus, t.p_.lAmountColumn, Variant(-20.0));
        t.Edit(t.minus, t.p_.lDescriptionColumn, Variant("not written"));
-       t.ExpectNamed("changed", {std::min(t.plus, t.minus), std::max(t.plus, t.minus)});
+       t.ExpectNamed("sides", {std::min(t.plus, t.minus), std::max(t.plus, t.minus)});
        t.Save(2);
      },
      {{&TADJSheetParams::lColAmount, Variant(10.0)}, {&TADJSheetParams::lColComments, Variant()}},
      {},
+     false},
+    {"two adjustments whose sides disagree, and a row moved to another category in the book",
+     [](SaveBackEdits& t) {
+       // A second Rent/Rent adjustment, listed below the rows of the first on a new sheet.
+       calc_support::AppendAdjustments({{kMar, "Rent", "Rent", 3.0}});
+       t.Build(2);
+       const long lPlus3 = t.Row("<Adj>", 3), lMinus3 = t.Row("<Adj>", -3);
+       ASSERT_EQ(t.Row("<Adj>", 10), t.plus);
+       ASSERT_EQ(t.Row("<Adj>", -10), t.minus);
+       ASSERT_EQ(t.Row("Visa", -25), t.visa);
+       t.Edit(t.plus, t.p_.lAmountColumn, Variant(15.0));
+       t.Edit(t.minus, t.p_.lAmountColumn, Variant(-20.0));
+       t.Edit(lPlus3, t.p_.lDescriptionColumn, Variant("one"));
+       t.Edit(lMinus3, t.p_.lDescriptionColumn, Variant("other"));
+       t.Edit(t.visa, t.p_.lCommentsColumn, Variant("not written"));
+       t.SetBookCell("Visa", t.sVisa, &TASSheetParams::lColISCategory, Variant("Travel"));
+       std::vector<long> vSides = {t.plus, t.minus, lPlus3, lMinus3};
+       std::sort(vSides.begin(), vSides.end());
+       t.ExpectNamed("changed", {t.visa});
+       t.ExpectNamed("sides", vSides);
+       t.Save(2);
+     },
+     {{&TADJSheetParams::lColAmount, Variant(10.0)}},
+     {{&TASSheetParams::lColComments, Variant()}},
      false},
     {"the two sides edit the amount alike",
      [](SaveBackEdits& t) {

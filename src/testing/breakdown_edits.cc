@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "book/accounts_sheet.h"
 #include "breakdown/breakdown_layout.h"
 #include "foundation/code_tables.h"
+#include "foundation/globals.h"
 #include "foundation/utilities.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/worksheet.h"
@@ -73,6 +75,18 @@ bool EverySheetWritten(const std::vector<std::string>& shown) {
   return true;
 }
 
+// The sheet that holds an account's transactions now, found as Save Back finds it: through
+// the account of that name in the book's account collection ("<Adj>" last, for the
+// Adjustments sheet), never by the sheet name the Breakdown showed, which the account may
+// have given up since. Null when the book has no such account or sheet.
+std::shared_ptr<platform::Worksheet> SheetOfAccount(const platform::Workbook& book,
+                                                    const CollectionPtr<CAccount>& accounts,
+                                                    const std::string& account) {
+  for (const auto& a : *accounts)
+    if (a->sName == account) return book.FindWorksheet(a->sRelSheet);
+  return nullptr;
+}
+
 }  // namespace
 
 BreakdownEdits::Tables BreakdownEdits::Take(platform::Workbook& breakdown) {
@@ -127,7 +141,6 @@ void BreakdownEdits::Prepare(platform::Workbook& breakdown) {
     seen.value = ws->Cells(r, static_cast<int>(cell.column)).Value();
     seen.id = ws->Cells(r, static_cast<int>(p.lIDColumn)).Text();
     seen.account = ws->Cells(r, static_cast<int>(p.lAccNameColumn)).Text();
-    seen.source = ws->Cells(r, static_cast<int>(p.lRelSheetColumn)).Text();
     seen.field = FieldOf(p, cell.column);
     if (seen.field > 0) seen_.push_back(std::move(seen));
   }
@@ -136,15 +149,22 @@ void BreakdownEdits::Prepare(platform::Workbook& breakdown) {
 void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::string>& shown,
                            std::vector<std::string>& failures) {
   if (seen_.empty() || !EverySheetWritten(shown)) return;
+  // The Save Back bound the book it wrote into and left it bound: its accounts read now are
+  // the ones the run wrote through.
+  CollectionPtr<CAccount> accounts;
+  if (gwkbAccountsBook.get() != &book || !bACReadAccounts(accounts)) {
+    failures.push_back("the accounts of '" + book.Name() + "', the book saved back into, cannot be read");
+    seen_.clear();
+    return;
+  }
+  ACAddAdjAccount(accounts);
   const auto named = NamedRows(shown);
   // A field of one transaction edited on two sheets is written from each sheet in turn,
   // each after its own question: the book keeps the last, and the edits it overwrote are
   // no longer the user's. An adjustment's two category cells are the two sides' own.
   std::set<std::tuple<std::string, std::string, int>> written;
   std::vector<std::pair<const Seen*, std::string>> missing;
-  auto target = [](const Seen& s) {
-    return std::make_tuple(s.account == "<Adj>" ? s.account : s.source, s.id, s.field);
-  };
+  auto target = [](const Seen& s) { return std::make_tuple(s.account, s.id, s.field); };
   for (const Seen& s : seen_) {
     if (named.count({s.cell.sheet, s.cell.row})) continue;  // named: still an edit to save
     const bool adjustment = s.account == "<Adj>";
@@ -154,7 +174,7 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
       edits_.erase(s.cell);
       continue;
     }
-    const auto ws = adjustment ? book.FindWorksheetByCodeName("wksAdjustments") : book.FindWorksheet(s.source);
+    const auto ws = SheetOfAccount(book, accounts, s.account);
     const std::string where = fmt::format("the edit '{}' in row {} column {} of '{}'", sFromVariant(s.value, false),
                                           s.cell.row, s.cell.column, s.cell.sheet);
     // The book's cells of the transaction: its columns by field (for an adjustment, both

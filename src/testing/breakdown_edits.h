@@ -30,8 +30,10 @@ class BreakdownEdits {
   // Before a Save Back of the workbook: what each followed edit holds now.
   void Prepare(platform::Workbook& breakdown);
   // After it, with the messages the user was shown (RandomUser::Shown()): a failure for
-  // each edit neither in `book` nor named. Edits found in the book are no longer followed.
-  // A run that was answered No or Cancel, or that failed, checks nothing.
+  // each edit neither in `book` nor named. An edit is looked for in its transaction's row
+  // on the data sheet its account has now, as Save Back writes it. Edits found in the book
+  // are no longer followed. A run that was answered No or Cancel, or that failed, checks
+  // nothing.
   void Check(platform::Workbook& book, const std::vector<std::string>& shown, std::vector<std::string>& failures);
   // The Breakdown workbook the edits were made in ("" when none are followed).
   const std::string& Workbook() const { return workbook_; }
@@ -47,7 +49,7 @@ class BreakdownEdits {
   struct Seen {
     Cell cell;
     platform::Variant value;
-    std::string id, account, source;
+    std::string id, account;
     int field = 0;
   };
 

@@ -1,0 +1,181 @@
+// The property test's check of a Save Back, on a book from the real template: an edit
+// typed on a Breakdown and saved back is found in its transaction's row on the sheet the
+// transaction's account has now, even when the account was given another data sheet after
+// the Breakdown was built; an edit whose transaction the book no longer holds, or whose
+// row holds another value, is a failure.
+#include "testing/breakdown_edits.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "book/account_sheets.h"
+#include "book/accounts_sheet.h"
+#include "breakdown/breakdown_layout.h"
+#include "breakdown/entry_points.h"
+#include "budgets/category_table.h"
+#include "foundation/error_handler.h"
+#include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
+#include "income/calc_book_support.h"
+#include "income/entry_points.h"
+#include "income/income_layout.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/range.h"
+#include "testing/subsystem_fixture.h"
+#include "transactions/sheet_layouts.h"
+
+namespace velmora {
+namespace {
+
+using platform::Variant;
+
+constexpr long kJan = 24000 + 26 * 12;  // January 2026
+
+enum AfterSaveBack {
+  kLeft,         // the book is left as the Save Back wrote it
+  kIDCleared,    // the transaction's ID cell is emptied: the book no longer holds it
+  kOverwritten,  // the edited cell is typed over in the book
+};
+
+struct CheckCase {
+  const char* label;
+  const char* account;    // "Visa" or "<Adj>": whose row on the Breakdown is edited
+  const char* new_sheet;  // the data sheet Visa is given after the Breakdown; null: none
+  AfterSaveBack after;
+  const char* failure;  // what the check's one failure says; "" for none
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.label; }
+
+const CheckCase kCases[] = {
+    {"a row of the data sheet the Breakdown showed", "Visa", nullptr, kLeft, ""},
+    {"a row of the data sheet the account was given since", "Visa", "Card", kLeft, ""},
+    {"an adjustment side", "<Adj>", nullptr, kLeft, ""},
+    {"a transaction gone from the book", "Visa", nullptr, kIDCleared, "is not in the book"},
+    {"a transaction gone from the account's new data sheet", "Visa", "Card", kIDCleared, "is not in the book"},
+    {"another value on the account's new data sheet", "Visa", "Card", kOverwritten, "the book holds 'typed over'"},
+};
+
+// Visa: Rent -25 (January); Adjustments: Food/Rent 5. The Breakdown lists the Rent figure:
+// the Visa row and the adjustment's Rent side.
+class BreakdownEditsTest : public SubsystemTest, public ::testing::WithParamInterface<CheckCase> {
+ protected:
+  void SetUp() override {
+    SubsystemTest::SetUp();
+    book_ = NewAccountsBook();
+    calc_support::SetTimeRange(*book_, kJan, kJan);
+    calc_support::AddAccounts({"Visa"});
+    calc_support::AppendRows(calc_support::DataSheet("Visa"), {{kJan, "Rent", -25.0}});
+    calc_support::AppendAdjustments({{kJan, "Food", "Rent", 5.0}});
+    auto categories = NewCollection<CISCategory>();
+    categories->Add(calc_support::NewCategory("Rent", rtItem));
+    categories->Add(calc_support::NewCategory("Food", rtItem));
+    categories->Add(calc_support::NewCategory("Unallocated", rtUnallocated));
+    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
+    ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+    TISSheetParams p;
+    ASSERT_TRUE(bISReadSheetParams(p));
+    ActivateSheet(*gxlApp, gwksIncStat);
+    gwksIncStat->Cells(p.lRowHeader + 1, p.lColBeforePeriods).Select();
+    long lAction = shtIncomeStatement;
+    EP_Breakdown(lAction);
+    ws_ = ActiveSheetOf(*gxlApp);
+    wkb_ = ws_->Parent();
+    ASSERT_NE(wkb_, book_);
+    ASSERT_TRUE(bBDReadSheetParams(ws_, p_)) << PendingError().sDescription;
+  }
+
+  // The Breakdown row of the account's transaction.
+  long Row(const std::string& sAccount) {
+    for (long r = p_.lHeaderRow + 1; r <= p_.lLastRow; ++r)
+      if (ws_->Cells(r, p_.lAccNameColumn).Text() == sAccount) return r;
+    ADD_FAILURE() << "no row of " << sAccount;
+    return 0;
+  }
+
+  // What Edit Accounts does when the user types another data sheet name for the account.
+  void GiveAnotherDataSheet(const std::string& sAccount, const std::string& sSheet) {
+    CollectionPtr<CAccount> accounts;
+    ASSERT_TRUE(bACReadAccounts(accounts)) << PendingError().sDescription;
+    const long k = lACFindAccount(sAccount, accounts);
+    ASSERT_GT(k, 0);
+    auto changes = std::make_shared<CAccount>();
+    changes->Copy(*accounts->Item(k));
+    changes->sRelSheet = sSheet;
+    std::string sMessage;
+    bool bRetry = false;
+    ASSERT_EQ(enACCreateRenameAccountSheet(false, accounts, k, changes, sMessage, bRetry), rcDone);
+    accounts->Item(k)->sRelSheet = sSheet;
+    ASSERT_TRUE(bACWriteAccounts(accounts)) << PendingError().sDescription;
+  }
+
+  // Sets a cell of the transaction's row on the Visa account's data sheet, whatever its name.
+  void SetVisaCell(const std::string& sID, long TASSheetParams::*column, const Variant& v) {
+    CollectionPtr<CAccount> accounts;
+    ASSERT_TRUE(bACReadAccounts(accounts)) << PendingError().sDescription;
+    auto ws = book_->GetWorksheet(accounts->Item(lACFindAccount("Visa", accounts))->sRelSheet);
+    TASSheetParams p;
+    ASSERT_TRUE(bASReadSheetParams(ws, p));
+    ws->Unprotect("");
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
+      if (ws->Cells(r, p.lColID).Text() == sID) ws->Cells(r, p.*column).SetValue(v);
+    ProtectSheetByType(ws, shtAccountData);
+  }
+
+  std::shared_ptr<platform::Workbook> book_, wkb_;
+  std::shared_ptr<platform::Worksheet> ws_;
+  TBDSheetParams p_;
+};
+
+TEST_P(BreakdownEditsTest, ASavedBackEditIsLookedForOnItsAccountsSheetAndAMissingOneFails) {
+  const CheckCase& c = GetParam();
+  const bool bAdjustment = c.account == std::string("<Adj>");
+  const long lRow = Row(c.account);
+  const std::string sID = ws_->Cells(lRow, p_.lIDColumn).Text();
+  BreakdownEdits edits;
+  const auto before = BreakdownEdits::Take(*wkb_);
+  ws_->Cells(lRow, bAdjustment ? p_.lDescriptionColumn : p_.lCommentsColumn).SetValue(Variant("typed"));
+  edits.Track(before, *wkb_);
+  if (c.new_sheet) {
+    ASSERT_NO_FATAL_FAILURE(GiveAnotherDataSheet("Visa", c.new_sheet));
+  }
+
+  edits.Prepare(*wkb_);
+  const std::string sQuestion =
+      "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() + "'?";
+  Ui().ExpectMsgBox(sQuestion, platform::kVbYes);
+  bool bCancel = false;
+  EP_BDSaveBreakdown(wkb_, 2, bCancel);
+  Ui().Finish();
+  if (c.after == kIDCleared) SetVisaCell(sID, &TASSheetParams::lColID, Variant());
+  if (c.after == kOverwritten) SetVisaCell(sID, &TASSheetParams::lColComments, Variant("typed over"));
+
+  // The user's transcript as the property test's random user keeps it.
+  const std::vector<std::string> shown = {
+      fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(platform::kVbYes))};
+  std::vector<std::string> failures;
+  edits.Check(*book_, shown, failures);
+  if (*c.failure == '\0') {
+    EXPECT_EQ(failures, std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(c.failure), std::string::npos) << failures[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BreakdownEditsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CheckCase>& info) {
+                           std::string s;
+                           for (char ch : std::string(info.param.label)) s += std::isalnum(ch) ? ch : '_';
+                           return s;
+                         });
+
+}  // namespace
+}  // namespace velmora

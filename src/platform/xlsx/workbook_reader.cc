@@ -224,16 +224,29 @@ class BookReader {
     std::vector<size_t> without_code_name;
     {
       SheetPartReader parts(package_, cell_context_, reading_);
-      SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
-        parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
-      });
-      for (size_t i = 0; i < sheets_.size(); ++i) {
-        std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
-        if (prepared->read_error) std::rethrow_exception(prepared->read_error);
-        pugi::xml_node root = prepared->doc.document_element();
-        CheckSheetRoot(sheets_[i], root);
-        if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
-        InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
+      bool past_bound = false;
+      {
+        SheetPipeline pipeline(sheets_.size(), threads,
+                               [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
+                                 parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
+                               });
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+          std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
+          // Which part crossed the bound first depends on how the threads ran: the part
+          // is named below, in the book's order, once they have stopped.
+          past_bound = parts.PastBound();
+          if (past_bound) break;
+          if (prepared->read_error) std::rethrow_exception(prepared->read_error);
+          pugi::xml_node root = prepared->doc.document_element();
+          CheckSheetRoot(sheets_[i], root);
+          if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
+          InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
+        }
+      }
+      if (past_bound) {
+        std::vector<std::string> parts_in_order;
+        for (const SheetEntry& entry : sheets_) parts_in_order.push_back(entry.part);
+        throw CorruptFile(parts.PastBoundReason(parts_in_order));
       }
     }
 #ifdef __GLIBC__

@@ -285,9 +285,12 @@ class BookReader {
                      entry.name, entry.part, what));
   }
 
+  // The namespaces the host writes a sheet's root in: its main one, the strict form's, and
+  // its own of 2006, which holds the macro sheets.
   static bool IsSpreadsheetNamespace(std::string_view space) {
     return space == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-           space == "http://purl.oclc.org/ooxml/spreadsheetml/main";  // the strict form's
+           space == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+           space == "http://schemas.microsoft.com/office/excel/2006/main";
   }
 
   // A sheet's part that holds another kind of sheet opens empty, as when its relationship
@@ -295,9 +298,11 @@ class BookReader {
   // damage, which an empty sheet would hide.
   void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
     const std::string_view kind = LocalName(root.name());
-    // A root in another namespace is another program's XML that uses a sheet's names: its
-    // content is read as a sheet's, which it may not be.
-    if (const std::string_view space = DeclaredNamespace(root); !space.empty() && !IsSpreadsheetNamespace(space))
+    // Where a worksheet is expected, a root in another namespace is another program's XML
+    // that uses a sheet's names: its content is read as a sheet's, which it may not be.
+    // Another kind of sheet opens empty, whatever its namespace.
+    if (const std::string_view space = DeclaredNamespace(root);
+        entry.worksheet_type && !space.empty() && !IsSpreadsheetNamespace(space))
       Warn(
           fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
                       "a sheet",

@@ -286,8 +286,8 @@ TEST(CorruptFileTest, UnknownPartsAreNoError) {
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
   EXPECT_EQ(loaded.warnings,
-            std::vector<std::string>{"sheet 'Sheet1' holds page setup, which the model does not keep; saving the book "
-                                     "leaves it out"});
+            std::vector<std::string>{"the book holds page setup (sheet 'Sheet1'), which the model does not keep; "
+                                     "saving the book leaves it out"});
 }
 
 // The sheet part of a book whose A1 holds `cell` (a <c> element's content and type).

@@ -21,6 +21,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
   out.doc.reset();
   out.cells = CellStore();
   out.rows.clear();
+  out.unkept = UnkeptHolding();
   out.warnings.clear();
   out.cells_error = nullptr;
   try {
@@ -37,6 +38,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
   if (!out.cells_decoded) {
     out.cells = CellStore();
     out.rows.clear();
+    out.unkept = UnkeptHolding();
     out.warnings.clear();
     out.cells_error = nullptr;
   } else {

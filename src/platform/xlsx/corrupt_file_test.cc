@@ -286,8 +286,8 @@ TEST(CorruptFileTest, UnknownPartsAreNoError) {
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, 1).Value(), Variant(2.0));
   EXPECT_EQ(loaded.warnings,
-            std::vector<std::string>{"sheet 'Sheet1' holds page setup, which the model does not keep; saving the book "
-                                     "leaves it out"});
+            std::vector<std::string>{"the book holds page setup (sheet 'Sheet1'), which the model does not keep; "
+                                     "saving the book leaves it out"});
 }
 
 // The sheet part of a book whose A1 holds `cell` (a <c> element's content and type).
@@ -386,15 +386,18 @@ TEST(CorruptFileTest, ASharedFormulaWithoutItsFirstCellRefusesTheBookNamingTheCe
   }
 }
 
-// A sheet whose part is no worksheet (a chart sheet), by its relationship or by its
-// content, opens empty, and the user is told; so is the user of a sheet whose root is in
-// a namespace that is no spreadsheet's, read as a sheet all the same.
+// A sheet whose part is no worksheet (a chart sheet, a macro sheet), by its relationship
+// or by its content, opens empty, and the user is told; so is the user of a sheet whose
+// root is in a namespace that is no spreadsheet's, read as a sheet all the same. The
+// host's own namespaces (the strict form's, its 2006 one of macro sheets) are no news.
 TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
   TempFolder folder;
   const std::string path = folder / "chart.xlsx";
   SaveWorkbook(*Workbook::Create("chart.xlsx"), path);
   const Parts saved = ReadParts(path);
   const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  static constexpr const char* kMacroSheetRoot =
+      "<xm:macrosheet xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\" ";
   struct Case {
     const char* label;
     std::function<void(Parts&)> change;
@@ -436,6 +439,22 @@ TEST(CorruptFileTest, ASheetWhosePartIsNoWorksheetIsListed) {
              "</worksheet>", "</x:worksheet>");
        },
        ""},
+      {"macro sheet in the host's 2006 namespace",
+       [](Parts& p) {
+         std::string& rels = p["xl/_rels/workbook.xml.rels"];
+         rels = Replaced(rels, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\"",
+                         "http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\"");
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(Replaced(sheet, "<worksheet ", kMacroSheetRoot), "</worksheet>", "</xm:macrosheet>");
+       },
+       "sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml is of the type "
+       "http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet)"},
+      {"macro sheet where a worksheet is related",
+       [](Parts& p) {
+         std::string& sheet = p["xl/worksheets/sheet1.xml"];
+         sheet = Replaced(Replaced(sheet, "<worksheet ", kMacroSheetRoot), "</worksheet>", "</xm:macrosheet>");
+       },
+       "sheet 'Sheet1' is no worksheet (its part xl/worksheets/sheet1.xml is a <macrosheet>)"},
   };
   for (const Case& c : kCases) {
     Parts parts = saved;

@@ -24,6 +24,12 @@ constexpr const char* kSheet = "xl/worksheets/sheet1.xml";
 constexpr const char* kSheetRels = "xl/worksheets/_rels/sheet1.xml.rels";
 constexpr const char* kWorkbook = "xl/workbook.xml";
 constexpr const char* kWorkbookRels = "xl/_rels/workbook.xml.rels";
+constexpr const char* kStrings = "xl/sharedStrings.xml";
+constexpr const char* kStyles = "xl/styles.xml";
+// The calculation setting LibreOffice writes into every book it saves.
+constexpr const char* kCalculationExtension =
+    "<extLst><ext uri=\"{7626C862-2A13-11E5-B345-FEFF819CDC9F}\" "
+    "xmlns:loext=\"http://schemas.libreoffice.org/\"><loext:extCalcPr stringRefSyntax=\"CalcA1\"/></ext></extLst>";
 constexpr const char* kRelsOpen =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
@@ -89,6 +95,39 @@ void AddComments(Parts& parts) {
              "</author></authors><commentList/></comments>");
 }
 
+// Appends `item` to the list `list` of the styles part; its index there.
+int AddStyleItem(Parts& parts, const std::string& list, const std::string& item) {
+  std::string& styles = parts[kStyles];
+  const size_t from = styles.find('>', styles.find("<" + list)) + 1, to = styles.find("</" + list + ">");
+  const std::string open = item.substr(0, item.find_first_of(" >"));  // "<font", "<xf"
+  int count = 0;
+  for (size_t at = styles.find(open, from); at < to; at = styles.find(open, at + 1))
+    if (styles[at + open.size()] == ' ' || styles[at + open.size()] == '>') ++count;
+  styles.insert(to, item);
+  return count;
+}
+
+// The font, fill and border of a cell format added by AddCellFormat (none: the first of
+// each), and whether the cell A2 takes it.
+struct FormatParts {
+  std::string font{}, fill{}, border{};
+  bool used = true;
+};
+
+// Adds a cell format holding `inside` (its alignment) and `attributes`, of the parts
+// `more`, to the styles part.
+void AddCellFormat(Parts& parts, const std::string& inside, const std::string& attributes, const FormatParts& more) {
+  const auto id = [&](const std::string& list, const std::string& item) {
+    return item.empty() ? 0 : AddStyleItem(parts, list, item);
+  };
+  const int font = id("fonts", more.font), fill = id("fills", more.fill), border = id("borders", more.border);
+  const int xf = AddStyleItem(parts, "cellXfs",
+                              fmt::format("<xf numFmtId=\"0\" fontId=\"{}\" fillId=\"{}\" borderId=\"{}\" "
+                                          "xfId=\"0\"{}>{}</xf>",
+                                          font, fill, border, attributes, inside));
+  if (more.used) Replace(parts[kSheet], "<c r=\"A2\"", fmt::format("<c r=\"A2\" s=\"{}\"", xf));
+}
+
 // The parts of a one-sheet book as our writer saves it, which open without a word.
 Parts OurSmallBook(const TempFolder& folder) {
   auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 1);
@@ -114,15 +153,17 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
       {"document properties", AddProperties, {"the book holds document properties" + kLeftOut + "them out"}},
       {"conditional formatting",
        AddConditionalFormat,
-       {"sheet 'Sheet1' holds conditional formatting" + kLeftOut + "it out"}},
+       {"the book holds conditional formatting (sheet 'Sheet1')" + kLeftOut + "it out"}},
       {"frozen panes",
        [](Parts& parts) { AddPane(parts, " state=\"frozen\""); },
-       {"sheet 'Sheet1' holds frozen panes" + kLeftOut + "them out"}},
+       {"the book holds frozen panes (sheet 'Sheet1')" + kLeftOut + "them out"}},
       {"split panes",
        [](Parts& parts) { AddPane(parts, ""); },
-       {"sheet 'Sheet1' holds split panes" + kLeftOut + "them out"}},
-      {"a table", [](Parts& parts) { AddTable(parts, 1); }, {"sheet 'Sheet1' holds a table" + kLeftOut + "it out"}},
-      {"comments", AddComments, {"sheet 'Sheet1' holds comments" + kLeftOut + "them out"}},
+       {"the book holds split panes (sheet 'Sheet1')" + kLeftOut + "them out"}},
+      {"a table",
+       [](Parts& parts) { AddTable(parts, 1); },
+       {"the book holds a table (sheet 'Sheet1')" + kLeftOut + "it out"}},
+      {"comments", AddComments, {"the book holds comments (sheet 'Sheet1')" + kLeftOut + "them out"}},
       {"a table whose part is missing",
        [](Parts& parts) {
          AddTable(parts, 1);
@@ -139,8 +180,9 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
          AddTable(parts, 2);
          AddComments(parts);
        },
-       {"the book holds a theme and document properties" + kLeftOut + "them out",
-        "sheet 'Sheet1' holds conditional formatting, frozen panes, 2 tables and comments" + kLeftOut + "them out"}},
+       {"the book holds a theme, document properties, conditional formatting (sheet 'Sheet1'), frozen panes "
+        "(sheet 'Sheet1'), 2 tables (sheet 'Sheet1') and comments (sheet 'Sheet1')" +
+        kLeftOut + "them out"}},
   };
   for (const Case& c : kCases) {
     Parts parts = ours;
@@ -153,9 +195,11 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
   }
 }
 
-// Content of every kind another program may write, one case each, named whichever way the
-// sheet's rows are read; and content that carries nothing (layout at the host's defaults,
-// a cache the host makes again), which stays silent.
+// Content of every kind another program may write, and settings of kept content the model
+// does not keep (how the book calculates, a cell's indent), one case each, named whichever
+// way the sheet's rows are read; and content that carries nothing (layout, calculation and
+// formatting at the host's defaults, a cache the host makes again, a format no cell
+// uses), which stays silent.
 TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   TempFolder folder;
   const Parts ours = OurSmallBook(folder);
@@ -168,12 +212,21 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   const auto in_book = [](std::string element) {
     return [element](Parts& parts) { Replace(parts[kWorkbook], "</workbook>", element + "</workbook>"); };
   };
+  const auto in_rows = [](std::string rows) {
+    return [rows](Parts& parts) { Replace(parts[kSheet], "</sheetData>", rows + "</sheetData>"); };
+  };
+  const auto in_calculation = [](std::string attributes) {
+    return [attributes](Parts& parts) { Replace(parts[kWorkbook], "<calcPr ", "<calcPr" + attributes + " "); };
+  };
+  const auto in_format = [](std::string inside, std::string attributes = "", FormatParts more = {}) {
+    return [=](Parts& parts) { AddCellFormat(parts, inside, attributes, more); };
+  };
   struct Case {
     const char* label;
     std::function<void(Parts&)> add;
     std::string warning;  // none when empty
   };
-  const std::string kBook = "the book holds ", kSheetHolds = "sheet 'Sheet1' holds ";
+  const std::string kBook = "the book holds ", kOnSheet = " (sheet 'Sheet1')";
   const std::string kLeftOut = ", which the model does not keep; saving the book leaves ";
   const auto add_drawing = [&](std::string anchors) {
     return [&, anchors](Parts& parts) {
@@ -184,7 +237,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
     };
   };
   const Case kCases[] = {
-      {"a drawing", add_drawing("<xdr:oneCellAnchor/>"), kSheetHolds + "drawings" + kLeftOut + "them out"},
+      {"a drawing", add_drawing("<xdr:oneCellAnchor/>"), kBook + "drawings" + kOnSheet + kLeftOut + "them out"},
       {"a drawing that draws nothing", add_drawing(""), ""},
       {"a pivot cache",
        [&](Parts& parts) {
@@ -209,28 +262,28 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        },
        kBook + "macros (vbaProject.bin)" + kLeftOut + "them out"},
       {"page setup", in_sheet("<pageSetup paperSize=\"9\" orientation=\"landscape\"/>"),
-       kSheetHolds + "page setup" + kLeftOut + "it out"},
+       kBook + "page setup" + kOnSheet + kLeftOut + "it out"},
       {"margins of its own",
        [](Parts& parts) { Replace(parts[kSheet], "<pageMargins left=\"0.7\"", "<pageMargins left=\"1.5\""); },
-       kSheetHolds + "page setup" + kLeftOut + "it out"},
+       kBook + "page setup" + kOnSheet + kLeftOut + "it out"},
       {"page setup at the printer's defaults",
        in_sheet("<pageSetup orientation=\"portrait\" horizontalDpi=\"300\" verticalDpi=\"300\"/>"), ""},
       {"a header", in_sheet("<headerFooter><oddHeader>&amp;CAccounts</oddHeader></headerFooter>"),
-       kSheetHolds + "headers and footers" + kLeftOut + "them out"},
+       kBook + "headers and footers" + kOnSheet + kLeftOut + "them out"},
       {"headers and footers left empty", in_sheet("<headerFooter differentFirst=\"1\"><oddHeader/></headerFooter>"),
        ""},
       {"gridlines hidden",
        [](Parts& parts) { Replace(parts[kSheet], "<sheetView ", "<sheetView showGridLines=\"0\" "); },
-       kSheetHolds + "view settings" + kLeftOut + "them out"},
+       kBook + "view settings" + kOnSheet + kLeftOut + "them out"},
       {"row outline levels",
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
-       kSheetHolds + "row outline levels" + kLeftOut + "them out"},
+       kBook + "row outline levels" + kOnSheet + kLeftOut + "them out"},
       {"sparklines",
        in_sheet("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
                 "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups>"
                 "<x14:sparklineGroup><x14:sparklines><x14:sparkline><xm:f>Sheet1!A1:A2</xm:f><xm:sqref>B1</xm:sqref>"
                 "</x14:sparkline></x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst>"),
-       kSheetHolds + "sparklines or other extensions" + kLeftOut + "them out"},
+       kBook + "sparklines" + kOnSheet + kLeftOut + "them out"},
       {"an extension that records only the host's version",
        in_book("<extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\"><x15:workbookPr "
                "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\" "
@@ -248,7 +301,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
          AddRelated(parts, kSheetRels, kRel + "vmlDrawing", "../drawings/vmlDrawing1.vml",
                     "xl/drawings/vmlDrawing1.vml", "<xml/>");
        },
-       kSheetHolds + "comments" + kLeftOut + "them out"},
+       kBook + "comments" + kOnSheet + kLeftOut + "them out"},
       {"a calculation chain",
        [&](Parts& parts) {
          AddRelated(parts, kWorkbookRels, kRel + "calcChain", "calcChain.xml", "xl/calcChain.xml",
@@ -260,9 +313,87 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
          AddRelatedOfType(parts, kWorkbookRels, "urn:example:notes", "notes/notes1.xml", "xl/notes/notes1.xml",
                           "<notes/>");
        },
-       kBook + "the part xl/notes/notes1.xml" + kLeftOut + "it out"},
+       kBook + "the part xl/notes/notes1.xml (the workbook)" + kLeftOut + "it out"},
       {"an element of a kind not known", in_sheet("<cellWatches><cellWatch r=\"A1\"/></cellWatches>"),
-       kSheetHolds + "<cellWatches>" + kLeftOut + "it out"},
+       kBook + "<cellWatches>" + kOnSheet + kLeftOut + "it out"},
+      {"rich text in a shared string",
+       [](Parts& parts) {
+         Replace(parts[kStrings], "<t>Amount</t>", "<r><rPr><b/></rPr><t>Amo</t></r><r><t>unt</t></r>");
+       },
+       kBook + "rich text" + kOnSheet + kLeftOut + "it out"},
+      {"rich text in an inline string",
+       in_rows("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><rPr><i/></rPr><t>note</t></r></is></c></row>"),
+       kBook + "rich text" + kOnSheet + kLeftOut + "it out"},
+      {"runs without formatting of their own",
+       in_rows("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><t>no</t></r>"
+               "<r><t>te</t></r></is></c></row>"),
+       ""},
+      {"manual calculation", in_calculation(" calcMode=\"manual\""),
+       kBook + "calculation settings" + kLeftOut + "them out"},
+      {"iteration", in_calculation(" iterate=\"1\" iterateCount=\"50\""),
+       kBook + "calculation settings" + kLeftOut + "them out"},
+      {"precision as shown", in_calculation(" fullPrecision=\"0\""),
+       kBook + "calculation settings" + kLeftOut + "them out"},
+      {"calculation at the host's defaults",
+       in_calculation(" fullCalcOnLoad=\"1\" calcMode=\"auto\" iterate=\"0\" fullPrecision=\"1\""), ""},
+      {"a default column width",
+       [](Parts& parts) { Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr defaultColWidth=\"20\" "); },
+       kBook + "default column widths" + kOnSheet + kLeftOut + "them out"},
+      {"the host's default column width",
+       [](Parts& parts) {
+         Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr baseColWidth=\"8\" defaultColWidth=\"9.140625\" ");
+       },
+       ""},
+      {"an indent", in_format("<alignment indent=\"2\"/>"), kBook + "indents" + kOnSheet + kLeftOut + "them out"},
+      {"rotated text", in_format("<alignment textRotation=\"90\"/>"),
+       kBook + "rotated text" + kOnSheet + kLeftOut + "it out"},
+      {"shrink to fit", in_format("<alignment shrinkToFit=\"1\"/>"),
+       kBook + "shrink to fit" + kOnSheet + kLeftOut + "it out"},
+      {"a quote prefix", in_format("", " quotePrefix=\"1\""),
+       kBook + "quote prefixes" + kOnSheet + kLeftOut + "them out"},
+      {"a diagonal border",
+       in_format("", "",
+                 {.border = "<border diagonalUp=\"1\"><left/><right/><top/><bottom/><diagonal style=\"thin\">"
+                            "<color rgb=\"FF000000\"/></diagonal></border>"}),
+       kBook + "diagonal borders" + kOnSheet + kLeftOut + "them out"},
+      {"a gradient fill",
+       in_format("", "",
+                 {.fill = "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFFFFFF\"/>"
+                          "</stop><stop position=\"1\"><color rgb=\"FF4F81BD\"/></stop></gradientFill></fill>"}),
+       kBook + "gradient fills" + kOnSheet + kLeftOut + "them out"},
+      {"superscript", in_format("", "", {.font = "<font><vertAlign val=\"superscript\"/><sz val=\"11\"/></font>"}),
+       kBook + "superscript and subscript" + kOnSheet + kLeftOut + "it out"},
+      {"a double underline", in_format("", "", {.font = "<font><u val=\"double\"/><sz val=\"11\"/></font>"}),
+       kBook + "underlines" + kOnSheet + kLeftOut + "them out"},
+      {"a theme colour's tint",
+       in_format("", "", {.font = "<font><sz val=\"11\"/><color theme=\"4\" tint=\"0.3999755851924192\"/></font>"}),
+       kBook + "tinted colours" + kOnSheet + kLeftOut + "them out"},
+      {"formatting at the host's defaults, written out",
+       in_format("<alignment horizontal=\"general\" vertical=\"bottom\" textRotation=\"0\" wrapText=\"false\" "
+                 "indent=\"0\" shrinkToFit=\"false\"/>",
+                 " quotePrefix=\"0\"",
+                 {.font = "<font><u val=\"none\"/><vertAlign val=\"baseline\"/><sz val=\"11\"/><color theme=\"1\" "
+                          "tint=\"0\"/></font>",
+                  .border = "<border diagonalUp=\"false\" diagonalDown=\"false\"><left/><right/><top/><bottom/>"
+                            "<diagonal/></border>"}),
+       ""},
+      {"an indent no cell uses", in_format("<alignment indent=\"2\"/>", "", {.used = false}), ""},
+      {"a hidden window",
+       [](Parts& parts) { Replace(parts[kWorkbook], "<workbookView ", "<workbookView visibility=\"hidden\" "); },
+       kBook + "a hidden window" + kLeftOut + "it out"},
+      {"a comment on a name",
+       [](Parts& parts) {
+         Replace(parts[kWorkbook], "<calcPr",
+                 "<definedNames><definedName name=\"Total\" comment=\"the sum\">Sheet1!$A$2</definedName>"
+                 "</definedNames><calcPr");
+       },
+       kBook + "comments on names" + kLeftOut + "them out"},
+      {"items published as web pages",
+       in_sheet("<webPublishItems count=\"1\"><webPublishItem id=\"1\" divId=\"d\" sourceType=\"sheet\" "
+                "destinationFile=\"a.htm\"/></webPublishItems>"),
+       kBook + "web publishing" + kOnSheet + kLeftOut + "it out"},
+      {"another program's calculation extension", in_book(kCalculationExtension),
+       kBook + "extensions (the workbook)" + kLeftOut + "them out"},
   };
   const xlsx::SheetReading kWays[] = {{}, {.threads = 1, .through_ranges = true}};
   for (const Case& c : kCases) {
@@ -276,6 +407,48 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       EXPECT_EQ(loaded.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
       EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(2, 1).Value(), Variant(2.0));
     }
+  }
+}
+
+// A book another program saved carries its page layout on every sheet and settings of its
+// own: one notice names each kind once, with the sheets that hold it, by their names when
+// they are few and by their number when they are many.
+TEST(ForeignContentTest, OneNoticeNamesEachKindOnceWithTheSheetsThatHoldIt) {
+  TempFolder folder;
+  constexpr int kSheets = 12;
+  SaveWorkbook(*Workbook::Create("book.xlsx", SheetLimits::Modern(), kSheets), folder / "twelve.xlsx");
+  const Parts twelve = ReadParts(folder / "twelve.xlsx");
+  struct Case {
+    const char* label;
+    int laid_out;  // the first sheets with a page layout of their own
+    std::string notice;
+  };
+  const std::string kLeftOut = ", which the model does not keep; saving the book leaves them out";
+  const Case kCases[] = {
+      {"every sheet laid out", kSheets,
+       "the book holds page setup (12 sheets), headers and footers (12 sheets) and extensions (the workbook)" +
+           kLeftOut},
+      {"three sheets laid out", 3,
+       "the book holds page setup (sheets 'Sheet1', 'Sheet2', 'Sheet3'), headers and footers (sheets 'Sheet1', "
+       "'Sheet2', 'Sheet3') and extensions (the workbook)" +
+           kLeftOut},
+      {"one sheet laid out", 1,
+       "the book holds page setup (sheet 'Sheet1'), headers and footers (sheet 'Sheet1') and extensions (the "
+       "workbook)" +
+           kLeftOut},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = twelve;
+    // As LibreOffice saves a book: A4 paper, and a header and footer of its own.
+    for (int sheet = 1; sheet <= c.laid_out; ++sheet)
+      Replace(parts[fmt::format("xl/worksheets/sheet{}.xml", sheet)], "</worksheet>",
+              "<pageSetup paperSize=\"9\" orientation=\"portrait\"/><headerFooter differentFirst=\"false\" "
+              "differentOddEven=\"false\"><oddHeader>&amp;C&amp;A</oddHeader><oddFooter>&amp;CPage &amp;P"
+              "</oddFooter></headerFooter></worksheet>");
+    Replace(parts[kWorkbook], "</workbook>", std::string(kCalculationExtension) + "</workbook>");
+    const std::string path = folder / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    EXPECT_EQ(LoadWorkbook(path).warnings, std::vector<std::string>{c.notice}) << c.label;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_internal.h"
 
 namespace platform {
 namespace {
@@ -305,6 +306,42 @@ TEST_F(HostileFileTest, LayoutBesideTheRowsIsBoundedByTheBook) {
       ExpectRefused(c.label, path, c.reason);
     else
       EXPECT_EQ(LoadWorkbook(path).book->GetWorksheet(c.sheets)->Cells(2, 2).Value(), Variant(2.0)) << c.label;
+  }
+}
+
+// The part the refusal names is the first, in the book's order, at which what the sheets
+// hold beside their rows passes the bound, however the threads reading them ran: the same
+// on every open, and the same as when one thread reads them all.
+TEST_F(HostileFileTest, TheBoundNamesTheSamePartOnEveryOpen) {
+  constexpr int kSheets = 12;
+  constexpr size_t kPadding = size_t{1} << 20;
+  auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), kSheets);
+  for (int sheet = 1; sheet <= kSheets; ++sheet) book->GetWorksheet(sheet)->Cells(2, 2).SetConstant(2.0);
+  const std::string saved = folder_ / "twelve.xlsx";
+  SaveWorkbook(*book, saved);
+  Parts parts = ReadParts(saved);
+  for (int sheet = 1; sheet <= kSheets; ++sheet) {
+    std::string& part = parts[fmt::format("xl/worksheets/sheet{}.xml", sheet)];
+    part = Replaced(part, "<sheetData", "<x a=\"" + std::string(kPadding, 'a') + "\"/><sheetData");
+  }
+  const std::string path = folder_ / "padded.xlsx";
+  WriteParts(parts, path);
+  // Two sheets and a half: the first two stay within it, the third passes it. Small
+  // blocks let the threads take turns.
+  const size_t bound = kPadding * 5 / 2;
+  for (int threads : {1, 4}) {
+    for (int run = 0; run < 20; ++run) {
+      try {
+        xlsx::LoadWorkbookWith(path, LoadOptions(),
+                               {.threads = threads, .block_bytes = 4096, .most_bytes_beside_rows = bound});
+        ADD_FAILURE() << "opened";
+      } catch (const HostError& error) {
+        EXPECT_THAT(error.what(),
+                    ::testing::HasSubstr("the part xl/worksheets/sheet3.xml brings what the sheets hold beside their "
+                                         "rows past 2621440 bytes"))
+            << threads << " threads, run " << run;
+      }
+    }
   }
 }
 

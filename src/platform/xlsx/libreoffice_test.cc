@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/calc/calculation_engine.h"
@@ -134,9 +135,12 @@ class LibreOfficeTest : public ::testing::Test {
     WriteWorkbookFile(*calc_book_, dir + "/calc.xlsx", recalc);
 
     WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
+    auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
+    for (int sheet = 1; sheet <= 12; ++sheet) twelve->GetWorksheet(sheet)->Cells(1, 1).SetValue(double(sheet));
+    WriteWorkbookFile(*twelve, dir + "/twelve.xlsx");
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir, "--convert-to csv calc.xlsx") ||
-        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx"))
+        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
   static void TearDownTestSuite() {
@@ -173,11 +177,10 @@ TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValid
   LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/features.xlsx");
   Workbook& a = *ours.book;
   Workbook& b = *theirs.book;
-  // LibreOffice adds document properties and page setup of its own, which the model does
-  // not keep.
-  for (const std::string& warning : theirs.warnings)
-    if (warning.find(", which the model does not keep; saving the book leaves ") == std::string::npos)
-      ADD_FAILURE() << "warning: " << warning;
+  // LibreOffice adds document properties, page setup and settings of its own, which the
+  // model does not keep: one notice names them.
+  ASSERT_EQ(theirs.warnings.size(), 1u) << ::testing::PrintToString(theirs.warnings);
+  EXPECT_THAT(theirs.warnings[0], ::testing::HasSubstr(", which the model does not keep; saving the book leaves "));
 
   ASSERT_EQ(b.WorksheetCount(), a.WorksheetCount());
   for (int i = 1; i <= a.WorksheetCount(); ++i) {
@@ -242,6 +245,18 @@ TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValid
   }
   // Named styles.
   for (const char* style : {"Amount", "Heading Row"}) EXPECT_NE(b.Styles().Find(style), nullptr) << style;
+}
+
+// LibreOffice writes its page layout on every sheet and a calculation setting of its own
+// into the workbook: a book of twelve sheets it saved opens with one notice, which counts
+// the sheets and calls the setting what it is.
+TEST_F(LibreOfficeTest, ABookOfTwelveSheetsItSavedOpensWithOneNotice) {
+  LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/twelve.xlsx");
+  ASSERT_EQ(theirs.warnings.size(), 1u) << ::testing::PrintToString(theirs.warnings);
+  EXPECT_THAT(theirs.warnings[0], ::testing::HasSubstr("page setup (12 sheets)"));
+  EXPECT_THAT(theirs.warnings[0], ::testing::HasSubstr("extensions (the workbook)"));
+  EXPECT_THAT(theirs.warnings[0], ::testing::Not(::testing::HasSubstr("sparklines")));
+  EXPECT_EQ(theirs.book->GetWorksheet(12)->Cells(1, 1).Value(), Variant(12.0));
 }
 
 }  // namespace

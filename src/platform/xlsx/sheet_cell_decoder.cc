@@ -90,7 +90,10 @@ CellParts PartsOf(pugi::xml_node c) {
     }
   }
   parts.has_inline = static_cast<bool>(is);
-  if (parts.t == std::string_view("inlineStr")) parts.inline_text = StringItemText(is);
+  if (parts.t == std::string_view("inlineStr")) {
+    parts.inline_text = StringItemText(is);
+    parts.rich_inline = HasRichRuns(is);
+  }
   return parts;
 }
 
@@ -109,15 +112,17 @@ bool StoreConstant(Cell& cell, Variant value) {
 // read as its type says is kept as the text it is, with a warning.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
+                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings) {
+  const bool inline_string = type == "inlineStr";
+  if (inline_string && HasRichRuns(is)) rich_text = true;
   return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt,
-                   type == "inlineStr" ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
-                   warnings, strings);
+                   inline_string ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
+                   warnings, rich_text, strings);
 }
 
 Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, const std::vector<Variant>* strings) {
+                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings) {
   if (type == "inlineStr") return Variant(std::move(inline_text));
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = *v;
@@ -132,7 +137,9 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
     if (!index || *index < 0 || static_cast<size_t>(*index) >= strings->size())
       throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
                                     CellName(row, column), text));
-    return (*strings)[static_cast<size_t>(*index)];
+    const auto i = static_cast<size_t>(*index);
+    if (book.rich_strings != nullptr && i < book.rich_strings->size() && (*book.rich_strings)[i]) rich_text = true;
+    return (*strings)[i];
   }
   if (type == "str") return UnescapeOoxml(text);
   if (type == "b") {
@@ -252,7 +259,8 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
   if (row_number_ < 1 || row_number_ > limits.max_rows)
     throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", cell_sheet_, row_number_));
   if (row_number_ <= last_row_) return false;
-  out_.outlined_rows = out_.outlined_rows || HasOutlineLevel(attributes.outline_level);
+  if (HasOutlineLevel(attributes.outline_level) && !out_.unkept.Has(UnkeptKind("row outline levels")))
+    out_.unkept.Add(UnkeptKind("row outline levels"));
   const bool custom = BoolOf(attributes.custom_height, false);
   const bool hidden_row = BoolOf(attributes.hidden, false);
   // A row of the default height, shown, is as the sheet leaves a row it never set; a
@@ -277,8 +285,11 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
     if (column <= last_column || column > limits.max_columns) return false;
     last_column = column;
     const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
-    Variant value = CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f),
-                              parts.t.value_or(""), xf, row_number, column, cell_sheet_, out_.warnings, strings_);
+    bool rich_text = parts.rich_inline;
+    Variant value =
+        CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f), parts.t.value_or(""), xf,
+                  row_number, column, cell_sheet_, out_.warnings, rich_text, strings_);
+    if (rich_text && !out_.unkept.Has(UnkeptKind("rich text"))) out_.unkept.Add(UnkeptKind("rich text"));
     Cell cell;
     bool stored = false;
     if (!parts.f) {

@@ -25,6 +25,7 @@
 #include "platform/sheets/cell_store.h"
 #include "platform/values/variant.h"
 #include "platform/xlsx/sheet_row_text.h"
+#include "platform/xlsx/unkept_content.h"
 
 namespace platform::xlsx::internal {
 
@@ -37,6 +38,9 @@ struct CellReadContext {
   // several threads: a sheet takes its strings from one copy, chosen by its name, so that
   // threads seldom count the uses of one text at the same time.
   std::vector<std::vector<Variant>> string_copies;
+  // Per shared string, up to the last that is: its runs carry formatting of their own
+  // (HasRichRuns); none when no string's do.
+  const std::vector<char>* rich_strings = nullptr;
   std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
   std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
   bool date1904 = false;
@@ -47,14 +51,15 @@ struct CellReadContext {
 // A cell's value as the file stores it, without its formula. A value that does not
 // read as its type says is kept as the text it is, with a warning. A shared string comes
 // from `strings` when given (one of book.string_copies), else from book.strings.
+// `rich_text` is set when the value is a text whose runs carry formatting of their own.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
+                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings = nullptr);
 // The same from the texts of the cell's <v> (none when it has none) and, where the type
-// is "inlineStr", of its string item.
+// is "inlineStr", of its string item (whose runs the caller looks at).
 Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, const std::vector<Variant>* strings = nullptr);
+                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings = nullptr);
 
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
@@ -99,7 +104,7 @@ struct PreparedSheet {
   // The rows read with a height of their own or hidden, in the file's order; any other
   // row read is shown at the default height, as a sheet leaves a row never set.
   std::vector<RowSettings> rows;
-  bool outlined_rows = false;  // a row read carries an outline level, which the model does not keep
+  UnkeptHolding unkept;  // what its rows and cells hold that the model does not keep
   std::vector<std::string> warnings;
   std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
 };

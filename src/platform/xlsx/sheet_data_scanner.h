@@ -28,9 +28,9 @@ class SheetDataScanner {
   explicit SheetDataScanner(size_t run_bytes, Container container = Container::kSheetData)
       : run_bytes_(run_bytes), container_depth_(container == Container::kRoot ? 0 : 1) {}
 
-  // For a part read whole, whose runs are never cut: comments and processing instructions
-  // among the rows are passed over (and counted, SkippedInside) instead of refusing the
-  // part, and an empty <sheetData/> is found with no content.
+  // For a part read whole or only measured, whose runs are never parsed: comments and
+  // processing instructions among the rows are passed over (and counted, SkippedInside)
+  // instead of refusing the part, and an empty <sheetData/> is found with no content.
   void Tolerate() { tolerant_ = true; }
   // The bytes of the comments and processing instructions passed over among the rows.
   size_t SkippedInside() const { return skipped_inside_; }
@@ -48,6 +48,9 @@ class SheetDataScanner {
   // that holds what comes before the rows.
   std::string Head(std::string_view text) const;
   size_t Begin() const { return begin_; }
+  // Before sheetData's content: where the scan has come to, up to which the text may be
+  // dropped (Drop).
+  size_t Scanned() const { return at_; }
   size_t End() const { return end_; }
   const std::vector<size_t>& Cuts() const { return cuts_; }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -22,6 +21,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
   out.doc.reset();
   out.cells = CellStore();
   out.rows.clear();
+  out.unkept = UnkeptHolding();
   out.warnings.clear();
   out.cells_error = nullptr;
   try {
@@ -38,6 +38,7 @@ void SheetPartReader::Prepare(const std::string& sheet, const std::string& part,
   if (!out.cells_decoded) {
     out.cells = CellStore();
     out.rows.clear();
+    out.unkept = UnkeptHolding();
     out.warnings.clear();
     out.cells_error = nullptr;
   } else {
@@ -132,36 +133,114 @@ void SheetPartReader::CheckBesideRows(BesideRows& beside, size_t bytes) {
   const size_t added = bytes - beside.counted;
   beside.counted = bytes;
   const uint64_t book = book_beside_rows_.fetch_add(added, std::memory_order_relaxed) + added;
-  if (book > kMostBytesBesideRows)
-    throw CorruptFile(
-        fmt::format("the part {} brings what the sheets hold beside their rows past {} bytes, far more than any book's "
-                    "layout takes",
-                    beside.part, kMostBytesBesideRows));
+  if (book > Bound()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (first_past_bound_.empty()) first_past_bound_ = beside.part;
+    }
+    past_bound_ = true;
+    throw CorruptFile(Refusal(beside.part, Bound()));
+  }
+}
+
+uint64_t SheetPartReader::Bound() const {
+  return reading_.most_bytes_beside_rows > 0 ? reading_.most_bytes_beside_rows : kMostBytesBesideRows;
+}
+
+std::string SheetPartReader::Refusal(const std::string& part, uint64_t bound) {
+  return fmt::format(
+      "the part {} brings what the sheets hold beside their rows past {} bytes, far more than any book's layout takes",
+      part, bound);
+}
+
+std::string SheetPartReader::PastBoundReason(const std::vector<std::string>& parts) const {
+  const uint64_t bound = Bound();
+  uint64_t book = 0;
+  for (const std::string& part : parts) {
+    book += MeasureBesideRows(part, bound - book);
+    if (book > bound) return Refusal(part, bound);
+  }
+  // Not reached: a part measured here counts at least what the threads counted of it.
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Refusal(first_past_bound_, bound);
+}
+
+namespace {
+
+// What a part holds beside its rows, measured as it comes a block at a time: the text
+// before and after sheetData's content, and the comments and processing instructions
+// among the rows, which the tree leaves out; a part whose rows cannot be told apart
+// (another encoding) counts whole.
+class BesideRowsMeter {
+ public:
+  BesideRowsMeter() : scanner_(kSheetRunBytes) { scanner_.Tolerate(); }
+
+  // What the part holds beside its rows as far as `text` (the part from where the last
+  // call left it) goes; `whole`: no more is to come. With `drop`, what is measured is
+  // dropped from `text`, so that the part is never held.
+  uint64_t Measure(std::string& text, bool whole, bool drop) {
+    if (measured_ && !found_) {
+      const SheetDataScanner::Result result = scanner_.Scan(text, whole);
+      measured_ = result != SheetDataScanner::Result::kRefused;
+      if (measured_ && scanner_.Inside() && !inside_) {
+        inside_ = true;
+        begin_ = dropped_ + scanner_.Begin();
+      }
+      if (result == SheetDataScanner::Result::kFound) {
+        found_ = true;
+        end_ = dropped_ + scanner_.End();
+      }
+    }
+    const uint64_t seen = dropped_ + text.size();
+    const uint64_t beside =
+        measured_ && inside_ ? begin_ + scanner_.SkippedInside() + (found_ ? seen - end_ : 0) : seen;
+    if (drop) {
+      size_t done = text.size();  // all of it, once the scan is over
+      if (measured_ && !found_) {
+        done = !inside_ ? scanner_.Scanned() : scanner_.Cuts().empty() ? 0 : scanner_.Cuts().back();
+        scanner_.Drop(done);
+      }
+      text.erase(0, done);
+      dropped_ += done;
+    }
+    return beside;
+  }
+
+ private:
+  SheetDataScanner scanner_;
+  bool measured_ = true;  // the scan has not refused the part
+  bool inside_ = false, found_ = false;
+  uint64_t dropped_ = 0;          // the bytes of the part before `text`
+  uint64_t begin_ = 0, end_ = 0;  // where sheetData's content begins and ends in the part
+};
+
+}  // namespace
+
+uint64_t SheetPartReader::MeasureBesideRows(const std::string& part, uint64_t enough) const {
+  Package::Stream stream(package_, part);
+  BesideRowsMeter meter;
+  std::string text;
+  uint64_t beside = 0;
+  for (bool more = true; more && beside <= enough;) {
+    more = stream.ReadMore(text, kSheetBlockBytes);
+    beside = meter.Measure(text, !more, /*drop=*/true);
+  }
+  return beside;
 }
 
 // A sheet's part read whole, for what the runs do not read. What lies beside its rows is
-// measured as the part comes, as the runs measure it, so that a part they would refuse
-// is refused before it is held whole, and before its tree is built. The comments and
-// processing instructions among the rows, which the tree leaves out, count with it; a
-// part whose rows cannot be told apart (another encoding) counts whole.
+// measured as the part comes (BesideRowsMeter), so that a part the runs would refuse is
+// refused before it is held whole, and before its tree is built.
 std::string SheetPartReader::ReadWholeSheet(const std::string& part, BesideRows& beside) {
   Package::Stream stream(package_, part);
-  SheetDataScanner scanner(std::numeric_limits<size_t>::max());
-  scanner.Tolerate();
+  BesideRowsMeter meter;
   std::string text;
   // Room for the whole part as the package declares it, within the part limit: a string
   // that outgrew its room would take twice its size in fresh memory.
   text.reserve(static_cast<size_t>(stream.DeclaredRest()) + kSheetBlockBytes);
-  bool measured = true;
   for (bool more = true; more;) {
     more = stream.ReadMore(text, kSheetBlockBytes);
-    const SheetDataScanner::Result result = measured ? scanner.Scan(text, !more) : SheetDataScanner::Result::kRefused;
-    measured = result != SheetDataScanner::Result::kRefused;
-    size_t measured_beside = text.size();
-    if (measured && scanner.Inside())
-      measured_beside = scanner.Begin() + scanner.SkippedInside() +
-                        (result == SheetDataScanner::Result::kFound ? text.size() - scanner.End() : 0);
-    CheckBesideRows(beside, measured_beside);
+    CheckBesideRows(beside, meter.Measure(text, !more, /*drop=*/false));
   }
   return text;
 }

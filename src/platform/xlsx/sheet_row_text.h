@@ -44,8 +44,10 @@ struct CellParts {
   std::optional<std::string_view> f;                // <f>'s text, when the cell has an <f>
   std::optional<std::string_view> f_type, f_index;  // <f>'s t and si
   bool has_inline = false;                          // the cell has an <is>
-  // Only where t is "inlineStr": the string item's text, its "_xHHHH_" escapes undone.
+  // Only where t is "inlineStr": the string item's text, its "_xHHHH_" escapes undone,
+  // and whether its runs carry formatting of their own (only read from a tree).
   std::string inline_text;
+  bool rich_inline = false;
 
   // Takes an attribute of the <c> by its local name, unless one of that name came first.
   void Attribute(std::string_view name, std::string_view value) {

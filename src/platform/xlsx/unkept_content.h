@@ -1,29 +1,38 @@
-// What a book holds that the model does not keep, named when the book is opened: a save
-// writes only what the model holds, so the user learns before saving over the book what
-// the save leaves out. The rule is general, not a list: every part the workbook part or a
-// sheet's part relates that the reader does not read, and every element of the workbook
-// part or of a sheet's part that the model does not keep, is named by a readable kind
-// ("drawings", "page setup"), and a kind not known here by the part's or the element's
-// own name ("the part xl/x.xml", "<smartTags>"). Kinds come in a fixed order, with those
-// named by their own name last, so that a book's message does not depend on the order its
-// writer chose.
+// What a book holds that the model does not keep, named in one notice when the book is
+// opened: a save writes only what the model holds, so the user learns before saving over
+// the book what the save leaves out. The rule is general, not a list: every part the
+// workbook part or a sheet's part relates that the reader does not read, every element
+// of the workbook part or of a sheet's part that the model does not keep, every setting
+// of a kept element (the calculation, a cell's format) that the model does not keep, is
+// named by a readable kind ("drawings", "page setup", "indents"), and a kind not known
+// here by the part's or the element's own name ("the part xl/x.xml", "<smartTags>").
+//
+// The notice names each kind once, with where it is: "the book holds a theme, page setup
+// (sheets 'A', 'B'), headers and footers (12 sheets) and extensions (the workbook), which
+// the model does not keep; saving the book leaves them out". Kinds come in the fixed order
+// of kUnkeptKinds, those named by their own name last, so that the notice does not depend
+// on the order the book's writer chose.
 //
 // What carries nothing a user could miss stays silent: what the model keeps or makes
-// again on save (the sheet's extent, the calculation settings, the list of last sorted
-// keys), layout at the host's defaults (the page margins every sheet is written with), a
-// cache the host makes again (the calculation chain). The parts the package root relates
-// beside the workbook (a thumbnail, an add-in's Ribbon) are not the book's content; of
-// them only the document properties are named. A book the model saved holds none of
-// this and opens without a word.
+// again on save (the sheet's extent, the list of last sorted keys), settings at the
+// host's defaults (the page margins every sheet is written with, automatic calculation,
+// a colour's tint of 0), a cache the host makes again (the calculation chain). The parts
+// the package root relates beside the workbook (a thumbnail, an add-in's Ribbon) are not
+// the book's content; of them only the document properties are named. A book the model
+// saved holds none of this and opens without a word.
 //
-// Internal to the reader. Nothing here keeps state; it may be used on any thread.
+// Internal to the reader. An UnkeptHolding may be filled on any thread (a sheet's cells
+// are decoded on threads of their own); the notice is gathered on the book's thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -31,23 +40,150 @@
 
 namespace platform::xlsx::internal {
 
+// A kind of content as the notice names it: `name` ("page setup"; for a kind counted, its
+// plural: "tables"), `one` for one of a counted kind ("a table"; empty for a kind not
+// counted), whether `name` speaks of several ("leaves them out"), and whether only the
+// workbook can hold it, so that the notice need not say where it is.
+struct UnkeptKindName {
+  std::string_view name;
+  std::string_view one;
+  bool plural;
+  bool book_only;
+};
+
+// The kinds, in the order the notice names them. A kind is added by one row, where it is
+// to come in the notice; the code that finds it names it by UnkeptKind("its name").
+inline constexpr UnkeptKindName kUnkeptKinds[] = {
+    {"a theme", "", false, true},
+    {"document properties", "", true, true},
+    {"external links", "an external link", true, true},
+    {"pivot caches", "a pivot cache", true, true},
+    {"macros (vbaProject.bin)", "", true, true},
+    {"custom XML", "", false, true},
+    {"data connections", "", true, true},
+    {"calculation settings", "", true, true},
+    {"a hidden window", "", false, true},
+    {"comments on names", "", true, true},
+    {"name settings", "", true, true},
+    {"web publishing", "", false, false},
+    {"conditional formatting", "", false, false},
+    {"frozen panes", "", true, false},
+    {"split panes", "", true, false},
+    {"view settings", "", true, false},
+    {"default column widths", "", true, false},
+    {"default row heights", "", true, false},
+    {"tables", "a table", true, false},
+    {"comments", "", true, false},
+    {"drawings", "", true, false},
+    {"pivot tables", "a pivot table", true, false},
+    {"slicers", "", true, false},
+    {"timelines", "", true, false},
+    {"embedded objects", "", true, false},
+    {"form controls", "", true, false},
+    {"a background picture", "", false, false},
+    {"page setup", "", false, false},
+    {"headers and footers", "", true, false},
+    {"page breaks", "", true, false},
+    {"row outline levels", "", true, false},
+    {"column outline levels", "", true, false},
+    {"protected ranges", "", true, false},
+    {"scenarios", "", true, false},
+    {"ignored errors", "", true, false},
+    {"custom views", "", true, false},
+    {"rich text", "", false, false},
+    {"indents", "", true, false},
+    {"rotated text", "", false, false},
+    {"shrink to fit", "", false, false},
+    {"justified alignment", "", false, false},
+    {"vertical alignment", "", false, false},
+    {"text direction", "", false, false},
+    {"superscript and subscript", "", false, false},
+    {"underlines", "", true, false},
+    {"strikethrough", "", false, false},
+    {"outlined or shadowed text", "", false, false},
+    {"diagonal borders", "", true, false},
+    {"gradient fills", "", true, false},
+    {"pattern fills", "", true, false},
+    {"tinted colours", "", true, false},
+    {"quote prefixes", "", true, false},
+    {"sparklines", "", true, false},
+    {"extensions", "", true, false},
+};
+inline constexpr size_t kUnkeptKindCount = std::size(kUnkeptKinds);
+
+// The kind named `name` in kUnkeptKinds; a name not there does not compile.
+consteval size_t UnkeptKind(std::string_view name) {
+  for (size_t i = 0; i < kUnkeptKindCount; ++i)
+    if (kUnkeptKinds[i].name == name) return i;
+  throw "no such kind of unkept content";  // not a constant expression: the call does not compile
+}
+
+// What one holder (the workbook, or one sheet) holds that the model does not keep: kinds,
+// with how many of each, and what is named by its own name.
+class UnkeptHolding {
+ public:
+  void Add(size_t kind, int count = 1) { counts_[kind] += count; }
+  void Add(std::string own_name) { own_names_.insert(std::move(own_name)); }
+  void Add(const UnkeptHolding& other);
+  bool Has(size_t kind) const { return counts_.count(kind) > 0; }
+  bool Empty() const { return counts_.empty() && own_names_.empty(); }
+  bool operator==(const UnkeptHolding&) const = default;
+
+  const std::map<size_t, int>& Counts() const { return counts_; }  // by kind, in the notice's order
+  const std::set<std::string>& OwnNames() const { return own_names_; }
+
+ private:
+  std::map<size_t, int> counts_;
+  std::set<std::string> own_names_;
+};
+
+// The one notice of a book, gathered from what its workbook and its sheets hold.
+class UnkeptNotice {
+ public:
+  void AddBook(const UnkeptHolding& holding) { Note(holding, nullptr); }
+  // Sheets come in the book's order.
+  void AddSheet(const std::string& sheet, const UnkeptHolding& holding) { Note(holding, &sheet); }
+
+  // The notice; none when the book holds nothing the model does not keep.
+  std::optional<std::string> Text() const;
+
+ private:
+  // Where a kind is, and how many of it.
+  struct Where {
+    int count = 0;
+    bool workbook = false;
+    std::vector<std::string> sheets;
+  };
+  void Note(const UnkeptHolding& holding, const std::string* sheet);
+  static void Note(Where& where, int count, const std::string* sheet);
+  static std::string Place(const Where& where, bool book_only);
+
+  std::array<Where, kUnkeptKindCount> kinds_;
+  std::map<std::string, Where> own_names_;
+};
+
 using Relationships = std::map<std::string, Package::Relationship>;
 
-// The warning naming what the book holds that the model does not keep, of the document
-// properties `root_rels` (the package root's relationships) point at, of the parts
-// `workbook_rels` (the workbook part's) point at beside the sheets, styles, shared
-// strings and `read` (the parts of those the reader read besides: the list of macros),
-// and of the elements of `workbook` (the workbook part's root); none when it holds none.
-std::optional<std::string> UnkeptBookContent(const Package& package, const Relationships& root_rels,
-                                             const Relationships& workbook_rels, const std::set<std::string>& read,
-                                             pugi::xml_node workbook);
+// What the workbook holds: of the document properties `root_rels` (the package root's
+// relationships) point at, of the parts `workbook_rels` (the workbook part's) point at
+// beside the sheets, styles, shared strings and `read` (the parts of those the reader read
+// besides: the list of macros), and of the elements of `workbook` (the workbook part's
+// root) and their settings.
+UnkeptHolding UnkeptBookContent(const Package& package, const Relationships& root_rels,
+                                const Relationships& workbook_rels, const std::set<std::string>& read,
+                                pugi::xml_node workbook);
 
-// The same for the sheet `sheet_name`, of the parts its part `part` relates beside its
-// external hyperlinks, and of the elements of the part's root `root` beside its rows; rows
-// that carry an outline level are met as the rows are read, so the reader says whether
-// any did (`outlined_rows`, see HasOutlineLevel).
-std::optional<std::string> UnkeptSheetContent(const Package& package, const std::string& sheet_name,
-                                              const std::string& part, pugi::xml_node root, bool outlined_rows);
+// What a worksheet holds of the parts its part `part` relates beside its external
+// hyperlinks, and of the elements of the part's root `root` beside its rows and their
+// settings. What its rows and cells hold (outline levels, rich text) is found as they are
+// read (HasOutlineLevel, HasRichRuns), and what its cells' formats hold by
+// UnkeptCellFormats.
+UnkeptHolding UnkeptSheetContent(const Package& package, const std::string& part, pugi::xml_node root);
+
+// What each of the cell formats of the styles part `styles` (its root; the formats of
+// <cellXfs>, in order) holds of its font, fill, border, alignment and colours; empty when
+// none holds anything.
+std::vector<UnkeptHolding> UnkeptCellFormats(pugi::xml_node styles);
 
 // Whether a row's or a column's outlineLevel attribute (absent, or its text) puts it in an
 // outline group. A level that is no number counts as none, as the file would open
@@ -55,5 +191,9 @@ std::optional<std::string> UnkeptSheetContent(const Package& package, const std:
 inline bool HasOutlineLevel(const std::optional<std::string_view>& level) {
   return level && StrictInt(*level).value_or(0) > 0;
 }
+
+// Whether a string item (<si>, <is>) has runs with formatting of their own (rich text),
+// of which the model keeps only the text.
+bool HasRichRuns(pugi::xml_node item);
 
 }  // namespace platform::xlsx::internal

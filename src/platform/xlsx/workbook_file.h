@@ -56,9 +56,10 @@
 //   - Files from other programs may hold parts the model does not know (drawings, themes,
 //     printer settings, ...): they are ignored, never an error; whatever of the workbook
 //     or a sheet a save would drop (every related part the reader does not read, every
-//     element the model does not keep, by a readable kind such as "drawings" or "page
-//     setup") is named in LoadedWorkbook::warnings, one warning for the book and one for
-//     each sheet (see unkept_content.h). A book the model saved opens without one.
+//     element or setting the model does not keep, by a readable kind such as "drawings",
+//     "page setup" or "indents") is named in one warning of LoadedWorkbook::warnings,
+//     each kind once with the sheets that hold it (see unkept_content.h). A book the
+//     model saved opens without one.
 //     Parts of a file the model cannot take are listed in LoadedWorkbook::warnings, never
 //     dropped silently: a formula the model cannot read (a reference across sheets, a
 //     table's columns, more than 8,192 characters) is kept as the file wrote it

@@ -146,6 +146,24 @@ size_t Utf16Length(std::string_view text) {
   return units;
 }
 
+// The cell formats of the file one sheet uses (by its cells, rows and columns), noted
+// only where some format holds what the model does not keep.
+class FormatsUsed {
+ public:
+  explicit FormatsUsed(size_t formats) : used_(formats) {}
+  void Use(size_t xf) {
+    if (xf < used_.size()) used_[xf] = 1;
+  }
+  // Adds to `unkept` what the formats used hold (`held`, by format).
+  void AddHeld(const std::vector<UnkeptHolding>& held, UnkeptHolding& unkept) const {
+    for (size_t xf = 0; xf < used_.size(); ++xf)
+      if (used_[xf]) unkept.Add(held[xf]);
+  }
+
+ private:
+  std::vector<char> used_;
+};
+
 class BookReader {
  public:
   BookReader(const std::string& path, const LoadOptions& options, const SheetReading& reading)
@@ -167,13 +185,17 @@ class BookReader {
     for (const auto& [id, rel] : rels) {
       const std::string& target = rel.target;  // clang before 16 cannot capture a structured binding
       if (TypeEndsWith(rel.type, "/styles"))
-        InPart(target, [&] { styles_ = ReadStyles(package_.Xml(target).document_element()); });
+        InPart(target, [&] {
+          Package::XmlPart styles = package_.Xml(target);
+          styles_ = ReadStyles(styles.document_element());
+          unkept_formats_ = UnkeptCellFormats(styles.document_element());
+        });
       if (TypeEndsWith(rel.type, "/sharedStrings")) ReadSharedStrings(rel.target);
       if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target) && ReadMacroPart(rel.target))
         macro_parts.insert(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
-    if (auto unkept = UnkeptBookContent(package_, root_rels, rels, macro_parts, root)) Warn(std::move(*unkept));
+    unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, macro_parts, root));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
     date1904_ = AttributeBool(workbook_pr, "date1904", false);
@@ -224,16 +246,29 @@ class BookReader {
     std::vector<size_t> without_code_name;
     {
       SheetPartReader parts(package_, cell_context_, reading_);
-      SheetPipeline pipeline(sheets_.size(), threads, [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
-        parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
-      });
-      for (size_t i = 0; i < sheets_.size(); ++i) {
-        std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
-        if (prepared->read_error) std::rethrow_exception(prepared->read_error);
-        pugi::xml_node root = prepared->doc.document_element();
-        CheckSheetRoot(sheets_[i], root);
-        if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
-        InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
+      bool past_bound = false;
+      {
+        SheetPipeline pipeline(sheets_.size(), threads,
+                               [&](size_t i, const std::atomic<bool>& stop, PreparedSheet& out) {
+                                 parts.Prepare(sheets_[i].name, sheets_[i].part, contexts[i], stop, out);
+                               });
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+          std::unique_ptr<PreparedSheet> prepared = pipeline.Take(i);
+          // Which part crossed the bound first depends on how the threads ran: the part
+          // is named below, in the book's order, once they have stopped.
+          past_bound = parts.PastBound();
+          if (past_bound) break;
+          if (prepared->read_error) std::rethrow_exception(prepared->read_error);
+          pugi::xml_node root = prepared->doc.document_element();
+          CheckSheetRoot(sheets_[i], root);
+          if (!SetCodeName(sheets_[i], root)) without_code_name.push_back(i);
+          InPart(sheets_[i].part, [&] { ReadSheet(sheets_[i], root, *prepared); });
+        }
+      }
+      if (past_bound) {
+        std::vector<std::string> parts_in_order;
+        for (const SheetEntry& entry : sheets_) parts_in_order.push_back(entry.part);
+        throw CorruptFile(parts.PastBoundReason(parts_in_order));
       }
     }
 #ifdef __GLIBC__
@@ -259,6 +294,7 @@ class BookReader {
     }
     if (pugi::xml_node protection = Child(root, "workbookProtection"))
       if (AttributeBool(protection, "lockStructure", false)) book_->Protect(PasswordOf(protection, "workbookPassword"));
+    if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
     book_->SetSaved(true);
     result_.book = book_;
     return std::move(result_);
@@ -272,9 +308,12 @@ class BookReader {
                      entry.name, entry.part, what));
   }
 
+  // The namespaces the host writes a sheet's root in: its main one, the strict form's, and
+  // its own of 2006, which holds the macro sheets.
   static bool IsSpreadsheetNamespace(std::string_view space) {
     return space == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-           space == "http://purl.oclc.org/ooxml/spreadsheetml/main";  // the strict form's
+           space == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+           space == "http://schemas.microsoft.com/office/excel/2006/main";
   }
 
   // A sheet's part that holds another kind of sheet opens empty, as when its relationship
@@ -282,9 +321,11 @@ class BookReader {
   // damage, which an empty sheet would hide.
   void CheckSheetRoot(const SheetEntry& entry, pugi::xml_node root) {
     const std::string_view kind = LocalName(root.name());
-    // A root in another namespace is another program's XML that uses a sheet's names: its
-    // content is read as a sheet's, which it may not be.
-    if (const std::string_view space = DeclaredNamespace(root); !space.empty() && !IsSpreadsheetNamespace(space))
+    // Where a worksheet is expected, a root in another namespace is another program's XML
+    // that uses a sheet's names: its content is read as a sheet's, which it may not be.
+    // Another kind of sheet opens empty, whatever its namespace.
+    if (const std::string_view space = DeclaredNamespace(root);
+        entry.worksheet_type && !space.empty() && !IsSpreadsheetNamespace(space))
       Warn(
           fmt::format("sheet '{}' is in the namespace '{}' (its part {}), which is no spreadsheet's; it is read as "
                       "a sheet",
@@ -299,6 +340,7 @@ class BookReader {
   // formats and the sheets' names stay as they are until every sheet is read.
   void SettleCellContext() {
     cell_context_.strings = &strings_;
+    cell_context_.rich_strings = rich_strings_.empty() ? nullptr : &rich_strings_;
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
     // Which formats are the default one, found on a copy of the book's table: the
@@ -399,6 +441,7 @@ class BookReader {
 
   void ReadWholeSharedStrings(const std::string& part) {
     strings_.clear();
+    rich_strings_.clear();
     // The strings are what the book's cells show, as many as its sheets could: as large
     // a table as those sheets allow.
     Package::XmlPart doc = package_.Xml(part, UINT64_MAX);
@@ -410,6 +453,10 @@ class BookReader {
       throw CorruptFile(fmt::format("the part {} holds more than {} strings, more than the book's sheets could show",
                                     part, most_strings_));
     std::string text = StringItemText(si);
+    if (HasRichRuns(si)) {
+      rich_strings_.resize(strings_.size() + 1);
+      rich_strings_.back() = 1;
+    }
     if (Utf16Length(text) > kMostCellTextLength)
       throw CorruptFile(fmt::format("the part {} holds a text of more than {} characters, more than a cell can hold",
                                     part, kMostCellTextLength));
@@ -546,6 +593,8 @@ class BookReader {
   void ReadSheet(SheetEntry& entry, pugi::xml_node root, PreparedSheet& prepared) {
     Worksheet& sheet = *entry.sheet;
     const SheetLimits& limits = options_.limits;
+    UnkeptHolding unkept = std::move(prepared.unkept);
+    FormatsUsed formats_used(unkept_formats_.size());
 
     pugi::xml_node sheet_pr = Child(root, "sheetPr");
     if (pugi::xml_node tab = Child(sheet_pr, "tabColor")) {
@@ -564,6 +613,7 @@ class BookReader {
         sheet.SetColumnWidth(first, last, ColumnWidthFromFile(ParseDouble(Attribute(col, "width").value())));
       if (AttributeBool(col, "hidden", false)) sheet.SetColumnsHidden(first, last, true);
       size_t style = AttributeIndex(col, "style", styles_.cell_xfs.size(), "cell format");
+      formats_used.Use(style);
       if (style != 0) SetFormat(sheet.RangeOf(Area{1, first, limits.max_rows, last}), static_cast<uint32_t>(style));
     });
 
@@ -587,7 +637,10 @@ class BookReader {
       // Formats enter the book's table in the order the cells first use them, as when
       // each is set through the object model.
       for (auto& [row, cells] : prepared.cells.MutableRows())
-        for (CellStore::Entry& cell : cells) cell.cell.format = FormatIndex(cell.cell.format);
+        for (CellStore::Entry& cell : cells) {
+          formats_used.Use(cell.cell.format);
+          cell.cell.format = FormatIndex(cell.cell.format);
+        }
       sheet.AdoptCells(std::move(prepared.cells));
     }
     std::unordered_map<int, SharedFormula> shared;
@@ -603,7 +656,7 @@ class BookReader {
       sheet.RangeOf(block.area).SetConstant(Variant(std::move(values)));
     });
     int row_number = 0;
-    bool outlined_rows = prepared.outlined_rows;
+    bool rows_outlined = false, rich_text = false;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
     ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
@@ -612,10 +665,12 @@ class BookReader {
       if (AttributeBool(row, "customHeight", false))
         SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
-      outlined_rows = outlined_rows || HasOutlineLevel(OptionalValue(Attribute(row, "outlineLevel")));
-      if (AttributeBool(row, "customFormat", false))
-        SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}),
-                  static_cast<uint32_t>(AttributeIndex(row, "s", styles_.cell_xfs.size(), "cell format")));
+      if (HasOutlineLevel(OptionalValue(Attribute(row, "outlineLevel")))) rows_outlined = true;
+      if (AttributeBool(row, "customFormat", false)) {
+        const size_t style = AttributeIndex(row, "s", styles_.cell_xfs.size(), "cell format");
+        formats_used.Use(style);
+        SetFormat(sheet.RangeOf(Area{row_number, 1, row_number, limits.max_columns}), static_cast<uint32_t>(style));
+      }
       int column = 0;
       ForChildren(row, "c", [&](pugi::xml_node c) {
         int r = row_number;
@@ -629,7 +684,8 @@ class BookReader {
         uint32_t xf = static_cast<uint32_t>(AttributeIndex(c, "s", styles_.cell_xfs.size(), "cell format"));
         std::string_view type = Attribute(c, "t").value();
         Variant value = CellValue(cell_context_, Child(c, "v"), Child(c, "is"), static_cast<bool>(Child(c, "f")), type,
-                                  xf, row_number, column, entry.name, result_.warnings);
+                                  xf, row_number, column, entry.name, result_.warnings, rich_text);
+        formats_used.Use(xf);
         bool has_value = ReadFormula(sheet, c, row_number, column, value, shared) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
         formats.push_back({row_number, column, xf, has_value});
@@ -662,9 +718,13 @@ class BookReader {
                 [&](pugi::xml_node v) { ReadValidation(sheet, v, entry.name); });
     ReadHyperlinks(entry, Child(root, "hyperlinks"));
     // Another kind of sheet opens empty, with a warning of its own.
-    if (LocalName(root.name()) == "worksheet")
-      if (auto unkept = UnkeptSheetContent(package_, entry.name, entry.part, root, outlined_rows))
-        Warn(std::move(*unkept));
+    if (LocalName(root.name()) == "worksheet") {
+      if (rows_outlined) unkept.Add(UnkeptKind("row outline levels"));
+      if (rich_text) unkept.Add(UnkeptKind("rich text"));
+      unkept.Add(UnkeptSheetContent(package_, entry.part, root));
+      formats_used.AddHeld(unkept_formats_, unkept);
+      unkept_.AddSheet(entry.name, unkept);
+    }
     ReadAutoFilter(sheet, Child(root, "autoFilter"), entry.name);
 
     // Rows hidden in the file, and only those, are hidden now.
@@ -922,6 +982,13 @@ class BookReader {
   // The sheets' code names set so far, in lower case: two sheets' code names may not
   // differ by case alone.
   std::set<std::string> code_names_;
+  // What the book holds that the model does not keep, named in one notice.
+  UnkeptNotice unkept_;
+  // Per cell format of the file, what it holds that the model does not keep; empty when
+  // none holds anything.
+  std::vector<UnkeptHolding> unkept_formats_;
+  // Per shared string up to the last rich one: its runs carry formatting of their own.
+  std::vector<char> rich_strings_;
   bool date1904_ = false;
 };
 

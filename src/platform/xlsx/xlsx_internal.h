@@ -60,12 +60,14 @@ std::string StoredPasswordHash(const std::string& password);
 // model one by one, as a sheet the direct way does not cover is, instead of being
 // decoded straight into each sheet's cell store. `run_bytes`: how much of a sheet's text
 // of rows is parsed at a time; `block_bytes`: how much of a sheet's part is inflated at
-// a time (0: the reader's own choice).
+// a time; `most_bytes_beside_rows`: the bound on what the sheets hold beside their rows
+// (0: the reader's own choice).
 struct SheetReading {
   int threads = 0;
   bool through_ranges = false;
   size_t run_bytes = 0;
   size_t block_bytes = 0;
+  size_t most_bytes_beside_rows = 0;
 };
 LoadedWorkbook LoadWorkbookWith(const std::string& path, const LoadOptions& options, const SheetReading& reading);
 

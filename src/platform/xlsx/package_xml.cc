@@ -64,7 +64,8 @@ std::string StringItemText(pugi::xml_node item) {
   return text;
 }
 
-// The deepest element's depth, walked without recursion; stops once beyond the limit.
+// The namespace that the element's own prefix (or the default, without one) is declared
+// as on the element itself; empty when the declaration stands on an ancestor or nowhere.
 std::string_view DeclaredNamespace(pugi::xml_node element) {
   const std::string_view name = element.name();
   const size_t colon = name.find(':');
@@ -73,6 +74,7 @@ std::string_view DeclaredNamespace(pugi::xml_node element) {
   return element.attribute(declaration.c_str()).value();
 }
 
+// The deepest element's depth, walked without recursion; stops once beyond the limit.
 int Depth(const pugi::xml_document& doc) {
   int depth = 0, deepest = 0;
   pugi::xml_node node = doc.first_child();

@@ -12,7 +12,10 @@
 #include <fmt/format.h>
 
 #include "foundation/errors.h"
+#include "foundation/transaction_compare.h"
+#include "foundation/utilities.h"
 #include "import/readers/statement_text.h"
+#include "platform/values/case_fold.h"
 
 namespace velmora {
 
@@ -112,6 +115,10 @@ class Path {
   bool child_name_;
 };
 
+// A character the SGML conversion takes for layout (blanks, line ends, other control
+// characters) where it ends a value.
+bool IsLayout(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
   if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
@@ -207,6 +214,89 @@ class OpenElements {
   bool tracking_ = true;
 };
 
+// A bank ID: "B" and the FITID. A FITID of nothing but layout names no transaction (in
+// SGML it is an empty element, which is refused): such a transaction has no bank ID, and
+// the load compares it with the sheet by its type, amount, date and text, as it compares a
+// transaction of a QIF file.
+std::string BankID(const std::string& fitid) {
+  if (std::all_of(fitid.begin(), fitid.end(), IsLayout)) return "";
+  return "B" + fitid;
+}
+
+// The transactions a statement of the result held before the current element of its
+// account, and whether a transaction repeats one of them (bCompare): by bank ID where both
+// have one. Where either has none, bCompare's text test would let a description merely
+// contain the other's name or memo, a test meant for rows a user has edited; between two
+// elements of one bank's file only a transaction written again counts: the same type,
+// amount in cents, date, name and memo (letter case aside), and bCompare agreeing. Found by
+// that key, a file of many elements of one account is read in time in proportion to its
+// length. Positions index the statement's transactions, which grow between the calls.
+class KeptTransactions {
+ public:
+  explicit KeptTransactions(const std::vector<ImportedTransaction>& kept) { Add(kept, 0); }
+
+  // Takes in the transactions from position `from` on.
+  void Add(const std::vector<ImportedTransaction>& kept, size_t from) {
+    for (size_t k = from; k < kept.size(); ++k) {
+      if (bHasStatementID(kept[k].sID)) {
+        ids_.insert(kept[k].sID);
+      } else {
+        without_id_.try_emplace(KeyOf(kept[k]), k);
+      }
+      if (all_built_) all_.try_emplace(KeyOf(kept[k]), k);
+    }
+    count_ = kept.size();
+  }
+
+  // Whether `trn` repeats one of them.
+  bool Holds(const std::vector<ImportedTransaction>& kept, const ImportedTransaction& trn) {
+    const bool has_id = bHasStatementID(trn.sID);
+    if (has_id && ids_.count(trn.sID) > 0) return true;
+    // A transaction with a bank ID meets those without one by their fields, one without
+    // meets every transaction so, which most files never ask for.
+    if (!has_id && !all_built_) {
+      for (size_t k = 0; k < count_; ++k) all_.try_emplace(KeyOf(kept[k]), k);
+      all_built_ = true;
+    }
+    const auto& by_fields = has_id ? without_id_ : all_;
+    if (by_fields.empty()) return false;
+    // Transactions of one key compare alike: one of them answers for all.
+    const auto found = by_fields.find(KeyOf(trn));
+    return found != by_fields.end() && bCompareTransactions(kept[found->second], trn);
+  }
+
+ private:
+  struct Key {
+    long enType;
+    double cents;  // never -0
+    long lDate;
+    std::string name;  // case-folded
+    std::string memo;  // case-folded
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      size_t h = std::hash<double>()(k.cents);
+      for (size_t part : {std::hash<long>()(k.enType), std::hash<long>()(k.lDate), std::hash<std::string>()(k.name),
+                          std::hash<std::string>()(k.memo)}) {
+        h = h * 31 + part;
+      }
+      return h;
+    }
+  };
+  static Key KeyOf(const ImportedTransaction& t) {
+    return {t.enType, RoundHalfEven(t.dAmount, 2) + 0.0, t.lDate, platform::FoldCase(t.sName),
+            platform::FoldCase(t.sMemo)};
+  }
+
+  std::unordered_set<std::string> ids_;
+  // The first position of each key, among the transactions without a bank ID and among all.
+  std::unordered_map<Key, size_t, KeyHash> without_id_;
+  std::unordered_map<Key, size_t, KeyHash> all_;
+  bool all_built_ = false;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 void CreateXMLFromOFX(std::string& text) {
@@ -235,7 +325,7 @@ void CreateXMLFromOFX(std::string& text) {
     // are layout, not value.
     std::string_view content = in.substr(scan + 1, open - scan - 1);
     size_t value_length = content.size();
-    while (value_length > 0 && static_cast<unsigned char>(content[value_length - 1]) <= 32) --value_length;
+    while (value_length > 0 && IsLayout(content[value_length - 1])) --value_length;
 
     const bool closing = !name.empty() && name.front() == '/';
     // A value of a transaction is never an aggregate: left empty, it is known at once.
@@ -299,11 +389,12 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
   static const Path fitid("FITID");
 
   std::vector<ImportedStatement> result;
-  // Per statement of the result, the IDs of its transactions, kept as they are added so that a
-  // file of many elements for one account is not re-read for every element; the account's key
-  // finds the statement without a walk through all the others. A statement's IDs are gathered
-  // only when a second element for its account comes: most files have one per account.
-  std::vector<std::unique_ptr<std::unordered_set<std::string>>> kept_ids;
+  // Per statement of the result, its transactions found as they are compared, kept up to
+  // date as they are added so that a file of many elements for one account is not re-read
+  // for every element; the account's key finds the statement without a walk through all the
+  // others. A statement's transactions are gathered only when a second element for its
+  // account comes: most files have one per account.
+  std::vector<std::unique_ptr<KeptTransactions>> kept_transactions;
   std::unordered_map<std::string, size_t> by_account;
   for (const pugi::xpath_node& found : statements.All(document)) {
     pugi::xml_node element = found.node();
@@ -325,14 +416,11 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
     ImportedStatement* kept = added ? nullptr : &result[place->second];
     // The kept statement's transactions before this element; transactions of this element
     // are not compared with each other, so equal FITIDs within one element both stay.
-    std::unordered_set<std::string>* seen_ids = nullptr;
+    KeptTransactions* seen = nullptr;
     if (kept) {
-      std::unique_ptr<std::unordered_set<std::string>>& ids = kept_ids[place->second];
-      if (!ids) {
-        ids = std::make_unique<std::unordered_set<std::string>>();
-        for (const ImportedTransaction& t : kept->colTransactions) ids->insert(t.sID);
-      }
-      seen_ids = ids.get();
+      std::unique_ptr<KeptTransactions>& known = kept_transactions[place->second];
+      if (!known) known = std::make_unique<KeptTransactions>(kept->colTransactions);
+      seen = known.get();
     }
     std::vector<ImportedTransaction>& target = kept ? kept->colTransactions : statement.colTransactions;
     const size_t element_begin = target.size();
@@ -360,10 +448,10 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
       if (!trn.sMemo.empty()) description += description.empty() ? trn.sMemo : " " + trn.sMemo;
       trn.sDescription = sCollapseSpaces(description);
       CheckCellText(trn.sDescription, "The description (NAME and MEMO) of a transaction");
-      trn.sID = "B" + fitid.Required(trn_element, "STMTTRN");
+      trn.sID = BankID(fitid.Required(trn_element, "STMTTRN"));
       CheckCellText(trn.sID, "The text of the element FITID");
       if (trn.dAmount == 0) continue;
-      if (seen_ids && seen_ids->count(trn.sID) > 0) continue;
+      if (seen && seen->Holds(target, trn)) continue;
       target.push_back(std::move(trn));
     }
 
@@ -373,10 +461,8 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
     statement.lBalanceDate = lDateFromYYYYMMDD(balance_date.Required(element, owner));
     statement.lFirstTrnDate = first_date;
 
-    if (!kept) kept_ids.emplace_back();
-    if (seen_ids) {
-      for (size_t i = element_begin; i < target.size(); ++i) seen_ids->insert(target[i].sID);
-    }
+    if (!kept) kept_transactions.emplace_back();
+    if (seen) seen->Add(target, element_begin);
 
     if (kept) {
       kept->lDateStart = std::min(kept->lDateStart, statement.lDateStart);

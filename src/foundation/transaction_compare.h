@@ -15,6 +15,7 @@
 // Pure functions; safe to call from any thread.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,19 @@ namespace velmora {
 inline bool bHasStatementID(std::string_view sID) { return !sID.empty() && sID.front() == 'B'; }
 
 namespace transaction_compare_detail {
+inline bool bIsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Transactions are compared by the thousand in a load: ASCII texts, the common case, are
+// searched in place; any other is folded whole.
 inline bool bContainsIgnoringCase(std::string_view text, std::string_view part) {
+  if (bIsAscii(text) && bIsAscii(part)) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }) != text.end();
+  }
   return platform::FoldCase(text).find(platform::FoldCase(part)) != std::string::npos;
 }
 }  // namespace transaction_compare_detail

@@ -15,7 +15,6 @@
 #include "foundation/transaction_compare.h"
 #include "foundation/utilities.h"
 #include "import/readers/statement_text.h"
-#include "platform/values/case_fold.h"
 
 namespace velmora {
 
@@ -225,12 +224,11 @@ std::string BankID(const std::string& fitid) {
 
 // The transactions a statement of the result held before the current element of its
 // account, and whether a transaction repeats one of them (bCompare): by bank ID where both
-// have one. Where either has none, bCompare's text test would let a description merely
-// contain the other's name or memo, a test meant for rows a user has edited; between two
-// elements of one bank's file only a transaction written again counts: the same type,
-// amount in cents, date, name and memo (letter case aside), and bCompare agreeing. Found by
-// that key, a file of many elements of one account is read in time in proportion to its
-// length. Positions index the statement's transactions, which grow between the calls.
+// have one, else by type, amount, date and text. A transaction matched by its fields has the
+// same type, amount in cents and date (an OFX transaction is always dated), so only those of
+// that key are compared: a file of many elements of one account is read in time in
+// proportion to its length, unless it repeats one day's amount over and over. Positions
+// index the statement's transactions, which grow between the calls.
 class KeptTransactions {
  public:
   explicit KeptTransactions(const std::vector<ImportedTransaction>& kept) { Add(kept, 0); }
@@ -238,31 +236,21 @@ class KeptTransactions {
   // Takes in the transactions from position `from` on.
   void Add(const std::vector<ImportedTransaction>& kept, size_t from) {
     for (size_t k = from; k < kept.size(); ++k) {
-      if (bHasStatementID(kept[k].sID)) {
-        ids_.insert(kept[k].sID);
-      } else {
-        without_id_.try_emplace(KeyOf(kept[k]), k);
-      }
-      if (all_built_) all_.try_emplace(KeyOf(kept[k]), k);
+      if (bHasStatementID(kept[k].sID)) ids_.insert(kept[k].sID);
+      by_fields_[KeyOf(kept[k])].push_back(k);
     }
-    count_ = kept.size();
   }
 
   // Whether `trn` repeats one of them.
-  bool Holds(const std::vector<ImportedTransaction>& kept, const ImportedTransaction& trn) {
+  bool Holds(const std::vector<ImportedTransaction>& kept, const ImportedTransaction& trn) const {
     const bool has_id = bHasStatementID(trn.sID);
     if (has_id && ids_.count(trn.sID) > 0) return true;
-    // A transaction with a bank ID meets those without one by their fields, one without
-    // meets every transaction so, which most files never ask for.
-    if (!has_id && !all_built_) {
-      for (size_t k = 0; k < count_; ++k) all_.try_emplace(KeyOf(kept[k]), k);
-      all_built_ = true;
-    }
-    const auto& by_fields = has_id ? without_id_ : all_;
-    if (by_fields.empty()) return false;
-    // Transactions of one key compare alike: one of them answers for all.
-    const auto found = by_fields.find(KeyOf(trn));
-    return found != by_fields.end() && bCompareTransactions(kept[found->second], trn);
+    const auto found = by_fields_.find(KeyOf(trn));
+    if (found == by_fields_.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](size_t k) {
+      // Two bank IDs were compared above.
+      return !(has_id && bHasStatementID(kept[k].sID)) && bCompareTransactions(kept[k], trn);
+    });
   }
 
  private:
@@ -270,31 +258,18 @@ class KeptTransactions {
     long enType;
     double cents;  // never -0
     long lDate;
-    std::string name;  // case-folded
-    std::string memo;  // case-folded
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      size_t h = std::hash<double>()(k.cents);
-      for (size_t part : {std::hash<long>()(k.enType), std::hash<long>()(k.lDate), std::hash<std::string>()(k.name),
-                          std::hash<std::string>()(k.memo)}) {
-        h = h * 31 + part;
-      }
-      return h;
+      return (std::hash<double>()(k.cents) * 31 + std::hash<long>()(k.enType)) * 31 + std::hash<long>()(k.lDate);
     }
   };
-  static Key KeyOf(const ImportedTransaction& t) {
-    return {t.enType, RoundHalfEven(t.dAmount, 2) + 0.0, t.lDate, platform::FoldCase(t.sName),
-            platform::FoldCase(t.sMemo)};
-  }
+  static Key KeyOf(const ImportedTransaction& t) { return {t.enType, RoundHalfEven(t.dAmount, 2) + 0.0, t.lDate}; }
 
   std::unordered_set<std::string> ids_;
-  // The first position of each key, among the transactions without a bank ID and among all.
-  std::unordered_map<Key, size_t, KeyHash> without_id_;
-  std::unordered_map<Key, size_t, KeyHash> all_;
-  bool all_built_ = false;
-  size_t count_ = 0;
+  // The positions of each key, in order.
+  std::unordered_map<Key, std::vector<size_t>, KeyHash> by_fields_;
 };
 
 }  // namespace

@@ -281,9 +281,9 @@ TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
 }
 
 // A second element of one account drops the transactions the account has listed already:
-// by bank ID where both have one, and where either has none when it is written again: the
-// same amount, date and text. A name only contained in another's is another payee.
-TEST(OFXReaderTest, ASecondElementOfAnAccountDropsTransactionsWithoutBankIDWrittenAgain) {
+// by bank ID where both have one, and where either has none by type, amount, date and a
+// description that contains the other's name or memo.
+TEST(OFXReaderTest, ASecondElementOfAnAccountDropsTransactionsWithoutBankIDListedAlready) {
   const std::string first = XmlStatement(XmlTransaction("<FITID/>", "20240105", "-5.00", "Shop") +
                                          XmlTransaction("<FITID>A</FITID>", "20240106", "-7", "Bakery") +
                                          XmlTransaction("<FITID/>", "20240105", "-3", "Corner Shop"));
@@ -295,7 +295,7 @@ TEST(OFXReaderTest, ASecondElementOfAnAccountDropsTransactionsWithoutBankIDWritt
       {"no ID, the fields of one without", XmlTransaction("<FITID></FITID>", "20240105", "-5", "shop"), {}},
       {"no ID, another name", XmlTransaction("<FITID></FITID>", "20240105", "-5", "Garage"), {"Garage"}},
       {"no ID, another day", XmlTransaction("<FITID/>", "20240107", "-5", "Shop"), {"Shop"}},
-      {"no ID, a name inside another's", XmlTransaction("<FITID/>", "20240105", "-3", "Shop"), {"Shop"}},
+      {"no ID, a name inside another's description", XmlTransaction("<FITID/>", "20240105", "-3", "Shop"), {}},
       {"no ID, the fields of one with an ID", XmlTransaction("<FITID/>", "20240106", "-7", "Bakery"), {}},
       {"an ID, the fields of one without", XmlTransaction("<FITID>Z</FITID>", "20240105", "-5", "Shop"), {}},
       {"an ID, the fields of one with another ID",

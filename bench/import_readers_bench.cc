@@ -73,6 +73,23 @@ std::string OFXStatementsFile(int statements, bool one_account) {
   return text;
 }
 
+// The worst shape for the reader's search for transactions an account listed already: an
+// OFX 2 file of many statements of one account, each of one transaction without a bank ID,
+// all of one day and amount, each with its own payee.
+std::string OFXSameDayWithoutIDsFile(int statements) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<OFX><BANKMSGSRSV1>\r\n";
+  for (int s = 0; s < statements; ++s) {
+    text += fmt::format(
+        "<STMTTRNRS><STMTRS><BANKACCTFROM><BANKID>30004</BANKID><ACCTID>00000001</ACCTID></BANKACCTFROM>"
+        "<BANKTRANLIST><DTSTART>20240101</DTSTART><DTEND>20241231</DTEND><STMTTRN><TRNTYPE>DEBIT</TRNTYPE>"
+        "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5.00</TRNAMT><FITID/><NAME>Payee {}</NAME></STMTTRN>"
+        "</BANKTRANLIST><LEDGERBAL><BALAMT>1.00</BALAMT><DTASOF>20241231</DTASOF></LEDGERBAL>"
+        "</STMTRS></STMTTRNRS>\r\n",
+        s);
+  }
+  return text + "</BANKMSGSRSV1></OFX>\r\n";
+}
+
 std::string QIFFile(int transactions) {
   std::string text = "!Type:Bank\r\n";
   for (int i = 0; i < transactions; ++i) {
@@ -124,11 +141,22 @@ void ReadStatements(benchmark::State& state, bool one_account) {
 void BM_ReadOFXStatements(benchmark::State& state) { ReadStatements(state, false); }
 void BM_ReadOFXStatementsOneAccount(benchmark::State& state) { ReadStatements(state, true); }
 
+void BM_ReadOFXSameDayWithoutIDs(benchmark::State& state) {
+  const std::string file = OFXSameDayWithoutIDsFile(state.range(0));
+  for (auto _ : state) {
+    std::string text = file;
+    CreateXMLFromOFX(text);
+    benchmark::DoNotOptimize(ReadXMLStatement(text).size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_ReadOFXSgml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOFXXml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadQIF)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOFXStatements)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOFXStatementsOneAccount)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOFXSameDayWithoutIDs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

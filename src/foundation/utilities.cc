@@ -1,7 +1,6 @@
 #include "foundation/utilities.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -69,13 +68,5 @@ void GetTextBlockSize(std::string_view sText, long& lRows, long& lColumns) {
 }
 
 std::string sAppVersion() { return platform::VersionText(gSystem.version); }
-
-double RoundHalfEven(double value, int digits) {
-  // Every amount read for a sum passes here: the usual powers come from a table, not pow.
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scale = digits >= 0 && digits <= 9 ? kPowers[digits] : std::pow(10.0, digits);
-  // nearbyint rounds halves to even under the default rounding mode.
-  return std::nearbyint(value * scale) / scale;
-}
 
 }  // namespace velmora

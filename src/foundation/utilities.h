@@ -7,6 +7,7 @@
 // that cannot be opened) reaches the caller. Not thread-safe (nothing here needs to be).
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,13 @@ std::string sAppVersion();
 
 // `value` rounded to `digits` decimals, a half going to the even neighbour (0.125 gives
 // 0.12, 0.375 gives 0.38), as amounts are rounded wherever they are compared or merged.
-double RoundHalfEven(double value, int digits);
+// Inline, so that the statement readers, which link without this library, round alike.
+inline double RoundHalfEven(double value, int digits) {
+  // Every amount read for a sum passes here: the usual powers come from a table, not pow.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double scale = digits >= 0 && digits <= 9 ? kPowers[digits] : std::pow(10.0, digits);
+  // nearbyint rounds halves to even under the default rounding mode.
+  return std::nearbyint(value * scale) / scale;
+}
 
 }  // namespace velmora

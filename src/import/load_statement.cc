@@ -87,9 +87,24 @@ bool bIsQIF(const std::string& sFileName, const std::string& sText) {
   return bQIFName || platform::StartsWithIgnoringCase(sText, "!Type:");
 }
 
+// Every transaction the bank gave no ID (each one of a QIF file, an OFX one whose FITID was
+// empty) gets a technical ID, in the collection's order: one day for every ID of the
+// command; counters rise with the dates. A statement whose transactions all have bank IDs
+// leaves the counter alone.
+void GiveTechnicalIDs(Collection<CTransaction>& colNew) {
+  const auto bWithoutID = [](const std::shared_ptr<CTransaction>& t) { return t->sID.empty(); };
+  if (std::none_of(colNew.begin(), colNew.end(), bWithoutID)) return;
+  const long lDay = lTechIDDay(lToday());
+  long lCounter = lGetTechIDCounter(lDay);
+  for (const auto& t : colNew) {
+    if (bWithoutID(t)) t->sID = sNewTechID(lDay, lCounter, false);
+  }
+  SetTechIDCounter(lCounter, lDay);
+}
+
 // Loads one analysed statement into its account's data sheet. mapLayouts: layouts of data
 // sheets read with nothing written to the book since, or empty.
-void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts, bool bQIF,
+void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccounts,
                    const std::map<std::string, TASSheetParams>& mapLayouts) {
   const auto clsAccount = colAccounts->Item(st.lAccIndex);
   if (!bWorksheetExists(Deref(gwkbAccountsBook), clsAccount->sRelSheet)) return;
@@ -116,13 +131,7 @@ void LoadStatement(CBankStatement& st, const CollectionPtr<CAccount>& colAccount
       SortOptionsScope udtSort(soByDate);
       StableSortCollection(*st.colTransactions, true);
     }
-    if (bQIF) {
-      // One day for every ID of the command; counters rise with the dates.
-      const long lDay = lTechIDDay(lToday());
-      long lCounter = lGetTechIDCounter(lDay);
-      for (const auto& t : *st.colTransactions) t->sID = sNewTechID(lDay, lCounter, false);
-      SetTechIDCounter(lCounter, lDay);
-    }
+    GiveTechnicalIDs(*st.colTransactions);
     const long lLowestRow = lPlaceNewRows(*st.colTransactions, *clsAccount->colTransactions, p.lLastRow);
     // Nothing above wrote to the sheet since its layout was read.
     Check(bASAddTransactions(ws, st.colTransactions, st.bChangeSign, &p));
@@ -262,7 +271,7 @@ void RunLoadBankStatement() {
     DisableScreenUpdating(bSaved);
     bScreenOff = true;
     for (const auto& st : *colStatements) {
-      LoadStatement(*st, colAccounts, bQIF, mapLayouts);
+      LoadStatement(*st, colAccounts, mapLayouts);
       mapLayouts.clear();  // the book may have changed
     }
     RestoreSelection(udtSelection);

@@ -42,6 +42,7 @@ namespace {
 // Date serials of 2024.
 constexpr long kJan1 = 45292;
 long Jan(long d) { return kJan1 + d - 1; }
+long Feb(long d) { return kJan1 + 31 + d - 1; }
 constexpr long kMar1 = 45352;
 long Mar(long d) { return kMar1 + d - 1; }
 long Apr(long d) { return kMar1 + 31 + d - 1; }
@@ -81,6 +82,30 @@ std::string OfxFile(const std::string& sStatements) {
 // An OFX file with one statement of bank "11", account "22".
 std::string Ofx(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
   return OfxFile(OfxStatement(lStart, lEnd, dBalance, trns));
+}
+
+// A transaction of an OFX 2.x file, its FITID element written as given.
+struct XmlTrn {
+  std::string fitid;
+  long date;
+  double amount;
+  std::string name;
+};
+
+// An OFX 2.x (XML) file with one statement of bank "11", account "22".
+std::string OfxXml(long lStart, long lEnd, double dBalance, const std::vector<XmlTrn>& trns) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n<OFX><BANKMSGSRSV1>"
+      "<STMTTRNRS><STMTRS><CURDEF>GBP</CURDEF><BANKACCTFROM><BANKID>11</BANKID><ACCTID>22</ACCTID></BANKACCTFROM>\n"
+      "<BANKTRANLIST><DTSTART>" +
+      Ymd(lStart) + "</DTSTART><DTEND>" + Ymd(lEnd) + "</DTEND>\n";
+  for (const XmlTrn& t : trns) {
+    s += "<STMTTRN><TRNTYPE>OTHER</TRNTYPE><DTPOSTED>" + Ymd(t.date) + "</DTPOSTED><TRNAMT>" +
+         fmt::format("{:.2f}", t.amount) + "</TRNAMT>" + t.fitid + "<NAME>" + t.name + "</NAME></STMTTRN>\n";
+  }
+  s += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "</BALAMT><DTASOF>" + Ymd(lEnd) +
+       "</DTASOF></LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+  return s;
 }
 
 class LoadStatementTest : public AccountsTest {
@@ -527,6 +552,41 @@ TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNot
   EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
   // The cancelled reload changed nothing, so it offers nothing to undo.
   EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
+// A transaction whose FITID is empty has no bank ID: it is compared with the sheet by its
+// type, amount, date and name and gets a technical ID when loaded, as a QIF transaction
+// does. Read as the bank ID "B", each such transaction would equal every other, and a
+// statement of two months that lists January's again would have its new one taken for one
+// of them.
+TEST_F(LoadStatementTest, OfxTransactionsWithEmptyFitidsLoadWithTechnicalIDsAndOnce) {
+  const XmlTrn bakery = {"<FITID></FITID>", Jan(5), -12.50, "Bakery"};
+  const XmlTrn garage = {"<FITID/>", Jan(9), -30.00, "Garage"};
+  const std::string january = File("jan.ofx", OfxXml(Jan(1), Jan(31), 957.50, {bakery, garage}));
+  Load(january);
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-12.50|", "M20260115000001|-30.00|"}));
+  // 957.50 less what was loaded (-12.50 and -30.00).
+  TAccountTotals totals;
+  ASReadTotals(accounts_->Item(1), totals);
+  EXPECT_EQ(totals.dOpeningBalance, 1000);
+
+  const auto loaded = Snapshot();
+  Run(january, [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Loading Bank Statement")
+        .Inspect([](platform::Form& f) {
+          EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), "Current - no new transactions");
+        })
+        .Click("cmdCancel");
+  });
+  EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
+
+  // 1,000.00 - 42.50 - 77.00 = 880.50: the balances agree, so the proceed box is ticked.
+  const XmlTrn grocer = {"<FITID/>", Feb(4), -77.00, "Grocer"};
+  Load(File("jan-feb.ofx", OfxXml(Jan(1), Feb(29), 880.50, {bakery, garage, grocer})));
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-12.50|", "M20260115000001|-30.00|",
+                                               "M20260115000002|-77.00|"}));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(loaded), std::vector<std::string>{});
 }
 
 // ---- The command's other ways out

@@ -4,14 +4,12 @@
 #include <bit>
 #include <functional>
 
+#include "foundation/transaction_compare.h"
 #include "foundation/types.h"
 #include "foundation/utilities.h"
 
 namespace velmora {
 namespace {
-
-// bCompare compares statement IDs only when both sides have one.
-bool bStatementID(const std::string& sID) { return !sID.empty() && sID[0] == 'B'; }
 
 // Amounts equal in cents compare equal; -0 and 0 are one key.
 double dCents(double dAmount) { return RoundHalfEven(dAmount, 2) + 0.0; }
@@ -89,14 +87,14 @@ StatementMatcher::Index::Group* StatementMatcher::Index::Find(uint64_t hash, Has
 
 StatementMatcher::Key StatementMatcher::KeyOf(size_t k, bool bAnyDate) const {
   const CTransaction& t = *vTransactions_[k];
-  return Key{bStatementID(t.sID), t.enType, dCents(t.dAmount), bAnyDate ? NULL_LONG : t.lDate};
+  return Key{bHasStatementID(t.sID), t.enType, dCents(t.dAmount), bAnyDate ? NULL_LONG : t.lDate};
 }
 
 StatementMatcher::StatementMatcher(const Collection<CTransaction>& colStatement) : colStatement_(colStatement) {
   vTransactions_.reserve(static_cast<size_t>(colStatement.Count()));
   for (const auto& t : colStatement) {
     vTransactions_.push_back(t.get());
-    bHasID_[bStatementID(t->sID)] = true;
+    bHasID_[bHasStatementID(t->sID)] = true;
     bHasUndated_ = bHasUndated_ || t->lDate == NULL_LONG;
   }
   vTaken_.assign(vTransactions_.size(), false);
@@ -111,7 +109,7 @@ StatementMatcher::Index& StatementMatcher::Indexed(By by) {
     index.Build(
         n,
         [&](size_t k, uint64_t& hash) {
-          if (vTaken_[k] || !bStatementID(vTransactions_[k]->sID)) return false;
+          if (vTaken_[k] || !bHasStatementID(vTransactions_[k]->sID)) return false;
           hash = Hash(vTransactions_[k]->sID);
           return true;
         },
@@ -144,7 +142,7 @@ long StatementMatcher::lLatestMatch(Index& index, Index::Group* group, const CTr
 }
 
 std::shared_ptr<CTransaction> StatementMatcher::TakeMatch(const CTransaction& row) {
-  const bool bRowID = bStatementID(row.sID);
+  const bool bRowID = bHasStatementID(row.sID);
   const double dRowCents = dCents(row.dAmount);
   long lBest = -1;
   if (bRowID && bHasID_[true]) {

@@ -243,9 +243,11 @@ class Maker {
       }
       out += "<BANKTRANLIST>" + value("DTSTART", Ymd(st.start)) + value("DTEND", Ymd(st.end) + "235959[0:GMT]");
       for (const Transaction& t : st.transactions) {
+        // Now and then a bank leaves a FITID empty, which only XML can say: in SGML an
+        // empty element is refused.
         out += "<STMTTRN>" + value("TRNTYPE", t.cents < 0 ? "DEBIT" : "CREDIT") +
                value("DTPOSTED", Ymd(t.date) + (Pick(2) == 0 ? "120000" : "")) + value("TRNAMT", Amount(t.cents)) +
-               value("FITID", t.id);
+               value("FITID", xml && t.id == "T0" ? "" : t.id);
         // An SGML element without a value cannot be told from one that encloses others.
         if (xml || !t.payee.empty()) out += value("NAME", t.payee);
         if (!t.memo.empty()) out += value("MEMO", t.memo);

@@ -2,8 +2,9 @@
 // generator as the rest of its answers: OFX in its SGML and XML forms and QIF, with a
 // handful of transactions dated mostly inside the book's time range, amounts with cents,
 // payees and memos that look like formulas, numbers or dates or hold quotes and letters
-// beyond ASCII, an account that is now one of the book's and now a new one, a balance; now
-// and then a statement loaded before, and now and then a file that is malformed (cut off,
+// beyond ASCII, an account that is now one of the book's and now a new one, a balance, in
+// XML now and then a transaction without a FITID's text; now and then a statement loaded
+// before, and now and then a file that is malformed (cut off,
 // the wrong header, a value that does not read), which the command must refuse.
 //
 // A file is named after a digest of its bytes, so the same choices on the same book give

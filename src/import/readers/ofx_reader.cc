@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "foundation/errors.h"
+#include "foundation/transaction_compare.h"
+#include "foundation/utilities.h"
 #include "import/readers/statement_text.h"
 
 namespace velmora {
@@ -112,6 +114,10 @@ class Path {
   bool child_name_;
 };
 
+// A character the SGML conversion takes for layout (blanks, line ends, other control
+// characters) where it ends a value.
+bool IsLayout(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
   if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
@@ -207,6 +213,65 @@ class OpenElements {
   bool tracking_ = true;
 };
 
+// A bank ID: "B" and the FITID. A FITID of nothing but layout names no transaction (in
+// SGML it is an empty element, which is refused): such a transaction has no bank ID, and
+// the load compares it with the sheet by its type, amount, date and text, as it compares a
+// transaction of a QIF file.
+std::string BankID(const std::string& fitid) {
+  if (std::all_of(fitid.begin(), fitid.end(), IsLayout)) return "";
+  return "B" + fitid;
+}
+
+// The transactions a statement of the result held before the current element of its
+// account, and whether a transaction repeats one of them (bCompare): by bank ID where both
+// have one, else by type, amount, date and text. A transaction matched by its fields has the
+// same type, amount in cents and date (an OFX transaction is always dated), so only those of
+// that key are compared: a file of many elements of one account is read in time in
+// proportion to its length, unless it repeats one day's amount over and over. Positions
+// index the statement's transactions, which grow between the calls.
+class KeptTransactions {
+ public:
+  explicit KeptTransactions(const std::vector<ImportedTransaction>& kept) { Add(kept, 0); }
+
+  // Takes in the transactions from position `from` on.
+  void Add(const std::vector<ImportedTransaction>& kept, size_t from) {
+    for (size_t k = from; k < kept.size(); ++k) {
+      if (bHasStatementID(kept[k].sID)) ids_.insert(kept[k].sID);
+      by_fields_[KeyOf(kept[k])].push_back(k);
+    }
+  }
+
+  // Whether `trn` repeats one of them.
+  bool Holds(const std::vector<ImportedTransaction>& kept, const ImportedTransaction& trn) const {
+    const bool has_id = bHasStatementID(trn.sID);
+    if (has_id && ids_.count(trn.sID) > 0) return true;
+    const auto found = by_fields_.find(KeyOf(trn));
+    if (found == by_fields_.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](size_t k) {
+      // Two bank IDs were compared above.
+      return !(has_id && bHasStatementID(kept[k].sID)) && bCompareTransactions(kept[k], trn);
+    });
+  }
+
+ private:
+  struct Key {
+    long enType;
+    double cents;  // never -0
+    long lDate;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return (std::hash<double>()(k.cents) * 31 + std::hash<long>()(k.enType)) * 31 + std::hash<long>()(k.lDate);
+    }
+  };
+  static Key KeyOf(const ImportedTransaction& t) { return {t.enType, RoundHalfEven(t.dAmount, 2) + 0.0, t.lDate}; }
+
+  std::unordered_set<std::string> ids_;
+  // The positions of each key, in order.
+  std::unordered_map<Key, std::vector<size_t>, KeyHash> by_fields_;
+};
+
 }  // namespace
 
 void CreateXMLFromOFX(std::string& text) {
@@ -235,7 +300,7 @@ void CreateXMLFromOFX(std::string& text) {
     // are layout, not value.
     std::string_view content = in.substr(scan + 1, open - scan - 1);
     size_t value_length = content.size();
-    while (value_length > 0 && static_cast<unsigned char>(content[value_length - 1]) <= 32) --value_length;
+    while (value_length > 0 && IsLayout(content[value_length - 1])) --value_length;
 
     const bool closing = !name.empty() && name.front() == '/';
     // A value of a transaction is never an aggregate: left empty, it is known at once.
@@ -299,11 +364,12 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
   static const Path fitid("FITID");
 
   std::vector<ImportedStatement> result;
-  // Per statement of the result, the IDs of its transactions, kept as they are added so that a
-  // file of many elements for one account is not re-read for every element; the account's key
-  // finds the statement without a walk through all the others. A statement's IDs are gathered
-  // only when a second element for its account comes: most files have one per account.
-  std::vector<std::unique_ptr<std::unordered_set<std::string>>> kept_ids;
+  // Per statement of the result, its transactions found as they are compared, kept up to
+  // date as they are added so that a file of many elements for one account is not re-read
+  // for every element; the account's key finds the statement without a walk through all the
+  // others. A statement's transactions are gathered only when a second element for its
+  // account comes: most files have one per account.
+  std::vector<std::unique_ptr<KeptTransactions>> kept_transactions;
   std::unordered_map<std::string, size_t> by_account;
   for (const pugi::xpath_node& found : statements.All(document)) {
     pugi::xml_node element = found.node();
@@ -325,14 +391,11 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
     ImportedStatement* kept = added ? nullptr : &result[place->second];
     // The kept statement's transactions before this element; transactions of this element
     // are not compared with each other, so equal FITIDs within one element both stay.
-    std::unordered_set<std::string>* seen_ids = nullptr;
+    KeptTransactions* seen = nullptr;
     if (kept) {
-      std::unique_ptr<std::unordered_set<std::string>>& ids = kept_ids[place->second];
-      if (!ids) {
-        ids = std::make_unique<std::unordered_set<std::string>>();
-        for (const ImportedTransaction& t : kept->colTransactions) ids->insert(t.sID);
-      }
-      seen_ids = ids.get();
+      std::unique_ptr<KeptTransactions>& known = kept_transactions[place->second];
+      if (!known) known = std::make_unique<KeptTransactions>(kept->colTransactions);
+      seen = known.get();
     }
     std::vector<ImportedTransaction>& target = kept ? kept->colTransactions : statement.colTransactions;
     const size_t element_begin = target.size();
@@ -360,10 +423,10 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
       if (!trn.sMemo.empty()) description += description.empty() ? trn.sMemo : " " + trn.sMemo;
       trn.sDescription = sCollapseSpaces(description);
       CheckCellText(trn.sDescription, "The description (NAME and MEMO) of a transaction");
-      trn.sID = "B" + fitid.Required(trn_element, "STMTTRN");
+      trn.sID = BankID(fitid.Required(trn_element, "STMTTRN"));
       CheckCellText(trn.sID, "The text of the element FITID");
       if (trn.dAmount == 0) continue;
-      if (seen_ids && seen_ids->count(trn.sID) > 0) continue;
+      if (seen && seen->Holds(target, trn)) continue;
       target.push_back(std::move(trn));
     }
 
@@ -373,10 +436,8 @@ std::vector<ImportedStatement> ReadXMLStatement(std::string text) {
     statement.lBalanceDate = lDateFromYYYYMMDD(balance_date.Required(element, owner));
     statement.lFirstTrnDate = first_date;
 
-    if (!kept) kept_ids.emplace_back();
-    if (seen_ids) {
-      for (size_t i = element_begin; i < target.size(); ++i) seen_ids->insert(target[i].sID);
-    }
+    if (!kept) kept_transactions.emplace_back();
+    if (seen) seen->Add(target, element_begin);
 
     if (kept) {
       kept->lDateStart = std::min(kept->lDateStart, statement.lDateStart);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "foundation/errors.h"
 #include "import/readers/readers_test_support.h"
@@ -209,6 +210,27 @@ TEST(OFXReaderTest, SgmlAndXmlFormsOfOneStatementReadAlike) {
   EXPECT_EQ(testing::DescribeFile(dir + "/sgml_bank_charset_1252.ofx"), testing::DescribeFile(dir + "/xml_bank.ofx"));
 }
 
+// An OFX 2.x statement element of bank "1", account "2", around the given transactions.
+std::string XmlStatement(const std::string& transactions) {
+  return "<STMTRS><BANKACCTFROM><BANKID>1</BANKID><ACCTID>2</ACCTID></BANKACCTFROM><BANKTRANLIST>"
+         "<DTSTART>20240101</DTSTART><DTEND>20240131</DTEND>" +
+         transactions + "</BANKTRANLIST><LEDGERBAL><BALAMT>1</BALAMT><DTASOF>20240131</DTASOF></LEDGERBAL></STMTRS>";
+}
+
+std::string XmlTransaction(const std::string& fitid, const std::string& posted, const std::string& amount,
+                           const std::string& name) {
+  return "<STMTTRN><DTPOSTED>" + posted + "</DTPOSTED><TRNAMT>" + amount + "</TRNAMT>" + fitid + "<NAME>" + name +
+         "</NAME></STMTTRN>";
+}
+
+// The transaction of an XML file that holds one statement with one transaction; none when
+// it holds another number of them.
+std::optional<ImportedTransaction> OnlyTransaction(const std::string& xml) {
+  std::vector<ImportedStatement> statements = ReadXMLStatement(xml);
+  if (statements.size() != 1 || statements[0].colTransactions.size() != 1) return std::nullopt;
+  return statements[0].colTransactions[0];
+}
+
 // An element's value is all the text inside it, in document order, whatever mixes with
 // it: the text before and after a child element, the child's own text, CDATA sections and
 // character references.
@@ -227,18 +249,72 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
       {"an empty child", "Tea<B/>Room", "TeaRoom"},
   };
   for (const Case& c : cases) {
-    const std::string text =
-        std::string(
-            "<OFX><STMTRS><BANKACCTFROM><BANKID>1</BANKID><ACCTID>2</ACCTID></BANKACCTFROM><BANKTRANLIST>"
-            "<DTSTART>20240101</DTSTART><DTEND>20240131</DTEND><STMTTRN><DTPOSTED>20240105</DTPOSTED>"
-            "<TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>") +
-        c.name +
-        "</NAME></STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>1</BALAMT><DTASOF>20240131</DTASOF></LEDGERBAL>"
-        "</STMTRS></OFX>";
+    const std::optional<ImportedTransaction> trn = OnlyTransaction(
+        "<OFX>" + XmlStatement(XmlTransaction("<FITID>F</FITID>", "20240105", "-5", c.name)) + "</OFX>");
+    ASSERT_TRUE(trn) << c.label;
+    EXPECT_EQ(trn->sName, c.expected) << c.label;
+  }
+}
+
+// A bank ID is "B" and the FITID; a FITID with no text (or only blanks, which in SGML make
+// an empty element) gives a transaction without one, which is then compared and loaded as
+// a QIF transaction is. "B" alone would equal every other such transaction.
+TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
+  struct Case {
+    const char* label;
+    const char* fitid;
+    const char* id;
+  } const kCases[] = {
+      {"a FITID", "<FITID>F1</FITID>", "BF1"},
+      {"an empty element with its end tag", "<FITID></FITID>", ""},
+      {"an empty-element tag", "<FITID/>", ""},
+      {"blanks and line ends only", "<FITID> \t\r\n</FITID>", ""},
+      {"blanks around a FITID stay part of it", "<FITID> F1 </FITID>", "B F1 "},
+  };
+  for (const Case& c : kCases) {
+    std::string text = "<OFX>" + XmlStatement(XmlTransaction(c.fitid, "20240105", "-5", "Shop")) + "</OFX>";
+    CreateXMLFromOFX(text);
+    const std::optional<ImportedTransaction> trn = OnlyTransaction(text);
+    ASSERT_TRUE(trn) << c.label;
+    EXPECT_EQ(trn->sID, c.id) << c.label;
+  }
+}
+
+// A second element of one account drops the transactions the account has listed already:
+// by bank ID where both have one, and where either has none by type, amount, date and a
+// description that contains the other's name or memo.
+TEST(OFXReaderTest, ASecondElementOfAnAccountDropsTransactionsWithoutBankIDListedAlready) {
+  const std::string first = XmlStatement(XmlTransaction("<FITID/>", "20240105", "-5.00", "Shop") +
+                                         XmlTransaction("<FITID>A</FITID>", "20240106", "-7", "Bakery") +
+                                         XmlTransaction("<FITID/>", "20240105", "-3", "Corner Shop"));
+  struct Case {
+    const char* label;
+    std::string second;              // the second element's transactions
+    std::vector<std::string> added;  // the names of those the statement gains
+  } const kCases[] = {
+      {"no ID, the fields of one without", XmlTransaction("<FITID></FITID>", "20240105", "-5", "shop"), {}},
+      {"no ID, another name", XmlTransaction("<FITID></FITID>", "20240105", "-5", "Garage"), {"Garage"}},
+      {"no ID, another day", XmlTransaction("<FITID/>", "20240107", "-5", "Shop"), {"Shop"}},
+      {"no ID, a name inside another's description", XmlTransaction("<FITID/>", "20240105", "-3", "Shop"), {}},
+      {"no ID, the fields of one with an ID", XmlTransaction("<FITID/>", "20240106", "-7", "Bakery"), {}},
+      {"an ID, the fields of one without", XmlTransaction("<FITID>Z</FITID>", "20240105", "-5", "Shop"), {}},
+      {"an ID, the fields of one with another ID",
+       XmlTransaction("<FITID>Z</FITID>", "20240106", "-7", "Bakery"),
+       {"Bakery"}},
+      {"within one element, not compared with each other",
+       XmlTransaction("<FITID/>", "20240108", "-9", "Cafe") + XmlTransaction("<FITID/>", "20240108", "-9", "Cafe"),
+       {"Cafe", "Cafe"}},
+  };
+  for (const Case& c : kCases) {
+    std::string text = "<OFX>" + first + XmlStatement(c.second) + "</OFX>";
+    CreateXMLFromOFX(text);
     std::vector<ImportedStatement> statements = ReadXMLStatement(text);
     ASSERT_EQ(statements.size(), 1u) << c.label;
-    ASSERT_EQ(statements[0].colTransactions.size(), 1u) << c.label;
-    EXPECT_EQ(statements[0].colTransactions[0].sName, c.expected) << c.label;
+    std::vector<std::string> added;
+    for (size_t k = 3; k < statements[0].colTransactions.size(); ++k) {
+      added.push_back(statements[0].colTransactions[k].sName);
+    }
+    EXPECT_EQ(added, c.added) << c.label;
   }
 }
 

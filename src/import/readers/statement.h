@@ -25,7 +25,7 @@
 namespace velmora {
 
 struct ImportedTransaction {
-  std::string sID;  // "B" and the bank's FITID (OFX); empty for QIF
+  std::string sID;  // "B" and the bank's FITID (OFX); empty for QIF and an empty FITID
   long lDate = 0;
   long enType = ttBankStatement;  // TransactionType: ttBankStatement or ttUncleared
   std::string sDescription;

@@ -46,38 +46,19 @@ std::string UserName() {
   return std::to_string(::geteuid());
 }
 
-// A descriptor closed when it goes out of scope, unless it is let go.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(OpenFile&& other) noexcept : fd_(other.Release()) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // No lock this program writes comes near this size.
 constexpr size_t kMostLockBytes = 4096;
 
 // The holder a lock's text names; none when it does not read as a lock.
 std::optional<LockHolder> ParseLock(const std::string& text) {
-  constexpr size_t kMostPidDigits = 9;
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
-  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() ||
-      lines[2].size() > kMostPidDigits || lines[2].find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return LockHolder{lines[0], lines[1], std::stol(lines[2])};
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty()) return std::nullopt;
+  const std::optional<long> pid = ParseProcessId(lines[2]);
+  if (!pid) return std::nullopt;
+  return LockHolder{lines[0], lines[1], *pid};
 }
 
 // The holder the lock file open at `fd` names.
@@ -116,25 +97,15 @@ bool LockExclusively(int fd) {
   return result == 0;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(count));
-  }
-  return true;
-}
-
 // A new lock file at `path` naming `me`, written whole and advisory-locked before any
 // other session can meet it under the lock's name; -1 when it cannot be made.
 int MakeLockFile(const std::string& path, const LockHolder& me) {
   // Readable by every user, whatever the umask: another user's session tests the lock
   // through it.
   constexpr mode_t kLockMode = 0644;
-  OpenFile file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
   if (file.get() < 0) return -1;
-  if (::fchmod(file.get(), kLockMode) != 0 || !WriteAll(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) ||
+  if (::fchmod(file.get(), kLockMode) != 0 || !WriteWhole(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) ||
       !LockExclusively(file.get())) {
     ::unlink(path.c_str());
     return -1;
@@ -151,18 +122,18 @@ struct Try {
     kChanging,    // another session is putting a lock in place or removing one: try again
   };
   Outcome outcome;
-  OpenFile lock{-1};
+  FileDescriptor lock;
   std::optional<LockHolder> holder;  // also who a changing lock names, when it reads
 };
 
 Try Found(Try::Outcome outcome, std::optional<LockHolder> holder = std::nullopt) {
-  return Try{outcome, OpenFile(-1), std::move(holder)};
+  return Try{outcome, FileDescriptor(), std::move(holder)};
 }
 
 // One try at the lock file `lock_path` of the book file `book` (links followed).
 Try TryLock(const std::string& book, const std::string& lock_path, const LockHolder& me) {
   const std::string temporary = UniqueTemporaryBeside(book);
-  OpenFile mine(MakeLockFile(temporary, me));
+  FileDescriptor mine(MakeLockFile(temporary, me));
   if (mine.get() < 0) return Found(Try::Outcome::kUnlockable);
   // The temporary name goes on every way out; the file itself stays under the lock's name
   // when it was put there.
@@ -174,7 +145,7 @@ Try TryLock(const std::string& book, const std::string& lock_path, const LockHol
   if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}};
   if (errno != EEXIST) return Found(Try::Outcome::kUnlockable);
 
-  OpenFile theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  FileDescriptor theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (theirs.get() < 0) return Found(errno == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
   if (!IsRegularFile(theirs.get())) return Found(Try::Outcome::kUnlockable);
   const bool left = LockExclusively(theirs.get());

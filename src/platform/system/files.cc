@@ -41,35 +41,8 @@ namespace {
   }
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk may report itself only here) is seen.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(errno, path, "write");
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  if (!WriteWhole(fd, bytes)) RaiseFileError(errno, path, "write");
 }
 
 // Reads `fd` to its end onto `bytes`; false, with the read stopped, once `bytes` holds more
@@ -95,6 +68,40 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FileDescriptor::Release() { return std::exchange(fd_, -1); }
+
+int FileDescriptor::Close() { return ::close(std::exchange(fd_, -1)); }
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::optional<long> ParseProcessId(std::string_view digits) {
+  constexpr size_t kMostDigits = 9;
+  if (digits.empty() || digits.size() > kMostDigits ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stol(std::string(digits));
+}
 
 void AppendTextToFile(const std::string& path, std::string_view text) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
@@ -224,10 +231,6 @@ struct TemporaryOwner {
   long pid = 0;
 };
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool AllHexDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
@@ -238,7 +241,6 @@ bool AllHexDigits(std::string_view text) {
 // may hold dots, so the name is read from its end.
 std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std::string& prefix) {
   constexpr std::string_view kSuffix = ".tmp";
-  constexpr size_t kMostPidDigits = 9;
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix) || name.size() < prefix.size() + kSuffix.size())
     return std::nullopt;
   const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
@@ -246,10 +248,9 @@ std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std:
   if (random_dot == std::string_view::npos || random_dot == 0) return std::nullopt;
   const size_t pid_dot = middle.rfind('.', random_dot - 1);
   if (pid_dot == std::string_view::npos || pid_dot == 0) return std::nullopt;
-  const std::string_view pid = middle.substr(pid_dot + 1, random_dot - pid_dot - 1);
-  if (!AllDigits(pid) || pid.size() > kMostPidDigits || !AllHexDigits(middle.substr(random_dot + 1)))
-    return std::nullopt;
-  return TemporaryOwner{middle.substr(0, pid_dot), std::stol(std::string(pid))};
+  const std::optional<long> pid = ParseProcessId(middle.substr(pid_dot + 1, random_dot - pid_dot - 1));
+  if (!pid || !AllHexDigits(middle.substr(random_dot + 1))) return std::nullopt;
+  return TemporaryOwner{middle.substr(0, pid_dot), *pid};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // The functions keep no state; each call opens and closes its file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,33 @@ inline constexpr int kErrFileNotFound = 53;
 inline constexpr int kErrPermissionDenied = 70;
 inline constexpr int kErrPathFileAccess = 75;
 inline constexpr int kErrPathNotFound = 76;
+
+// A descriptor of an open file, closed when it goes out of scope unless it is let go.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // The descriptor, no longer closed here.
+  int Release();
+  // Closes now, so that a failing close (a full disk may report itself only here) is seen.
+  int Close();
+
+ private:
+  int fd_;
+};
+
+// Writes the whole of `bytes` to `fd`; false, with errno set, when a write fails.
+bool WriteWhole(int fd, std::string_view bytes);
+
+// The process id `digits` give, as a lock or a temporary file's name writes it: one to
+// nine decimal digits and nothing else. None for any other text.
+std::optional<long> ParseProcessId(std::string_view digits);
 
 // Appends `text` at the end of the file, which is created when missing (its folder is not).
 void AppendTextToFile(const std::string& path, std::string_view text);

@@ -389,16 +389,7 @@ int FileOperations::Create(const std::string& path) {
 }
 
 bool FileOperations::Write(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return platform::WriteWhole(fd, std::string_view(data, size));
 }
 
 bool FileOperations::Sync(int fd) { return ::fsync(fd) == 0; }

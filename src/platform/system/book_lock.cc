@@ -198,7 +198,10 @@ LockHolder ThisSession() {
 
 std::string BookLock::LockPathOf(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
-  return (target.parent_path() / (".~" + target.filename().string() + ".lock")).string();
+  constexpr std::string_view kSuffix = ".lock";
+  return (target.parent_path() /
+          (".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kSuffix.size()) + std::string(kSuffix)))
+      .string();
 }
 
 BookLock::Attempt BookLock::Take(const std::string& path) {

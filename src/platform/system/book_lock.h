@@ -1,9 +1,10 @@
 // A BookLock marks a book file as open for editing in one session, so that another
 // session that opens the same file learns who has it and may take it read-only instead
 // of saving over the first one's work. The lock is a small file beside the book
-// (".~NAME.lock", beside the file a symbolic link ends at) holding its owner's user name,
-// host and process id; it is made whole and put in place in one step, so no session ever
-// reads half a lock, and removed when the BookLock is destroyed.
+// (".~NAME.lock", beside the file a symbolic link ends at, with NAME cut as NameWithin in
+// files.h cuts it when the whole would pass the file-name limit) holding its owner's user
+// name, host and process id; it is made whole and put in place in one step, so no session
+// ever reads half a lock, and removed when the BookLock is destroyed.
 //
 // The process that holds a lock keeps an advisory lock (flock) on the lock file for as
 // long as it holds the book, so that on this machine a lock is live exactly while a

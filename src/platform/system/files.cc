@@ -8,16 +8,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "platform/system/encoding.h"
+#include "platform/values/visible_text.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -210,14 +213,23 @@ std::string FileBehindLinks(std::string path) {
 
 namespace {
 
+// The most bytes a host name takes in a temporary file's name: no host's name on this
+// system is longer.
+constexpr size_t kMostHostBytes = 64;
+// What follows the target's name in a temporary file's name, at its longest: ".HOST",
+// ".PID" (a process id is at most ten digits), 16 hexadecimal digits and ".tmp".
+constexpr size_t kMostTemporarySuffixBytes = 1 + kMostHostBytes + 1 + 10 + 1 + 16 + 4;
+
 // ".~NAME." before the parts of a temporary file's name that tell one save from another.
-std::string TemporaryPrefix(const std::filesystem::path& target) { return ".~" + target.filename().string() + "."; }
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return ".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kMostTemporarySuffixBytes) + ".";
+}
 
 // This machine's name as a temporary file's name holds it: letters, digits, "-", "_" and
 // ".", so that no name of a host can reach into another folder or hide its end.
 const std::string& HostInFileNames() {
   static const std::string host = [] {
-    std::string name = ThisHostName();
+    std::string name = ThisHostName().substr(0, kMostHostBytes);
     for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     return name;
@@ -255,6 +267,17 @@ std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std:
 
 }  // namespace
 
+std::string NameWithin(std::string_view name, size_t room) {
+  if (name.size() <= room) return std::string(name);
+  // FNV-1a: small, and the same on every machine and in every version.
+  uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::string mark = fmt::format("~{:08x}", hash);
+  size_t cut = room > mark.size() ? room - mark.size() : 0;
+  while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(name[cut]))) --cut;
+  return std::string(name.substr(0, cut)) + mark;
+}
+
 std::string UniqueTemporaryBeside(const std::string& target) {
   // Seeded once per thread; the process id in the name keeps a forked child's names apart
   // from its parent's, whose generator it copied.
@@ -285,14 +308,19 @@ FileReplacement PlanFileReplacement(const std::string& path) {
 void RemoveStaleTemporary(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
   const std::filesystem::path folder = FolderOf(target.string());
-  const std::string prefix = TemporaryPrefix(target);
+  std::vector<std::string> prefixes = {TemporaryPrefix(target)};
+  // A long name whole, as versions before names were kept short wrote it where it fitted.
+  if (const std::string whole = ".~" + target.filename().string() + "."; whole != prefixes.front())
+    prefixes.push_back(whole);
   // The one name every save used before saves named their own.
-  ::unlink((folder / (prefix + "tmp")).c_str());
+  for (const std::string& prefix : prefixes) ::unlink((folder / (prefix + "tmp")).c_str());
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const std::optional<TemporaryOwner> owner = OwnerOfTemporary(name, prefix);
-    if (owner && owner->host == HostInFileNames() && !ProcessIsRunning(owner->pid)) ::unlink(entry->path().c_str());
+    for (const std::string& prefix : prefixes) {
+      const std::optional<TemporaryOwner> owner = OwnerOfTemporary(name, prefix);
+      if (owner && owner->host == HostInFileNames() && !ProcessIsRunning(owner->pid)) ::unlink(entry->path().c_str());
+    }
   }
 }
 

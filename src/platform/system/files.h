@@ -111,16 +111,29 @@ FileReplacement PlanFileReplacement(const std::string& path);
 // loop of links is left as it is, for a save to meet as an error.
 std::string FileBehindLinks(std::string path);
 
+// The most bytes one file name may hold.
+inline constexpr size_t kMostFileNameBytes = 255;
+
+// A file's `name` as the name of a file the program keeps beside it (its lock, its
+// temporary files) holds it, in at most `room` bytes: the name itself when it fits, else
+// its start, cut before a whole character, then "~" and eight hexadecimal digits of a
+// hash of the whole name, so that two long names that begin alike are still told apart.
+// The same name and room always give the same text.
+std::string NameWithin(std::string_view name, size_t room);
+
 // A fresh name for a temporary file beside `target`: ".~NAME.HOST.PID.RANDOM.tmp", with
+// the target's name (as NameWithin gives it, in a room that leaves the rest its most),
 // this machine's name (as ThisHostName gives it, any character a file name should not
-// hold made "_"), this process's id and 64 random bits in hexadecimal, so that no other
-// process, here or on another machine sharing the folder, and no other call of this one,
-// is given the same name.
+// hold made "_", at most 64 bytes), this process's id and 64 random bits in hexadecimal,
+// so that no other process, here or on another machine sharing the folder, and no other
+// call of this one, is given the same name, and the name fits in kMostFileNameBytes
+// whatever the target's.
 std::string UniqueTemporaryBeside(const std::string& target);
 
 // Removes the temporary files beside the file at `path` that no running save can own:
 // those named after this machine whose process id names no process running here, and the
-// ".~NAME.tmp" a killed save of an earlier version left. A temporary file of another
+// ".~NAME.tmp" a killed save of an earlier version left. Names that hold the whole name of
+// a long target, as earlier versions wrote them, are read as well. A temporary file of another
 // machine, or one whose name carries no machine (as earlier versions named them), may be
 // a save under way there, and stays. Never raises (a folder the user may not write keeps
 // them). Only the session that holds the file (its BookLock, or a save) calls this.

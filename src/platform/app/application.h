@@ -422,6 +422,12 @@ class Application {
   void ActivateBook(const std::shared_ptr<Workbook>& book);
   void RunOwnMacro(Workbook& book, const std::string& name);
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
+  // Has the store write `book` to `target`. A file changed elsewhere since the book read
+  // or wrote it is replaced only when the user says so; No offers the Save As dialog and
+  // `target` becomes the name chosen. False when that dialog was cancelled.
+  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target);
+  // The Save As dialog: the name chosen into `target`; false when it was cancelled.
+  bool OfferSaveAs(std::string& target);
   // The user's Save As dialog: a workbook file name, one that already exists only when
   // the user agreed to replace it; none when the dialog was cancelled.
   std::optional<std::string> ChooseSaveAsPath();

@@ -83,9 +83,16 @@ bool IsNamed(int fd, const std::string& path) {
          open_file.st_ino == named.st_ino;
 }
 
-bool IsRegularFile(int fd) {
+// What stands at `path` when it is no regular file, as a message names it ("a folder");
+// empty for a regular file, or when nothing is there.
+std::string WhatStandsAt(const std::string& path) {
   struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISLNK(info.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "a device";
 }
 
 // Takes the advisory lock of the file open at `fd` without waiting; false, with errno,
@@ -120,14 +127,25 @@ struct Try {
     kHeld,        // `holder` holds the book
     kUnlockable,  // the folder or its file system cannot keep a lock
     kChanging,    // another session is putting a lock in place or removing one: try again
+    kBlocked,     // something that is no regular file stands at the lock's name
   };
   Outcome outcome;
   FileDescriptor lock;
   std::optional<LockHolder> holder;  // also who a changing lock names, when it reads
+  std::string blocked_by;            // what stands at the lock's name, when blocked
 };
 
 Try Found(Try::Outcome outcome, std::optional<LockHolder> holder = std::nullopt) {
-  return Try{outcome, FileDescriptor(), std::move(holder)};
+  return Try{outcome, FileDescriptor(), std::move(holder), {}};
+}
+
+// A try that met something at the lock's name that is no lock at all: a folder, a link, a
+// FIFO would each keep every session from learning that the book is held. A regular file
+// that cannot be read leaves the book unlocked, as before.
+Try NoLockAt(const std::string& lock_path, int open_error) {
+  std::string what = WhatStandsAt(lock_path);
+  if (what.empty()) return Found(open_error == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
+  return Try{Try::Outcome::kBlocked, FileDescriptor(), std::nullopt, std::move(what)};
 }
 
 // One try at the lock file `lock_path` of the book file `book` (links followed).
@@ -142,12 +160,13 @@ Try TryLock(const std::string& book, const std::string& lock_path, const LockHol
     ~RemoveName() { ::unlink(path.c_str()); }
   } remove_name{temporary};
   // The link fails when a lock is there already.
-  if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}};
+  if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}, {}};
   if (errno != EEXIST) return Found(Try::Outcome::kUnlockable);
 
   FileDescriptor theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (theirs.get() < 0) return Found(errno == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
-  if (!IsRegularFile(theirs.get())) return Found(Try::Outcome::kUnlockable);
+  if (theirs.get() < 0) return NoLockAt(lock_path, errno);
+  struct stat info;
+  if (::fstat(theirs.get(), &info) != 0 || !S_ISREG(info.st_mode)) return NoLockAt(lock_path, 0);
   const bool left = LockExclusively(theirs.get());
   if (!left && errno != EWOULDBLOCK) return Found(Try::Outcome::kUnlockable);
   std::optional<LockHolder> holder = ReadLock(theirs.get());
@@ -164,7 +183,7 @@ Try TryLock(const std::string& book, const std::string& lock_path, const LockHol
   // A lock its owner left: replaced in one step, never removed first. The advisory lock
   // taken on it above keeps every other session from replacing it too.
   if (::rename(temporary.c_str(), lock_path.c_str()) != 0) return Found(Try::Outcome::kUnlockable);
-  return Try{Try::Outcome::kTaken, std::move(mine), {}};
+  return Try{Try::Outcome::kTaken, std::move(mine), {}, {}};
 }
 
 // Tries the lock until it is not in the middle of changing hands.
@@ -219,6 +238,8 @@ BookLock::Attempt BookLock::Take(const std::string& path) {
     attempt.lock.reset(new BookLock(book, lock_path, found.lock.Release()));
   } else if (found.outcome == Try::Outcome::kHeld) {
     attempt.held_by = std::move(found.holder);
+  } else if (found.outcome == Try::Outcome::kBlocked) {
+    attempt.blocked_by = std::move(found.blocked_by);
   }
   return attempt;
 }

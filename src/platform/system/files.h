@@ -152,6 +152,20 @@ std::string ThisHostName();
 // folder at all.
 void SyncFolder(const std::string& folder);
 
+// What tells one version of a file from another without reading it: the file itself
+// (device and inode: a save that renames a new file into place makes another), its size
+// and its modification time to the nanosecond (a program that writes into the file moves
+// it). Two equal identities are taken as the same content.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at `path` (through symbolic links); none when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);
 // True for an existing folder.

@@ -296,7 +296,8 @@ TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) 
   };
   const Case kCases[] = {
       {"a folder", [&] { std::filesystem::create_directory(lock); }, "a folder", true},
-      {"a symbolic link to nothing", [&] { std::filesystem::create_symlink("nowhere", lock); }, "a symbolic link", true},
+      {"a symbolic link to nothing", [&] { std::filesystem::create_symlink("nowhere", lock); }, "a symbolic link",
+       true},
       {"a symbolic link to the book", [&] { std::filesystem::create_symlink(path_, lock); }, "a symbolic link", true},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "a FIFO", true},
       {"a folder, alerts off", [&] { std::filesystem::create_directory(lock); }, "a folder", false},
@@ -307,10 +308,9 @@ TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) 
     Host session;
     session.app.SetDisplayAlerts(c.alerts);
     if (c.alerts) {
-      ui_.ExpectMsgBox(platform::MsgBoxExpectation{
-          "'Book.xlsx' cannot be locked for editing: " + std::string(c.what) + " stands at '" + lock +
-              "'. It is opened read-only.",
-          false, kVbOK, platform::kVbOKOnly + platform::kVbExclamation});
+      ui_.ExpectMsgBox(platform::MsgBoxExpectation{"'Book.xlsx' cannot be locked for editing: " + std::string(c.what) +
+                                                       " stands at '" + lock + "'. It is opened read-only.",
+                                                   false, kVbOK, platform::kVbOKOnly + platform::kVbExclamation});
     }
     std::shared_ptr<platform::Workbook> book = session.app.OpenWorkbook(path_);
     ASSERT_TRUE(book);
@@ -318,7 +318,8 @@ TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) 
     EXPECT_EQ(book->GetWorksheet(1)->Cells(1, 1).Value(), platform::Variant("first"));
     session.app.CloseWorkbook(*book, false);
     std::filesystem::remove(lock);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()),
+              1);
   }
 }
 
@@ -327,8 +328,8 @@ struct RaceCounts {
   long writable_opens = 0;
   long read_only_opens = 0;
   long saves = 0;
-  long stale_opens = 0;     // opened for editing, but not with the last book saved
-  long refused_saves = 0;   // a save that raised (locked, or changed since it was read)
+  long stale_opens = 0;    // opened for editing, but not with the last book saved
+  long refused_saves = 0;  // a save that raised (locked, or changed since it was read)
 };
 
 // The save the journal names last: its first word, "first" (the book as written) before any.

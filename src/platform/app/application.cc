@@ -514,8 +514,8 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
   } else if (!hold.blocked_by.empty()) {
     // No session could learn that another holds the book: none may write it.
     if (display_alerts_) {
-      UserMessage("'" + name + "' cannot be locked for editing: " + hold.blocked_by + " stands at '" +
-                      hold.lock_path + "'. It is opened read-only.",
+      UserMessage("'" + name + "' cannot be locked for editing: " + hold.blocked_by + " stands at '" + hold.lock_path +
+                      "'. It is opened read-only.",
                   kVbOKOnly + kVbExclamation);
     }
     read_only = true;
@@ -683,9 +683,9 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
     }
     std::string folder, name;
     SplitPath(target, &folder, &name);
-    if (UserMessage("'" + name +
-                        "' has been changed by another session since you opened it. Replace it with your version?",
-                    kVbYesNo + kVbExclamation + kVbDefaultButton2) == kVbYes) {
+    if (UserMessage(
+            "'" + name + "' has been changed by another session since you opened it. Replace it with your version?",
+            kVbYesNo + kVbExclamation + kVbDefaultButton2) == kVbYes) {
       options_.store->AcceptChangedFile(book, target);
       continue;
     }

@@ -112,8 +112,8 @@ int MakeLockFile(const std::string& path, const LockHolder& me) {
   constexpr mode_t kLockMode = 0644;
   FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
   if (file.get() < 0) return -1;
-  if (::fchmod(file.get(), kLockMode) != 0 || !WriteWhole(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) ||
-      !LockExclusively(file.get())) {
+  if (::fchmod(file.get(), kLockMode) != 0 ||
+      !WriteWhole(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) || !LockExclusively(file.get())) {
     ::unlink(path.c_str());
     return -1;
   }
@@ -219,7 +219,8 @@ std::string BookLock::LockPathOf(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
   constexpr std::string_view kSuffix = ".lock";
   return (target.parent_path() /
-          (".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kSuffix.size()) + std::string(kSuffix)))
+          (".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kSuffix.size()) +
+           std::string(kSuffix)))
       .string();
 }
 

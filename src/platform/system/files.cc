@@ -20,8 +20,8 @@
 #include <fmt/core.h>
 
 #include "platform/system/encoding.h"
-#include "platform/values/visible_text.h"
 #include "platform/values/host_error.h"
+#include "platform/values/visible_text.h"
 
 namespace platform {
 namespace {

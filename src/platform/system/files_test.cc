@@ -216,7 +216,7 @@ TEST_F(FilesTest, TemporaryFilesOfALongNamedBookFitTheLimitAndAreClearedByTheirO
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   const std::string ended = std::to_string(child);
-  const std::string longest = std::string(245, 'L') + ".xlsx";  // 250 bytes
+  const std::string longest = std::string(245, 'L') + ".xlsx";   // 250 bytes
   const std::string middling = std::string(175, 'M') + ".xlsx";  // 180 bytes: whole, a temporary's name once fitted
   // This version's name of a temporary of `book` written by `owner` ("HOST.PID").
   const auto temporary_of = [&](const std::string& book, const std::string& owner) {

@@ -102,10 +102,13 @@ bool SubsystemTest::Store::Exists(const std::string& path) const {
   return files.Exists(path);
 }
 
-std::optional<platform::LockHolder> SubsystemTest::Store::Hold(const platform::Workbook& workbook,
-                                                               const std::string& path) {
-  if (path.rfind(folder_, 0) != 0) return templates.Hold(workbook, path);
-  return files.Hold(workbook, path);
+platform::FileHold SubsystemTest::Store::Hold(const std::string& path) {
+  if (path.rfind(folder_, 0) != 0) return templates.Hold(path);
+  return files.Hold(path);
+}
+
+void SubsystemTest::Store::AcceptChangedFile(const platform::Workbook& workbook, const std::string& path) {
+  files.AcceptChangedFile(workbook, path);
 }
 
 void SubsystemTest::Store::Release(const platform::Workbook& workbook) { files.Release(workbook); }

@@ -78,7 +78,8 @@ class SubsystemTest : public ::testing::Test {
     std::shared_ptr<platform::Workbook> Open(const std::string& path, const platform::SheetLimits& limits) override;
     void Save(platform::Workbook& workbook, const std::string& path) override;
     bool Exists(const std::string& path) const override;
-    std::optional<platform::LockHolder> Hold(const platform::Workbook& workbook, const std::string& path) override;
+    platform::FileHold Hold(const std::string& path) override;
+    void AcceptChangedFile(const platform::Workbook& workbook, const std::string& path) override;
     void Release(const platform::Workbook& workbook) override;
 
     platform::MemoryWorkbookStore templates;

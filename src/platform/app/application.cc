@@ -491,7 +491,6 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
     }
   }
   if (!options_.store) Fail(kErrObjectModel, FileNotFoundMessage(path));
-  std::shared_ptr<Workbook> book = options_.store->Open(path, Limits());
   std::string folder, name;
   SplitPath(path, &folder, &name);
   if (FindWorkbook(name)) {
@@ -499,15 +498,30 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
                               "' is already open. You cannot open two documents with the same name, even if the "
                               "documents are in different folders.");
   }
-  if (std::optional<LockHolder> holder = options_.store->Hold(*book, path)) {
+  // The file is taken before it is read, so that what is read is what its holder last
+  // saved: a holder that saves and closes meanwhile has either let go of it already or
+  // still holds it, and then the user is asked.
+  const FileHold hold = options_.store->Hold(path);
+  bool read_only = false;
+  if (hold.held_by) {
     // Without alerts the host takes the book read-only without asking, as it does.
     if (display_alerts_ && UserMessage("'" + name + "' is locked for editing by another session (" +
-                                           holder->Description() + "). Open it read-only?",
+                                           hold.held_by->Description() + "). Open it read-only?",
                                        kVbYesNo + kVbExclamation) != kVbYes) {
       return nullptr;
     }
-    book->SetReadOnly(true);
+    read_only = true;
+  } else if (!hold.blocked_by.empty()) {
+    // No session could learn that another holds the book: none may write it.
+    if (display_alerts_) {
+      UserMessage("'" + name + "' cannot be locked for editing: " + hold.blocked_by + " stands at '" + hold.lock_path +
+                      "'. It is opened read-only.",
+                  kVbOKOnly + kVbExclamation);
+    }
+    read_only = true;
   }
+  std::shared_ptr<Workbook> book = options_.store->Open(path, Limits());
+  book->SetReadOnly(read_only);
   book->SetFileName(folder, name);
   book->SetSaved(true);
   Register(book);
@@ -658,6 +672,38 @@ std::optional<std::string> Application::ChooseSaveAsPath() {
   }
 }
 
+bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target) {
+  for (;;) {
+    try {
+      options_.store->Save(book, target);
+      return true;
+    } catch (const FileChangedError&) {
+      // Code that saves with alerts off is refused: nothing replaces another's work unasked.
+      if (!display_alerts_) throw;
+    }
+    std::string folder, name;
+    SplitPath(target, &folder, &name);
+    if (UserMessage(
+            "'" + name + "' has been changed by another session since you opened it. Replace it with your version?",
+            kVbYesNo + kVbExclamation + kVbDefaultButton2) == kVbYes) {
+      options_.store->AcceptChangedFile(book, target);
+      continue;
+    }
+    if (!OfferSaveAs(target)) return false;
+  }
+}
+
+bool Application::OfferSaveAs(std::string& target) {
+  std::optional<std::string> chosen = ChooseSaveAsPath();
+  if (!chosen) {
+    Show("Save As dialog cancelled");
+    return false;
+  }
+  target = *chosen;
+  Show("Save As " + target);
+  return true;
+}
+
 bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
   std::shared_ptr<Workbook> book = SharedBook(book_ref);
   // The host offers its Save As dialog to the user for a book without a file, and for a
@@ -681,13 +727,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   std::string target = path;
   if (target.empty()) {
     if (save_as_ui) {
-      std::optional<std::string> chosen = ChooseSaveAsPath();
-      if (!chosen) {
-        Show("Save As dialog cancelled");
-        return false;
-      }
-      target = *chosen;
-      Show("Save As " + target);
+      if (!OfferSaveAs(target)) return false;
     } else if (book->Path().empty()) {
       target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
     } else {
@@ -695,7 +735,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
   }
   if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
-  options_.store->Save(*book, target);
+  if (!StoreUnlessChangedElsewhere(*book, target)) return false;
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

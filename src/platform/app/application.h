@@ -262,9 +262,11 @@ class Application {
   // Workbooks.Open: the book at `path` (an open book of that path is only activated).
   // A relative path is taken in the current folder: the book's Path is always a full
   // folder, so that Save finds its file again. Raises WorkbookOpen, WorkbookActivate,
-  // WindowActivate. The store holds the file while the book is open (WorkbookStore::Hold);
-  // a file another session holds is offered read-only (without alerts, taken read-only),
-  // and none is returned when the user declines.
+  // WindowActivate. The store takes the file before it reads it and holds it while the
+  // book is open (WorkbookStore::Hold); a file another session holds is offered
+  // read-only (without alerts, taken read-only), and none is returned when the user
+  // declines. Something that is no regular file where the lock belongs (a folder, a
+  // symbolic link, a FIFO) opens the book read-only, the user told what stands there.
   std::shared_ptr<Workbook> OpenWorkbook(const std::string& path);
   // Takes a workbook built by code as if it had been opened from its Path.
   std::shared_ptr<Workbook> AdoptWorkbook(std::shared_ptr<Workbook> book);
@@ -278,7 +280,9 @@ class Application {
   // Workbook.Save and SaveAs: WorkbookBeforeSave (SaveAsUI False; Cancel stops it), then
   // the store writes the book and Saved becomes True. Save of a never-saved book writes
   // it into the default folder under its name. False when cancelled. The user's Save of
-  // a read-only book asks for another name, as the host does.
+  // a read-only book asks for another name, as the host does. A file changed by another
+  // session or program since the book read or wrote it is replaced only when the user
+  // says so (No offers the Save As dialog); with alerts off the save raises.
   bool SaveWorkbook(Workbook& book);
   bool SaveWorkbookAs(Workbook& book, const std::string& path);
   // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.
@@ -422,6 +426,12 @@ class Application {
   void ActivateBook(const std::shared_ptr<Workbook>& book);
   void RunOwnMacro(Workbook& book, const std::string& name);
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
+  // Has the store write `book` to `target`. A file changed elsewhere since the book read
+  // or wrote it is replaced only when the user says so; No offers the Save As dialog and
+  // `target` becomes the name chosen. False when that dialog was cancelled.
+  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target);
+  // The Save As dialog: the name chosen into `target`; false when it was cancelled.
+  bool OfferSaveAs(std::string& target);
   // The user's Save As dialog: a workbook file name, one that already exists only when
   // the user agreed to replace it; none when the dialog was cancelled.
   std::optional<std::string> ChooseSaveAsPath();

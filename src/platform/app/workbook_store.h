@@ -20,10 +20,26 @@
 
 #include "platform/formula/reference.h"
 #include "platform/system/book_lock.h"
+#include "platform/values/host_error.h"
 
 namespace platform {
 
 class Workbook;
+
+// What Hold found at a file about to be opened. When nothing stands in the way the file
+// is this session's; else nothing was taken.
+struct FileHold {
+  std::optional<LockHolder> held_by;  // the live session that holds the file
+  std::string blocked_by;             // what stands where the file's lock belongs ("a folder")
+  std::string lock_path;              // that place, when something stands there
+};
+
+// Raised by Save, before anything is written, when the file a workbook was read from or
+// last written to has been replaced or changed since by another session or program.
+class FileChangedError : public HostError {
+ public:
+  using HostError::HostError;
+};
 
 class WorkbookStore {
  public:
@@ -34,15 +50,20 @@ class WorkbookStore {
   // Writes the workbook to `path`. Raises HostError 1004 when it cannot, also when
   // another session holds the file (see Hold): a save under a path the workbook does not
   // hold yet (a new book's first, a Save As) takes that path, and lets go of the old one
-  // once the book is written.
+  // once the book is written. Raises FileChangedError (1004) and writes nothing when
+  // `path` is the file the workbook was read from or last written to and that file is no
+  // longer the one it was (see AcceptChangedFile).
   virtual void Save(Workbook& workbook, const std::string& path) = 0;
-  // Takes the file at `path`, which `workbook` was opened from, for this session while
-  // the book stays open, so that no other session opens it for editing meanwhile. None
-  // when taken, or when the file cannot be held (a store of no real files, a folder the
-  // user may not write); else the live session that holds it, and nothing is taken.
-  virtual std::optional<LockHolder> Hold(const Workbook& /*workbook*/, const std::string& /*path*/) {
-    return std::nullopt;
-  }
+  // Takes the file at `path` for this session before it is read, so that the book Open
+  // then reads is the one its holder last saved, and no other session opens it for
+  // editing while the book stays open. The next Open of `path` gives the book what was
+  // taken; an Open that fails lets it go. Nothing is taken when the file cannot be held
+  // (a store of no real files, a folder the user may not write) or when the result names
+  // what holds it or stands in the way.
+  virtual FileHold Hold(const std::string& /*path*/) { return {}; }
+  // The user chose to replace the file at `path` as it is now: the next Save of
+  // `workbook` there raises no FileChangedError for what changed before this call.
+  virtual void AcceptChangedFile(const Workbook& /*workbook*/, const std::string& /*path*/) {}
   // The workbook closed: the file it held is let go.
   virtual void Release(const Workbook& /*workbook*/) {}
   // Whether something already lies at `path`, so that the user's Save As can ask before

@@ -46,38 +46,19 @@ std::string UserName() {
   return std::to_string(::geteuid());
 }
 
-// A descriptor closed when it goes out of scope, unless it is let go.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(OpenFile&& other) noexcept : fd_(other.Release()) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // No lock this program writes comes near this size.
 constexpr size_t kMostLockBytes = 4096;
 
 // The holder a lock's text names; none when it does not read as a lock.
 std::optional<LockHolder> ParseLock(const std::string& text) {
-  constexpr size_t kMostPidDigits = 9;
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
-  if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty() ||
-      lines[2].size() > kMostPidDigits || lines[2].find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return LockHolder{lines[0], lines[1], std::stol(lines[2])};
+  if (lines.size() != 3 || lines[0].empty() || lines[1].empty()) return std::nullopt;
+  const std::optional<long> pid = ParseProcessId(lines[2]);
+  if (!pid) return std::nullopt;
+  return LockHolder{lines[0], lines[1], *pid};
 }
 
 // The holder the lock file open at `fd` names.
@@ -102,9 +83,16 @@ bool IsNamed(int fd, const std::string& path) {
          open_file.st_ino == named.st_ino;
 }
 
-bool IsRegularFile(int fd) {
+// What stands at `path` when it is no regular file, as a message names it ("a folder");
+// empty for a regular file, or when nothing is there.
+std::string WhatStandsAt(const std::string& path) {
   struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISLNK(info.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "a device";
 }
 
 // Takes the advisory lock of the file open at `fd` without waiting; false, with errno,
@@ -116,26 +104,16 @@ bool LockExclusively(int fd) {
   return result == 0;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(count));
-  }
-  return true;
-}
-
 // A new lock file at `path` naming `me`, written whole and advisory-locked before any
 // other session can meet it under the lock's name; -1 when it cannot be made.
 int MakeLockFile(const std::string& path, const LockHolder& me) {
   // Readable by every user, whatever the umask: another user's session tests the lock
   // through it.
   constexpr mode_t kLockMode = 0644;
-  OpenFile file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kLockMode));
   if (file.get() < 0) return -1;
-  if (::fchmod(file.get(), kLockMode) != 0 || !WriteAll(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) ||
-      !LockExclusively(file.get())) {
+  if (::fchmod(file.get(), kLockMode) != 0 ||
+      !WriteWhole(file.get(), fmt::format("{}\n{}\n{}\n", me.user, me.host, me.pid)) || !LockExclusively(file.get())) {
     ::unlink(path.c_str());
     return -1;
   }
@@ -149,20 +127,31 @@ struct Try {
     kHeld,        // `holder` holds the book
     kUnlockable,  // the folder or its file system cannot keep a lock
     kChanging,    // another session is putting a lock in place or removing one: try again
+    kBlocked,     // something that is no regular file stands at the lock's name
   };
   Outcome outcome;
-  OpenFile lock{-1};
+  FileDescriptor lock;
   std::optional<LockHolder> holder;  // also who a changing lock names, when it reads
+  std::string blocked_by;            // what stands at the lock's name, when blocked
 };
 
 Try Found(Try::Outcome outcome, std::optional<LockHolder> holder = std::nullopt) {
-  return Try{outcome, OpenFile(-1), std::move(holder)};
+  return Try{outcome, FileDescriptor(), std::move(holder), {}};
+}
+
+// A try that met something at the lock's name that is no lock at all: a folder, a link, a
+// FIFO would each keep every session from learning that the book is held. A regular file
+// that cannot be read leaves the book unlocked, as before.
+Try NoLockAt(const std::string& lock_path, int open_error) {
+  std::string what = WhatStandsAt(lock_path);
+  if (what.empty()) return Found(open_error == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
+  return Try{Try::Outcome::kBlocked, FileDescriptor(), std::nullopt, std::move(what)};
 }
 
 // One try at the lock file `lock_path` of the book file `book` (links followed).
 Try TryLock(const std::string& book, const std::string& lock_path, const LockHolder& me) {
   const std::string temporary = UniqueTemporaryBeside(book);
-  OpenFile mine(MakeLockFile(temporary, me));
+  FileDescriptor mine(MakeLockFile(temporary, me));
   if (mine.get() < 0) return Found(Try::Outcome::kUnlockable);
   // The temporary name goes on every way out; the file itself stays under the lock's name
   // when it was put there.
@@ -171,12 +160,13 @@ Try TryLock(const std::string& book, const std::string& lock_path, const LockHol
     ~RemoveName() { ::unlink(path.c_str()); }
   } remove_name{temporary};
   // The link fails when a lock is there already.
-  if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}};
+  if (::link(temporary.c_str(), lock_path.c_str()) == 0) return Try{Try::Outcome::kTaken, std::move(mine), {}, {}};
   if (errno != EEXIST) return Found(Try::Outcome::kUnlockable);
 
-  OpenFile theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (theirs.get() < 0) return Found(errno == ENOENT ? Try::Outcome::kChanging : Try::Outcome::kUnlockable);
-  if (!IsRegularFile(theirs.get())) return Found(Try::Outcome::kUnlockable);
+  FileDescriptor theirs(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (theirs.get() < 0) return NoLockAt(lock_path, errno);
+  struct stat info;
+  if (::fstat(theirs.get(), &info) != 0 || !S_ISREG(info.st_mode)) return NoLockAt(lock_path, 0);
   const bool left = LockExclusively(theirs.get());
   if (!left && errno != EWOULDBLOCK) return Found(Try::Outcome::kUnlockable);
   std::optional<LockHolder> holder = ReadLock(theirs.get());
@@ -193,7 +183,7 @@ Try TryLock(const std::string& book, const std::string& lock_path, const LockHol
   // A lock its owner left: replaced in one step, never removed first. The advisory lock
   // taken on it above keeps every other session from replacing it too.
   if (::rename(temporary.c_str(), lock_path.c_str()) != 0) return Found(Try::Outcome::kUnlockable);
-  return Try{Try::Outcome::kTaken, std::move(mine), {}};
+  return Try{Try::Outcome::kTaken, std::move(mine), {}, {}};
 }
 
 // Tries the lock until it is not in the middle of changing hands.
@@ -227,7 +217,11 @@ LockHolder ThisSession() {
 
 std::string BookLock::LockPathOf(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
-  return (target.parent_path() / (".~" + target.filename().string() + ".lock")).string();
+  constexpr std::string_view kSuffix = ".lock";
+  return (target.parent_path() /
+          (".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kSuffix.size()) +
+           std::string(kSuffix)))
+      .string();
 }
 
 BookLock::Attempt BookLock::Take(const std::string& path) {
@@ -245,6 +239,8 @@ BookLock::Attempt BookLock::Take(const std::string& path) {
     attempt.lock.reset(new BookLock(book, lock_path, found.lock.Release()));
   } else if (found.outcome == Try::Outcome::kHeld) {
     attempt.held_by = std::move(found.holder);
+  } else if (found.outcome == Try::Outcome::kBlocked) {
+    attempt.blocked_by = std::move(found.blocked_by);
   }
   return attempt;
 }

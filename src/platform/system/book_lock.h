@@ -1,9 +1,10 @@
 // A BookLock marks a book file as open for editing in one session, so that another
 // session that opens the same file learns who has it and may take it read-only instead
 // of saving over the first one's work. The lock is a small file beside the book
-// (".~NAME.lock", beside the file a symbolic link ends at) holding its owner's user name,
-// host and process id; it is made whole and put in place in one step, so no session ever
-// reads half a lock, and removed when the BookLock is destroyed.
+// (".~NAME.lock", beside the file a symbolic link ends at, with NAME cut as NameWithin in
+// files.h cuts it when the whole would pass the file-name limit) holding its owner's user
+// name, host and process id; it is made whole and put in place in one step, so no session
+// ever reads half a lock, and removed when the BookLock is destroyed.
 //
 // The process that holds a lock keeps an advisory lock (flock) on the lock file for as
 // long as it holds the book, so that on this machine a lock is live exactly while a
@@ -19,7 +20,9 @@
 // Within one process a file has at most one BookLock: taking it again finds it held, as
 // another session would. A file that cannot be locked (a folder the user may not write,
 // a file system without hard links or advisory locks) is simply not locked, as a book on
-// a read-only medium opens for editing and only its save fails.
+// a read-only medium opens for editing and only its save fails. Something at the lock's
+// name that is no regular file (a folder, a symbolic link, a FIFO) is no such case: it
+// would hide every session's lock from every other, so Take names it instead.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
@@ -47,11 +50,12 @@ LockHolder ThisSession();
 
 class BookLock {
  public:
-  // What Take found: the lock, the live session that holds the file instead, or neither
-  // when the file cannot be locked.
+  // What Take found: the lock, the live session that holds the file instead, what stands
+  // at the lock's name that is no lock, or none of these when the file cannot be locked.
   struct Attempt {
     std::unique_ptr<BookLock> lock;
     std::optional<LockHolder> held_by;
+    std::string blocked_by;  // "a folder", "a symbolic link", "a FIFO", "a socket", "a device"
   };
   // Takes the lock of the book file at `path`, which need not exist yet.
   static Attempt Take(const std::string& path);

@@ -8,17 +8,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "platform/system/encoding.h"
 #include "platform/values/host_error.h"
+#include "platform/values/visible_text.h"
 
 namespace platform {
 namespace {
@@ -41,35 +44,8 @@ namespace {
   }
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk may report itself only here) is seen.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(errno, path, "write");
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  if (!WriteWhole(fd, bytes)) RaiseFileError(errno, path, "write");
 }
 
 // Reads `fd` to its end onto `bytes`; false, with the read stopped, once `bytes` holds more
@@ -95,6 +71,40 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FileDescriptor::Release() { return std::exchange(fd_, -1); }
+
+int FileDescriptor::Close() { return ::close(std::exchange(fd_, -1)); }
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::optional<long> ParseProcessId(std::string_view digits) {
+  constexpr size_t kMostDigits = 9;
+  if (digits.empty() || digits.size() > kMostDigits ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stol(std::string(digits));
+}
 
 void AppendTextToFile(const std::string& path, std::string_view text) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
@@ -203,14 +213,23 @@ std::string FileBehindLinks(std::string path) {
 
 namespace {
 
+// The most bytes a host name takes in a temporary file's name: no host's name on this
+// system is longer.
+constexpr size_t kMostHostBytes = 64;
+// What follows the target's name in a temporary file's name, at its longest: ".HOST",
+// ".PID" (a process id is at most ten digits), 16 hexadecimal digits and ".tmp".
+constexpr size_t kMostTemporarySuffixBytes = 1 + kMostHostBytes + 1 + 10 + 1 + 16 + 4;
+
 // ".~NAME." before the parts of a temporary file's name that tell one save from another.
-std::string TemporaryPrefix(const std::filesystem::path& target) { return ".~" + target.filename().string() + "."; }
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return ".~" + NameWithin(target.filename().string(), kMostFileNameBytes - 2 - kMostTemporarySuffixBytes) + ".";
+}
 
 // This machine's name as a temporary file's name holds it: letters, digits, "-", "_" and
 // ".", so that no name of a host can reach into another folder or hide its end.
 const std::string& HostInFileNames() {
   static const std::string host = [] {
-    std::string name = ThisHostName();
+    std::string name = ThisHostName().substr(0, kMostHostBytes);
     for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     return name;
@@ -224,10 +243,6 @@ struct TemporaryOwner {
   long pid = 0;
 };
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool AllHexDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
@@ -238,7 +253,6 @@ bool AllHexDigits(std::string_view text) {
 // may hold dots, so the name is read from its end.
 std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std::string& prefix) {
   constexpr std::string_view kSuffix = ".tmp";
-  constexpr size_t kMostPidDigits = 9;
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix) || name.size() < prefix.size() + kSuffix.size())
     return std::nullopt;
   const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
@@ -246,13 +260,23 @@ std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view name, const std:
   if (random_dot == std::string_view::npos || random_dot == 0) return std::nullopt;
   const size_t pid_dot = middle.rfind('.', random_dot - 1);
   if (pid_dot == std::string_view::npos || pid_dot == 0) return std::nullopt;
-  const std::string_view pid = middle.substr(pid_dot + 1, random_dot - pid_dot - 1);
-  if (!AllDigits(pid) || pid.size() > kMostPidDigits || !AllHexDigits(middle.substr(random_dot + 1)))
-    return std::nullopt;
-  return TemporaryOwner{middle.substr(0, pid_dot), std::stol(std::string(pid))};
+  const std::optional<long> pid = ParseProcessId(middle.substr(pid_dot + 1, random_dot - pid_dot - 1));
+  if (!pid || !AllHexDigits(middle.substr(random_dot + 1))) return std::nullopt;
+  return TemporaryOwner{middle.substr(0, pid_dot), *pid};
 }
 
 }  // namespace
+
+std::string NameWithin(std::string_view name, size_t room) {
+  if (name.size() <= room) return std::string(name);
+  // FNV-1a: small, and the same on every machine and in every version.
+  uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::string mark = fmt::format("~{:08x}", hash);
+  size_t cut = room > mark.size() ? room - mark.size() : 0;
+  while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(name[cut]))) --cut;
+  return std::string(name.substr(0, cut)) + mark;
+}
 
 std::string UniqueTemporaryBeside(const std::string& target) {
   // Seeded once per thread; the process id in the name keeps a forked child's names apart
@@ -284,14 +308,19 @@ FileReplacement PlanFileReplacement(const std::string& path) {
 void RemoveStaleTemporary(const std::string& path) {
   const std::filesystem::path target(FileBehindLinks(path));
   const std::filesystem::path folder = FolderOf(target.string());
-  const std::string prefix = TemporaryPrefix(target);
+  std::vector<std::string> prefixes = {TemporaryPrefix(target)};
+  // A long name whole, as versions before names were kept short wrote it where it fitted.
+  if (const std::string whole = ".~" + target.filename().string() + "."; whole != prefixes.front())
+    prefixes.push_back(whole);
   // The one name every save used before saves named their own.
-  ::unlink((folder / (prefix + "tmp")).c_str());
+  for (const std::string& prefix : prefixes) ::unlink((folder / (prefix + "tmp")).c_str());
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const std::optional<TemporaryOwner> owner = OwnerOfTemporary(name, prefix);
-    if (owner && owner->host == HostInFileNames() && !ProcessIsRunning(owner->pid)) ::unlink(entry->path().c_str());
+    for (const std::string& prefix : prefixes) {
+      const std::optional<TemporaryOwner> owner = OwnerOfTemporary(name, prefix);
+      if (owner && owner->host == HostInFileNames() && !ProcessIsRunning(owner->pid)) ::unlink(entry->path().c_str());
+    }
   }
 }
 
@@ -313,6 +342,15 @@ void SyncFolder(const std::string& folder) {
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Ignored: see the header; the rename itself has been made either way.
   if (directory.get() >= 0) (void)::fsync(directory.get());
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  constexpr long long kNanosecondsPerSecond = 1'000'000'000;
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                      static_cast<long long>(info.st_size),
+                      static_cast<long long>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec};
 }
 
 bool FileExists(const std::string& path) {

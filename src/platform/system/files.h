@@ -13,6 +13,7 @@
 // The functions keep no state; each call opens and closes its file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,33 @@ inline constexpr int kErrFileNotFound = 53;
 inline constexpr int kErrPermissionDenied = 70;
 inline constexpr int kErrPathFileAccess = 75;
 inline constexpr int kErrPathNotFound = 76;
+
+// A descriptor of an open file, closed when it goes out of scope unless it is let go.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // The descriptor, no longer closed here.
+  int Release();
+  // Closes now, so that a failing close (a full disk may report itself only here) is seen.
+  int Close();
+
+ private:
+  int fd_;
+};
+
+// Writes the whole of `bytes` to `fd`; false, with errno set, when a write fails.
+bool WriteWhole(int fd, std::string_view bytes);
+
+// The process id `digits` give, as a lock or a temporary file's name writes it: one to
+// nine decimal digits and nothing else. None for any other text.
+std::optional<long> ParseProcessId(std::string_view digits);
 
 // Appends `text` at the end of the file, which is created when missing (its folder is not).
 void AppendTextToFile(const std::string& path, std::string_view text);
@@ -83,16 +111,29 @@ FileReplacement PlanFileReplacement(const std::string& path);
 // loop of links is left as it is, for a save to meet as an error.
 std::string FileBehindLinks(std::string path);
 
+// The most bytes one file name may hold.
+inline constexpr size_t kMostFileNameBytes = 255;
+
+// A file's `name` as the name of a file the program keeps beside it (its lock, its
+// temporary files) holds it, in at most `room` bytes: the name itself when it fits, else
+// its start, cut before a whole character, then "~" and eight hexadecimal digits of a
+// hash of the whole name, so that two long names that begin alike are still told apart.
+// The same name and room always give the same text.
+std::string NameWithin(std::string_view name, size_t room);
+
 // A fresh name for a temporary file beside `target`: ".~NAME.HOST.PID.RANDOM.tmp", with
+// the target's name (as NameWithin gives it, in a room that leaves the rest its most),
 // this machine's name (as ThisHostName gives it, any character a file name should not
-// hold made "_"), this process's id and 64 random bits in hexadecimal, so that no other
-// process, here or on another machine sharing the folder, and no other call of this one,
-// is given the same name.
+// hold made "_", at most 64 bytes), this process's id and 64 random bits in hexadecimal,
+// so that no other process, here or on another machine sharing the folder, and no other
+// call of this one, is given the same name, and the name fits in kMostFileNameBytes
+// whatever the target's.
 std::string UniqueTemporaryBeside(const std::string& target);
 
 // Removes the temporary files beside the file at `path` that no running save can own:
 // those named after this machine whose process id names no process running here, and the
-// ".~NAME.tmp" a killed save of an earlier version left. A temporary file of another
+// ".~NAME.tmp" a killed save of an earlier version left. Names that hold the whole name of
+// a long target, as earlier versions wrote them, are read as well. A temporary file of another
 // machine, or one whose name carries no machine (as earlier versions named them), may be
 // a save under way there, and stays. Never raises (a folder the user may not write keeps
 // them). Only the session that holds the file (its BookLock, or a save) calls this.
@@ -110,6 +151,20 @@ std::string ThisHostName();
 // the file's own content is on the disk already, and some file systems cannot sync a
 // folder at all.
 void SyncFolder(const std::string& folder);
+
+// What tells one version of a file from another without reading it: the file itself
+// (device and inode: a save that renames a new file into place makes another), its size
+// and its modification time to the nanosecond (a program that writes into the file moves
+// it). Two equal identities are taken as the same content.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at `path` (through symbolic links); none when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);

@@ -169,6 +169,85 @@ TEST_F(FilesTest, TemporaryFilesAreNamedPerSaveAndOnlyThoseOfEndedProcessesHereA
   for (const Case& c : kCases) EXPECT_NE(std::filesystem::exists(folder_ / c.name), c.removed) << c.label;
 }
 
+// A name the program makes beside a file keeps the whole name when it fits, and else the
+// start of it, never half a character, and a mark of the whole, so that two long names
+// that begin alike are still two.
+TEST(FilesPathTest, NamesWithinARoomAreCutBeforeAWholeCharacterAndMarked) {
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";  // é, two bytes
+  struct Case {
+    const char* label;
+    std::string name;
+    size_t room;
+    std::string kept;  // the start kept, before "~" and eight hexadecimal digits; the name itself when it fits
+    bool fits;
+  };
+  const Case kCases[] = {
+      {"a short name", "Book.xlsx", 20, "Book.xlsx", true},
+      {"exactly the room", std::string(20, 'a'), 20, std::string(20, 'a'), true},
+      {"a byte more", std::string(21, 'a'), 20, std::string(11, 'a'), false},
+      // 20 - 9 = 11 bytes would end inside the sixth é: five are kept, 10 bytes.
+      {"cut inside a character", accents, 20, accents.substr(0, 10), false},
+  };
+  for (const Case& c : kCases) {
+    const std::string made = NameWithin(c.name, c.room);
+    EXPECT_LE(made.size(), c.room) << c.label;
+    if (c.fits) {
+      EXPECT_EQ(made, c.name) << c.label;
+      continue;
+    }
+    EXPECT_EQ(made.substr(0, c.kept.size()), c.kept) << c.label;
+    const std::string mark = made.substr(c.kept.size());
+    EXPECT_EQ(mark.size(), 9u) << c.label << ": " << made;
+    EXPECT_EQ(mark[0], '~') << c.label;
+    EXPECT_EQ(mark.find_first_not_of("0123456789abcdef", 1), std::string::npos) << c.label;
+    EXPECT_EQ(made, NameWithin(c.name, c.room)) << c.label << ": the same every time";
+    EXPECT_NE(made, NameWithin(c.name + "x", c.room)) << c.label << ": a longer name that begins alike";
+  }
+}
+
+// The temporary files of a book with a long name fit the file-name limit and still name
+// their machine and process, so that only those of ended processes here are cleared; so
+// are those earlier versions named with the whole name where it fitted.
+TEST_F(FilesTest, TemporaryFilesOfALongNamedBookFitTheLimitAndAreClearedByTheirOwner) {
+  const std::string host = ThisHostName();
+  const std::string me = std::to_string(::getpid());
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string ended = std::to_string(child);
+  const std::string longest = std::string(245, 'L') + ".xlsx";   // 250 bytes
+  const std::string middling = std::string(175, 'M') + ".xlsx";  // 180 bytes: whole, a temporary's name once fitted
+  // This version's name of a temporary of `book` written by `owner` ("HOST.PID").
+  const auto temporary_of = [&](const std::string& book, const std::string& owner) {
+    const std::string made = std::filesystem::path(UniqueTemporaryBeside(folder_ / book)).filename();
+    EXPECT_LE(made.size(), kMostFileNameBytes) << made;
+    const size_t mine = made.find("." + host + "." + me + ".");
+    EXPECT_NE(mine, std::string::npos) << made;
+    return made.substr(0, mine) + "." + owner + ".00ff.tmp";
+  };
+  struct Case {
+    const char* label;
+    std::string name;
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"250 bytes, a process here that has ended", temporary_of(longest, host + "." + ended), true},
+      {"250 bytes, this process", temporary_of(longest, host + "." + me), false},
+      {"250 bytes, another machine's", temporary_of(longest, "far.away." + ended), false},
+      {"180 bytes, a process here that has ended", temporary_of(middling, host + "." + ended), true},
+      {"180 bytes whole, as earlier versions named it", ".~" + middling + "." + host + "." + ended + ".00ff.tmp", true},
+      {"180 bytes whole, this process", ".~" + middling + "." + host + "." + me + ".00ff.tmp", false},
+  };
+  for (const Case& c : kCases) {
+    std::ofstream(folder_ / c.name) << "x";
+    ASSERT_TRUE(std::filesystem::exists(folder_ / c.name)) << c.label << ": " << c.name.size() << " bytes";
+  }
+  RemoveStaleTemporary(folder_ / longest);
+  RemoveStaleTemporary(folder_ / middling);
+  for (const Case& c : kCases) EXPECT_NE(std::filesystem::exists(folder_ / c.name), c.removed) << c.label;
+}
+
 TEST_F(FilesTest, FailuresRaiseTheRunTimeNumberAndNameThePath) {
   struct Case {
     const char* label;

@@ -37,8 +37,14 @@ std::string ZipErrorText(int code) {
 }  // namespace
 
 PackageReader::PackageReader(const std::string& path, const PartLimits& limits) : limits_(limits) {
+  // Opened once and read through that one descriptor: opened by its name, the package
+  // would be measured on one file and read from another when a save renames a new file
+  // into place in between. Never waits for a writer, should a FIFO stand there.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) throw PackageError(fmt::format("cannot open it: {}", std::strerror(errno)));
   int code = 0;
-  archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  archive_ = zip_fdopen(file.get(), ZIP_CHECKCONS, &code);
+  if (archive_ != nullptr) file.Release();  // the archive's now, closed with it
   if (archive_ == nullptr) {
     if (code == ZIP_ER_NOZIP) throw PackageError("it is not a zip package");
     if (code == ZIP_ER_INCONS) throw PackageError("the zip package is damaged or truncated");
@@ -389,16 +395,7 @@ int FileOperations::Create(const std::string& path) {
 }
 
 bool FileOperations::Write(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return platform::WriteWhole(fd, std::string_view(data, size));
 }
 
 bool FileOperations::Sync(int fd) { return ::fsync(fd) == 0; }

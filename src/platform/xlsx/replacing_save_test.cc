@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/system/book_lock.h"
 #include "platform/system/files.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
@@ -119,8 +120,8 @@ TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedOnlyByTheSessionTh
     if (c.lock) std::ofstream(lock) << c.lock;
     if (c.opens) {
       XlsxWorkbookStore store;
-      const std::shared_ptr<Workbook> book = store.Open(path, SheetLimits{});
-      EXPECT_EQ(store.Hold(*book, path).has_value(), c.lock != nullptr);
+      EXPECT_EQ(store.Hold(path).held_by.has_value(), c.lock != nullptr);
+      store.Open(path, SheetLimits{});
     } else {
       SaveWorkbook(*BookSaying("new"), path);
     }
@@ -128,6 +129,37 @@ TEST(ReplacingSaveTest, ATemporaryFileAKilledSaveLeftIsRemovedOnlyByTheSessionTh
     for (const std::string& file : foreign) EXPECT_TRUE(fs::exists(file)) << file;
     fs::remove(lock);
   }
+}
+
+// Every name a save and a lock make beside a book fits the file-name limit, so a book
+// whose own name takes nearly all of it saves, is locked and reopens like any other.
+TEST(ReplacingSaveTest, ABookNamedWith250BytesSavesReopensAndLeavesNothingBehind) {
+  TempFolder folder;
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\xC3\xA9";  // é
+  name += std::string(45, 'x') + ".xlsx";
+  ASSERT_EQ(name.size(), 250u);
+  const std::string path = folder / name;
+  {
+    XlsxWorkbookStore store;
+    auto book = BookSaying("first");
+    store.Save(*book, path);
+    EXPECT_TRUE(fs::exists(BookLock::LockPathOf(path))) << "the book saved is held";
+    book->GetWorksheet(1)->Cells(1, 1).SetConstant(Variant("second"));
+    store.Save(*book, path);
+  }
+  {
+    XlsxWorkbookStore store;
+    const FileHold hold = store.Hold(path);
+    EXPECT_FALSE(hold.held_by);
+    EXPECT_EQ(hold.blocked_by, "");
+    const std::shared_ptr<Workbook> book = store.Open(path, SheetLimits{});
+    EXPECT_EQ(book->GetWorksheet(1)->Cells(1, 1).Value(), Variant("second"));
+    EXPECT_TRUE(fs::exists(BookLock::LockPathOf(path))) << "the book opened is held";
+    store.Save(*book, path);
+  }
+  EXPECT_EQ(FirstCell(path), Variant("second"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 // A save reaches the disk whole before its rename, and the rename reaches it after: the

@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fmt/core.h>
 
 #include "platform/sheets/workbook.h"
-#include "platform/system/files.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
 
 std::shared_ptr<Workbook> XlsxWorkbookStore::Open(const std::string& path, const SheetLimits& limits) {
+  std::shared_ptr<BookLock> lock = std::exchange(held_, nullptr);
+  if (lock && !lock->Covers(path)) lock.reset();
+  const std::string file = FileBehindLinks(path);
+  // Before the read: a file replaced while it is read is asked about at the next save
+  // rather than taken for the one read.
+  const std::optional<FileIdentity> identity = IdentityOf(file);
   LoadOptions options;
   options.limits = limits;
   LoadedWorkbook loaded = LoadWorkbook(path, options);
   Record& record = Obtain(*loaded.book);
   record.macro_names = std::move(loaded.macro_names);
   record.warnings = std::move(loaded.warnings);
+  record.lock = std::move(lock);
+  record.file = file;
+  record.identity = identity;
   return loaded.book;
 }
 
@@ -28,41 +37,64 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
   // A lock file removed by hand since the book was opened is put back first, unless
   // another session has taken the book meanwhile.
-  const std::optional<LockHolder> holder = lock && lock->Covers(path) ? lock->Keep() : Take(path, lock);
+  const std::optional<LockHolder> holder = lock && lock->Covers(path) ? lock->Keep() : Take(path, lock).held_by;
   if (holder) {
     throw HostError(kErrObjectModel,
                     fmt::format("Cannot save the workbook as '{}': it is locked for editing by another session ({}).",
                                 path, holder->Description()));
   }
+  const std::string file = FileBehindLinks(path);
+  // Checked with the lock in place, so that no session of this program can change the
+  // file between the check and the rename.
+  RefuseChangedFile(Obtain(workbook), file, path);
   WriteWorkbookFile(workbook, path, options);
-  Obtain(workbook).lock = std::move(lock);  // the file it was saved under before is let go
+  Record& record = Obtain(workbook);
+  record.lock = std::move(lock);  // the file it was saved under before is let go
+  record.file = file;
+  record.identity = IdentityOf(file);
 }
 
-std::optional<LockHolder> XlsxWorkbookStore::Hold(const Workbook& workbook, const std::string& path) {
-  std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
-  if (lock && lock->Covers(path)) return std::nullopt;
-  if (std::optional<LockHolder> holder = Take(path, lock)) return holder;
+FileHold XlsxWorkbookStore::Hold(const std::string& path) {
+  held_.reset();
+  FileHold hold = Take(path, held_);
   // Only the session that holds the book may clear what a killed save of it left: a
   // session that has it read-only could take a save under way in the holder's.
-  if (lock) RemoveStaleTemporary(path);
-  Obtain(workbook).lock = std::move(lock);
-  return std::nullopt;
+  if (held_) RemoveStaleTemporary(path);
+  return hold;
+}
+
+void XlsxWorkbookStore::AcceptChangedFile(const Workbook& workbook, const std::string& path) {
+  Record& record = Obtain(workbook);
+  record.file = FileBehindLinks(path);
+  record.identity = IdentityOf(record.file);
+}
+
+void XlsxWorkbookStore::RefuseChangedFile(const Record& record, const std::string& file, const std::string& path) {
+  if (!record.identity || record.file != file) return;
+  // A file that is gone holds no one's work: the save puts the book back.
+  const std::optional<FileIdentity> now = IdentityOf(file);
+  if (!now || *now == *record.identity) return;
+  throw FileChangedError(kErrObjectModel, fmt::format("Cannot save the workbook as '{}': the file has been changed by "
+                                                      "another session since this session opened or saved it.",
+                                                      path));
 }
 
 void XlsxWorkbookStore::Release(const Workbook& workbook) {
   if (Record* record = Find(workbook)) record->lock.reset();
 }
 
-std::optional<LockHolder> XlsxWorkbookStore::Take(const std::string& path, std::shared_ptr<BookLock>& lock) const {
+FileHold XlsxWorkbookStore::Take(const std::string& path, std::shared_ptr<BookLock>& lock) const {
   for (const Record& record : records_) {
     if (record.lock && !record.book.expired() && record.lock->Covers(path)) {
       lock = record.lock;
-      return std::nullopt;
+      return {};
     }
   }
   BookLock::Attempt attempt = BookLock::Take(path);
   lock = std::move(attempt.lock);
-  return attempt.held_by;
+  FileHold hold{std::move(attempt.held_by), std::move(attempt.blocked_by), {}};
+  if (!hold.blocked_by.empty()) hold.lock_path = BookLock::LockPathOf(path);
+  return hold;
 }
 
 bool XlsxWorkbookStore::Exists(const std::string& path) const {

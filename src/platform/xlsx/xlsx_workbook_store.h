@@ -2,13 +2,20 @@
 // Office Open XML workbook or template, Save writes one (atomically, see workbook_file.h).
 // Like every store it neither names nor registers the workbook; the application does.
 //
-// A book opened from a file (Hold) or saved to one holds that file's BookLock while it is
-// open (book_lock.h): another session that opens the file is told, and a save to a file
-// another session holds is refused with HostError 1004, "Cannot save the workbook as
-// 'PATH': it is locked for editing by another session (alice, process 1234).". Two
-// books of one store that come to hold one file (a Save As onto another open book's
-// file) share its lock. Taking a file's lock clears what killed saves of it left
+// A book opened from a file (Hold, then Open) or saved to one holds that file's BookLock
+// while it is open (book_lock.h): another session that opens the file is told, and a save
+// to a file another session holds is refused with HostError 1004, "Cannot save the
+// workbook as 'PATH': it is locked for editing by another session (alice, process
+// 1234).". Two books of one store that come to hold one file (a Save As onto another open
+// book's file) share its lock. Taking a file's lock clears what killed saves of it left
 // (RemoveStaleTemporary); a session that has the file read-only leaves them.
+//
+// Each book remembers the identity of the file it was read from or last written to
+// (FileIdentity in files.h), taken before the read and after the write. A save to that
+// file when its identity has changed since (a session that took the book while its lock
+// file was gone saved it, another program replaced it) raises FileChangedError, "Cannot
+// save the workbook as 'PATH': the file has been changed by another session since this
+// session opened or saved it.", and writes nothing.
 //
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded
@@ -25,6 +32,7 @@
 
 #include "platform/app/workbook_store.h"
 #include "platform/system/book_lock.h"
+#include "platform/system/files.h"
 #include "platform/xlsx/workbook_file.h"
 
 namespace platform {
@@ -34,7 +42,8 @@ class XlsxWorkbookStore : public WorkbookStore {
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   void Save(Workbook& workbook, const std::string& path) override;
   bool Exists(const std::string& path) const override;
-  std::optional<LockHolder> Hold(const Workbook& workbook, const std::string& path) override;
+  FileHold Hold(const std::string& path) override;
+  void AcceptChangedFile(const Workbook& workbook, const std::string& path) override;
   void Release(const Workbook& workbook) override;
 
   // The macro names of a workbook: as read from its file, or as set since.
@@ -49,15 +58,20 @@ class XlsxWorkbookStore : public WorkbookStore {
     std::vector<std::string> macro_names;
     std::vector<std::string> warnings;
     std::shared_ptr<BookLock> lock;  // of the file the book was opened from or saved to
+    std::string file;                // that file, symbolic links followed
+    std::optional<FileIdentity> identity;  // of `file` as the book read or last wrote it
   };
   // Into `lock`, the lock of `path`: one a book of this store holds already, or taken now.
-  // The session that holds it instead, when another does.
-  std::optional<LockHolder> Take(const std::string& path, std::shared_ptr<BookLock>& lock) const;
+  // What holds it or stands in the way instead, when something does.
+  FileHold Take(const std::string& path, std::shared_ptr<BookLock>& lock) const;
+  // Raises FileChangedError when `file` is the one `record` read or wrote and has changed.
+  static void RefuseChangedFile(const Record& record, const std::string& file, const std::string& path);
   Record* Find(const Workbook& workbook);
   const Record* Find(const Workbook& workbook) const;
   Record& Obtain(const Workbook& workbook);
 
   std::vector<Record> records_;
+  std::shared_ptr<BookLock> held_;  // taken by Hold for the next Open
 };
 
 }  // namespace platform

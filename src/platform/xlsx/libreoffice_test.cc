@@ -16,8 +16,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/calc/calculation_engine.h"
-#include "platform/calc/workbook_registry.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
@@ -124,12 +122,7 @@ class LibreOfficeTest : public ::testing::Test {
     calc_book_->WorkbookNames().Item("totalData")->SetRefersTo("=SUM('My Data'!$A$1:$A$3)");
     int row = 1;
     for (const FormulaCase& c : kFormulas) formulas->Cells(row++, 1).SetFormula(Variant(c.formula));
-    WorkbookRegistry registry;
-    registry.Add(calc_book_);
-    CalculationEngine engine(registry);
-    engine.Attach(*calc_book_);
-    engine.CalculateFull();
-    engine.Detach(*calc_book_);
+    xlsx_test::CalculateFull(calc_book_);
     SaveOptions recalc;
     recalc.full_calc_on_load = true;  // LibreOffice computes, rather than showing our values
     WriteWorkbookFile(*calc_book_, dir + "/calc.xlsx", recalc);

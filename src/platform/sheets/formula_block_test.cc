@@ -120,5 +120,22 @@ TEST(FormulaBlockTest, AChangeThatTakesWholeBlocksIsMade) {
   }
 }
 
+// A file may give only a block's first cell: the rest of the block, though empty, goes
+// with it, and may not be pushed past the sheet's end.
+TEST(FormulaBlockTest, ABlockIsNotPushedPastTheSheetsEnd) {
+  auto book = Workbook::Create("end.xlsx", SheetLimits::Modern(), 1);
+  Worksheet& sheet = *book->GetWorksheet(1);
+  auto block = std::make_shared<FormulaBlock>();
+  block->rows = 2;
+  sheet.RestoreOpaqueFormula(1048575, 1, Formula::Opaque("B1:B2").InBlock({block}), 1.0);
+  try {
+    sheet.InsertRows(1, 1);
+    ADD_FAILURE() << "not refused";
+  } catch (const HostError& refused) {
+    EXPECT_EQ(std::string(refused.what()), kPartOfArray);
+  }
+  EXPECT_EQ(sheet.GetRange("A1048575").Value(), Variant(1.0));
+}
+
 }  // namespace
 }  // namespace platform

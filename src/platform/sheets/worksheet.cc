@@ -49,7 +49,10 @@ bool SplitsBlock(const ReferenceAdjustment& change, int band_last, const Area& b
   if (band_bottom < change.band_first || band_top > band_last || last < change.first) return false;  // stays
   // Across the band's edge, the part inside it moves and the rest stays.
   if (band_top < change.band_first || band_bottom > band_last) return true;
-  if (change.kind == Kind::InsertRows || change.kind == Kind::InsertColumns) return first < change.first;
+  // Inserted lines push the block down (right) whole, unless part of it would go past
+  // the sheet's end.
+  if (change.kind == Kind::InsertRows || change.kind == Kind::InsertColumns)
+    return first < change.first || last + change.count > (rows ? change.limits.max_rows : change.limits.max_columns);
   const int deleted_last = change.first + change.count - 1;
   const bool moves_whole = first > deleted_last, removed_whole = first >= change.first && last <= deleted_last;
   return !moves_whole && !removed_whole;

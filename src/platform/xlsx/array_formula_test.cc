@@ -203,8 +203,8 @@ TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
                                      "and does not recalculate"});
 }
 
-// A block whose formula does not begin it, or a formula standing inside a block, cannot
-// be kept as the file holds it: the book is refused, naming the cell.
+// A block whose formula does not begin it, or that reaches past the sheet, cannot be kept
+// as the file holds it: the book is refused, naming the cell.
 TEST(ArrayFormulaTest, ABlockThatCannotBeKeptRefusesTheBook) {
   struct Case {
     const char* label;
@@ -218,10 +218,6 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptRefusesTheBook) {
       {"a block past the sheet's end",
        "<row r=\"1\"><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/><v>1</v></c></row>",
        "sheet 'Sheet1' B1 holds a data table over 'B1:B1048577', which is no area of the sheet beginning there"},
-      {"a formula inside a block",
-       "<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"B1:C2\">1</f><v>1</v></c></row>"
-       "<row r=\"2\"><c r=\"C2\"><f>A1</f><v>1</v></c></row>",
-       "sheet 'Sheet1' C2 holds a formula inside the array formula of B1:C2"},
   };
   TempFolder folder;
   for (const Case& c : kCases) {

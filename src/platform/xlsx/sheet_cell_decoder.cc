@@ -1,6 +1,7 @@
 // Decoding a sheet's cells (see sheet_cell_decoder.h).
 #include "platform/xlsx/sheet_cell_decoder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 
@@ -204,10 +205,6 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
 
 namespace {
 
-const char* BlockKindName(FormulaBlock::Kind kind) {
-  return kind == FormulaBlock::Kind::Array ? "array formula" : "data table";
-}
-
 // What the host shows as a data table's formula: TABLE(row input cell, column input
 // cell), where a table of one input has only the one its direction takes.
 std::string DataTableText(pugi::xml_node f) {
@@ -223,11 +220,8 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   Variant kept = value;
   if (kept.IsString() && !IsValidUtf8(kept.String())) kept = Variant(ValidUtf8(kept.String()));
   for (const Pending& block : pending_) {
-    if (!block.area.Contains(row, column)) continue;
-    if (f)
-      throw CorruptFile(fmt::format("sheet '{}' {} holds a formula inside the {} of {}", sheet_name_,
-                                    CellName(row, column), BlockKindName(block.first.Block()->block->kind),
-                                    AreaName(block.area)));
+    // A cell with a formula of its own keeps it, as the file holds it.
+    if (f || !block.area.Contains(row, column)) continue;
     sheet.RestoreOpaqueFormula(
         row, column, block.first.InBlock({block.first.Block()->block, row - block.area.top, column - block.area.left}),
         kept);
@@ -241,15 +235,17 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   const std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
   if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
       area->right > limits_.max_columns)
-    throw CorruptFile(fmt::format("sheet '{}' {} holds {} {} over '{}', which is no area of the sheet beginning there",
+    throw CorruptFile(fmt::format("sheet '{}' {} holds {} over '{}', which is no area of the sheet beginning there",
                                   sheet_name_, CellName(row, column),
-                                  block->kind == FormulaBlock::Kind::Array ? "an" : "a", BlockKindName(block->kind),
+                                  block->kind == FormulaBlock::Kind::Array ? "an array formula" : "a data table",
                                   QuotedExcerpt(ref.value())));
   block->rows = area->Rows();
   block->columns = area->Columns();
   for (pugi::xml_attribute a : f.attributes()) {
     const std::string_view name = LocalName(a.name());
-    if (name != "t" && name != "ref" && !std::string_view(a.name()).starts_with("xmlns"))
+    const bool taken = std::any_of(block->settings.begin(), block->settings.end(),
+                                   [&](const auto& setting) { return setting.first == name; });
+    if (name != "t" && name != "ref" && !taken && !std::string_view(a.name()).starts_with("xmlns"))
       block->settings.emplace_back(std::string(name), UnescapeOoxml(a.value()));
   }
   const bool array = block->kind == FormulaBlock::Kind::Array;

@@ -92,15 +92,16 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
 // ref="B1:C3">, or <f t="dataTable" ref=... r1=...> with no text), its other cells,
 // which follow it in the file, only their last values; each cell is put in its place in
 // the block with its value, so that a save writes the block back as it came. A cell of
-// the block that the file leaves out stays empty, as the file holds it.
+// the block that the file leaves out stays empty, and one with a formula of its own keeps
+// it, as the file holds them.
 class SheetBlocks {
  public:
   SheetBlocks(const std::string& sheet_name, const SheetLimits& limits) : sheet_name_(sheet_name), limits_(limits) {}
 
   // Puts the cell at (row, column), whose <f> is `f` (none when it has none), with its
   // value in `sheet` when it begins a block or lies in one begun before it; false for
-  // any other cell. A formula inside a block, or a block that does not begin at the
-  // cell holding its formula, is damage.
+  // any other cell. A block that does not begin at the cell holding its formula, or
+  // reaches past the sheet, is damage.
   bool Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value);
 
   // Whether blocks of each kind were read, for the notice at open.

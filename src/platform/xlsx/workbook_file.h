@@ -66,8 +66,8 @@
 //     (Formula::Opaque), with its cached value, never calculated and written back
 //     unchanged; so are array formulas and data tables (FormulaBlock), every cell of
 //     their blocks with its cached value, and named at open as kept but not recalculated
-//     (a block that does not begin at the cell holding its formula, or a formula inside
-//     a block, refuses the book); a name it refuses is left out; a sheet whose part is no worksheet (a
+//     (a block that does not begin at the cell holding its formula, or reaches past the
+//     sheet, refuses the book); a name it refuses is left out; a sheet whose part is no worksheet (a
 //     chart sheet, by its relationship or its content) opens empty; a value that does not
 //     read as the type its cell states (text in a number cell, a Boolean of 2) is kept as
 //     text. A cell that shares the formula of a first cell the file lacks, or cannot read,

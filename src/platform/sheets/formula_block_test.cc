@@ -85,9 +85,13 @@ TEST(FormulaBlockTest, AChangeThatTakesWholeBlocksIsMade) {
   };
   const Case kCases[] = {
       {"the array cleared", [](Worksheet& s) { s.GetRange("B1:C3").ClearContents(); },
-       [](Worksheet& s) { EXPECT_FALSE(s.Store().AnyFilled({1, 2, 3, 3})); }},
+       [](Worksheet& s) {
+         EXPECT_FALSE(s.Store().AnyFilled({1, 2, 3, 3}));
+       }},
       {"the array cleared in two areas", [](Worksheet& s) { s.GetRange("B1:B3,C1:C3").ClearContents(); },
-       [](Worksheet& s) { EXPECT_FALSE(s.Store().AnyFilled({1, 2, 3, 3})); }},
+       [](Worksheet& s) {
+         EXPECT_FALSE(s.Store().AnyFilled({1, 2, 3, 3}));
+       }},
       {"a value over all the blocks", [](Worksheet& s) { s.GetRange("A1:G3").SetValue(0.0); },
        [](Worksheet& s) {
          EXPECT_FALSE(s.GetRange("C2").HasFormula());

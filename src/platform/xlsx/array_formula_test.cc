@@ -191,11 +191,11 @@ TEST(ArrayFormulaTest, EveryCellOfABlockKeepsItsValueAndTheBlockRoundTrips) {
 // Beside content a save leaves out, the notice says what is kept and not recalculated.
 TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
   TempFolder folder;
-  const std::string path = BookWithRows(
-      folder, "both.xlsx",
-      "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1\">1</f><v>1</v></c></row>"
-      "<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2\" r1=\"A1\"/><v>1</v></c></row>",
-      "<pageSetup paperSize=\"9\"/>");
+  const std::string path =
+      BookWithRows(folder, "both.xlsx",
+                   "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1\">1</f><v>1</v></c></row>"
+                   "<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2\" r1=\"A1\"/><v>1</v></c></row>",
+                   "<pageSetup paperSize=\"9\"/>");
   EXPECT_EQ(LoadWorkbook(path).warnings,
             std::vector<std::string>{"the book holds page setup (sheet 'Sheet1'), which the model does not keep; "
                                      "saving the book leaves it out; it also holds array formulas (sheet 'Sheet1') "
@@ -212,8 +212,7 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptRefusesTheBook) {
     std::string error;
   };
   const Case kCases[] = {
-      {"a block that begins elsewhere",
-       "<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c></row>",
+      {"a block that begins elsewhere", "<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c></row>",
        "sheet 'Sheet1' B1 holds an array formula over 'A1:B2', which is no area of the sheet beginning there"},
       {"a block past the sheet's end",
        "<row r=\"1\"><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/><v>1</v></c></row>",

@@ -136,7 +136,7 @@ class LibreOfficeTest : public ::testing::Test {
     xlsx_test::Parts parts = xlsx_test::ReadParts(dir + "/written.xlsx");
     std::string& array_sheet = parts["xl/worksheets/sheet1.xml"];
     array_sheet.replace(array_sheet.find("</sheetData>"), 0,
-                  "<row r=\"3\"><c r=\"A3\"><f t=\"array\" ref=\"A3\">SUM(A1:A2*A1:A2)</f><v>13</v></c></row>");
+                        "<row r=\"3\"><c r=\"A3\"><f t=\"array\" ref=\"A3\">SUM(A1:A2*A1:A2)</f><v>13</v></c></row>");
     xlsx_test::WriteParts(parts, dir + "/written.xlsx");
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/array.xlsx", recalc);
 

@@ -549,8 +549,7 @@ std::optional<std::string> UnkeptNotice::Text() const {
     return list;
   };
   const std::string kept_text =
-      kept.empty() ? ""
-                   : listed(kept) + ", which the model keeps with their last values and does not recalculate";
+      kept.empty() ? "" : listed(kept) + ", which the model keeps with their last values and does not recalculate";
   if (names.empty()) return kept.empty() ? std::nullopt : std::optional("the book holds " + kept_text);
   return fmt::format("the book holds {}, which the model does not keep; saving the book leaves {} out{}", listed(names),
                      names.size() == 1 && !plural ? "it" : "them", kept.empty() ? "" : "; it also holds " + kept_text);

@@ -74,19 +74,6 @@ TPasteSource PasteSource() {
   return source;
 }
 
-// The cells of `from` that lie outside `cut`.
-std::vector<platform::Area> AreasOutside(const platform::Area& from, const platform::Area& cut) {
-  if (cut.bottom < from.top || cut.top > from.bottom || cut.right < from.left || cut.left > from.right) return {from};
-  std::vector<platform::Area> rest;
-  if (cut.top > from.top) rest.push_back({from.top, from.left, cut.top - 1, from.right});
-  if (cut.bottom < from.bottom) rest.push_back({cut.bottom + 1, from.left, from.bottom, from.right});
-  int top = std::max(from.top, cut.top);
-  int bottom = std::min(from.bottom, cut.bottom);
-  if (cut.left > from.left) rest.push_back({top, from.left, bottom, cut.left - 1});
-  if (cut.right < from.right) rest.push_back({top, cut.right + 1, bottom, from.right});
-  return rest;
-}
-
 // The cut source without the cells the paste has just written: clearing those would
 // destroy the pasted data when source and target overlap.
 std::vector<platform::Area> SourceOutsideTarget(const platform::Range& source, const platform::Range& target) {
@@ -95,7 +82,7 @@ std::vector<platform::Area> SourceOutsideTarget(const platform::Range& source, c
   for (const platform::Area& cut : target.AreaList()) {
     std::vector<platform::Area> next;
     for (const platform::Area& area : rest) {
-      for (const platform::Area& piece : AreasOutside(area, cut)) next.push_back(piece);
+      for (const platform::Area& piece : platform::AreasOutside(area, cut)) next.push_back(piece);
     }
     rest = std::move(next);
   }

@@ -45,19 +45,6 @@ void WriteFields(Worksheet& sheet, int row, int column, const std::vector<std::v
   }
 }
 
-// The parts of `from` that lie outside `inner`: up to four areas, so that clearing them
-// visits only the cells they hold.
-std::vector<Area> AreasOutside(const Area& from, const Area& inner) {
-  if (!from.Intersects(inner)) return {from};
-  std::vector<Area> parts;
-  if (from.top < inner.top) parts.push_back({from.top, from.left, inner.top - 1, from.right});
-  if (from.bottom > inner.bottom) parts.push_back({inner.bottom + 1, from.left, from.bottom, from.right});
-  const int top = std::max(from.top, inner.top), bottom = std::min(from.bottom, inner.bottom);
-  if (from.left < inner.left) parts.push_back({top, from.left, bottom, inner.left - 1});
-  if (from.right > inner.right) parts.push_back({top, inner.right + 1, bottom, from.right});
-  return parts;
-}
-
 Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& rows) {
   size_t width = 1;
   for (const auto& fields : rows) width = std::max(width, fields.size());

@@ -260,6 +260,15 @@ void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet,
         state.before.emplace_back(cell, sheet.RangeOf(cell).Formula());
       });
     }
+    if (sheet.holds_blocks_)
+      sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) {
+        if (!cell.formula || !cell.formula->Block()) return;
+        state.block_cells.emplace_back(row, column, cell.formula, cell.value);
+        for (auto& [held, formulas] : state.before)
+          if (held.Contains(row, column) && !formulas.IsEmpty())
+            (formulas.IsArray() ? formulas.MutableArray()(row - held.top + 1, column - held.left + 1) : formulas) =
+                Variant();
+      });
     if (!keep_formats) continue;
     for (int row = area.top; row <= area.bottom; ++row)
       for (int column = area.left; column <= area.right; ++column)
@@ -292,6 +301,12 @@ void Application::UserUndo() {
             if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
           }
           areas.push_back(area);
+        }
+        if (!entry.block_cells.empty()) {
+          entry.sheet->NotifyCellsChanging(areas);
+          for (const auto& [row, column, formula, value] : entry.block_cells)
+            entry.sheet->RestoreOpaqueFormula(row, column, *formula, value);
+          entry.sheet->NotifyCells(areas);
         }
         // The format an entry implied goes with it, as the host's Undo puts the cell back
         // whole (also on a protected sheet, where the user could not format it).

@@ -217,6 +217,41 @@ TEST_F(MacroTest, UndoOfTypingPutsTheOldContentsBack) {
   EXPECT_THAT(events_.lines, ElementsAre("SheetCalculate Sheet1", "SheetChange Sheet1!$B$2"));
 }
 
+// An array formula another program wrote is kept, never calculated: typing goes only over
+// a whole one, and Undo puts it back as it was, not as a formula of its text.
+TEST_F(MacroTest, TypingTakesOnlyWholeArrayFormulasAndUndoPutsThemBack) {
+  auto book = Workbook::Create("Arrays.xlsx", app_.Limits(), 1);
+  Worksheet& sheet = *book->GetWorksheet(1);
+  sheet.GetRange("A1").SetValue(2.0);
+  sheet.GetRange("A2").SetValue(3.0);
+  // B1 = {=SUM(A1:A2*A1:A2)}, 13 as the book holds it (as an ordinary formula, 4); D1:D2
+  // = {=A1:A2*10}.
+  const auto place = [](const Formula& formula, int rows, int row) {
+    auto block = std::make_shared<FormulaBlock>();
+    block->rows = rows;
+    return formula.InBlock({block, row, 0});
+  };
+  sheet.RestoreOpaqueFormula(1, 2, place(Formula::Opaque("SUM(A1:A2*A1:A2)"), 1, 0), 13.0);
+  const Formula tens = place(Formula::Opaque("A1:A2*10"), 2, 0);
+  sheet.RestoreOpaqueFormula(1, 4, tens, 20.0);
+  sheet.RestoreOpaqueFormula(2, 4, tens.InBlock({tens.Block()->block, 1, 0}), 30.0);
+  sheet.GetRange("C1").SetFormula(Variant("=B1*2"));
+  book->SetFileName("/books", "Arrays.xlsx");
+  app_.AdoptWorkbook(book);
+
+  ui_.ExpectMsgBox("You can't change part of an array.", kVbOK);
+  EXPECT_FALSE(user_.TypeInto("D2", "1").done);
+  EXPECT_EQ(sheet.GetRange("D2").Value(), Variant(30.0));
+
+  user_.TypeInto("B1", "5");
+  EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(10.0));
+  user_.Undo();
+  app_.Engine().CalculateFull();
+  EXPECT_EQ(sheet.GetRange("B1").Formula(), Variant("=SUM(A1:A2*A1:A2)"));
+  EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(13.0));
+  EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(26.0));
+}
+
 TEST_F(MacroTest, UndoOfTypingTakesBackTheNumberFormatTheEntryImplied) {
   // A date, a percentage, a currency amount or scientific notation gives a General cell a
   // number format of its own; Undo puts the cell back whole, format included, also on a

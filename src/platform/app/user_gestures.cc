@@ -80,9 +80,12 @@ void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, Ge
   Worksheet& sheet = RequireSheet();
   Range cell = sheet.ActiveCell();
   const Area& area = cell.FirstArea();
-  // The host refuses to start editing a locked cell of a protected sheet.
-  if (sheet.ProtectContents() && sheet.AnyLocked(area)) {
-    app_.UserMessage(kProtectedCellMessage, kVbExclamation);
+  // The host refuses to start editing a locked cell of a protected sheet, and to enter
+  // anything in one cell of an array formula's (a data table's) larger block.
+  try {
+    sheet.CheckUserCanEdit(cell);
+  } catch (const HostError& refused) {
+    app_.UserMessage(refused.what(), kVbExclamation);
     result.done = false;
     return;
   }

@@ -840,10 +840,10 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     context->Begin(compute_precedents);
     node.state = NodeState::Evaluating;
     // A formula kept as another program wrote it cannot be calculated here: its cell
-    // keeps the value it was read with.
-    Variant value = cell->formula->IsOpaque()
-                        ? cell->value
-                        : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
+    // keeps the value it was read with, also none (a cell of an array formula's block).
+    const bool kept = cell->formula->IsOpaque();
+    Variant value =
+        kept ? cell->value : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
     ++evaluations_;
 
     if (context->cycle_target != kNone) {
@@ -871,7 +871,7 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
       }
       continue;
     }
-    if (value.IsEmpty()) value = 0.0;
+    if (value.IsEmpty() && !kept) value = 0.0;
     // Into the cell found above, without a second search: evaluating reads cells and
     // never adds, removes or moves one (the formula evaluated is still the cell's own).
     const_cast<Cell*>(cell)->value = std::move(value);

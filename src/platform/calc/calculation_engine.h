@@ -30,7 +30,9 @@
 // The SheetCalculate event: after each calculation pass the handler is called once for
 // every sheet on which at least one formula was evaluated, in the order they were first
 // calculated. Formula cells never read as Empty: a result that would be Empty is stored
-// as 0, and a formula showing "" reads as "".
+// as 0, and a formula showing "" reads as "". A formula kept as another program wrote it
+// (Formula::Opaque, an array formula, a data table) is never computed: its cell keeps the
+// value it was read with.
 //
 // Usage by the application:
 //   WorkbookRegistry open_books;                 // the Workbooks collection

@@ -4,6 +4,7 @@
 #include "platform/formula/formula.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,13 @@ Formula Formula::Opaque(std::string_view text) {
 }
 
 bool Formula::IsOpaque() const { return Root().kind == FormulaNodeKind::Opaque; }
+
+Formula Formula::InBlock(FormulaBlockPlace place) const {
+  if (!IsOpaque()) throw std::logic_error("Formula::InBlock: a formula the model reads");
+  Formula held(tree_->root);
+  held.tree_->block = std::make_unique<const FormulaBlockPlace>(std::move(place));
+  return held;
+}
 
 Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift) : Formula(std::move(root)) {
   row_shift_ = row_shift;

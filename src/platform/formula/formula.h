@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/formula/reference.h"
 #include "platform/values/host_error.h"
@@ -76,6 +78,33 @@ class FormulaSyntaxError : public HostError {
   std::string detail_;
 };
 
+// A block of cells whose values one formula gives together, as another program wrote it:
+// an array formula's results, or a data table's. The model calculates neither: every cell
+// of the block holds the formula as written (Formula::Opaque) with its place in the block
+// and its last value, and a save writes the block back as it was read.
+struct FormulaBlock {
+  enum class Kind : uint8_t { Array, DataTable };
+  Kind kind = Kind::Array;
+  int rows = 1;
+  int columns = 1;
+  // The formula's settings beside its kind and its cells, as the file wrote them (names
+  // and values: a data table's input cells and direction), written back unchanged.
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+
+// A cell's place in a FormulaBlock, counted from 0 at the block's top left.
+struct FormulaBlockPlace {
+  std::shared_ptr<const FormulaBlock> block;
+  int row = 0;
+  int column = 0;
+
+  bool IsFirst() const { return row == 0 && column == 0; }
+  // The block's cells, for the cell that stands at (at_row, at_column).
+  Area Cells(int at_row, int at_column) const {
+    return {at_row - row, at_column - column, at_row - row + block->rows - 1, at_column - column + block->columns - 1};
+  }
+};
+
 struct FormulaNode;    // the tree; declared in formula_ast.h for the evaluator
 struct ReferenceData;  // a reference node's data, in formula_ast.h
 
@@ -92,6 +121,11 @@ class Formula {
   // to #NAME?; the calculation engine leaves the value its cell was read with.
   static Formula Opaque(std::string_view text);
   bool IsOpaque() const;
+  // This opaque formula as held by one cell of a block (see FormulaBlock); the text is
+  // shared with this one.
+  Formula InBlock(FormulaBlockPlace place) const;
+  // Where the formula's cell lies in its block; null for a formula that fills no block.
+  const FormulaBlockPlace* Block() const { return tree_->block.get(); }
 
   // The text with its leading "=", as the host shows it in Formula / FormulaR1C1.
   std::string ToA1(const FormulaContext& where) const;
@@ -139,6 +173,7 @@ class Formula {
     explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}
     std::atomic<uint32_t> owners{1};
     std::shared_ptr<const FormulaNode> root;
+    std::unique_ptr<const FormulaBlockPlace> block;  // only for an opaque formula kept in a block
   };
   class TreeRef {
    public:

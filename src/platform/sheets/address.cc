@@ -1,5 +1,6 @@
 #include "platform/sheets/address.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "fmt/format.h"
@@ -234,6 +235,17 @@ std::string FormatArea(const Area& area, const SheetLimits& limits, const Addres
   std::string first = row(area.top) + column(area.left);
   if (area.Rows() == 1 && area.Columns() == 1) return first;
   return first + ":" + row(area.bottom) + column(area.right);
+}
+
+std::vector<Area> AreasOutside(const Area& from, const Area& inner) {
+  if (!from.Intersects(inner)) return {from};
+  std::vector<Area> parts;
+  if (from.top < inner.top) parts.push_back({from.top, from.left, inner.top - 1, from.right});
+  if (from.bottom > inner.bottom) parts.push_back({inner.bottom + 1, from.left, from.bottom, from.right});
+  const int top = std::max(from.top, inner.top), bottom = std::min(from.bottom, inner.bottom);
+  if (from.left < inner.left) parts.push_back({top, from.left, bottom, inner.left - 1});
+  if (from.right > inner.right) parts.push_back({top, inner.right + 1, bottom, from.right});
+  return parts;
 }
 
 }  // namespace platform

@@ -40,4 +40,8 @@ struct AddressOptions {
 // a single cell as "$A$1", as the host writes them.
 std::string FormatArea(const Area& area, const SheetLimits& limits, const AddressOptions& options = {});
 
+// The parts of `from` that lie outside `inner`: up to four areas, so that visiting them
+// visits only the cells they hold.
+std::vector<Area> AreasOutside(const Area& from, const Area& inner);
+
 }  // namespace platform

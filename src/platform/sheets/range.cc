@@ -856,11 +856,12 @@ void Range::Delete(Shift shift) const {
 void Range::Merge() const {
   Worksheet& s = Sheet();
   s.CheckFormattingAllowed(areas_, "MergeCells");
+  // Only the top-left cell keeps its contents, as in the host: the rest are emptied.
+  for (const Area& a : areas_) s.CheckWholeBlocks(AreasOutside(a, Area::Cell(a.top, a.left)));
   s.NotifyCellsChanging(areas_);
   for (const Area& a : areas_) {
     if (a.Count() < 2) continue;
     s.merged_.Merge(a);
-    // Only the top-left cell keeps its contents, as in the host.
     Area rest_right{a.top, a.left + 1, a.top, a.right};
     if (a.right > a.left)
       s.cells_.ForEachMutable(rest_right, [](int, int, Cell& c) {
@@ -991,7 +992,9 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
     int row = item.row + dr, column = item.column + dc;
     if (!contents || !item.cell.IsFilled()) continue;
     Cell& cell = dst.cells_.Obtain(row, column, dst.LineFormat(row, column));
-    if (type == PasteType::Values || !item.cell.formula) {
+    // A cell of a block pastes its value: the block's formula is kept only where it
+    // was read, as the model cannot calculate it anywhere.
+    if (type == PasteType::Values || !item.cell.formula || item.cell.formula->Block()) {
       cell.value = item.cell.value;
       cell.formula.reset();
     } else {

@@ -32,6 +32,32 @@ void ShiftLines(std::map<int, LineInfo>& lines, int first, int count, bool inser
   lines.swap(shifted);
 }
 
+// The host's error for a change that would leave part of a block: it keeps each whole.
+[[noreturn]] void ThrowPartOfBlock(const FormulaBlock& block) {
+  ThrowObjectModel(block.kind == FormulaBlock::Kind::Array ? "You can't change part of an array."
+                                                           : "Cannot change part of a data table.");
+}
+
+// Whether inserting or deleting lines (rows, or columns) moves or removes only part of
+// the cells of `block`: the lines from change.first on move, within the band of columns
+// (rows) from change.band_first to `band_last`, and deleted lines go.
+bool SplitsBlock(const ReferenceAdjustment& change, int band_last, const Area& block) {
+  using Kind = ReferenceAdjustment::Kind;
+  const bool rows = change.kind == Kind::InsertRows || change.kind == Kind::DeleteRows;
+  const int first = rows ? block.top : block.left, last = rows ? block.bottom : block.right;
+  const int band_top = rows ? block.left : block.top, band_bottom = rows ? block.right : block.bottom;
+  if (band_bottom < change.band_first || band_top > band_last || last < change.first) return false;  // stays
+  // Across the band's edge, the part inside it moves and the rest stays.
+  if (band_top < change.band_first || band_bottom > band_last) return true;
+  // Inserted lines push the block down (right) whole, unless part of it would go past
+  // the sheet's end.
+  if (change.kind == Kind::InsertRows || change.kind == Kind::InsertColumns)
+    return first < change.first || last + change.count > (rows ? change.limits.max_rows : change.limits.max_columns);
+  const int deleted_last = change.first + change.count - 1;
+  const bool moves_whole = first > deleted_last, removed_whole = first >= change.first && last <= deleted_last;
+  return !moves_whole && !removed_whole;
+}
+
 }  // namespace
 
 Worksheet::Worksheet(Workbook* book, std::string name, std::string code_name)
@@ -275,6 +301,7 @@ void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula
   Cell& cell = cells_.Obtain(row, column, LineFormat(row, column));
   cell.formula = formula;
   cell.value = value;
+  holds_blocks_ = holds_blocks_ || formula.Block() != nullptr;
 }
 
 uint32_t Worksheet::LineFormat(int row, int column) const {
@@ -458,6 +485,7 @@ void Worksheet::ShiftCells(ReferenceAdjustment change) {
     ThrowObjectModel("Application-defined or object-defined error");
 
   CheckStructureAllowed(rows, insert);
+  CheckBlocksMoveWhole(change, band_last);
   // Deleting under Allow...Deleting still needs every deleted cell unlocked, as the host asks.
   if (protected_ && !protection_.user_interface_only && !insert) {
     Area gone = rows ? Area{change.first, change.band_first, change.first + change.count - 1, band_last}
@@ -645,10 +673,36 @@ const std::string& Worksheet::ProtectionPassword() const {
 
 void Worksheet::CheckCanEdit(const std::vector<Area>& areas, WriteOrigin origin) const {
   CheckAlive();
-  if (!protected_) return;
-  if (origin == WriteOrigin::Code && protection_.user_interface_only) return;
-  for (const Area& a : areas)
-    if (AnyLocked(a)) ThrowObjectModel(kProtectedCellMessage);
+  if (protected_ && (origin == WriteOrigin::User || !protection_.user_interface_only))
+    for (const Area& a : areas)
+      if (AnyLocked(a)) ThrowObjectModel(kProtectedCellMessage);
+  CheckWholeBlocks(areas);
+}
+
+void Worksheet::CheckWholeBlocks(const std::vector<Area>& areas) const {
+  if (!holds_blocks_) return;
+  for (const Area& area : areas)
+    cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
+      const FormulaBlockPlace* place = cell.formula ? cell.formula->Block() : nullptr;
+      if (place == nullptr) return;
+      std::vector<Area> outside{place->Cells(row, column)};
+      for (const Area& changed : areas) {
+        std::vector<Area> rest;
+        for (const Area& part : outside)
+          for (const Area& left : AreasOutside(part, changed)) rest.push_back(left);
+        outside = std::move(rest);
+      }
+      if (!outside.empty()) ThrowPartOfBlock(*place->block);
+    });
+}
+
+void Worksheet::CheckBlocksMoveWhole(const ReferenceAdjustment& change, int band_last) const {
+  if (!holds_blocks_) return;
+  cells_.ForEachCell([&](int row, int column, const Cell& cell) {
+    const FormulaBlockPlace* place = cell.formula ? cell.formula->Block() : nullptr;
+    if (place != nullptr && place->IsFirst() && SplitsBlock(change, band_last, place->Cells(row, column)))
+      ThrowPartOfBlock(*place->block);
+  });
 }
 
 void Worksheet::CheckFormattingAllowed(const std::vector<Area>& areas, const char* property) const {
@@ -1020,6 +1074,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->display_page_breaks_ = display_page_breaks_;
   copy->zoom_ = zoom_;
   copy->cells_ = cells_;
+  copy->holds_blocks_ = holds_blocks_;
   copy->rows_ = rows_;
   copy->columns_ = columns_;
   copy->merged_ = merged_;

@@ -112,8 +112,9 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void AdoptCells(CellStore&& cells);
   // Stores a formula's computed value without notifying anyone or touching Saved.
   void SetCachedValue(int row, int column, const Variant& value);
-  // For reading a file: puts a formula the model cannot read (Formula::Opaque) in an
-  // empty cell, with the value the file gives it; nobody is told, as for AdoptCells.
+  // For reading a file: puts a formula the model cannot read (Formula::Opaque), or one
+  // cell of a block it keeps (FormulaBlock), in an empty cell, with the value the file
+  // gives it; nobody is told, as for AdoptCells.
   void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
   // The format a cell shows (its own, else its row's, else its column's, else default).
   const CellFormat& FormatAt(int row, int column) const;
@@ -150,7 +151,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // The options the sheet is protected with (defaults when unprotected).
   const ProtectionOptions& Protection() const;
   const std::string& ProtectionPassword() const;  // for persistence
-  // Throws the host's protected-cell error when `origin` may not change the cells.
+  // Throws the host's protected-cell error when `origin` may not change the cells, and
+  // the host's error for changing part of an array formula's or a data table's block
+  // (FormulaBlock) when the areas hold only part of one: a block is emptied or
+  // overwritten whole.
   void CheckCanEdit(const std::vector<Area>& areas, WriteOrigin origin) const;
   void CheckUserCanEdit(const Range& range) const { CheckCanEdit(range.AreaList(), WriteOrigin::User); }
   // True when any cell of `area` is locked (cells, row, column or default formats).
@@ -223,6 +227,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void CheckFormattingAllowed(const std::vector<Area>& areas, const char* property) const;
   // Structural helpers shared by entire-row/column and shifted range changes.
   void ShiftCells(ReferenceAdjustment change);
+  // The host's errors for changing part of a block: when `areas` hold part of one, and
+  // when `change` (its band ending at `band_last`) would move or remove part of one.
+  void CheckWholeBlocks(const std::vector<Area>& areas) const;
+  void CheckBlocksMoveWhole(const ReferenceAdjustment& change, int band_last) const;
   // Applies `change` to this sheet's own stored references (validation, hyperlinks,
   // merged areas, AutoFilter, selection).
   void AdjustOwnReferences(const ReferenceAdjustment& change);
@@ -243,6 +251,8 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   bool display_page_breaks_ = false;
   int zoom_ = 100;
   CellStore cells_;
+  // A cell of a block was ever put here: only then do changes look for blocks.
+  bool holds_blocks_ = false;
   FormulaMentions mentions_;  // which formula cells name which sheets
   std::map<int, LineInfo> rows_;
   std::map<int, LineInfo> columns_;

@@ -10,8 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/calc/calculation_engine.h"
-#include "platform/calc/workbook_registry.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
@@ -338,12 +336,7 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
                                                            "calculated"))
           << label;
       // A full calculation leaves it the value it was read with.
-      WorkbookRegistry registry;
-      registry.Add(loaded.book);
-      CalculationEngine engine(registry);
-      engine.Attach(*loaded.book);
-      engine.CalculateFull();
-      engine.Detach(*loaded.book);
+      xlsx_test::CalculateFull(loaded.book);
       EXPECT_EQ(a1.Value(), Variant(42.0)) << label;
       const std::string saved = folder / "saved.xlsx";
       SaveWorkbook(*loaded.book, saved);

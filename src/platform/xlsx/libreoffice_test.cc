@@ -16,8 +16,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/calc/calculation_engine.h"
-#include "platform/calc/workbook_registry.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
@@ -124,22 +122,30 @@ class LibreOfficeTest : public ::testing::Test {
     calc_book_->WorkbookNames().Item("totalData")->SetRefersTo("=SUM('My Data'!$A$1:$A$3)");
     int row = 1;
     for (const FormulaCase& c : kFormulas) formulas->Cells(row++, 1).SetFormula(Variant(c.formula));
-    WorkbookRegistry registry;
-    registry.Add(calc_book_);
-    CalculationEngine engine(registry);
-    engine.Attach(*calc_book_);
-    engine.CalculateFull();
-    engine.Detach(*calc_book_);
+    xlsx_test::CalculateFull(calc_book_);
     SaveOptions recalc;
     recalc.full_calc_on_load = true;  // LibreOffice computes, rather than showing our values
     WriteWorkbookFile(*calc_book_, dir + "/calc.xlsx", recalc);
+
+    // An array formula another program wrote, which the model keeps: A3 holds
+    // {=SUM(A1:A2*A1:A2)} with A1 = 2 and A2 = 3, opened and saved by the model.
+    auto array_book = Workbook::Create("array.xlsx", SheetLimits::Modern(), 1);
+    array_book->GetWorksheet(1)->Cells(1, 1).SetConstant(2.0);
+    array_book->GetWorksheet(1)->Cells(2, 1).SetConstant(3.0);
+    WriteWorkbookFile(*array_book, dir + "/written.xlsx");
+    xlsx_test::Parts parts = xlsx_test::ReadParts(dir + "/written.xlsx");
+    std::string& array_sheet = parts["xl/worksheets/sheet1.xml"];
+    array_sheet.replace(array_sheet.find("</sheetData>"), 0,
+                        "<row r=\"3\"><c r=\"A3\"><f t=\"array\" ref=\"A3\">SUM(A1:A2*A1:A2)</f><v>13</v></c></row>");
+    xlsx_test::WriteParts(parts, dir + "/written.xlsx");
+    WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/array.xlsx", recalc);
 
     WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
     auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
     for (int sheet = 1; sheet <= 12; ++sheet) twelve->GetWorksheet(sheet)->Cells(1, 1).SetValue(double(sheet));
     WriteWorkbookFile(*twelve, dir + "/twelve.xlsx");
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx") ||
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
@@ -170,6 +176,11 @@ TEST_F(LibreOfficeTest, ComputesEveryFormulaToOurValue) {
     EXPECT_EQ(shown[row - 1], CsvText(ours)) << c.formula;
     ++row;
   }
+}
+
+// Saved as an array formula, it computes as one elsewhere: 2*2 + 3*3 = 13.
+TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
+  EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/array.csv")), (std::vector<std::string>{"2", "3", "13"}));
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -1,6 +1,7 @@
 // Decoding a sheet's cells (see sheet_cell_decoder.h).
 #include "platform/xlsx/sheet_cell_decoder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 
@@ -202,6 +203,60 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
       .substr(1);
 }
 
+namespace {
+
+// What the host shows as a data table's formula: TABLE(row input cell, column input
+// cell), where a table of one input has only the one its direction takes.
+std::string DataTableText(pugi::xml_node f) {
+  const std::string first = AttributeText(f, "r1");
+  if (AttributeBool(f, "dt2D", false)) return "TABLE(" + first + "," + AttributeText(f, "r2") + ")";
+  return AttributeBool(f, "dtr", false) ? "TABLE(" + first + ",)" : "TABLE(," + first + ")";
+}
+
+}  // namespace
+
+bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value) {
+  std::erase_if(pending_, [&](const Pending& block) { return block.area.bottom < row; });
+  Variant kept = value;
+  if (kept.IsString() && !IsValidUtf8(kept.String())) kept = Variant(ValidUtf8(kept.String()));
+  for (const Pending& block : pending_) {
+    // A cell with a formula of its own keeps it, as the file holds it.
+    if (f || !block.area.Contains(row, column)) continue;
+    sheet.RestoreOpaqueFormula(
+        row, column, block.first.InBlock({block.first.Block()->block, row - block.area.top, column - block.area.left}),
+        kept);
+    return true;
+  }
+  const std::string_view type = Attribute(f, "t").value();
+  if (type != "array" && type != "dataTable") return false;
+  auto block = std::make_shared<FormulaBlock>();
+  block->kind = type == "array" ? FormulaBlock::Kind::Array : FormulaBlock::Kind::DataTable;
+  const pugi::xml_attribute ref = Attribute(f, "ref");
+  const std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
+  if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
+      area->right > limits_.max_columns)
+    throw CorruptFile(fmt::format("sheet '{}' {} holds {} over '{}', which is no area of the sheet beginning there",
+                                  sheet_name_, CellName(row, column),
+                                  block->kind == FormulaBlock::Kind::Array ? "an array formula" : "a data table",
+                                  QuotedExcerpt(ref.value())));
+  block->rows = area->Rows();
+  block->columns = area->Columns();
+  for (pugi::xml_attribute a : f.attributes()) {
+    const std::string_view name = LocalName(a.name());
+    const bool taken = std::any_of(block->settings.begin(), block->settings.end(),
+                                   [&](const auto& setting) { return setting.first == name; });
+    if (name != "t" && name != "ref" && !taken && !std::string_view(a.name()).starts_with("xmlns"))
+      block->settings.emplace_back(std::string(name), UnescapeOoxml(a.value()));
+  }
+  const bool array = block->kind == FormulaBlock::Kind::Array;
+  arrays_ = arrays_ || array;
+  data_tables_ = data_tables_ || !array;
+  const Formula first = Formula::Opaque(array ? ElementText(f) : DataTableText(f)).InBlock({block});
+  sheet.RestoreOpaqueFormula(row, column, first, kept);
+  if (area->Count() > 1) pending_.push_back({*area, first});
+  return true;
+}
+
 bool SheetCellDecoder::Start(pugi::xml_node root) const {
   if (book_.default_is_text) return false;
   for (pugi::xml_node col : Child(root, "cols").children()) {
@@ -283,6 +338,8 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
       ++column;
     }
     if (column <= last_column || column > limits.max_columns) return false;
+    // Blocks of array formulas and data tables are read through the object model.
+    if (parts.f_type == std::string_view("array") || parts.f_type == std::string_view("dataTable")) return false;
     last_column = column;
     const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
     bool rich_text = parts.rich_inline;

@@ -1,9 +1,10 @@
 // Decoding a sheet's cells: a cell's value as the file stores it (CellValue), the text
-// of a formula the file shares among cells, and SheetCellDecoder, which decodes the rows
-// of a <sheetData> (whole, or run by run as the row scanner cuts them) into a cell store
-// without the book, so that sheets can be decoded on several threads at once. What is
-// decoded is what writing each cell through the object model would leave; a sheet where
-// the two ways might differ is declined and read through the object model instead.
+// of a formula the file shares among cells, the blocks of array formulas and data tables
+// (SheetBlocks), and SheetCellDecoder, which decodes the rows of a <sheetData> (whole, or
+// run by run as the row scanner cuts them) into a cell store without the book, so that
+// sheets can be decoded on several threads at once. What is decoded is what writing each
+// cell through the object model would leave; a sheet where the two ways might differ is
+// declined and read through the object model instead.
 //
 // Internal to the reader. A decoder decodes one sheet on one thread; the CellReadContext
 // it reads against is shared by all and never changes while sheets are read.
@@ -23,6 +24,7 @@
 #include "platform/formula/formula.h"
 #include "platform/formula/reference.h"
 #include "platform/sheets/cell_store.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/values/variant.h"
 #include "platform/xlsx/sheet_row_text.h"
 #include "platform/xlsx/unkept_content.h"
@@ -83,6 +85,40 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, pu
 std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, int si, std::string text, int row,
                               int column, const FormulaContext& where, const SheetLimits& limits,
                               const std::string& sheet_name);
+
+// The blocks of array formulas and data tables of one sheet, as the object model reads its
+// cells (the direct decoding declines a sheet that holds any). The model calculates
+// neither (FormulaBlock): a block's first cell carries the formula (<f t="array"
+// ref="B1:C3">, or <f t="dataTable" ref=... r1=...> with no text), its other cells,
+// which follow it in the file, only their last values; each cell is put in its place in
+// the block with its value, so that a save writes the block back as it came. A cell of
+// the block that the file leaves out stays empty, and one with a formula of its own keeps
+// it, as the file holds them.
+class SheetBlocks {
+ public:
+  SheetBlocks(const std::string& sheet_name, const SheetLimits& limits) : sheet_name_(sheet_name), limits_(limits) {}
+
+  // Puts the cell at (row, column), whose <f> is `f` (none when it has none), with its
+  // value in `sheet` when it begins a block or lies in one begun before it; false for
+  // any other cell. A block that does not begin at the cell holding its formula, or
+  // reaches past the sheet, is damage.
+  bool Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value);
+
+  // Whether blocks of each kind were read, for the notice at open.
+  bool ReadArrays() const { return arrays_; }
+  bool ReadDataTables() const { return data_tables_; }
+
+ private:
+  struct Pending {
+    Area area;
+    Formula first;  // the formula of the block's first cell
+  };
+  const std::string& sheet_name_;
+  const SheetLimits& limits_;
+  std::vector<Pending> pending_;  // blocks of several cells whose last row is not yet read
+  bool arrays_ = false;
+  bool data_tables_ = false;
+};
 
 // One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind
 // decoded directly (SheetCellDecoder), its cells in a store of their own and its rows'

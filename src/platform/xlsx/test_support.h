@@ -1,5 +1,5 @@
 // Test helpers of the xlsx tests: a temporary folder, a package's parts read and written
-// as texts (so a test can damage one part), a workbook that uses every feature the file
+// as texts (so a test can damage one part), a full calculation, a workbook that uses every feature the file
 // format carries, and LibreOffice run headless on saved books.
 #pragma once
 
@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
 #include "platform/xlsx/package.h"
 
@@ -72,6 +74,16 @@ inline bool RunSoffice(const std::string& folder, const std::string& args) {
       ">> '{0}/soffice.log' 2>&1",
       folder, args);
   return std::system(command.c_str()) == 0;
+}
+
+// Every formula of `book` calculated again, by an engine of its own.
+inline void CalculateFull(const std::shared_ptr<Workbook>& book) {
+  WorkbookRegistry registry;
+  registry.Add(book);
+  CalculationEngine engine(registry);
+  engine.Attach(*book);
+  engine.CalculateFull();
+  engine.Detach(*book);
 }
 
 // A book of four sheets ("Cash", "My Bank", "Lists" hidden, "Tech" very hidden) with

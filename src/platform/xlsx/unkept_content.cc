@@ -526,12 +526,16 @@ std::string UnkeptNotice::Place(const Where& where, bool book_only) {
 }
 
 std::optional<std::string> UnkeptNotice::Text() const {
-  std::vector<std::string> names;
+  std::vector<std::string> names, kept;
   bool plural = false;
   for (size_t i = 0; i < kinds_.size(); ++i) {
     const Where& where = kinds_[i];
     if (where.count == 0) continue;
     const UnkeptKindName& kind = kUnkeptKinds[i];
+    if (kind.kept) {
+      kept.push_back(std::string(kind.name) + Place(where, kind.book_only));
+      continue;
+    }
     std::string name(kind.name);
     if (!kind.one.empty())
       name = where.count == 1 ? std::string(kind.one) : fmt::format("{} {}", where.count, kind.name);
@@ -539,11 +543,16 @@ std::optional<std::string> UnkeptNotice::Text() const {
     plural = plural || (kind.one.empty() ? kind.plural : where.count > 1);
   }
   for (const auto& [name, where] : own_names_) names.push_back(name + Place(where, false));
-  if (names.empty()) return std::nullopt;
-  std::string list = names.front();
-  for (size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + names[i];
-  return fmt::format("the book holds {}, which the model does not keep; saving the book leaves {} out", list,
-                     names.size() == 1 && !plural ? "it" : "them");
+  const auto listed = [](const std::vector<std::string>& items) {
+    std::string list = items.front();
+    for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+  };
+  const std::string kept_text =
+      kept.empty() ? "" : listed(kept) + ", which the model keeps with their last values and does not recalculate";
+  if (names.empty()) return kept.empty() ? std::nullopt : std::optional("the book holds " + kept_text);
+  return fmt::format("the book holds {}, which the model does not keep; saving the book leaves {} out{}", listed(names),
+                     names.size() == 1 && !plural ? "it" : "them", kept.empty() ? "" : "; it also holds " + kept_text);
 }
 
 UnkeptHolding UnkeptBookContent(const Package& package, const Relationships& root_rels,

@@ -11,7 +11,10 @@
 // (sheets 'A', 'B'), headers and footers (12 sheets) and extensions (the workbook), which
 // the model does not keep; saving the book leaves them out". Kinds come in the fixed order
 // of kUnkeptKinds, those named by their own name last, so that the notice does not depend
-// on the order the book's writer chose.
+// on the order the book's writer chose. Array formulas and data tables, which a save
+// keeps but the model does not calculate, are named after them: "...; it also holds array
+// formulas (sheet 'A'), which the model keeps with their last values and does not
+// recalculate".
 //
 // What carries nothing a user could miss stays silent: what the model keeps or makes
 // again on save (the sheet's extent, the list of last sorted keys), settings at the
@@ -42,13 +45,16 @@ namespace platform::xlsx::internal {
 
 // A kind of content as the notice names it: `name` ("page setup"; for a kind counted, its
 // plural: "tables"), `one` for one of a counted kind ("a table"; empty for a kind not
-// counted), whether `name` speaks of several ("leaves them out"), and whether only the
-// workbook can hold it, so that the notice need not say where it is.
+// counted), whether `name` speaks of several ("leaves them out"), whether only the
+// workbook can hold it, so that the notice need not say where it is, and whether a save
+// keeps it after all, the model only not calculating it (array formulas): such kinds are
+// named apart, as kept.
 struct UnkeptKindName {
   std::string_view name;
   std::string_view one;
   bool plural;
   bool book_only;
+  bool kept = false;
 };
 
 // The kinds, in the order the notice names them. A kind is added by one row, where it is
@@ -108,6 +114,8 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"quote prefixes", "", true, false},
     {"sparklines", "", true, false},
     {"extensions", "", true, false},
+    {"array formulas", "", true, false, true},
+    {"data tables", "", true, false, true},
 };
 inline constexpr size_t kUnkeptKindCount = std::size(kUnkeptKinds);
 

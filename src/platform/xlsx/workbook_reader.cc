@@ -655,6 +655,7 @@ class BookReader {
         for (long c = 1; c <= values.Columns(); ++c) values(r, c) = std::move(block.cells[next++]);
       sheet.RangeOf(block.area).SetConstant(Variant(std::move(values)));
     });
+    SheetBlocks blocks(entry.name, limits);
     int row_number = 0;
     bool rows_outlined = false, rich_text = false;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
@@ -686,6 +687,10 @@ class BookReader {
         Variant value = CellValue(cell_context_, Child(c, "v"), Child(c, "is"), static_cast<bool>(Child(c, "f")), type,
                                   xf, row_number, column, entry.name, result_.warnings, rich_text);
         formats_used.Use(xf);
+        if (blocks.Read(sheet, Child(c, "f"), row_number, column, value)) {
+          formats.push_back({row_number, column, xf, true});
+          return;
+        }
         bool has_value = ReadFormula(sheet, c, row_number, column, value, shared) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
         formats.push_back({row_number, column, xf, has_value});
@@ -721,6 +726,8 @@ class BookReader {
     if (LocalName(root.name()) == "worksheet") {
       if (rows_outlined) unkept.Add(UnkeptKind("row outline levels"));
       if (rich_text) unkept.Add(UnkeptKind("rich text"));
+      if (blocks.ReadArrays()) unkept.Add(UnkeptKind("array formulas"));
+      if (blocks.ReadDataTables()) unkept.Add(UnkeptKind("data tables"));
       unkept.Add(UnkeptSheetContent(package_, entry.part, root));
       formats_used.AddHeld(unkept_formats_, unkept);
       unkept_.AddSheet(entry.name, unkept);

@@ -557,9 +557,15 @@ class SheetWriter {
         out += type;
         out += '"';
       }
-      out += "><f>";
-      AppendFormula(out, row, column, *cell.formula);
-      out += "</f>";
+      out += '>';
+      const FormulaBlockPlace* block = cell.formula->Block();
+      if (block == nullptr) {
+        out += "<f>";
+        AppendFormula(out, row, column, *cell.formula);
+        out += "</f>";
+      } else if (block->IsFirst()) {
+        AppendBlockFormula(out, row, column, *block, *cell.formula);
+      }  // the block's other cells hold only their values, as the file holds them
       if (value.IsString()) {
         out += "<v>";
         AppendEscaped(out, value.String());
@@ -595,6 +601,23 @@ class SheetWriter {
     formula_context_.column = column;
     const std::string text = formula.ToA1(formula_context_);
     AppendEscaped(out, std::string_view(text).substr(text.empty() || text[0] != '=' ? 0 : 1));
+  }
+
+  // The formula of a block's first cell: the block's kind and cells, its settings as
+  // they were read, and an array formula's text (a data table's formula has none).
+  void AppendBlockFormula(std::string& out, int row, int column, const FormulaBlockPlace& place,
+                          const Formula& formula) {
+    const bool array = place.block->kind == FormulaBlock::Kind::Array;
+    out += array ? "<f t=\"array\"" : "<f t=\"dataTable\"";
+    out += Attr("ref", AreaName(place.Cells(row, column)));
+    for (const auto& [name, setting] : place.block->settings) out += Attr(name.c_str(), setting);
+    if (!array) {
+      out += "/>";
+      return;
+    }
+    out += '>';
+    AppendFormula(out, row, column, formula);
+    out += "</f>";
   }
 
   static void AppendScalar(std::string& out, const Variant& value) {

@@ -1,5 +1,6 @@
 #include "testing/breakdown_edits.h"
 
+#include <algorithm>
 #include <regex>
 
 #include <fmt/format.h>
@@ -60,6 +61,13 @@ std::set<std::pair<std::string, long>> NamedRows(const std::vector<std::string>&
     }
   }
   return named;
+}
+
+// Whether the user declined a sheet's changes: answered No to the question that shows them.
+bool DeclinedASheet(const std::vector<std::string>& shown) {
+  return std::any_of(shown.begin(), shown.end(), [](const std::string& s) {
+    return s.starts_with("MsgBox \"The selected transaction") && s.ends_with("-> vbNo");
+  });
 }
 
 // Whether every message of the run belongs to one that wrote every sheet it asked about.
@@ -148,6 +156,14 @@ void BreakdownEdits::Prepare(platform::Workbook& breakdown) {
 
 void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::string>& shown,
                            std::vector<std::string>& failures) {
+  // Edits shown to the user and declined are the user's choice: the Breakdown is then
+  // marked saved (or saved as a file of its own), so nothing asks about them again unless
+  // the user edits it once more, and they are no longer followed.
+  if (DeclinedASheet(shown)) {
+    edits_.clear();
+    seen_.clear();
+    return;
+  }
   if (seen_.empty() || !EverySheetWritten(shown)) return;
   // The Save Back bound the book it wrote into and left it bound: its accounts read now are
   // the ones the run wrote through.

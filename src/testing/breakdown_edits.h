@@ -32,8 +32,9 @@ class BreakdownEdits {
   // After it, with the messages the user was shown (RandomUser::Shown()): a failure for
   // each edit neither in `book` nor named. An edit is looked for in its transaction's row
   // on the data sheet its account has now, as Save Back writes it. Edits found in the book
-  // are no longer followed. A run that was answered No or Cancel, or that failed, checks
-  // nothing.
+  // are no longer followed. A run in which the user answered No to a sheet's question
+  // ends the following of every edit: the user declined them. A run answered Cancel, or
+  // that failed, checks nothing.
   void Check(platform::Workbook& book, const std::vector<std::string>& shown, std::vector<std::string>& failures);
   // The Breakdown workbook the edits were made in ("" when none are followed).
   const std::string& Workbook() const { return workbook_; }

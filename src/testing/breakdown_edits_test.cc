@@ -170,6 +170,37 @@ TEST_P(BreakdownEditsTest, ASavedBackEditIsLookedForOnItsAccountsSheetAndAMissin
   }
 }
 
+using DeclinedEditsTest = BreakdownEditsTest;
+
+// Save Back answered No marks the Breakdown saved: closing it then asks nothing and writes
+// nothing, as the user chose. The declined edit is no longer followed, so the close is no
+// failure.
+TEST_F(DeclinedEditsTest, AnEditTheUserDeclinedIsNoLongerFollowed) {
+  const long lRow = Row("Visa");
+  BreakdownEdits edits;
+  const auto before = BreakdownEdits::Take(*wkb_);
+  ws_->Cells(lRow, p_.lCommentsColumn).SetValue(Variant("typed"));
+  edits.Track(before, *wkb_);
+
+  edits.Prepare(*wkb_);
+  const std::string sQuestion =
+      "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() + "'?";
+  Ui().ExpectMsgBox(sQuestion, platform::kVbNo);
+  bool bCancel = false;
+  EP_BDSaveBreakdown(wkb_, 2, bCancel);
+  Ui().Finish();
+  EXPECT_TRUE(wkb_->Saved());
+  std::vector<std::string> failures;
+  edits.Check(*book_, {fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(platform::kVbNo))},
+              failures);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+
+  // The close of the Breakdown marked saved: no question, nothing written.
+  edits.Prepare(*wkb_);
+  edits.Check(*book_, {}, failures);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BreakdownEditsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {
                            std::string s;

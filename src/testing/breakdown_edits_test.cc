@@ -129,6 +129,19 @@ class BreakdownEditsTest : public SubsystemTest, public ::testing::WithParamInte
     ProtectSheetByType(ws, shtAccountData);
   }
 
+  // Runs the Save Back command on the Breakdown with one changed row, answering its
+  // question; returns the user's transcript as the property test's random user keeps it.
+  std::vector<std::string> SaveBackAnswering(int lAnswer) {
+    const std::string sQuestion =
+        "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() +
+        "'?";
+    Ui().ExpectMsgBox(sQuestion, lAnswer);
+    bool bCancel = false;
+    EP_BDSaveBreakdown(wkb_, 2, bCancel);
+    Ui().Finish();
+    return {fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(lAnswer))};
+  }
+
   std::shared_ptr<platform::Workbook> book_, wkb_;
   std::shared_ptr<platform::Worksheet> ws_;
   TBDSheetParams p_;
@@ -148,18 +161,10 @@ TEST_P(BreakdownEditsTest, ASavedBackEditIsLookedForOnItsAccountsSheetAndAMissin
   }
 
   edits.Prepare(*wkb_);
-  const std::string sQuestion =
-      "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() + "'?";
-  Ui().ExpectMsgBox(sQuestion, platform::kVbYes);
-  bool bCancel = false;
-  EP_BDSaveBreakdown(wkb_, 2, bCancel);
-  Ui().Finish();
+  const std::vector<std::string> shown = SaveBackAnswering(platform::kVbYes);
   if (c.after == kIDCleared) SetVisaCell(sID, &TASSheetParams::lColID, Variant());
   if (c.after == kOverwritten) SetVisaCell(sID, &TASSheetParams::lColComments, Variant("typed over"));
 
-  // The user's transcript as the property test's random user keeps it.
-  const std::vector<std::string> shown = {
-      fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(platform::kVbYes))};
   std::vector<std::string> failures;
   edits.Check(*book_, shown, failures);
   if (*c.failure == '\0') {
@@ -183,16 +188,10 @@ TEST_F(DeclinedEditsTest, AnEditTheUserDeclinedIsNoLongerFollowed) {
   edits.Track(before, *wkb_);
 
   edits.Prepare(*wkb_);
-  const std::string sQuestion =
-      "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() + "'?";
-  Ui().ExpectMsgBox(sQuestion, platform::kVbNo);
-  bool bCancel = false;
-  EP_BDSaveBreakdown(wkb_, 2, bCancel);
-  Ui().Finish();
+  const std::vector<std::string> shown = SaveBackAnswering(platform::kVbNo);
   EXPECT_TRUE(wkb_->Saved());
   std::vector<std::string> failures;
-  edits.Check(*book_, {fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(platform::kVbNo))},
-              failures);
+  edits.Check(*book_, shown, failures);
   EXPECT_EQ(failures, std::vector<std::string>{});
 
   // The close of the Breakdown marked saved: no question, nothing written.

@@ -63,18 +63,46 @@ std::set<std::pair<std::string, long>> NamedRows(const std::vector<std::string>&
   return named;
 }
 
-// Whether the user declined a sheet's changes: answered No to the question that shows them.
-bool DeclinedASheet(const std::vector<std::string>& shown) {
-  return std::any_of(shown.begin(), shown.end(), [](const std::string& s) {
-    return s.starts_with("MsgBox \"The selected transaction") && s.ends_with("-> vbNo");
-  });
+bool IsSaveBackQuestion(const std::string& s) { return s.starts_with("MsgBox \"The selected transaction"); }
+
+// The answers to the Save Back's questions, true for No, in stretches of one run each. A
+// run asks at most once for each Breakdown sheet, in the order of the sheets, and the
+// question does not name its sheet. Between two questions of a run only warnings that name
+// rows not saved back are shown: any other line may start another run (the host asks to
+// save the Breakdown it is closing, and its save runs the Save Back again), so it starts a
+// new stretch. A stretch cut short is still in the order of the sheets.
+std::vector<std::vector<bool>> DeclinedInRuns(const std::vector<std::string>& shown) {
+  std::vector<std::vector<bool>> runs(1);
+  for (const auto& s : shown) {
+    if (IsSaveBackQuestion(s)) {
+      runs.back().push_back(s.ends_with("-> vbNo"));
+    } else if (s.find("not saved back.") == std::string::npos && !runs.back().empty()) {
+      runs.emplace_back();
+    }
+  }
+  return runs;
 }
 
-// Whether every message of the run belongs to one that wrote every sheet it asked about.
-bool EverySheetWritten(const std::vector<std::string>& shown) {
+// Whether the question of the sheet at `index` (from 0) of `count` Breakdown sheets may
+// have been answered No. In a stretch, at most `index` questions come before its own (one
+// for each sheet before it) and at most count - index - 1 after it; when every question
+// left between those bounds was answered Yes, so was its own, if it asked one.
+bool MaybeDeclined(const std::vector<std::vector<bool>>& runs, size_t index, size_t count) {
+  for (const auto& run : runs) {
+    const size_t after = count - index - 1;
+    const size_t first = run.size() > after ? run.size() - after - 1 : 0;
+    for (size_t p = first; p < run.size() && p <= index; ++p)
+      if (run[p]) return true;
+  }
+  return false;
+}
+
+// Whether every message of the run belongs to one that went through every sheet it asked
+// about: each question answered Yes or No.
+bool EverySheetAnswered(const std::vector<std::string>& shown) {
   for (const auto& s : shown) {
     if (s.rfind("MsgBox \"", 0) != 0) continue;
-    const bool ok = (s.starts_with("MsgBox \"The selected transaction") && s.ends_with("-> vbYes")) ||
+    const bool ok = (IsSaveBackQuestion(s) && (s.ends_with("-> vbYes") || s.ends_with("-> vbNo"))) ||
                     s.find("not saved back.\"") != std::string::npos ||
                     s.find("No modified transactions found.") != std::string::npos ||
                     s.find("Want to save your changes") != std::string::npos;
@@ -137,7 +165,10 @@ void BreakdownEdits::Track(const Tables& before, platform::Workbook& breakdown) 
 
 void BreakdownEdits::Prepare(platform::Workbook& breakdown) {
   seen_.clear();
+  sheets_.clear();
   if (workbook_ != breakdown.Name()) return;
+  for (const auto& ws : breakdown.Worksheets())
+    if (IsBreakdownSheet(*ws)) sheets_.push_back(ws->Name());
   for (const Cell& cell : edits_) {
     if (unlinked_.count({cell.sheet, cell.row})) continue;
     const auto ws = breakdown.FindWorksheet(cell.sheet);
@@ -158,13 +189,15 @@ void BreakdownEdits::Check(platform::Workbook& book, const std::vector<std::stri
                            std::vector<std::string>& failures) {
   // Edits shown to the user and declined are the user's choice: the Breakdown is then
   // marked saved (or saved as a file of its own), so nothing asks about them again unless
-  // the user edits it once more, and they are no longer followed.
-  if (DeclinedASheet(shown)) {
-    edits_.clear();
-    seen_.clear();
-    return;
-  }
-  if (seen_.empty() || !EverySheetWritten(shown)) return;
+  // the user edits it once more, and they are no longer followed. The edits of the other
+  // sheets are still checked.
+  const auto runs = DeclinedInRuns(shown);
+  std::set<std::string> declined;
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (MaybeDeclined(runs, i, sheets_.size())) declined.insert(sheets_[i]);
+  std::erase_if(edits_, [&](const Cell& cell) { return declined.count(cell.sheet) != 0; });
+  std::erase_if(seen_, [&](const Seen& s) { return declined.count(s.cell.sheet) != 0; });
+  if (seen_.empty() || !EverySheetAnswered(shown)) return;
   // The Save Back bound the book it wrote into and left it bound: its accounts read now are
   // the ones the run wrote through.
   CollectionPtr<CAccount> accounts;
@@ -275,6 +308,7 @@ void BreakdownEdits::Clear() {
   edits_.clear();
   unlinked_.clear();
   seen_.clear();
+  sheets_.clear();
 }
 
 }  // namespace velmora

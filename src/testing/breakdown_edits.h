@@ -32,9 +32,11 @@ class BreakdownEdits {
   // After it, with the messages the user was shown (RandomUser::Shown()): a failure for
   // each edit neither in `book` nor named. An edit is looked for in its transaction's row
   // on the data sheet its account has now, as Save Back writes it. Edits found in the book
-  // are no longer followed. A run in which the user answered No to a sheet's question
-  // ends the following of every edit: the user declined them. A run answered Cancel, or
-  // that failed, checks nothing.
+  // are no longer followed. The edits of a sheet whose question the user answered No are
+  // no longer followed either: the user declined them. The question names no sheet, so it
+  // is told by the order of the run; a sheet that may own a question answered No is taken
+  // as declined, so that an edit is checked only when it was surely offered with Yes. A
+  // run answered Cancel, or that failed, checks nothing.
   void Check(platform::Workbook& book, const std::vector<std::string>& shown, std::vector<std::string>& failures);
   // The Breakdown workbook the edits were made in ("" when none are followed).
   const std::string& Workbook() const { return workbook_; }
@@ -58,6 +60,7 @@ class BreakdownEdits {
   std::set<Cell> edits_;
   std::set<std::pair<std::string, long>> unlinked_;  // rows whose link cells were changed
   std::vector<Seen> seen_;
+  std::vector<std::string> sheets_;  // the Breakdown sheets in the order a Save Back asks about them
 };
 
 }  // namespace velmora

@@ -2,11 +2,13 @@
 // typed on a Breakdown and saved back is found in its transaction's row on the sheet the
 // transaction's account has now, even when the account was given another data sheet after
 // the Breakdown was built; an edit whose transaction the book no longer holds, or whose
-// row holds another value, is a failure.
+// row holds another value, is a failure. An edit the user declined to save back is no
+// longer followed, and only on the sheet whose question was answered No.
 #include "testing/breakdown_edits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
@@ -63,16 +65,16 @@ const CheckCase kCases[] = {
     {"another value on the account's new data sheet", "Visa", "Card", kOverwritten, "the book holds 'typed over'"},
 };
 
-// Visa: Rent -25 (January); Adjustments: Food/Rent 5. The Breakdown lists the Rent figure:
-// the Visa row and the adjustment's Rent side.
-class BreakdownEditsTest : public SubsystemTest, public ::testing::WithParamInterface<CheckCase> {
+// Visa: Rent -25, Food -10 (January); Adjustments: Food/Rent 5. The Breakdown lists the
+// Rent figure: the Visa row and the adjustment's Rent side.
+class BreakdownBookTest : public SubsystemTest {
  protected:
   void SetUp() override {
     SubsystemTest::SetUp();
     book_ = NewAccountsBook();
     calc_support::SetTimeRange(*book_, kJan, kJan);
     calc_support::AddAccounts({"Visa"});
-    calc_support::AppendRows(calc_support::DataSheet("Visa"), {{kJan, "Rent", -25.0}});
+    calc_support::AppendRows(calc_support::DataSheet("Visa"), {{kJan, "Rent", -25.0}, {kJan, "Food", -10.0}});
     calc_support::AppendAdjustments({{kJan, "Food", "Rent", 5.0}});
     auto categories = NewCollection<CISCategory>();
     categories->Add(calc_support::NewCategory("Rent", rtItem));
@@ -80,23 +82,35 @@ class BreakdownEditsTest : public SubsystemTest, public ::testing::WithParamInte
     categories->Add(calc_support::NewCategory("Unallocated", rtUnallocated));
     ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
     ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
-    TISSheetParams p;
-    ASSERT_TRUE(bISReadSheetParams(p));
-    ActivateSheet(*gxlApp, gwksIncStat);
-    gwksIncStat->Cells(p.lRowHeader + 1, p.lColBeforePeriods).Select();
-    long lAction = shtIncomeStatement;
-    EP_Breakdown(lAction);
-    ws_ = ActiveSheetOf(*gxlApp);
+    ASSERT_NO_FATAL_FAILURE(ws_ = BuildBreakdown("Rent"));
     wkb_ = ws_->Parent();
     ASSERT_NE(wkb_, book_);
     ASSERT_TRUE(bBDReadSheetParams(ws_, p_)) << PendingError().sDescription;
   }
 
-  // The Breakdown row of the account's transaction.
-  long Row(const std::string& sAccount) {
-    for (long r = p_.lHeaderRow + 1; r <= p_.lLastRow; ++r)
-      if (ws_->Cells(r, p_.lAccNameColumn).Text() == sAccount) return r;
-    ADD_FAILURE() << "no row of " << sAccount;
+  // Runs the Breakdown command on the category's row of the Income Statement; returns the
+  // sheet it made.
+  std::shared_ptr<platform::Worksheet> BuildBreakdown(const std::string& sCategory) {
+    TISSheetParams p;
+    EXPECT_TRUE(bISReadSheetParams(p));
+    long lRow = p.lRowHeader + 1;
+    while (lRow < p.lRowUnallocated && gwksIncStat->Cells(lRow, p.lColCategories).Text() != sCategory) ++lRow;
+    EXPECT_EQ(gwksIncStat->Cells(lRow, p.lColCategories).Text(), sCategory);
+    ActivateSheet(*gxlApp, gwksIncStat);
+    gwksIncStat->Cells(lRow, p.lColBeforePeriods).Select();
+    long lAction = shtIncomeStatement;
+    EP_Breakdown(lAction);
+    return ActiveSheetOf(*gxlApp);
+  }
+
+  // The Breakdown row of the account's transaction, on the sheet the fixture built or on `ws`.
+  long Row(const std::string& sAccount, const std::shared_ptr<platform::Worksheet>& ws = nullptr) {
+    const auto& on = ws ? ws : ws_;
+    TBDSheetParams p;
+    EXPECT_TRUE(bBDReadSheetParams(on, p)) << PendingError().sDescription;
+    for (long r = p.lHeaderRow + 1; r <= p.lLastRow; ++r)
+      if (on->Cells(r, p.lAccNameColumn).Text() == sAccount) return r;
+    ADD_FAILURE() << "no row of " << sAccount << " on " << on->Name();
     return 0;
   }
 
@@ -129,23 +143,30 @@ class BreakdownEditsTest : public SubsystemTest, public ::testing::WithParamInte
     ProtectSheetByType(ws, shtAccountData);
   }
 
-  // Runs the Save Back command on the Breakdown with one changed row, answering its
-  // question; returns the user's transcript as the property test's random user keeps it.
-  std::vector<std::string> SaveBackAnswering(int lAnswer) {
+  // Runs the Save Back command on the Breakdown, each sheet of it with one changed row,
+  // answering their questions in turn; returns the user's transcript as the property
+  // test's random user keeps it.
+  std::vector<std::string> SaveBackAnswering(const std::vector<int>& answers) {
     const std::string sQuestion =
         "The selected transaction has been changed.\r\nDo you want to save the changes back to '" + book_->Name() +
         "'?";
-    Ui().ExpectMsgBox(sQuestion, lAnswer);
+    std::vector<std::string> shown;
+    for (int lAnswer : answers) {
+      Ui().ExpectMsgBox(sQuestion, lAnswer);
+      shown.push_back(fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(lAnswer)));
+    }
     bool bCancel = false;
     EP_BDSaveBreakdown(wkb_, 2, bCancel);
     Ui().Finish();
-    return {fmt::format("MsgBox \"{}\" -> {}", sQuestion, platform::AnswerName(lAnswer))};
+    return shown;
   }
 
   std::shared_ptr<platform::Workbook> book_, wkb_;
   std::shared_ptr<platform::Worksheet> ws_;
   TBDSheetParams p_;
 };
+
+class BreakdownEditsTest : public BreakdownBookTest, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(BreakdownEditsTest, ASavedBackEditIsLookedForOnItsAccountsSheetAndAMissingOneFails) {
   const CheckCase& c = GetParam();
@@ -161,7 +182,7 @@ TEST_P(BreakdownEditsTest, ASavedBackEditIsLookedForOnItsAccountsSheetAndAMissin
   }
 
   edits.Prepare(*wkb_);
-  const std::vector<std::string> shown = SaveBackAnswering(platform::kVbYes);
+  const std::vector<std::string> shown = SaveBackAnswering({platform::kVbYes});
   if (c.after == kIDCleared) SetVisaCell(sID, &TASSheetParams::lColID, Variant());
   if (c.after == kOverwritten) SetVisaCell(sID, &TASSheetParams::lColComments, Variant("typed over"));
 
@@ -188,7 +209,7 @@ TEST_F(DeclinedEditsTest, AnEditTheUserDeclinedIsNoLongerFollowed) {
   edits.Track(before, *wkb_);
 
   edits.Prepare(*wkb_);
-  const std::vector<std::string> shown = SaveBackAnswering(platform::kVbNo);
+  const std::vector<std::string> shown = SaveBackAnswering({platform::kVbNo});
   EXPECT_TRUE(wkb_->Saved());
   std::vector<std::string> failures;
   edits.Check(*book_, shown, failures);
@@ -199,6 +220,63 @@ TEST_F(DeclinedEditsTest, AnEditTheUserDeclinedIsNoLongerFollowed) {
   edits.Check(*book_, {}, failures);
   EXPECT_EQ(failures, std::vector<std::string>{});
 }
+
+// Two sheets of one Breakdown, asked about in the order of the sheets: Rent, then Food.
+struct TwoSheetsCase {
+  const char* label;
+  int rent_answer, food_answer;
+};
+
+void PrintTo(const TwoSheetsCase& c, std::ostream* os) { *os << c.label; }
+
+const TwoSheetsCase kTwoSheetsCases[] = {
+    {"the first sheet declined", platform::kVbNo, platform::kVbYes},
+    {"the second sheet declined", platform::kVbYes, platform::kVbNo},
+};
+
+class TwoSheetsTest : public BreakdownBookTest, public ::testing::WithParamInterface<TwoSheetsCase> {};
+
+// A No declines only its own sheet's edits: the edit of the sheet answered Yes is still
+// looked for in the book, and is a failure when the book holds another value; the declined
+// one, which the book does not hold either, is none.
+TEST_P(TwoSheetsTest, OnlyTheSheetAnsweredNoIsNoLongerFollowed) {
+  const TwoSheetsCase& c = GetParam();
+  std::shared_ptr<platform::Worksheet> wsFood;
+  ASSERT_NO_FATAL_FAILURE(wsFood = BuildBreakdown("Food"));
+  ASSERT_EQ(wsFood->Parent(), wkb_);
+  const auto sheets = wkb_->Worksheets();
+  ASSERT_LT(std::find(sheets.begin(), sheets.end(), ws_), std::find(sheets.begin(), sheets.end(), wsFood));
+  TBDSheetParams pFood;
+  ASSERT_TRUE(bBDReadSheetParams(wsFood, pFood)) << PendingError().sDescription;
+  const long lRentRow = Row("Visa"), lFoodRow = Row("Visa", wsFood);
+  BreakdownEdits edits;
+  const auto before = BreakdownEdits::Take(*wkb_);
+  ws_->Cells(lRentRow, p_.lCommentsColumn).SetValue(Variant("typed on Rent"));
+  wsFood->Cells(lFoodRow, pFood.lCommentsColumn).SetValue(Variant("typed on Food"));
+  edits.Track(before, *wkb_);
+
+  edits.Prepare(*wkb_);
+  const std::vector<std::string> shown = SaveBackAnswering({c.rent_answer, c.food_answer});
+  const bool bRentSaved = c.rent_answer == platform::kVbYes;
+  const auto& wsSaved = bRentSaved ? ws_ : wsFood;
+  const std::string sSavedID =
+      bRentSaved ? ws_->Cells(lRentRow, p_.lIDColumn).Text() : wsFood->Cells(lFoodRow, pFood.lIDColumn).Text();
+  SetVisaCell(sSavedID, &TASSheetParams::lColComments, Variant("typed over"));
+
+  std::vector<std::string> failures;
+  edits.Check(*book_, shown, failures);
+  ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
+  EXPECT_NE(failures[0].find("of '" + wsSaved->Name() + "' was not named, and the book holds 'typed over'"),
+            std::string::npos)
+      << failures[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoSheetsTest, ::testing::ValuesIn(kTwoSheetsCases),
+                         [](const ::testing::TestParamInfo<TwoSheetsCase>& info) {
+                           std::string s;
+                           for (char ch : std::string(info.param.label)) s += std::isalnum(ch) ? ch : '_';
+                           return s;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, BreakdownEditsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {

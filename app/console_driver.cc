@@ -163,15 +163,31 @@ std::string WithLocalPaths(std::string text) {
   return text;
 }
 
-std::string ControlDescription(const platform::Control& control) {
+namespace {
+
+// Each line without the blanks it ends with (an empty line of a text keeps no indent).
+std::string WithoutTrailingBlanks(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string ControlDescription(const platform::Control& control, std::string_view line_break) {
   std::string text;
   auto add = [&](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
   std::string caption;
   if (const auto* box = dynamic_cast<const platform::CheckBox*>(&control)) caption = box->Caption();
   if (const auto* option = dynamic_cast<const platform::OptionButton*>(&control)) caption = option->Caption();
-  if (!caption.empty()) add("\"" + Visible(caption) + "\"");
+  if (!caption.empty()) add("\"" + VisibleLines(caption, line_break) + "\"");
   const std::string value = control.DisplayValue();
-  if (!value.empty()) add(Visible(value));
+  if (!value.empty()) add(VisibleLines(value, line_break));
   if (const auto* button = dynamic_cast<const platform::CommandButton*>(&control)) {
     if (button->Default()) add("(default: Enter)");
     if (button->Cancel()) add("(cancel: Esc)");
@@ -184,14 +200,14 @@ void ConsoleDriver::PrintForm(const platform::Form& form) {
   for (const platform::Control* control : form.TabOrder()) {
     if (!control->EffectivelyVisible() || control->Kind() == platform::ControlKind::kTimer) continue;
     std::string line = fmt::format("    {:<20} {:<14}", control->Name(), platform::ControlKindName(control->Kind()));
-    const std::string description = ControlDescription(*control);
+    // A text's further lines start under its first, so that they read as this control's.
+    const std::string description = ControlDescription(*control, "\n" + std::string(line.size() + 1, ' '));
     if (!description.empty()) line += " " + description;
     if (const auto* box = dynamic_cast<const platform::TextBox*>(control); box && box->VerticalScrollBarShown()) {
       line += " (scroll bar)";
     }
     if (!control->EffectivelyEnabled()) line += " (disabled)";
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out_ << line << "\n";
+    out_ << WithoutTrailingBlanks(line) << "\n";
   }
 }
 

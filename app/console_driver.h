@@ -22,6 +22,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/control.h"
@@ -58,8 +59,9 @@ std::string WithLocalPaths(std::string text);
 // What a dialog shows of a control beside its name and kind: a check box's or option
 // button's caption (quoted, before its value), its value (a text box's text, a button's
 // or label's caption), and the roles of a form's default button (Enter) and cancel button
-// (Esc). Text is shown with its control characters escaped.
-std::string ControlDescription(const platform::Control& control);
+// (Esc). Text is shown with its control characters escaped; its line breaks (CR LF, LF or
+// CR) become `line_break`.
+std::string ControlDescription(const platform::Control& control, std::string_view line_break);
 
 class ConsoleDriver : public platform::UiDriver {
  public:

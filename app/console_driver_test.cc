@@ -140,6 +140,26 @@ TEST(ConsoleDriver, ADialogShowsEachControlsCaptionAndItsButtonsRoles) {
             "    cmdHelp              CommandButton  &Help (disabled)\n");
 }
 
+// A control's text of several lines (the report of a statement's analysis) is listed line
+// by line, each further line under the first; an empty line keeps no indent.
+TEST(ConsoleDriver, AControlsTextIsListedLineByLine) {
+  platform::Form form("FReport", "Report");
+  form.AddControl<platform::TextBox>("txtReport")
+      .SetText("Current - 2 new transactions\r\nThe data sheet\rclosing\n\r\n\x1B[2Jend");
+  form.AddControl<platform::CheckBox>("cheProceed").SetCaption("&Proceed\r\nwith loading");
+  std::ostringstream out;
+  QueuedAnswers answers({});
+  ConsoleDriver(out, answers).PrintForm(form);
+  const std::string indent(40, ' ');
+  EXPECT_EQ(out.str(),
+            "  Dialog \"Report\" (FReport)\n"
+            "    txtReport            TextBox        Current - 2 new transactions\n" +
+                indent + "The data sheet\n" + indent + "closing\n\n" + indent +
+                "\\x1B[2Jend\n"
+                "    cheProceed           CheckBox       \"&Proceed\n" +
+                indent + "with loading\" Unchecked\n");
+}
+
 // Text from outside (a statement's payee, a cell) must not drive the terminal: ESC and
 // BEL are shown escaped wherever the program prints it.
 TEST(ConsoleDriver, OutsideTextIsShownWithItsControlCharactersEscaped) {

@@ -153,7 +153,7 @@ std::string DialogReference() {
       std::string state;
       if (!control->Visible()) state += " (hidden at first)";
       if (!control->Enabled()) state += " (disabled at first)";
-      std::string shown = Cell(ControlDescription(*control)) + state;
+      std::string shown = Cell(ControlDescription(*control, "<br>")) + state;
       if (shown.starts_with(' ')) shown.erase(0, 1);
       out += fmt::format("| `{}` | {} | {} |\n", control->Name(), platform::ControlKindName(control->Kind()), shown);
       if (IsButton(*control)) buttons.push_back(control);

@@ -6,6 +6,18 @@ namespace velmora_app {
 
 std::string Visible(std::string_view text) { return platform::VisibleText(text); }
 
+std::string VisibleLines(std::string_view text, std::string_view line_break) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find_first_of("\r\n", start);
+    out += Visible(text.substr(start, end - start));  // to the end when there is no break
+    if (end == std::string_view::npos) return out;
+    out += line_break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+}
+
 TerminalGuard::TerminalGuard(std::ostream& stream) : stream_(stream), target_(stream.rdbuf(this)) {}
 
 TerminalGuard::~TerminalGuard() {

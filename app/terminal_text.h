@@ -9,6 +9,10 @@
 //     feed and carriage return as \t \n \r, other C0 controls, DEL and bytes that are no
 //     UTF-8 as \xHH, C1 controls (U+0080..U+009F), the line and paragraph separators
 //     (U+2028, U+2029) and bidirectional controls (U+202E...) as \u0080.
+//   - VisibleLines() does the same for a text of several lines (a dialog's label or
+//     report): a CR LF, a lone LF or a lone CR ends a line, and the lines are joined by a
+//     break of the caller's (a line feed and an indent, "<br>" in a table). Every other
+//     control character is escaped as Visible() escapes it.
 //   - TerminalGuard filters a whole stream the same way, but lets line feeds through: it
 //     stands between the program and the terminal, so that nothing printed anywhere can
 //     reach the terminal raw.
@@ -24,6 +28,7 @@
 namespace velmora_app {
 
 std::string Visible(std::string_view text);
+std::string VisibleLines(std::string_view text, std::string_view line_break);
 
 class TerminalGuard : public std::streambuf {
  public:

@@ -73,5 +73,32 @@ TEST(TerminalText, TheGuardEscapesWhatIsWrittenToItsStreamButLineFeeds) {
   }
 }
 
+// A text of several lines keeps its lines: each of CR LF, LF and CR breaks a line once;
+// every other control character stays escaped, so a line cannot drive the terminal.
+TEST(TerminalText, VisibleLinesBreakAtEachLineEndAndEscapeTheRest) {
+  struct LinesCase {
+    const char* label;
+    std::string text;
+    std::string shown;  // with the break "|"
+  };
+  const LinesCase kLinesCases[] = {
+      {"one line", "Rent 850.00", "Rent 850.00"},
+      {"CR LF", "2 new transactions\r\nThe data sheet", "2 new transactions|The data sheet"},
+      {"a lone LF", "a\nb", "a|b"},
+      {"a lone CR", "a\rb", "a|b"},
+      {"LF CR is two breaks", "a\n\rb", "a||b"},
+      {"CR CR LF is two breaks", "a\r\r\nb", "a||b"},
+      {"an empty line", "a\r\n\r\nb", "a||b"},
+      {"breaks at both ends", "\r\na\n", "|a|"},
+      {"tab and ESC stay escaped", "a\tb\r\n\x1B[2Jc", "a\\tb|\\x1B[2Jc"},
+      {"the line separator stays escaped",
+       "a\xE2\x80\xA8"
+       "b",
+       "a\\u2028b"},
+      {"a cut sequence before a break", "\xE2\x80\nx", "\\xE2\\x80|x"},
+  };
+  for (const LinesCase& c : kLinesCases) EXPECT_EQ(VisibleLines(c.text, "|"), c.shown) << c.label;
+}
+
 }  // namespace
 }  // namespace velmora_app

@@ -15,6 +15,7 @@
 #include "foundation/transaction_compare.h"
 #include "foundation/utilities.h"
 #include "import/readers/statement_text.h"
+#include "platform/values/text.h"
 
 namespace velmora {
 
@@ -213,12 +214,27 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A bank ID: "B" and the FITID. A FITID of nothing but layout names no transaction (in
-// SGML it is an empty element, which is refused): such a transaction has no bank ID, and
-// the load compares it with the sheet by its type, amount, date and text, as it compares a
-// transaction of a QIF file.
+// A character that shows nothing: a space of any width (Unicode's space separators, the
+// no-break ones included), a tab, a line break or another control character, and the
+// zero-width characters.
+bool IsInvisible(char32_t c) {
+  return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsInvisibleText(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (!IsInvisible(platform::NextUtf8(text, pos))) return false;
+  }
+  return true;
+}
+
+// A bank ID: "B" and the FITID. A FITID that shows nothing names no transaction (in SGML
+// one of mere layout is an empty element, which is refused): such a transaction has no
+// bank ID, and the load compares it with the sheet by its type, amount, date and text, as
+// it compares a transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (std::all_of(fitid.begin(), fitid.end(), IsLayout)) return "";
+  if (IsInvisibleText(fitid)) return "";
   return "B" + fitid;
 }
 

@@ -7,8 +7,10 @@
 // and after the last tag. ReadXMLStatement then reads every bank (STMTRS) and credit-card
 // (CCSTMTRS) statement of the document, in document order, merging statements of the same
 // account and dropping transactions that account has already listed. A transaction's ID is
-// "B" and its FITID; a FITID without text gives none, and a transaction without one counts
-// as listed already only where it is written again: the same amount, date, name and memo.
+// "B" and its FITID; a FITID that shows nothing (spaces of any kind, no-break ones
+// included, tabs, line breaks, zero-width characters) gives none, and a transaction
+// without one counts as listed already only where it is written again: the same amount,
+// date, name and memo.
 //
 // Amounts are read the same whatever the user's regional settings ("." or "," as the
 // decimal mark, no grouping), as OFX writes them. Either step raises AccountsError and

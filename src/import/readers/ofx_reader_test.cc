@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "import/readers/readers_test_support.h"
+#include "import/readers/statement_text.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -256,27 +257,72 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
   }
 }
 
-// A bank ID is "B" and the FITID; a FITID with no text (or only blanks, which in SGML make
-// an empty element) gives a transaction without one, which is then compared and loaded as
-// a QIF transaction is. "B" alone would equal every other such transaction.
+// A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
+// in SGML make an empty element, and zero-width characters) gives a transaction without
+// one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
+// would equal every later statement's transaction with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
   struct Case {
     const char* label;
     const char* fitid;
     const char* id;
+    bool latin1 = false;  // the file declares ISO-8859-1 and `fitid` is written in it
   } const kCases[] = {
       {"a FITID", "<FITID>F1</FITID>", "BF1"},
       {"an empty element with its end tag", "<FITID></FITID>", ""},
       {"an empty-element tag", "<FITID/>", ""},
       {"blanks and line ends only", "<FITID> \t\r\n</FITID>", ""},
       {"blanks around a FITID stay part of it", "<FITID> F1 </FITID>", "B F1 "},
+      {"a no-break space", "<FITID>\u00A0</FITID>", ""},
+      {"a zero-width space", "<FITID>\u200B</FITID>", ""},
+      {"the widest and narrowest spaces, tab", "<FITID>\u3000\u2000\u200A\u202F\u205F\u1680\t</FITID>", ""},
+      {"joiners, a word joiner and a byte-order mark", "<FITID>\u200C\u200D\u2060\uFEFF</FITID>", ""},
+      {"Unicode line breaks", "<FITID>\u0085\u2028\u2029</FITID>", ""},
+      {"a no-break space as a character reference", "<FITID>&#160;</FITID>", ""},
+      {"a no-break space in ISO-8859-1", "<FITID>\xA0</FITID>", "", true},
+      {"no-break spaces around a FITID stay part of it", "<FITID>\u00A0F1\u00A0</FITID>", "B\u00A0F1\u00A0"},
+      {"a FITID in ISO-8859-1 after a no-break space", "<FITID>\xA0\xE9</FITID>", "B\u00A0\u00E9", true},
+      {"a visible character beside zero-width ones", "<FITID>\u200B-\u200B</FITID>", "B\u200B-\u200B"},
   };
   for (const Case& c : kCases) {
-    std::string text = "<OFX>" + XmlStatement(XmlTransaction(c.fitid, "20240105", "-5", "Shop")) + "</OFX>";
+    const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
+    // Decoded to UTF-8 as the command decodes a statement file.
+    std::string text = DecodeStatementText(declaration + "<OFX>" +
+                                           XmlStatement(XmlTransaction(c.fitid, "20240105", "-5", "Shop")) + "</OFX>");
     CreateXMLFromOFX(text);
     const std::optional<ImportedTransaction> trn = OnlyTransaction(text);
     ASSERT_TRUE(trn) << c.label;
     EXPECT_EQ(trn->sID, c.id) << c.label;
+  }
+}
+
+// In SGML a FITID that shows nothing but is no mere layout (an invisible character the
+// bank wrote) is a value, so the element is closed and no empty element is refused: it
+// gives no bank ID, as in XML. A FITID of layout alone stays an empty element.
+TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
+  struct Case {
+    const char* label;
+    const char* header;
+    const char* fitid;
+  } const kCases[] = {
+      {"a no-break space in UTF-8", "ENCODING:UTF-8\r\n", "\u00A0"},
+      {"a zero-width space in UTF-8", "ENCODING:UTF-8\r\n", "\u200B \t"},
+      {"a no-break space in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xA0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string text = DecodeStatementText(
+        std::string("OFXHEADER:100\r\n") + c.header +
+        "\r\n<OFX><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>2</BANKACCTFROM>\r\n<BANKTRANLIST><DTSTART>20240101"
+        "<DTEND>20240131\r\n<STMTTRN><DTPOSTED>20240105<TRNAMT>-5<FITID>" +
+        c.fitid +
+        "\r\n<NAME>Shop\r\n</STMTTRN>\r\n</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL></STMTRS>"
+        "</OFX>\r\n");
+    CreateXMLFromOFX(text);
+    const std::optional<ImportedTransaction> trn = OnlyTransaction(text);
+    ASSERT_TRUE(trn);
+    EXPECT_EQ(trn->sID, "");
+    EXPECT_EQ(trn->sName, "Shop");
   }
 }
 

@@ -119,6 +119,47 @@ class Path {
 // characters) where it ends a value.
 bool IsLayout(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// What lies between one tag and the next: where that tag begins (npos when none follows)
+// and where the value before it ends, after its last character that is no layout.
+struct Content {
+  size_t tag;
+  size_t value_end;
+};
+
+// Markup that may stand inside a value and is no tag: a comment, which adds nothing to the
+// value, and a CDATA section, whose characters are all the value's, "<" and ">" included.
+struct ValueMarkup {
+  std::string_view begin;
+  std::string_view end;
+  bool text;
+};
+constexpr ValueMarkup kValueMarkup[] = {{"<!--", "-->", false}, {"<![CDATA[", "]]>", true}};
+
+// The content of `in` from `from` on. Comments and CDATA sections are stepped over, so
+// that a value written as one, or split by a comment, is closed where the value ends; one
+// left unterminated is taken for a tag, for the parser to refuse.
+Content NextContent(std::string_view in, size_t from) {
+  size_t value_end = from;
+  for (size_t at = from;;) {
+    const size_t open = in.find('<', at);
+    for (size_t end = open == std::string_view::npos ? in.size() : open; end > at; --end) {
+      if (!IsLayout(in[end - 1])) {
+        value_end = end;
+        break;
+      }
+    }
+    if (open == std::string_view::npos) return {open, value_end};
+    const std::string_view rest = in.substr(open);
+    const ValueMarkup* markup = std::find_if(std::begin(kValueMarkup), std::end(kValueMarkup),
+                                             [&](const ValueMarkup& m) { return rest.starts_with(m.begin); });
+    if (markup == std::end(kValueMarkup)) return {open, value_end};
+    const size_t close = in.find(markup->end, open + markup->begin.size());
+    if (close == std::string_view::npos) return {open, value_end};
+    at = close + markup->end.size();
+    if (markup->text) value_end = at;
+  }
+}
+
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
   if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
@@ -306,17 +347,17 @@ void CreateXMLFromOFX(std::string& text) {
   size_t scan = start + 4;                      // the ">" of "<OFX>"
   OpenElements open_elements(start);
   while (scan + 2 < in.size()) {
-    size_t open = in.find('<', scan);
+    // The value of an unclosed element ends at the next tag; the blanks and comments
+    // before that tag are layout, not value.
+    const Content next = NextContent(in, scan + 1);
+    const size_t open = next.tag;
     if (open == std::string_view::npos) break;
     size_t close = in.find('>', open + 1);
     size_t tag_end = close == std::string_view::npos ? in.size() : close;
     std::string_view name = in.substr(open + 1, tag_end - open - 1);
 
-    // The value of an unclosed element ends at the next tag; the blanks before that tag
-    // are layout, not value.
     std::string_view content = in.substr(scan + 1, open - scan - 1);
-    size_t value_length = content.size();
-    while (value_length > 0 && IsLayout(content[value_length - 1])) --value_length;
+    const size_t value_length = next.value_end - (scan + 1);
 
     const bool closing = !name.empty() && name.front() == '/';
     // A value of a transaction is never an aggregate: left empty, it is known at once.

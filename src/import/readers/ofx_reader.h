@@ -4,7 +4,9 @@
 // OFX 1.x files are SGML whose value elements are never closed, after a block of header
 // lines; CreateXMLFromOFX closes those elements so that the text becomes XML. OFX 2.x
 // files are XML already and pass through it unchanged apart from what lies before <OFX>
-// and after the last tag.
+// and after the last tag. In either form a value is read as XML reads it: the characters
+// of a CDATA section are text ("<![CDATA[AT&T]]>" is "AT&T"), a comment is none, and a
+// value a comment splits is its pieces joined.
 //
 // ReadXMLStatement then reads every bank (STMTRS) and credit-card (CCSTMTRS) statement of
 // the document, in document order, merging statements of the same account and dropping

@@ -96,6 +96,7 @@ TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction
   } const kCases[] = {
       {"an empty amount", "20240106", "", "B", "TRNAMT"},
       {"an amount of blanks", "20240106", " \t", "B", "TRNAMT"},
+      {"an amount of a comment", "20240106", "<!-- none --> ", "B", "TRNAMT"},
       {"an empty FITID before the end tag", "20240106", "-1", "", "FITID"},
       {"an empty date", "", "-1", "B", "DTPOSTED"},
   };
@@ -323,6 +324,64 @@ TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
     ASSERT_TRUE(trn);
     EXPECT_EQ(trn->sID, "");
     EXPECT_EQ(trn->sName, "Shop");
+  }
+}
+
+// A value is read as XML reads it, in an XML file and in SGML alike: a CDATA section's
+// characters are text, markup characters included; a comment is no text, wherever it
+// stands, and a value it splits is its pieces joined.
+TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
+  struct Case {
+    const char* label;
+    const char* transaction;  // the values of one STMTTRN
+    const char* name;
+    const char* memo;
+    double amount;
+    const char* id;
+  } const kCases[] = {
+      {"a name in CDATA",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME><![CDATA[AT&T MOBILE]]></NAME>",
+       "AT&T MOBILE", "", -5, "BF"},
+      {"CDATA holding markup characters",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID>"
+       "<NAME><![CDATA[<B>A&B</B> -> <!-- c -->]]></NAME>",
+       "<B>A&B</B> -> <!-- c -->", "", -5, "BF"},
+      {"a comment inside a value",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>AT<!-- x -->T</NAME>", "ATT", "", -5,
+       "BF"},
+      {"a comment holding tags",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>Shop<!-- <MEMO>no</MEMO> --></NAME>",
+       "Shop", "", -5, "BF"},
+      {"comments between elements",
+       "<!-- posted --><DTPOSTED>20240105</DTPOSTED>\r\n<!-- x --><TRNAMT>-5</TRNAMT><FITID>F</FITID>"
+       "<NAME>Shop</NAME><!-- y -->",
+       "Shop", "", -5, "BF"},
+      {"an amount and a FITID in CDATA",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT><![CDATA[-5.25]]></TRNAMT><FITID><![CDATA[F&1]]></FITID>"
+       "<NAME>Shop</NAME>",
+       "Shop", "", -5.25, "BF&1"},
+      {"SGML: a name in CDATA, a memo split by a comment",
+       "<DTPOSTED>20240105<TRNAMT>-5<FITID>F<NAME><![CDATA[AT&T]]>\r\n<MEMO>Mo<!-- x -->bile\r\n", "AT&T", "Mobile", -5,
+       "BF"},
+      {"SGML: a comment after a value",
+       "<DTPOSTED>20240105<TRNAMT>-5 <!-- in pounds -->\r\n<FITID>F<!-- x --><NAME>Shop", "Shop", "", -5, "BF"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string text = "<OFX>" + XmlStatement(std::string("<STMTTRN>") + c.transaction + "</STMTTRN>") + "</OFX>";
+    std::optional<ImportedTransaction> trn;
+    try {
+      CreateXMLFromOFX(text);
+      trn = OnlyTransaction(text);
+    } catch (const AccountsError& e) {
+      ADD_FAILURE() << e.Description();
+      continue;
+    }
+    ASSERT_TRUE(trn);
+    EXPECT_EQ(trn->sName, c.name);
+    EXPECT_EQ(trn->sMemo, c.memo);
+    EXPECT_EQ(trn->dAmount, c.amount);
+    EXPECT_EQ(trn->sID, c.id);
   }
 }
 

@@ -239,8 +239,9 @@ TEST_F(SharedBookTest, ASaveAfterAnotherSessionSavedTheBookAsksFirst) {
 }
 
 // Another program changes the book's file while it is open: by a save of its own (a new
-// file renamed into place) or by writing over it. The next save asks; No, then Cancel in
-// the Save As dialog, saves nothing. Code that saves with alerts off is refused.
+// file renamed into place), by writing over it, or by moving it away and putting a
+// symbolic link to another book at its name. The next save asks; No, then Cancel in the
+// Save As dialog, saves nothing. Code that saves with alerts off is refused.
 TEST_F(SharedBookTest, ASaveAfterTheFileWasReplacedBehindTheSessionsBackAsks) {
   const std::string other = folder_ / "Other.xlsx";
   {
@@ -248,6 +249,7 @@ TEST_F(SharedBookTest, ASaveAfterTheFileWasReplacedBehindTheSessionsBackAsks) {
     book->GetWorksheet(1)->Cells(1, 1).SetConstant(platform::Variant("elsewhere, a longer text"));
     platform::WriteWorkbookFile(*book, other);
   }
+  const std::string other_bytes = platform::ReadBinaryFile(other);
   struct Case {
     const char* label;
     std::function<void()> change;
@@ -260,9 +262,15 @@ TEST_F(SharedBookTest, ASaveAfterTheFileWasReplacedBehindTheSessionsBackAsks) {
        }},
       {"written over in place",
        [&] { std::ofstream(path_, std::ios::binary | std::ios::trunc) << platform::ReadBinaryFile(other); }},
+      {"moved away, a link to another book put at its name",
+       [&] {
+         std::filesystem::rename(path_, folder_ / "Moved.xlsx");
+         std::filesystem::create_symlink("Other.xlsx", path_);
+       }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
+    std::filesystem::remove(path_);
     WriteBook();
     Host first;
     ASSERT_TRUE(first.user.Open(path_).done);
@@ -280,7 +288,44 @@ TEST_F(SharedBookTest, ASaveAfterTheFileWasReplacedBehindTheSessionsBackAsks) {
                                                "opened or saved it.");
     }
     EXPECT_EQ(FirstCell(path_), platform::Variant("elsewhere, a longer text"));
+    EXPECT_EQ(platform::ReadBinaryFile(path_), other_bytes);
+    EXPECT_EQ(platform::ReadBinaryFile(other), other_bytes);
     EXPECT_FALSE(first.app.ActiveWorkbook()->Saved());
+  }
+}
+
+// What leaves the file at the book's name the one the session read is no change of the
+// book: the next save asks nothing and writes the book there, through the link it was
+// opened by.
+TEST_F(SharedBookTest, AChangedModeOrTheLinkTheBookWasOpenedByIsNoChange) {
+  const std::string link = folder_ / "Link.xlsx";
+  std::filesystem::copy_file(path_, folder_ / "Behind.xlsx");
+  std::filesystem::create_symlink("Behind.xlsx", link);
+  struct Case {
+    const char* label;
+    std::string opened;  // the name the session opens and saves
+    bool change_mode;    // of the file behind that name, while the book is open
+  };
+  const Case kCases[] = {
+      {"its mode changed", path_, true},
+      {"opened through a symbolic link", link, false},
+      {"opened through a symbolic link, its file's mode changed", link, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Host first;
+    ASSERT_TRUE(first.user.Open(c.opened).done);
+    if (c.change_mode) {
+      const bool readable = (std::filesystem::status(c.opened).permissions() & std::filesystem::perms::others_read) !=
+                            std::filesystem::perms::none;
+      std::filesystem::permissions(
+          c.opened, std::filesystem::perms::others_read,
+          readable ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add);
+    }
+    ASSERT_TRUE(first.user.TypeInto("A1", c.label).done);
+    EXPECT_TRUE(first.user.Save().done);
+    EXPECT_EQ(FirstCell(c.opened), platform::Variant(c.label));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
   }
 }
 

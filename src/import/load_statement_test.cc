@@ -668,6 +668,18 @@ TEST_F(LoadStatementTest, StatementTextIsWrittenAsText) {
   EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Text(), "=HYPERLINK(\"x\")");
 }
 
+// A name an OFX 2.x file writes in a CDATA section, or split by a comment, is its text,
+// and goes on the sheet as text like any other.
+TEST_F(LoadStatementTest, CdataAndCommentsOfAnXmlStatementLoadAsTheirText) {
+  Load(File("s.ofx", OfxXml(Jan(1), Jan(31), 1,
+                            {{"<FITID>1</FITID>", Jan(2), 1, "<![CDATA[=AT&T <MOBILE>]]>"},
+                             {"<FITID>2</FITID>", Jan(3), 2, "Fish <!-- & -->&amp; Chips"}})));
+  const long r = h_ + 1;
+  EXPECT_FALSE(ws_->Cells(r, p_.lColDescription).HasFormula());
+  EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Text(), "=AT&T <MOBILE>");
+  EXPECT_EQ(ws_->Cells(r + 1, p_.lColDescription).Text(), "Fish & Chips");
+}
+
 // Marking a redundant row writes its highlight mark alone: an amount the user keeps as a
 // formula stays the formula, not its value.
 TEST_F(LoadStatementTest, ARedundantRowIsMarkedAndKeepsItsFormula) {

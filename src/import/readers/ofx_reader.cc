@@ -15,6 +15,7 @@
 #include "foundation/transaction_compare.h"
 #include "foundation/utilities.h"
 #include "import/readers/statement_text.h"
+#include "platform/values/text.h"
 
 namespace velmora {
 
@@ -118,6 +119,47 @@ class Path {
 // characters) where it ends a value.
 bool IsLayout(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// What lies between one tag and the next: where that tag begins (npos when none follows)
+// and where the value before it ends, after its last character that is no layout.
+struct Content {
+  size_t tag;
+  size_t value_end;
+};
+
+// Markup that may stand inside a value and is no tag: a comment, which adds nothing to the
+// value, and a CDATA section, whose characters are all the value's, "<" and ">" included.
+struct ValueMarkup {
+  std::string_view begin;
+  std::string_view end;
+  bool text;
+};
+constexpr ValueMarkup kValueMarkup[] = {{"<!--", "-->", false}, {"<![CDATA[", "]]>", true}};
+
+// The content of `in` from `from` on. Comments and CDATA sections are stepped over, so
+// that a value written as one, or split by a comment, is closed where the value ends; one
+// left unterminated is taken for a tag, for the parser to refuse.
+Content NextContent(std::string_view in, size_t from) {
+  size_t value_end = from;
+  for (size_t at = from;;) {
+    const size_t open = in.find('<', at);
+    for (size_t end = open == std::string_view::npos ? in.size() : open; end > at; --end) {
+      if (!IsLayout(in[end - 1])) {
+        value_end = end;
+        break;
+      }
+    }
+    if (open == std::string_view::npos) return {open, value_end};
+    const std::string_view rest = in.substr(open);
+    const ValueMarkup* markup = std::find_if(std::begin(kValueMarkup), std::end(kValueMarkup),
+                                             [&](const ValueMarkup& m) { return rest.starts_with(m.begin); });
+    if (markup == std::end(kValueMarkup)) return {open, value_end};
+    const size_t close = in.find(markup->end, open + markup->begin.size());
+    if (close == std::string_view::npos) return {open, value_end};
+    at = close + markup->end.size();
+    if (markup->text) value_end = at;
+  }
+}
+
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
   if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
@@ -213,12 +255,27 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A bank ID: "B" and the FITID. A FITID of nothing but layout names no transaction (in
-// SGML it is an empty element, which is refused): such a transaction has no bank ID, and
-// the load compares it with the sheet by its type, amount, date and text, as it compares a
-// transaction of a QIF file.
+// A character that shows nothing: a space of any width (Unicode's space separators, the
+// no-break ones included), a tab, a line break or another control character, and the
+// zero-width characters.
+bool IsInvisible(char32_t c) {
+  return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsInvisibleText(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (!IsInvisible(platform::NextUtf8(text, pos))) return false;
+  }
+  return true;
+}
+
+// A bank ID: "B" and the FITID. A FITID that shows nothing names no transaction (in SGML
+// one of mere layout is an empty element, which is refused): such a transaction has no
+// bank ID, and the load compares it with the sheet by its type, amount, date and text, as
+// it compares a transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (std::all_of(fitid.begin(), fitid.end(), IsLayout)) return "";
+  if (IsInvisibleText(fitid)) return "";
   return "B" + fitid;
 }
 
@@ -290,17 +347,17 @@ void CreateXMLFromOFX(std::string& text) {
   size_t scan = start + 4;                      // the ">" of "<OFX>"
   OpenElements open_elements(start);
   while (scan + 2 < in.size()) {
-    size_t open = in.find('<', scan);
+    // The value of an unclosed element ends at the next tag; the blanks and comments
+    // before that tag are layout, not value.
+    const Content next = NextContent(in, scan + 1);
+    const size_t open = next.tag;
     if (open == std::string_view::npos) break;
     size_t close = in.find('>', open + 1);
     size_t tag_end = close == std::string_view::npos ? in.size() : close;
     std::string_view name = in.substr(open + 1, tag_end - open - 1);
 
-    // The value of an unclosed element ends at the next tag; the blanks before that tag
-    // are layout, not value.
     std::string_view content = in.substr(scan + 1, open - scan - 1);
-    size_t value_length = content.size();
-    while (value_length > 0 && IsLayout(content[value_length - 1])) --value_length;
+    const size_t value_length = next.value_end - (scan + 1);
 
     const bool closing = !name.empty() && name.front() == '/';
     // A value of a transaction is never an aggregate: left empty, it is known at once.

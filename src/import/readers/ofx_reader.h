@@ -4,11 +4,21 @@
 // OFX 1.x files are SGML whose value elements are never closed, after a block of header
 // lines; CreateXMLFromOFX closes those elements so that the text becomes XML. OFX 2.x
 // files are XML already and pass through it unchanged apart from what lies before <OFX>
-// and after the last tag. ReadXMLStatement then reads every bank (STMTRS) and credit-card
-// (CCSTMTRS) statement of the document, in document order, merging statements of the same
-// account and dropping transactions that account has already listed. A transaction's ID is
-// "B" and its FITID; a FITID without text gives none, and a transaction without one counts
-// as listed already only where it is written again: the same amount, date, name and memo.
+// and after the last tag. In either form a value is read as XML reads it: the characters
+// of a CDATA section are text ("<![CDATA[AT&T]]>" is "AT&T"), a comment is none, and a
+// value a comment splits is its pieces joined.
+//
+// ReadXMLStatement then reads every bank (STMTRS) and credit-card (CCSTMTRS) statement of
+// the document, in document order, merging statements of the same account and dropping
+// transactions that account has already listed. A transaction's ID is "B" and its FITID;
+// a FITID that shows nothing (spaces of any kind, no-break ones included, tabs, line
+// breaks, zero-width characters) gives none. A later element's transaction is listed
+// already when an earlier element of its account has one with the same bank ID, or,
+// where either has none, one of the same amount in cents and the same date whose
+// description (its name and memo joined by a space, runs of spaces made one) holds the
+// later one's name or memo, ignoring letter case; texts are not compared when either has
+// neither a name nor a memo. This is the rule of bCompareTransactions
+// (foundation/transaction_compare.h).
 //
 // Amounts are read the same whatever the user's regional settings ("." or "," as the
 // decimal mark, no grouping), as OFX writes them. Either step raises AccountsError and

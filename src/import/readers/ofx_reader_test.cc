@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "import/readers/readers_test_support.h"
+#include "import/readers/statement_text.h"
 #include "platform/values/conversions.h"
 
 namespace velmora {
@@ -95,6 +96,7 @@ TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction
   } const kCases[] = {
       {"an empty amount", "20240106", "", "B", "TRNAMT"},
       {"an amount of blanks", "20240106", " \t", "B", "TRNAMT"},
+      {"an amount of a comment", "20240106", "<!-- none --> ", "B", "TRNAMT"},
       {"an empty FITID before the end tag", "20240106", "-1", "", "FITID"},
       {"an empty date", "", "-1", "B", "DTPOSTED"},
   };
@@ -256,27 +258,130 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
   }
 }
 
-// A bank ID is "B" and the FITID; a FITID with no text (or only blanks, which in SGML make
-// an empty element) gives a transaction without one, which is then compared and loaded as
-// a QIF transaction is. "B" alone would equal every other such transaction.
+// A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
+// in SGML make an empty element, and zero-width characters) gives a transaction without
+// one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
+// would equal every later statement's transaction with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
   struct Case {
     const char* label;
     const char* fitid;
     const char* id;
+    bool latin1 = false;  // the file declares ISO-8859-1 and `fitid` is written in it
   } const kCases[] = {
       {"a FITID", "<FITID>F1</FITID>", "BF1"},
       {"an empty element with its end tag", "<FITID></FITID>", ""},
       {"an empty-element tag", "<FITID/>", ""},
       {"blanks and line ends only", "<FITID> \t\r\n</FITID>", ""},
       {"blanks around a FITID stay part of it", "<FITID> F1 </FITID>", "B F1 "},
+      {"a no-break space", "<FITID>\u00A0</FITID>", ""},
+      {"a zero-width space", "<FITID>\u200B</FITID>", ""},
+      {"the widest and narrowest spaces, tab", "<FITID>\u3000\u2000\u200A\u202F\u205F\u1680\t</FITID>", ""},
+      {"joiners, a word joiner and a byte-order mark", "<FITID>\u200C\u200D\u2060\uFEFF</FITID>", ""},
+      {"Unicode line breaks", "<FITID>\u0085\u2028\u2029</FITID>", ""},
+      {"a no-break space as a character reference", "<FITID>&#160;</FITID>", ""},
+      {"a no-break space in ISO-8859-1", "<FITID>\xA0</FITID>", "", true},
+      {"no-break spaces around a FITID stay part of it", "<FITID>\u00A0F1\u00A0</FITID>", "B\u00A0F1\u00A0"},
+      {"a FITID in ISO-8859-1 after a no-break space", "<FITID>\xA0\xE9</FITID>", "B\u00A0\u00E9", true},
+      {"a visible character beside zero-width ones", "<FITID>\u200B-\u200B</FITID>", "B\u200B-\u200B"},
   };
   for (const Case& c : kCases) {
-    std::string text = "<OFX>" + XmlStatement(XmlTransaction(c.fitid, "20240105", "-5", "Shop")) + "</OFX>";
+    const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
+    // Decoded to UTF-8 as the command decodes a statement file.
+    std::string text = DecodeStatementText(declaration + "<OFX>" +
+                                           XmlStatement(XmlTransaction(c.fitid, "20240105", "-5", "Shop")) + "</OFX>");
     CreateXMLFromOFX(text);
     const std::optional<ImportedTransaction> trn = OnlyTransaction(text);
     ASSERT_TRUE(trn) << c.label;
     EXPECT_EQ(trn->sID, c.id) << c.label;
+  }
+}
+
+// In SGML a FITID that shows nothing but is no mere layout (an invisible character the
+// bank wrote) is a value, so the element is closed and no empty element is refused: it
+// gives no bank ID, as in XML. A FITID of layout alone stays an empty element.
+TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
+  struct Case {
+    const char* label;
+    const char* header;
+    const char* fitid;
+  } const kCases[] = {
+      {"a no-break space in UTF-8", "ENCODING:UTF-8\r\n", "\u00A0"},
+      {"a zero-width space in UTF-8", "ENCODING:UTF-8\r\n", "\u200B \t"},
+      {"a no-break space in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xA0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string text = DecodeStatementText(
+        std::string("OFXHEADER:100\r\n") + c.header +
+        "\r\n<OFX><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>2</BANKACCTFROM>\r\n<BANKTRANLIST><DTSTART>20240101"
+        "<DTEND>20240131\r\n<STMTTRN><DTPOSTED>20240105<TRNAMT>-5<FITID>" +
+        c.fitid +
+        "\r\n<NAME>Shop\r\n</STMTTRN>\r\n</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL></STMTRS>"
+        "</OFX>\r\n");
+    CreateXMLFromOFX(text);
+    const std::optional<ImportedTransaction> trn = OnlyTransaction(text);
+    ASSERT_TRUE(trn);
+    EXPECT_EQ(trn->sID, "");
+    EXPECT_EQ(trn->sName, "Shop");
+  }
+}
+
+// A value is read as XML reads it, in an XML file and in SGML alike: a CDATA section's
+// characters are text, markup characters included; a comment is no text, wherever it
+// stands, and a value it splits is its pieces joined.
+TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
+  struct Case {
+    const char* label;
+    const char* transaction;  // the values of one STMTTRN
+    const char* name;
+    const char* memo;
+    double amount;
+    const char* id;
+  } const kCases[] = {
+      {"a name in CDATA",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME><![CDATA[AT&T MOBILE]]></NAME>",
+       "AT&T MOBILE", "", -5, "BF"},
+      {"CDATA holding markup characters",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID>"
+       "<NAME><![CDATA[<B>A&B</B> -> <!-- c -->]]></NAME>",
+       "<B>A&B</B> -> <!-- c -->", "", -5, "BF"},
+      {"a comment inside a value",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>AT<!-- x -->T</NAME>", "ATT", "", -5,
+       "BF"},
+      {"a comment holding tags",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT>-5</TRNAMT><FITID>F</FITID><NAME>Shop<!-- <MEMO>no</MEMO> --></NAME>",
+       "Shop", "", -5, "BF"},
+      {"comments between elements",
+       "<!-- posted --><DTPOSTED>20240105</DTPOSTED>\r\n<!-- x --><TRNAMT>-5</TRNAMT><FITID>F</FITID>"
+       "<NAME>Shop</NAME><!-- y -->",
+       "Shop", "", -5, "BF"},
+      {"an amount and a FITID in CDATA",
+       "<DTPOSTED>20240105</DTPOSTED><TRNAMT><![CDATA[-5.25]]></TRNAMT><FITID><![CDATA[F&1]]></FITID>"
+       "<NAME>Shop</NAME>",
+       "Shop", "", -5.25, "BF&1"},
+      {"SGML: a name in CDATA, a memo split by a comment",
+       "<DTPOSTED>20240105<TRNAMT>-5<FITID>F<NAME><![CDATA[AT&T]]>\r\n<MEMO>Mo<!-- x -->bile\r\n", "AT&T", "Mobile", -5,
+       "BF"},
+      {"SGML: a comment after a value",
+       "<DTPOSTED>20240105<TRNAMT>-5 <!-- in pounds -->\r\n<FITID>F<!-- x --><NAME>Shop", "Shop", "", -5, "BF"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string text = "<OFX>" + XmlStatement(std::string("<STMTTRN>") + c.transaction + "</STMTTRN>") + "</OFX>";
+    std::optional<ImportedTransaction> trn;
+    try {
+      CreateXMLFromOFX(text);
+      trn = OnlyTransaction(text);
+    } catch (const AccountsError& e) {
+      ADD_FAILURE() << e.Description();
+      continue;
+    }
+    ASSERT_TRUE(trn);
+    EXPECT_EQ(trn->sName, c.name);
+    EXPECT_EQ(trn->sMemo, c.memo);
+    EXPECT_EQ(trn->dAmount, c.amount);
+    EXPECT_EQ(trn->sID, c.id);
   }
 }
 

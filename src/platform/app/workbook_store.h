@@ -52,7 +52,8 @@ class WorkbookStore {
   // hold yet (a new book's first, a Save As) takes that path, and lets go of the old one
   // once the book is written. Raises FileChangedError (1004) and writes nothing when
   // `path` is the file the workbook was read from or last written to and that file is no
-  // longer the one it was (see AcceptChangedFile).
+  // longer the one it was, or is the name it was read or written under and now leads to
+  // another file (see AcceptChangedFile).
   virtual void Save(Workbook& workbook, const std::string& path) = 0;
   // Takes the file at `path` for this session before it is read, so that the book Open
   // then reads is the one its holder last saved, and no other session opens it for

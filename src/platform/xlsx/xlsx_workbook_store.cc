@@ -26,6 +26,7 @@ std::shared_ptr<Workbook> XlsxWorkbookStore::Open(const std::string& path, const
   record.macro_names = std::move(loaded.macro_names);
   record.warnings = std::move(loaded.warnings);
   record.lock = std::move(lock);
+  record.name = path;
   record.file = file;
   record.identity = identity;
   return loaded.book;
@@ -50,6 +51,7 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   WriteWorkbookFile(workbook, path, options);
   Record& record = Obtain(workbook);
   record.lock = std::move(lock);  // the file it was saved under before is let go
+  record.name = path;
   record.file = file;
   record.identity = IdentityOf(file);
 }
@@ -65,15 +67,30 @@ FileHold XlsxWorkbookStore::Hold(const std::string& path) {
 
 void XlsxWorkbookStore::AcceptChangedFile(const Workbook& workbook, const std::string& path) {
   Record& record = Obtain(workbook);
+  record.name = path;
   record.file = FileBehindLinks(path);
   record.identity = IdentityOf(record.file);
 }
 
+namespace {
+
+// Whether two paths name one place, written alike or not ("a//b.xlsx", "a/./b.xlsx").
+bool SameName(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+}  // namespace
+
 void XlsxWorkbookStore::RefuseChangedFile(const Record& record, const std::string& file, const std::string& path) {
-  if (!record.identity || record.file != file) return;
+  if (!record.identity) return;
+  // A save under another name (a Save As) that leads to another file replaces no work of
+  // this book's; under the book's own name, a link put there to another file, or a file
+  // put where its link was, is a change like any other.
+  const bool same_file = record.file == file;
+  if (!same_file && !SameName(record.name, path)) return;
   // A file that is gone holds no one's work: the save puts the book back.
   const std::optional<FileIdentity> now = IdentityOf(file);
-  if (!now || *now == *record.identity) return;
+  if (!now || (same_file && *now == *record.identity)) return;
   throw FileChangedError(kErrObjectModel, fmt::format("Cannot save the workbook as '{}': the file has been changed by "
                                                       "another session since this session opened or saved it.",
                                                       path));

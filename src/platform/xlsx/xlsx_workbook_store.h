@@ -11,11 +11,13 @@
 // (RemoveStaleTemporary); a session that has the file read-only leaves them.
 //
 // Each book remembers the identity of the file it was read from or last written to
-// (FileIdentity in files.h), taken before the read and after the write. A save to that
-// file when its identity has changed since (a session that took the book while its lock
-// file was gone saved it, another program replaced it) raises FileChangedError, "Cannot
-// save the workbook as 'PATH': the file has been changed by another session since this
-// session opened or saved it.", and writes nothing.
+// (FileIdentity in files.h), taken before the read and after the write, and the name it
+// was read or written under. A save to that file when its identity has changed since (a
+// session that took the book while its lock file was gone saved it, another program
+// replaced it), or under that name when it now leads to another file (another program
+// put a symbolic link to another book there), raises FileChangedError, "Cannot save the
+// workbook as 'PATH': the file has been changed by another session since this session
+// opened or saved it.", and writes nothing. A change of the file's mode alone is none.
 //
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded
@@ -57,14 +59,16 @@ class XlsxWorkbookStore : public WorkbookStore {
     std::weak_ptr<Workbook> book;
     std::vector<std::string> macro_names;
     std::vector<std::string> warnings;
-    std::shared_ptr<BookLock> lock;  // of the file the book was opened from or saved to
-    std::string file;                // that file, symbolic links followed
+    std::shared_ptr<BookLock> lock;        // of the file the book was opened from or saved to
+    std::string name;                      // the path it was opened from or saved to
+    std::string file;                      // that path's file, symbolic links followed
     std::optional<FileIdentity> identity;  // of `file` as the book read or last wrote it
   };
   // Into `lock`, the lock of `path`: one a book of this store holds already, or taken now.
   // What holds it or stands in the way instead, when something does.
   FileHold Take(const std::string& path, std::shared_ptr<BookLock>& lock) const;
-  // Raises FileChangedError when `file` is the one `record` read or wrote and has changed.
+  // Raises FileChangedError when `file` is the one `record` read or wrote and has changed,
+  // or when `path` is the name `record` read or wrote and now leads to another file.
   static void RefuseChangedFile(const Record& record, const std::string& file, const std::string& path);
   Record* Find(const Workbook& workbook);
   const Record* Find(const Workbook& workbook) const;

@@ -48,4 +48,20 @@ inline constexpr const char* kWrongPasswordMessage =
 // write through UserInterfaceOnly protection; the user never writes to locked cells.
 enum class WriteOrigin { Code, User };
 
+// Protection read from a file keeps the file's password hash as its password text, after
+// a marker that starts with a character no one can type, so that saving writes the same
+// hash back:
+//   - kHashedPasswordMarker and the host's 16-bit hash ("CC3D"), which a password is
+//     checked against;
+//   - kSaltedHashMarker and the file's salted hash (its algorithm, hash, salt and spin
+//     count, and the 16-bit hash if the file had one too, as the file reader lays them
+//     out), which the model cannot check: no password lifts such a protection.
+inline constexpr const char* kHashedPasswordMarker = "\x1bhash:";
+inline constexpr const char* kSaltedHashMarker = "\x1bsalted:";
+
+// The host's 16-bit password hash as four hex digits ("CC3D"); empty for "".
+std::string PasswordHash(const std::string& password);
+// Whether `password` lifts a protection set with `stored` (a password, or a hash as above).
+bool PasswordOpens(const std::string& stored, const std::string& password);
+
 }  // namespace platform

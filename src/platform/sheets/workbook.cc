@@ -435,10 +435,15 @@ void Workbook::Protect(const std::string& password, bool structure) {
 void Workbook::Unprotect(const std::string& password) {
   CheckAlive();
   if (!structure_protected_) return;
-  if (password != structure_password_) Fail(kWrongPasswordMessage);
+  if (!PasswordOpens(structure_password_, password)) Fail(kWrongPasswordMessage);
   structure_protected_ = false;
   structure_password_.clear();
   MarkChanged();
+}
+
+const std::string& Workbook::StructurePassword() const {
+  CheckAlive();
+  return structure_password_;
 }
 
 // ---------------------------------------------------------------- observers and changes

@@ -124,6 +124,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   bool ProtectStructure() const;
   void Protect(const std::string& password = "", bool structure = true);
   void Unprotect(const std::string& password = "");
+  const std::string& StructurePassword() const;  // for persistence
 
   // ---- Observers and calculation
   void AddObserver(WorkbookObserver* observer);

@@ -634,7 +634,7 @@ const std::vector<Area>& Worksheet::MergedAreas() const {
 
 void Worksheet::Protect(const std::string& password, const ProtectionOptions& options) {
   CheckAlive();
-  if (protected_ && password != password_) ThrowObjectModel(kWrongPasswordMessage);
+  if (protected_ && !PasswordOpens(password_, password)) ThrowObjectModel(kWrongPasswordMessage);
   protected_ = options.contents;
   password_ = password;
   protection_ = options;
@@ -644,7 +644,7 @@ void Worksheet::Protect(const std::string& password, const ProtectionOptions& op
 void Worksheet::Unprotect(const std::string& password) {
   CheckAlive();
   if (!protected_) return;
-  if (password != password_) ThrowObjectModel(kWrongPasswordMessage);
+  if (!PasswordOpens(password_, password)) ThrowObjectModel(kWrongPasswordMessage);
   protected_ = false;
   password_.clear();
   protection_ = ProtectionOptions();

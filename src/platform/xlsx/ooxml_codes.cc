@@ -379,19 +379,6 @@ ValidationAlertStyle ParseAlertStyle(std::string_view name) {
   return ValueOf(kAlertStyles, name, ValidationAlertStyle::Stop);
 }
 
-std::string PasswordHash(const std::string& password) {
-  if (password.empty()) return "";
-  unsigned hash = 0;
-  for (auto it = password.rbegin(); it != password.rend(); ++it) {
-    hash = ((hash >> 14) & 0x01) | ((hash << 1) & 0x7FFF);
-    hash ^= static_cast<unsigned char>(*it);
-  }
-  hash = ((hash >> 14) & 0x01) | ((hash << 1) & 0x7FFF);
-  hash ^= static_cast<unsigned>(password.size());
-  hash ^= 0xCE4B;
-  return fmt::format("{:04X}", hash);
-}
-
 std::string NumberText(double value) {
   std::string out;
   AppendNumberText(out, value);

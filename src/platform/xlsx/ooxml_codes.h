@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/formula/reference.h"
+#include "platform/sheets/protection.h"
 #include "platform/sheets/styles.h"
 #include "platform/sheets/validation.h"
 
@@ -73,8 +74,8 @@ ValidationOperator ParseValidationOperator(std::string_view name);
 const char* AlertStyleName(ValidationAlertStyle style);
 ValidationAlertStyle ParseAlertStyle(std::string_view name);
 
-// The host's 16-bit password hash as four hex digits ("CC3D"); empty for "".
-std::string PasswordHash(const std::string& password);
+// The host's 16-bit password hash, which the files store for a password.
+using platform::PasswordHash;
 
 // Shortest text that reads back as the same double.
 std::string NumberText(double value);

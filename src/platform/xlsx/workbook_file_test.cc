@@ -1,5 +1,6 @@
 #include "platform/xlsx/workbook_file.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -225,6 +226,93 @@ TEST_F(WorkbookFileTest, PasswordsAreStoredAsHashesAndWrittenBackUnchanged) {
   SaveWorkbook(*loaded.book, folder_ / "pw2.xlsx");
   EXPECT_THAT(xlsx::PackageReader(folder_ / "pw2.xlsx").Read("xl/worksheets/sheet1.xml"),
               ::testing::HasSubstr("password=\"" + hash + "\""));
+}
+
+// A book another program wrote keeps its passwords as the file holds them: the 16-bit
+// hash, which a password is checked against, or a salted hash, which the model cannot
+// check and so never lifts. Saving writes the same attributes back, and a password set
+// after open replaces them.
+TEST_F(WorkbookFileTest, AWorkbooksAndASheetsPasswordsSurviveASave) {
+  const std::string legacy = xlsx::PasswordHash("secret");
+  std::string lower_legacy = legacy;
+  for (char& digit : lower_legacy) digit = static_cast<char>(std::tolower(static_cast<unsigned char>(digit)));
+  struct Case {
+    const char* label;
+    bool workbook;                        // the workbook's structure is protected, else Sheet1's contents
+    std::vector<std::string> attributes;  // the password's, as the file has them
+    bool secret_opens;                    // "secret" lifts the protection
+  };
+  const Case kCases[] = {
+      {"workbook legacy password", true, {"workbookPassword=\"" + legacy + "\""}, true},
+      {"workbook modern hash",
+       true,
+       {"workbookAlgorithmName=\"SHA-512\"", "workbookHashValue=\"q0mS6G0Fj0yR1Qm1p3Fz0n8t3J2Z0b6GQ2rXJ9mC+Xz=\"",
+        "workbookSaltValue=\"3bTq0v1KzWm2p9sYx4Rn8A==\"", "workbookSpinCount=\"100000\""},
+       false},
+      {"sheet legacy password", false, {"password=\"" + legacy + "\""}, true},
+      {"sheet legacy password in small letters", false, {"password=\"" + lower_legacy + "\""}, true},
+      {"sheet SHA-512 hash",
+       false,
+       {"algorithmName=\"SHA-512\"", "hashValue=\"Yp3t0m6Qw1Kc9Zr2Xv8Ls4Dn7Hb5Jf0Ga3Ue6Ti9Oy1P/=\"",
+        "saltValue=\"pQ7rS2tU9vW4xY1zA6bC3d==\"", "spinCount=\"100000\""},
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string part = c.workbook ? "xl/workbook.xml" : "xl/worksheets/sheet1.xml";
+    const std::string element = c.workbook ? "<workbookProtection " : "<sheetProtection ";
+    auto own = Workbook::Create("Book1");
+    if (c.workbook)
+      own->Protect("", true);
+    else
+      own->GetWorksheet(1)->Protect("");
+    SaveWorkbook(*own, folder_ / "own.xlsx");
+    xlsx_test::Parts parts = xlsx_test::ReadParts(folder_ / "own.xlsx");
+    std::string& xml = parts[part];
+    size_t at = xml.find(element);
+    ASSERT_NE(at, std::string::npos);
+    std::string attributes;
+    for (const std::string& attribute : c.attributes) attributes += attribute + " ";
+    xml.insert(at + element.size(), attributes);
+    xlsx_test::WriteParts(parts, folder_ / "other.xlsx");
+
+    SaveWorkbook(*LoadWorkbook(folder_ / "other.xlsx").book, folder_ / "saved.xlsx");
+    std::string saved = xlsx::PackageReader(folder_ / "saved.xlsx").Read(part);
+    for (const std::string& attribute : c.attributes) EXPECT_THAT(saved, ::testing::HasSubstr(attribute));
+
+    LoadedWorkbook loaded = LoadWorkbook(folder_ / "saved.xlsx");
+    auto sheet = loaded.book->GetWorksheet(1);
+    EXPECT_EQ(c.workbook ? loaded.book->ProtectStructure() : sheet->ProtectContents(), true);
+    if (!c.workbook) {
+      EXPECT_THROW(sheet->Cells(1, 1).SetValue(1.0), HostError);
+    }
+    auto unprotect = [&](const std::string& password) -> std::string {
+      try {
+        if (c.workbook)
+          loaded.book->Unprotect(password);
+        else
+          sheet->Unprotect(password);
+        return "";
+      } catch (const HostError& error) {
+        return error.what();
+      }
+    };
+    EXPECT_EQ(unprotect(""), kWrongPasswordMessage);
+    EXPECT_EQ(unprotect("wrong"), kWrongPasswordMessage);
+    std::string opened = unprotect("secret");
+    EXPECT_EQ(opened, c.secret_opens ? "" : kWrongPasswordMessage);
+    if (!c.secret_opens || !opened.empty()) continue;
+
+    // Protected again with a new password, the book is saved with that one.
+    if (c.workbook)
+      loaded.book->Protect("fresh", true);
+    else
+      sheet->Protect("fresh");
+    SaveWorkbook(*loaded.book, folder_ / "fresh.xlsx");
+    saved = xlsx::PackageReader(folder_ / "fresh.xlsx").Read(part);
+    EXPECT_THAT(saved, ::testing::HasSubstr("=\"" + xlsx::PasswordHash("fresh") + "\""));
+    EXPECT_THAT(saved, ::testing::Not(::testing::HasSubstr(legacy)));
+  }
 }
 
 // Dates are numbers under a date format in the file: a number under a date format comes

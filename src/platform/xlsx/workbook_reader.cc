@@ -293,7 +293,8 @@ class BookReader {
       }
     }
     if (pugi::xml_node protection = Child(root, "workbookProtection"))
-      if (AttributeBool(protection, "lockStructure", false)) book_->Protect(PasswordOf(protection, "workbookPassword"));
+      if (AttributeBool(protection, "lockStructure", false))
+        book_->Protect(PasswordOf(protection, kWorkbookPasswordNames));
     if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
     book_->SetSaved(true);
     result_.book = book_;
@@ -490,10 +491,18 @@ class BookReader {
     return true;
   }
 
-  std::string PasswordOf(pugi::xml_node protection, std::string_view attribute) {
-    std::string hash = Attribute(protection, attribute).value();
-    if (hash.empty()) return "";
-    return kHashedPasswordMarker + hash;
+  // A salted hash is there when its algorithm is named, as the warning for it says.
+  std::string PasswordOf(pugi::xml_node protection, const PasswordAttributeNames& names) {
+    FilePassword file;
+    file.legacy = AttributeText(protection, names.legacy);
+    file.salted = static_cast<bool>(Attribute(protection, names.algorithm));
+    if (file.salted) {
+      file.algorithm = AttributeText(protection, names.algorithm);
+      file.hash = AttributeText(protection, names.hash);
+      file.salt = AttributeText(protection, names.salt);
+      file.spin_count = AttributeText(protection, names.spin_count);
+    }
+    return PasswordText(file);
   }
 
   // The book is made with the file's sheet names (code names are placeholders until each
@@ -969,7 +978,7 @@ class BookReader {
     options.allow_using_pivot_tables = !AttributeBool(p, "pivotTables", true);
     if (Attribute(p, "algorithmName"))
       Warn(fmt::format("sheet '{}' is protected with a password hash the model cannot check", sheet.Name()));
-    sheet.Protect(PasswordOf(p, "password"), options);
+    sheet.Protect(PasswordOf(p, kSheetPasswordNames), options);
   }
 
   std::string path_;

@@ -59,6 +59,19 @@ std::string Attr(const char* name, std::string_view value) {
   return out;
 }
 
+// A protection's password attributes, as the file it was read from had them; the
+// salted hash's algorithm goes even when empty, so that it reads back as one.
+std::string PasswordAttributes(const std::string& password, const PasswordAttributeNames& names) {
+  FilePassword file = FilePasswordOf(password);
+  std::string out;
+  if (!file.legacy.empty()) out += Attr(names.legacy, file.legacy);
+  if (file.salted) out += Attr(names.algorithm, file.algorithm);
+  if (!file.hash.empty()) out += Attr(names.hash, file.hash);
+  if (!file.salt.empty()) out += Attr(names.salt, file.salt);
+  if (!file.spin_count.empty()) out += Attr(names.spin_count, file.spin_count);
+  return out;
+}
+
 // ---- Styles
 
 class StylesWriter {
@@ -675,8 +688,7 @@ class SheetWriter {
     if (!sheet_.ProtectContents() && !sheet_.ProtectionMode()) return;
     const ProtectionOptions& p = sheet_.Protection();
     out += "<sheetProtection";
-    std::string hash = StoredPasswordHash(sheet_.ProtectionPassword());
-    if (!hash.empty()) out += Attr("password", hash);
+    out += PasswordAttributes(sheet_.ProtectionPassword(), kSheetPasswordNames);
     out += p.contents ? " sheet=\"1\"" : " sheet=\"0\"";
     if (p.drawing_objects) out += " objects=\"1\"";
     if (p.scenarios) out += " scenarios=\"1\"";
@@ -815,7 +827,9 @@ std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_m
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   out += "<workbookPr" + Attr("codeName", book.CodeName()) + "/>";
-  if (book.ProtectStructure()) out += "<workbookProtection lockStructure=\"1\"/>";
+  if (book.ProtectStructure())
+    out += "<workbookProtection" + PasswordAttributes(book.StructurePassword(), kWorkbookPasswordNames) +
+           " lockStructure=\"1\"/>";
   int active = 0;
   if (auto sheet = book.ActiveSheet()) active = sheet->Index() - 1;
   out += fmt::format("<bookViews><workbookView activeTab=\"{}\"/></bookViews><sheets>", active);
@@ -849,10 +863,35 @@ void Fail(const std::string& path, const std::string& reason) {
 
 }  // namespace
 
-std::string xlsx::StoredPasswordHash(const std::string& password) {
-  if (password.rfind(kHashedPasswordMarker, 0) == 0)
-    return password.substr(std::string_view(kHashedPasswordMarker).size());
-  return PasswordHash(password);
+// The salted hash's fields go each after its length, so that no text a file can hold in
+// them is taken for the end of one.
+std::string xlsx::PasswordText(const FilePassword& file) {
+  if (!file.salted) return file.legacy.empty() ? "" : kHashedPasswordMarker + file.legacy;
+  std::string text = kSaltedHashMarker;
+  for (const std::string* field : {&file.algorithm, &file.hash, &file.salt, &file.spin_count, &file.legacy})
+    text += fmt::format("{}:{}", field->size(), *field);
+  return text;
+}
+
+xlsx::FilePassword xlsx::FilePasswordOf(const std::string& password) {
+  FilePassword file;
+  if (password.rfind(kHashedPasswordMarker, 0) == 0) {
+    file.legacy = password.substr(std::string_view(kHashedPasswordMarker).size());
+  } else if (password.rfind(kSaltedHashMarker, 0) == 0) {
+    file.salted = true;
+    std::string_view rest = std::string_view(password).substr(std::string_view(kSaltedHashMarker).size());
+    for (std::string* field : {&file.algorithm, &file.hash, &file.salt, &file.spin_count, &file.legacy}) {
+      size_t size = 0;
+      auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), size);
+      size_t start = end - rest.data() + 1;
+      if (error != std::errc() || start > rest.size() || *end != ':' || size > rest.size() - start) break;
+      *field = rest.substr(start, size);
+      rest.remove_prefix(start + size);
+    }
+  } else {
+    file.legacy = PasswordHash(password);
+  }
+  return file;
 }
 
 void WriteWorkbookFile(const Workbook& book, const std::string& path, const SaveOptions& options) {

@@ -47,12 +47,33 @@ inline constexpr const char* kRelCustomXmlProps =
 // the AutoFilter itself, so the name is written but not read back.
 inline constexpr const char* kFilterDatabaseName = "_xlnm._FilterDatabase";
 
-// A sheet opened from a file with a password hash is protected with this marker and the
-// hash as its password text, so that saving writes the same hash back. The marker
-// starts with a character no one can type.
-inline constexpr const char* kHashedPasswordMarker = "\x1bhash:";
-// The hash to write for a sheet's password text (the marker's hash, or a fresh one).
-std::string StoredPasswordHash(const std::string& password);
+// A protection's password as a file holds it: the 16-bit hash, and a salted hash's
+// algorithm, hash, salt and spin count, each as the file has it ("" when absent).
+struct FilePassword {
+  bool salted = false;
+  std::string legacy;
+  std::string algorithm;
+  std::string hash;
+  std::string salt;
+  std::string spin_count;
+};
+// The attributes that hold a protection's password, on a sheet and on the workbook.
+struct PasswordAttributeNames {
+  const char* legacy;
+  const char* algorithm;
+  const char* hash;
+  const char* salt;
+  const char* spin_count;
+};
+inline constexpr PasswordAttributeNames kSheetPasswordNames = {"password", "algorithmName", "hashValue", "saltValue",
+                                                               "spinCount"};
+inline constexpr PasswordAttributeNames kWorkbookPasswordNames = {
+    "workbookPassword", "workbookAlgorithmName", "workbookHashValue", "workbookSaltValue", "workbookSpinCount"};
+// The password text a protection read from a file is set with (kHashedPasswordMarker or
+// kSaltedHashMarker and the hashes), and what a password text is written as: the
+// hashes it was read with, or a typed password's 16-bit hash.
+std::string PasswordText(const FilePassword& file);
+FilePassword FilePasswordOf(const std::string& password);
 
 // How the reader goes through a book's sheets, so that tests can compare the ways; every
 // way reads the same book. `threads`: how many read sheets at once (0: one per core, 1:

@@ -297,6 +297,20 @@ TEST_F(SheetsTest, CopyNamesTheCopyAndCarriesSheetNames) {
   EXPECT_EQ(book->ActiveSheet(), active);
 }
 
+// Rows without a height of their own are as high as the sheet's standard height, which a
+// file may give; a copy of the sheet keeps it.
+TEST_F(SheetsTest, RowsWithoutAHeightOfTheirOwnTakeTheStandardHeight) {
+  EXPECT_EQ(sheet->RowHeight(3), kDefaultRowHeight);
+  sheet->SetStandardHeight(20.25, true);
+  sheet->SetRowHeight(2, 2, 30);
+  for (const auto& [label, s] : {std::pair{"the sheet", sheet}, std::pair{"its copy", sheet->Copy(sheet)}}) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(s->RowHeight(3), 20.25);
+    EXPECT_EQ(s->RowHeight(2), 30);
+    EXPECT_TRUE(s->StandardHeightIsOwn());
+  }
+}
+
 // ---------------------------------------------------------------- names
 
 TEST_F(SheetsTest, NameDefinitionsReadBackInBothNotations) {

@@ -37,7 +37,16 @@ inline constexpr int kXlColorIndexAutomatic = -4105;
 inline constexpr long kColorBlack = 0;
 inline constexpr long kColorWhite = 0xFFFFFF;
 
-enum class HorizontalAlignment { General = 1, Left = -4131, Center = -4108, Right = -4152 };
+// Host constants: xlGeneral, xlLeft, xlCenter, xlRight, xlFill (the text repeated to
+// fill the cell), xlCenterAcrossSelection (centred across the empty cells to its right).
+enum class HorizontalAlignment {
+  General = 1,
+  Left = -4131,
+  Center = -4108,
+  Right = -4152,
+  Fill = 5,
+  CenterAcrossSelection = 7,
+};
 
 // Border edges with the host's constant values (xlEdgeLeft ... xlEdgeRight). The inside
 // edges are the lines between the cells of a range; a cell itself has only the four.

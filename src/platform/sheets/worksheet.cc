@@ -345,10 +345,29 @@ void Worksheet::SetFormatIndex(int row, int column, uint32_t format) {
 
 // ---------------------------------------------------------------- rows and columns
 
+double Worksheet::StandardHeight() const {
+  CheckAlive();
+  return standard_height_;
+}
+
+bool Worksheet::StandardHeightIsOwn() const {
+  CheckAlive();
+  return standard_height_own_;
+}
+
+void Worksheet::SetStandardHeight(double height, bool own) {
+  CheckAlive();
+  if (!(height > 0 && height <= kMaxRowHeight))
+    ThrowObjectModel("Unable to set the StandardHeight property of the Worksheet class");
+  standard_height_ = height;
+  standard_height_own_ = own;
+  NotifyFormats({Area{1, 1, Limits().max_rows, Limits().max_columns}});
+}
+
 double Worksheet::RowHeight(int row) const {
   CheckAlive();
   auto it = rows_.find(row);
-  return it != rows_.end() && it->second.size > 0 ? it->second.size : kDefaultRowHeight;
+  return it != rows_.end() && it->second.size > 0 ? it->second.size : standard_height_;
 }
 
 double Worksheet::ColumnWidth(int column) const {
@@ -383,7 +402,7 @@ void SetLines(std::map<int, LineInfo>& lines, int first, int last, const std::fu
 
 void Worksheet::SetRowHeight(int first, int last, double height) {
   CheckAlive();
-  if (height < 0 || height > 409.5) ThrowObjectModel("Unable to set the RowHeight property of the Range class");
+  if (height < 0 || height > kMaxRowHeight) ThrowObjectModel("Unable to set the RowHeight property of the Range class");
   if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_rows)
     ThrowObjectModel("Unable to set the RowHeight property of the Range class");
   SetLines(rows_, first, last, [&](LineInfo& info) {
@@ -1077,6 +1096,8 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->holds_blocks_ = holds_blocks_;
   copy->rows_ = rows_;
   copy->columns_ = columns_;
+  copy->standard_height_ = standard_height_;
+  copy->standard_height_own_ = standard_height_own_;
   copy->merged_ = merged_;
   copy->protected_ = protected_;
   copy->password_ = password_;

@@ -52,6 +52,7 @@ struct LineInfo {
 };
 
 inline constexpr double kDefaultRowHeight = 15.0;
+inline constexpr double kMaxRowHeight = 409.5;  // in points
 inline constexpr double kDefaultColumnWidth = 8.43;
 
 class Worksheet : public std::enable_shared_from_this<Worksheet> {
@@ -123,6 +124,12 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   FormulaContext ContextAt(int row, int column) const;
 
   // ---- Rows and columns
+  // The height of a row without one of its own (the host's StandardHeight), and whether
+  // it is the sheet's own rather than the one its standard font gives. A book made here
+  // has the host's usual height; a file's reader sets the one the file gives.
+  double StandardHeight() const;
+  bool StandardHeightIsOwn() const;
+  void SetStandardHeight(double height, bool own);
   double RowHeight(int row) const;
   double ColumnWidth(int column) const;
   bool RowHidden(int row) const;
@@ -256,6 +263,8 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   FormulaMentions mentions_;  // which formula cells name which sheets
   std::map<int, LineInfo> rows_;
   std::map<int, LineInfo> columns_;
+  double standard_height_ = kDefaultRowHeight;
+  bool standard_height_own_ = false;
   MergedAreaIndex merged_;
   bool protected_ = false;
   std::string password_;

@@ -3,6 +3,7 @@
 // page setup, and whatever else another program may write). Opening it names what it
 // holds of these, since the next save leaves them out; a book the model saved holds none
 // of them and opens without a word.
+#include <algorithm>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -30,6 +31,9 @@ constexpr const char* kStyles = "xl/styles.xml";
 constexpr const char* kCalculationExtension =
     "<extLst><ext uri=\"{7626C862-2A13-11E5-B345-FEFF819CDC9F}\" "
     "xmlns:loext=\"http://schemas.libreoffice.org/\"><loext:extCalcPr stringRefSyntax=\"CalcA1\"/></ext></extLst>";
+// The namespaces the desktop spreadsheet declares for the identifiers of revisions.
+const std::string kRevision = "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\"";
+const std::string kRevision2 = "xmlns:xr2=\"http://schemas.microsoft.com/office/spreadsheetml/2015/revision2\"";
 constexpr const char* kRelsOpen =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
@@ -128,6 +132,21 @@ void AddCellFormat(Parts& parts, const std::string& inside, const std::string& a
   if (more.used) Replace(parts[kSheet], "<c r=\"A2\"", fmt::format("<c r=\"A2\" s=\"{}\"", xf));
 }
 
+// Gives the sheet's format (the height and width of rows and columns without their own)
+// the attributes `attributes` instead of those our writer gives it.
+std::function<void(Parts&)> WithSheetFormat(std::string attributes) {
+  return [attributes](Parts& parts) {
+    Replace(parts[kSheet], "<sheetFormatPr defaultRowHeight=\"15\"/>", "<sheetFormatPr" + attributes + "/>");
+  };
+}
+
+// Whether `text` is in a part's name or content of the package `parts`.
+bool SavedHolds(const Parts& parts, const std::string& text) {
+  return std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+    return part.first.find(text) != std::string::npos || part.second.find(text) != std::string::npos;
+  });
+}
+
 // The parts of a one-sheet book as our writer saves it, which open without a word.
 Parts OurSmallBook(const TempFolder& folder) {
   auto book = Workbook::Create("book.xlsx", SheetLimits::Modern(), 1);
@@ -221,10 +240,18 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   const auto in_format = [](std::string inside, std::string attributes = "", FormatParts more = {}) {
     return [=](Parts& parts) { AddCellFormat(parts, inside, attributes, more); };
   };
+  const auto in_window = [](std::string attributes) {
+    return
+        [attributes](Parts& parts) { Replace(parts[kWorkbook], "<workbookView ", "<workbookView" + attributes + " "); };
+  };
   struct Case {
     const char* label;
     std::function<void(Parts&)> add;
     std::string warning;  // none when empty
+    // What carries the content in a package: gone from the book saved again when the
+    // notice names it, still there when the notice is silent (empty for content that
+    // carries nothing, which a save may leave out).
+    std::string saved;
   };
   const std::string kBook = "the book holds ", kOnSheet = " (sheet 'Sheet1')";
   const std::string kLeftOut = ", which the model does not keep; saving the book leaves ";
@@ -237,15 +264,16 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
     };
   };
   const Case kCases[] = {
-      {"a drawing", add_drawing("<xdr:oneCellAnchor/>"), kBook + "drawings" + kOnSheet + kLeftOut + "them out"},
-      {"a drawing that draws nothing", add_drawing(""), ""},
+      {"a drawing", add_drawing("<xdr:oneCellAnchor/>"), kBook + "drawings" + kOnSheet + kLeftOut + "them out",
+       "drawing1"},
+      {"a drawing that draws nothing", add_drawing(""), "", ""},
       {"a pivot cache",
        [&](Parts& parts) {
          AddRelated(parts, kWorkbookRels, kRel + "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml",
                     "xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition " + kMain + "/>");
          in_book("<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rIdX9\"/></pivotCaches>")(parts);
        },
-       kBook + "a pivot cache" + kLeftOut + "it out"},
+       kBook + "a pivot cache" + kLeftOut + "it out", "pivotCache"},
       {"two external links",
        [&](Parts& parts) {
          for (const char* n : {"1", "2"})
@@ -254,120 +282,145 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
                       std::string("xl/externalLinks/externalLink") + n + ".xml", "<externalLink " + kMain + "/>");
          in_book("<externalReferences><externalReference r:id=\"rIdX9\"/></externalReferences>")(parts);
        },
-       kBook + "2 external links" + kLeftOut + "them out"},
+       kBook + "2 external links" + kLeftOut + "them out", "externalLink"},
       {"macros",
        [](Parts& parts) {
          AddRelatedOfType(parts, kWorkbookRels, "http://schemas.microsoft.com/office/2006/relationships/vbaProject",
                           "vbaProject.bin", "xl/vbaProject.bin", std::string("\xD0\xCF\x11\xE0", 4));
        },
-       kBook + "macros (vbaProject.bin)" + kLeftOut + "them out"},
+       kBook + "macros (vbaProject.bin)" + kLeftOut + "them out", "vbaProject"},
       {"page setup", in_sheet("<pageSetup paperSize=\"9\" orientation=\"landscape\"/>"),
-       kBook + "page setup" + kOnSheet + kLeftOut + "it out"},
+       kBook + "page setup" + kOnSheet + kLeftOut + "it out", "<pageSetup"},
       {"margins of its own",
        [](Parts& parts) { Replace(parts[kSheet], "<pageMargins left=\"0.7\"", "<pageMargins left=\"1.5\""); },
-       kBook + "page setup" + kOnSheet + kLeftOut + "it out"},
+       kBook + "page setup" + kOnSheet + kLeftOut + "it out", "left=\"1.5\""},
       {"page setup at the printer's defaults",
-       in_sheet("<pageSetup orientation=\"portrait\" horizontalDpi=\"300\" verticalDpi=\"300\"/>"), ""},
+       in_sheet("<pageSetup orientation=\"portrait\" horizontalDpi=\"300\" verticalDpi=\"300\"/>"), "", ""},
       {"a header", in_sheet("<headerFooter><oddHeader>&amp;CAccounts</oddHeader></headerFooter>"),
-       kBook + "headers and footers" + kOnSheet + kLeftOut + "them out"},
-      {"headers and footers left empty", in_sheet("<headerFooter differentFirst=\"1\"><oddHeader/></headerFooter>"),
+       kBook + "headers and footers" + kOnSheet + kLeftOut + "them out", "headerFooter"},
+      {"headers and footers left empty", in_sheet("<headerFooter differentFirst=\"1\"><oddHeader/></headerFooter>"), "",
        ""},
       {"gridlines hidden",
        [](Parts& parts) { Replace(parts[kSheet], "<sheetView ", "<sheetView showGridLines=\"0\" "); },
-       kBook + "view settings" + kOnSheet + kLeftOut + "them out"},
+       kBook + "view settings" + kOnSheet + kLeftOut + "them out", "showGridLines"},
       {"row outline levels",
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
-       kBook + "row outline levels" + kOnSheet + kLeftOut + "them out"},
+       kBook + "row outline levels" + kOnSheet + kLeftOut + "them out", "outlineLevel"},
       {"sparklines",
        in_sheet("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
                 "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups>"
                 "<x14:sparklineGroup><x14:sparklines><x14:sparkline><xm:f>Sheet1!A1:A2</xm:f><xm:sqref>B1</xm:sqref>"
                 "</x14:sparkline></x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst>"),
-       kBook + "sparklines" + kOnSheet + kLeftOut + "them out"},
+       kBook + "sparklines" + kOnSheet + kLeftOut + "them out", "sparkline"},
       {"an extension that records only the host's version",
        in_book("<extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\"><x15:workbookPr "
                "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\" "
                "chartTrackingRefBase=\"1\"/></ext></extLst>"),
-       ""},
+       "", ""},
       {"custom XML",
        [&](Parts& parts) {
          AddRelated(parts, kWorkbookRels, kRel + "customXml", "../customXml/item1.xml", "customXml/item1.xml",
                     "<data xmlns=\"urn:example:data\"/>");
        },
-       kBook + "custom XML" + kLeftOut + "it out"},
+       kBook + "custom XML" + kLeftOut + "it out", "customXml"},
       {"comments with the shapes that draw them",
        [&](Parts& parts) {
          AddComments(parts);
          AddRelated(parts, kSheetRels, kRel + "vmlDrawing", "../drawings/vmlDrawing1.vml",
                     "xl/drawings/vmlDrawing1.vml", "<xml/>");
        },
-       kBook + "comments" + kOnSheet + kLeftOut + "them out"},
+       kBook + "comments" + kOnSheet + kLeftOut + "them out", "comments1"},
       {"a calculation chain",
        [&](Parts& parts) {
          AddRelated(parts, kWorkbookRels, kRel + "calcChain", "calcChain.xml", "xl/calcChain.xml",
                     "<calcChain " + kMain + "><c r=\"A1\" i=\"1\"/></calcChain>");
        },
-       ""},
+       "", ""},
       {"a part of a kind not known",
        [](Parts& parts) {
          AddRelatedOfType(parts, kWorkbookRels, "urn:example:notes", "notes/notes1.xml", "xl/notes/notes1.xml",
                           "<notes/>");
        },
-       kBook + "the part xl/notes/notes1.xml (the workbook)" + kLeftOut + "it out"},
+       kBook + "the part xl/notes/notes1.xml (the workbook)" + kLeftOut + "it out", "notes1"},
       {"an element of a kind not known", in_sheet("<cellWatches><cellWatch r=\"A1\"/></cellWatches>"),
-       kBook + "<cellWatches>" + kOnSheet + kLeftOut + "it out"},
+       kBook + "<cellWatches>" + kOnSheet + kLeftOut + "it out", "cellWatch"},
       {"rich text in a shared string",
        [](Parts& parts) {
          Replace(parts[kStrings], "<t>Amount</t>", "<r><rPr><b/></rPr><t>Amo</t></r><r><t>unt</t></r>");
        },
-       kBook + "rich text" + kOnSheet + kLeftOut + "it out"},
+       kBook + "rich text" + kOnSheet + kLeftOut + "it out", "<rPr>"},
       {"rich text in an inline string",
        in_rows("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><rPr><i/></rPr><t>note</t></r></is></c></row>"),
-       kBook + "rich text" + kOnSheet + kLeftOut + "it out"},
+       kBook + "rich text" + kOnSheet + kLeftOut + "it out", "<rPr>"},
       {"runs without formatting of their own",
        in_rows("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><t>no</t></r>"
                "<r><t>te</t></r></is></c></row>"),
-       ""},
+       "", ">note<"},
       {"manual calculation", in_calculation(" calcMode=\"manual\""),
-       kBook + "calculation settings" + kLeftOut + "them out"},
+       kBook + "calculation settings" + kLeftOut + "them out", "calcMode"},
       {"iteration", in_calculation(" iterate=\"1\" iterateCount=\"50\""),
-       kBook + "calculation settings" + kLeftOut + "them out"},
+       kBook + "calculation settings" + kLeftOut + "them out", "iterate"},
       {"precision as shown", in_calculation(" fullPrecision=\"0\""),
-       kBook + "calculation settings" + kLeftOut + "them out"},
+       kBook + "calculation settings" + kLeftOut + "them out", "fullPrecision"},
       {"calculation at the host's defaults",
-       in_calculation(" fullCalcOnLoad=\"1\" calcMode=\"auto\" iterate=\"0\" fullPrecision=\"1\""), ""},
+       in_calculation(" fullCalcOnLoad=\"1\" calcMode=\"auto\" iterate=\"0\" fullPrecision=\"1\""), "", ""},
       {"a default column width",
        [](Parts& parts) { Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr defaultColWidth=\"20\" "); },
-       kBook + "default column widths" + kOnSheet + kLeftOut + "them out"},
+       kBook + "default column widths" + kOnSheet + kLeftOut + "them out", "defaultColWidth"},
       {"the host's default column width",
        [](Parts& parts) {
          Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr baseColWidth=\"8\" defaultColWidth=\"9.140625\" ");
        },
-       ""},
-      {"an indent", in_format("<alignment indent=\"2\"/>"), kBook + "indents" + kOnSheet + kLeftOut + "them out"},
+       "", ""},
+      {"the default row height the font gives", WithSheetFormat(" defaultRowHeight=\"14.5\""), "",
+       "defaultRowHeight=\"14.5\""},
+      {"a default row height of the sheet's own", WithSheetFormat(" customHeight=\"1\" defaultRowHeight=\"20\""), "",
+       "defaultRowHeight=\"20\" customHeight=\"1\""},
+      {"rows hidden unless shown", WithSheetFormat(" defaultRowHeight=\"15\" zeroHeight=\"1\""),
+       kBook + "default row heights" + kOnSheet + kLeftOut + "them out", "zeroHeight"},
+      {"a revision's identifier on the window",
+       in_window(" " + kRevision2 + " xr2:uid=\"{0A1B2C3D-0000-0000-FFFF-FFFF00000000}\""), "", ""},
+      {"an identifier of a namespace not a revision's",
+       in_window(" xmlns:xr2=\"urn:example:other\" xr2:uid=\"{0A1B2C3D-0000-0000-FFFF-FFFF00000000}\""),
+       kBook + "view settings (the workbook)" + kLeftOut + "them out", "urn:example:other"},
+      {"a revision's identifier on a name",
+       [](Parts& parts) {
+         Replace(parts[kWorkbook], "<calcPr",
+                 "<definedNames><definedName name=\"Total\" " + kRevision +
+                     " xr:uid=\"{5D1E-77}\">Sheet1!$A$2"
+                     "</definedName></definedNames><calcPr");
+       },
+       "", "name=\"Total\""},
+      {"an indent", in_format("<alignment indent=\"2\"/>"), kBook + "indents" + kOnSheet + kLeftOut + "them out",
+       "indent"},
       {"rotated text", in_format("<alignment textRotation=\"90\"/>"),
-       kBook + "rotated text" + kOnSheet + kLeftOut + "it out"},
+       kBook + "rotated text" + kOnSheet + kLeftOut + "it out", "textRotation"},
       {"shrink to fit", in_format("<alignment shrinkToFit=\"1\"/>"),
-       kBook + "shrink to fit" + kOnSheet + kLeftOut + "it out"},
+       kBook + "shrink to fit" + kOnSheet + kLeftOut + "it out", "shrinkToFit"},
       {"a quote prefix", in_format("", " quotePrefix=\"1\""),
-       kBook + "quote prefixes" + kOnSheet + kLeftOut + "them out"},
+       kBook + "quote prefixes" + kOnSheet + kLeftOut + "them out", "quotePrefix"},
       {"a diagonal border",
        in_format("", "",
                  {.border = "<border diagonalUp=\"1\"><left/><right/><top/><bottom/><diagonal style=\"thin\">"
                             "<color rgb=\"FF000000\"/></diagonal></border>"}),
-       kBook + "diagonal borders" + kOnSheet + kLeftOut + "them out"},
+       kBook + "diagonal borders" + kOnSheet + kLeftOut + "them out", "diagonalUp"},
       {"a gradient fill",
        in_format("", "",
                  {.fill = "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFFFFFF\"/>"
                           "</stop><stop position=\"1\"><color rgb=\"FF4F81BD\"/></stop></gradientFill></fill>"}),
-       kBook + "gradient fills" + kOnSheet + kLeftOut + "them out"},
+       kBook + "gradient fills" + kOnSheet + kLeftOut + "them out", "gradientFill"},
       {"superscript", in_format("", "", {.font = "<font><vertAlign val=\"superscript\"/><sz val=\"11\"/></font>"}),
-       kBook + "superscript and subscript" + kOnSheet + kLeftOut + "it out"},
+       kBook + "superscript and subscript" + kOnSheet + kLeftOut + "it out", "vertAlign"},
       {"a double underline", in_format("", "", {.font = "<font><u val=\"double\"/><sz val=\"11\"/></font>"}),
-       kBook + "underlines" + kOnSheet + kLeftOut + "them out"},
+       kBook + "underlines" + kOnSheet + kLeftOut + "them out", "<u "},
       {"a theme colour's tint",
        in_format("", "", {.font = "<font><sz val=\"11\"/><color theme=\"4\" tint=\"0.3999755851924192\"/></font>"}),
-       kBook + "tinted colours" + kOnSheet + kLeftOut + "them out"},
+       kBook + "tinted colours" + kOnSheet + kLeftOut + "them out", "tint"},
+      {"centre across selection", in_format("<alignment horizontal=\"centerContinuous\"/>"), "",
+       "horizontal=\"centerContinuous\""},
+      {"text repeated to fill the cell", in_format("<alignment horizontal=\"fill\"/>"), "", "horizontal=\"fill\""},
+      {"justified text", in_format("<alignment horizontal=\"justify\"/>"),
+       kBook + "justified alignment" + kOnSheet + kLeftOut + "it out", "justify"},
       {"formatting at the host's defaults, written out",
        in_format("<alignment horizontal=\"general\" vertical=\"bottom\" textRotation=\"0\" wrapText=\"false\" "
                  "indent=\"0\" shrinkToFit=\"false\"/>",
@@ -376,24 +429,24 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
                           "tint=\"0\"/></font>",
                   .border = "<border diagonalUp=\"false\" diagonalDown=\"false\"><left/><right/><top/><bottom/>"
                             "<diagonal/></border>"}),
-       ""},
-      {"an indent no cell uses", in_format("<alignment indent=\"2\"/>", "", {.used = false}), ""},
+       "", ""},
+      {"an indent no cell uses", in_format("<alignment indent=\"2\"/>", "", {.used = false}), "", ""},
       {"a hidden window",
        [](Parts& parts) { Replace(parts[kWorkbook], "<workbookView ", "<workbookView visibility=\"hidden\" "); },
-       kBook + "a hidden window" + kLeftOut + "it out"},
+       kBook + "a hidden window" + kLeftOut + "it out", "visibility"},
       {"a comment on a name",
        [](Parts& parts) {
          Replace(parts[kWorkbook], "<calcPr",
                  "<definedNames><definedName name=\"Total\" comment=\"the sum\">Sheet1!$A$2</definedName>"
                  "</definedNames><calcPr");
        },
-       kBook + "comments on names" + kLeftOut + "them out"},
+       kBook + "comments on names" + kLeftOut + "them out", "the sum"},
       {"items published as web pages",
        in_sheet("<webPublishItems count=\"1\"><webPublishItem id=\"1\" divId=\"d\" sourceType=\"sheet\" "
                 "destinationFile=\"a.htm\"/></webPublishItems>"),
-       kBook + "web publishing" + kOnSheet + kLeftOut + "it out"},
+       kBook + "web publishing" + kOnSheet + kLeftOut + "it out", "webPublish"},
       {"another program's calculation extension", in_book(kCalculationExtension),
-       kBook + "extensions (the workbook)" + kLeftOut + "them out"},
+       kBook + "extensions (the workbook)" + kLeftOut + "them out", "extCalcPr"},
   };
   const xlsx::SheetReading kWays[] = {{}, {.threads = 1, .through_ranges = true}};
   for (const Case& c : kCases) {
@@ -406,6 +459,114 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
       EXPECT_EQ(loaded.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
       EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(2, 1).Value(), Variant(2.0));
+    }
+    // The notice tells the truth about the save: what it names is gone, what it leaves
+    // unnamed is kept.
+    SCOPED_TRACE(fmt::format("{}, saved again", c.label));
+    ASSERT_TRUE(c.warning.empty() || !c.saved.empty()) << "a case the notice names says what carries it";
+    const std::string saved_path = folder / (std::string(c.label) + " saved.xlsx");
+    SaveWorkbook(*LoadWorkbook(path).book, saved_path);
+    if (!c.saved.empty()) EXPECT_EQ(SavedHolds(ReadParts(saved_path), c.saved), c.warning.empty());
+  }
+}
+
+// The desktop spreadsheet marks every part it saves with identifiers of its revisions and
+// records the font's descent with each row's height: a book laid out as it saves one
+// (bold headers, a centred title, its usual margins and default row height) holds nothing
+// a save leaves out, and opens without a word.
+TEST(ForeignContentTest, ABookTheDesktopSpreadsheetSavedOpensWithoutAWord) {
+  TempFolder folder;
+  Parts parts = OurSmallBook(folder);
+  const std::string kCompatibility = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+  const std::string kDescent = "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\"";
+  const std::string kRevision3 = "xmlns:xr3=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision3\"";
+  const std::string kRevision6 = "xmlns:xr6=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision6\"";
+  const std::string kRevision10 = "xmlns:xr10=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision10\"";
+  std::string& workbook = parts[kWorkbook];
+  Replace(workbook, "<workbook ",
+          fmt::format("<workbook {} mc:Ignorable=\"x15 xr xr6 xr10 xr2\" {} {} {} {} ", kCompatibility, kRevision,
+                      kRevision6, kRevision10, kRevision2));
+  Replace(workbook, "<workbookPr",
+          "<fileVersion appName=\"xl\" lastEdited=\"7\" lowestEdited=\"7\" rupBuild=\"27425\"/>"
+          "<xr:revisionPtr revIDLastSave=\"0\" documentId=\"8_{6B1F0A4E-1C25-4C6B-9E07-2F3C5D7E9A11}\" "
+          "xr6:coauthVersionLast=\"47\" xr6:coauthVersionMax=\"47\" "
+          "xr10:uidLastSave=\"{00000000-0000-0000-0000-000000000000}\"/><workbookPr");
+  Replace(workbook, "<workbookView ",
+          "<workbookView xWindow=\"-110\" yWindow=\"-110\" windowWidth=\"19420\" windowHeight=\"10420\" "
+          "xr2:uid=\"{00000000-000D-0000-FFFF-FFFF00000000}\" ");
+  std::string& sheet = parts[kSheet];
+  Replace(sheet, "<worksheet ",
+          fmt::format("<worksheet {} mc:Ignorable=\"x14ac xr xr2 xr3\" {} {} {} {} "
+                      "xr:uid=\"{{8E2B1A74-3C5D-4E6F-9A0B-1C2D3E4F5A6B}}\" ",
+                      kCompatibility, kDescent, kRevision, kRevision2, kRevision3));
+  WithSheetFormat(" defaultRowHeight=\"14.5\" x14ac:dyDescent=\"0.35\"")(parts);
+  for (const char* row : {"1", "2"})
+    Replace(sheet, fmt::format("<row r=\"{}\"", row),
+            fmt::format("<row r=\"{}\" spans=\"1:1\" x14ac:dyDescent=\"0.35\"", row));
+  // The title, bold and centred, in A1.
+  const int bold = AddStyleItem(parts, "fonts",
+                                "<font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
+                                "<family val=\"2\"/><scheme val=\"minor\"/></font>");
+  const int title = AddStyleItem(
+      parts, "cellXfs",
+      fmt::format("<xf numFmtId=\"0\" fontId=\"{}\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" "
+                  "applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf>",
+                  bold));
+  Replace(sheet, "<c r=\"A1\"", fmt::format("<c r=\"A1\" s=\"{}\"", title));
+  const std::string path = folder / "desktop.xlsx";
+  WriteParts(parts, path);
+
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+  Range heading = loaded.book->GetWorksheet(1)->Cells(1, 1);
+  EXPECT_EQ(heading.Value(), Variant("Amount"));
+  EXPECT_TRUE(heading.Format().bold);
+  EXPECT_EQ(heading.GetHorizontalAlignment(), HorizontalAlignment::Center);
+  EXPECT_EQ(loaded.book->GetWorksheet(1)->RowHeight(2), 14.5);
+}
+
+// What a book's formats and rows hold that the model keeps reads back the same after a
+// save, and no notice names it: centring across the selection, text repeated to fill its
+// cell, and the height of rows without one of their own, whether the font gives it or
+// the sheet sets it.
+TEST(ForeignContentTest, KeptAlignmentsAndDefaultRowHeightsReadBackAfterASave) {
+  TempFolder folder;
+  const Parts ours = OurSmallBook(folder);
+  struct Case {
+    const char* label;
+    std::function<void(Parts&)> add;
+    HorizontalAlignment alignment;  // of A2
+    double standard_height;         // of rows without their own, as row 9
+    bool own_height;
+  };
+  const auto aligned = [](const char* horizontal) {
+    return [horizontal](Parts& parts) {
+      AddCellFormat(parts, fmt::format("<alignment horizontal=\"{}\"/>", horizontal), "", {});
+    };
+  };
+  const Case kCases[] = {
+      {"centre across selection", aligned("centerContinuous"), HorizontalAlignment::CenterAcrossSelection,
+       kDefaultRowHeight, false},
+      {"text repeated to fill the cell", aligned("fill"), HorizontalAlignment::Fill, kDefaultRowHeight, false},
+      {"the default row height the font gives", WithSheetFormat(" defaultRowHeight=\"14.5\""),
+       HorizontalAlignment::General, 14.5, false},
+      {"a default row height of the sheet's own", WithSheetFormat(" defaultRowHeight=\"20.25\" customHeight=\"1\""),
+       HorizontalAlignment::General, 20.25, true},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = ours;
+    c.add(parts);
+    const std::string path = folder / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    for (const char* read : {"as written", "saved again"}) {
+      SCOPED_TRACE(fmt::format("{}, {}", c.label, read));
+      LoadedWorkbook loaded = LoadWorkbook(path);
+      EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+      const std::shared_ptr<Worksheet> sheet = loaded.book->GetWorksheet(1);
+      EXPECT_EQ(sheet->Cells(2, 1).GetHorizontalAlignment(), c.alignment);
+      EXPECT_EQ(sheet->RowHeight(9), c.standard_height);
+      EXPECT_EQ(sheet->StandardHeightIsOwn(), c.own_height);
+      SaveWorkbook(*loaded.book, path);
     }
   }
 }

@@ -149,10 +149,14 @@ StylesData ReadStyles(pugi::xml_node sheet) {
     std::string_view horizontal = Attribute(Child(xf, "alignment"), "horizontal").value();
     if (horizontal == "left")
       format.horizontal_alignment = HorizontalAlignment::Left;
-    else if (horizontal == "center" || horizontal == "centerContinuous")
+    else if (horizontal == "center")
       format.horizontal_alignment = HorizontalAlignment::Center;
     else if (horizontal == "right")
       format.horizontal_alignment = HorizontalAlignment::Right;
+    else if (horizontal == "fill")
+      format.horizontal_alignment = HorizontalAlignment::Fill;
+    else if (horizontal == "centerContinuous")
+      format.horizontal_alignment = HorizontalAlignment::CenterAcrossSelection;
     pugi::xml_node protection = Child(xf, "protection");
     format.locked = AttributeBool(protection, "locked", true);
     format.formula_hidden = AttributeBool(protection, "hidden", false);

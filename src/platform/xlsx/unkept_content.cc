@@ -177,6 +177,17 @@ constexpr AttributeDefault kSettingDefaults[] = {
     {"webPublishing", "characterSet", "*"},
 };
 
+// What only identifies a part, or a revision of it, for the program that wrote it, and
+// carries nothing a user could miss: every attribute of a revision namespace
+// (".../2014/revision", ".../2015/revision2", ".../2016/revision10": the uid of a window,
+// a sheet, a filter), and these, by their namespace: the font's descent a row's height
+// was measured with, the list of namespaces a reader may pass over.
+constexpr std::string_view kRevisionNamespaceStem = "http://schemas.microsoft.com/office/spreadsheetml/";
+constexpr std::pair<std::string_view, std::string_view> kIdentifyingAttributes[] = {
+    {"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac", "dyDescent"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "Ignorable"},
+};
+
 // The attributes of a name that comment on it.
 constexpr std::string_view kNameComments[] = {"comment", "description", "help", "statusBar", "customMenu"};
 
@@ -204,7 +215,7 @@ struct FormatSetting {
 };
 
 constexpr FormatSetting kAlignmentSettings[] = {
-    {"horizontal", "general|left|center|right|centerContinuous", UnkeptKind("justified alignment")},
+    {"horizontal", "general|left|center|right|fill|centerContinuous", UnkeptKind("justified alignment")},
     {"justifyLastLine", "false", UnkeptKind("justified alignment")},
     {"vertical", "bottom", UnkeptKind("vertical alignment")},
     {"textRotation", "0", UnkeptKind("rotated text")},
@@ -272,18 +283,47 @@ bool HasElement(pugi::xml_node node) {
   return false;
 }
 
+// The namespace the prefix of the attribute `a` of `node` stands for, as declared on
+// `node` or above it; empty for an attribute without a prefix or one declared nowhere.
+std::string_view NamespaceOf(pugi::xml_node node, pugi::xml_attribute a) {
+  const std::string_view name = a.name();
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return "";
+  const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
+  for (; node; node = node.parent())
+    if (pugi::xml_attribute declared = node.attribute(declaration.c_str())) return declared.value();
+  return "";
+}
+
+// Whether the attribute `a` of `node` only identifies (see kIdentifyingAttributes).
+bool OnlyIdentifies(pugi::xml_node node, pugi::xml_attribute a) {
+  const std::string_view uri = NamespaceOf(node, a);
+  if (uri.empty()) return false;
+  if (uri.starts_with(kRevisionNamespaceStem)) {
+    const std::string_view rest = uri.substr(kRevisionNamespaceStem.size());  // "2014/revision"
+    const size_t slash = rest.find('/');
+    if (slash != std::string_view::npos && rest.substr(slash + 1).starts_with("revision")) return true;
+  }
+  const std::string_view attribute = LocalName(a.name());
+  return std::any_of(std::begin(kIdentifyingAttributes), std::end(kIdentifyingAttributes),
+                     [&](const auto& known) { return known.first == uri && known.second == attribute; });
+}
+
+// Whether the attribute `a` of the settings element `node` carries nothing: a namespace
+// declaration, what only identifies, or a setting at its default.
+bool AtDefault(pugi::xml_node node, pugi::xml_attribute a) {
+  if (std::string_view(a.name()).starts_with("xmlns") || OnlyIdentifies(node, a)) return true;
+  const std::string_view element = LocalName(node.name()), attribute = LocalName(a.name());
+  return std::any_of(std::begin(kSettingDefaults), std::end(kSettingDefaults), [&](const auto& d) {
+    return d.element == element && d.attribute == attribute && SameValue(a.value(), d.value);
+  });
+}
+
 // A settings element with no elements inside whose every attribute is at its default.
 bool AtDefaults(pugi::xml_node node) {
   if (HasElement(node)) return false;
-  const std::string_view name = LocalName(node.name());
-  for (pugi::xml_attribute a : node.attributes()) {
-    if (std::string_view(a.name()).starts_with("xmlns")) continue;
-    const std::string_view attribute = LocalName(a.name());
-    const bool at_default = std::any_of(std::begin(kSettingDefaults), std::end(kSettingDefaults), [&](const auto& d) {
-      return d.element == name && d.attribute == attribute && SameValue(a.value(), d.value);
-    });
-    if (!at_default) return false;
-  }
+  for (pugi::xml_attribute a : node.attributes())
+    if (!AtDefault(node, a)) return false;
   return true;
 }
 
@@ -383,10 +423,7 @@ void AddBookSettings(UnkeptHolding& unkept, pugi::xml_node workbook) {
     for (std::string_view comment : kNameComments)
       if (Attribute(name, comment).value()[0] != '\0') unkept.Add(UnkeptKind("comments on names"));
     for (pugi::xml_attribute a : name.attributes())
-      if (!std::string_view(a.name()).starts_with("xmlns") &&
-          !std::any_of(std::begin(kSettingDefaults), std::end(kSettingDefaults), [&](const auto& d) {
-            return d.element == "definedName" && d.attribute == LocalName(a.name()) && SameValue(a.value(), d.value);
-          })) {
+      if (!AtDefault(name, a)) {
         unkept.Add(UnkeptKind("name settings"));
         break;
       }
@@ -425,9 +462,10 @@ void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
   } else if (pugi::xml_attribute base = Attribute(format, "baseColWidth"); base && !SameValue(base.value(), "8")) {
     unkept.Add(UnkeptKind("default column widths"));
   }
-  // A default row height is the font's unless marked as the sheet's own.
-  if ((AttributeBool(format, "customHeight", false) &&
-       ParseDouble(Attribute(format, "defaultRowHeight").value(), kDefaultRowHeight) != kDefaultRowHeight) ||
+  // The default row height is kept as the file gives it, unless no row can have it; rows
+  // hidden unless shown are not kept.
+  const pugi::xml_attribute height = Attribute(format, "defaultRowHeight");
+  if ((height && StrictDouble(height.value()) && !StandardRowHeight(format)) ||
       AttributeBool(format, "zeroHeight", false))
     unkept.Add(UnkeptKind("default row heights"));
   if (AttributeBool(Child(Child(root, "sheetPr"), "pageSetUpPr"), "fitToPage", false))

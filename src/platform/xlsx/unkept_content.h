@@ -19,7 +19,9 @@
 // What carries nothing a user could miss stays silent: what the model keeps or makes
 // again on save (the sheet's extent, the list of last sorted keys), settings at the
 // host's defaults (the page margins every sheet is written with, automatic calculation,
-// a colour's tint of 0), a cache the host makes again (the calculation chain). The parts
+// a colour's tint of 0), a cache the host makes again (the calculation chain), what only
+// identifies a part or a revision for the program that wrote it (the uid of a window,
+// the font's descent recorded with a row's height). The parts
 // the package root relates beside the workbook (a thumbnail, an add-in's Ribbon) are not
 // the book's content; of them only the document properties are named. A book the model
 // saved holds none of this and opens without a word.
@@ -39,6 +41,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/sheets/worksheet.h"
 #include "platform/xlsx/package_xml.h"
 
 namespace platform::xlsx::internal {
@@ -198,6 +201,14 @@ std::vector<UnkeptHolding> UnkeptCellFormats(pugi::xml_node styles);
 // without its outline elsewhere too.
 inline bool HasOutlineLevel(const std::optional<std::string_view>& level) {
   return level && StrictInt(*level).value_or(0) > 0;
+}
+
+// The height a sheet's format `format` (its <sheetFormatPr>) gives rows without one of
+// their own, as the model keeps it; none when it gives none, or one no row can have.
+inline std::optional<double> StandardRowHeight(pugi::xml_node format) {
+  const std::optional<double> height = StrictDouble(Attribute(format, "defaultRowHeight").value());
+  if (height && *height > 0 && *height <= kMaxRowHeight) return height;
+  return std::nullopt;
 }
 
 // Whether a string item (<si>, <is>) has runs with formatting of their own (rich text),

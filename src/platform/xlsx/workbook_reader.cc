@@ -613,6 +613,10 @@ class BookReader {
         sheet.SetTabColorIndex(NearestPaletteIndex(*color));
     }
 
+    pugi::xml_node sheet_format = Child(root, "sheetFormatPr");
+    if (const std::optional<double> height = StandardRowHeight(sheet_format))
+      sheet.SetStandardHeight(*height, AttributeBool(sheet_format, "customHeight", false));
+
     // Columns.
     ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
       int first = std::max(1, AttributeInt(col, "min", 1));

@@ -235,6 +235,8 @@ class StylesWriter {
       case HorizontalAlignment::Left: alignment = " horizontal=\"left\""; break;
       case HorizontalAlignment::Center: alignment = " horizontal=\"center\""; break;
       case HorizontalAlignment::Right: alignment = " horizontal=\"right\""; break;
+      case HorizontalAlignment::Fill: alignment = " horizontal=\"fill\""; break;
+      case HorizontalAlignment::CenterAcrossSelection: alignment = " horizontal=\"centerContinuous\""; break;
       case HorizontalAlignment::General: break;
     }
     if (f.wrap_text) alignment += " wrapText=\"1\"";
@@ -454,7 +456,8 @@ class SheetWriter {
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     SheetProperties(head_);
     SheetViews(middle_);
-    middle_ += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"/>", NumberText(kDefaultRowHeight));
+    middle_ += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"{}/>", NumberText(sheet.StandardHeight()),
+                           sheet.StandardHeightIsOwn() ? " customHeight=\"1\"" : "");
     Columns(middle_);
     Protection(tail_);
     AutoFilter(tail_);

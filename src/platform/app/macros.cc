@@ -1,6 +1,7 @@
 // Macros, keys and the Undo entry of the Application.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/app/application.h"
 #include "platform/app/keys.h"
@@ -297,14 +298,15 @@ void Application::UserUndo() {
 
 void Application::MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                                      const std::function<void()>& change, bool keep_formats) {
-  UndoState earlier = std::move(undo_);
-  RecordNativeUndo(caption, sheet, areas, keep_formats);
+  UndoState earlier = std::exchange(undo_, UndoState());
+  bool recorded = false;
   try {
+    RecordNativeUndo(caption, sheet, areas, keep_formats);
+    recorded = true;
     change();
   } catch (...) {
-    const UndoState made = std::move(undo_);
-    undo_ = std::move(earlier);
-    PutBack(made);
+    const UndoState made = std::exchange(undo_, std::move(earlier));
+    if (recorded) PutBack(made);
     throw;
   }
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 
 namespace velmora_app {
 namespace {
@@ -62,6 +64,30 @@ TEST(Session, OutOfMemorySaysWhatCouldNotBeDoneAndGoesOn) {
   out.str("");
   session.Execute("echo still here");
   EXPECT_EQ(out.str(), "still here\n");
+}
+
+// Text another program copied, pasted over the whole of an array formula's block, takes
+// its place, as typing over it does; Undo puts the block back.
+TEST(Session, PastedTextTakesAWholeArrayFormulasPlace) {
+  platform::Application app;
+  auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
+  platform::Worksheet& sheet = *book->GetWorksheet(1);
+  auto block = std::make_shared<platform::FormulaBlock>();
+  block->rows = 2;
+  const platform::Formula formula = platform::Formula::Opaque("A1:A2*10");
+  sheet.RestoreOpaqueFormula(1, 3, formula.InBlock({block, 0, 0}), platform::Variant(10.0));
+  sheet.RestoreOpaqueFormula(2, 3, formula.InBlock({block, 1, 0}), platform::Variant(20.0));
+  app.AdoptWorkbook(book);
+  std::ostringstream out;
+  Session session(app, out, "");
+  session.Execute("select C1");
+  out.str("");
+  session.Execute("paste-text \"5\\n6\"");
+  EXPECT_EQ(out.str(), "  another program copied text\n  paste text $C$1:$C$2\n");
+  EXPECT_EQ(sheet.GetRange("C2").Value(), platform::Variant(6.0));
+  session.Execute("undo");
+  EXPECT_EQ(sheet.GetRange("C2").Formula(), platform::Variant("=A1:A2*10"));
+  EXPECT_EQ(sheet.GetRange("C2").Value(), platform::Variant(20.0));
 }
 
 }  // namespace

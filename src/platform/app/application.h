@@ -464,6 +464,14 @@ class Application {
   // format of its own (typing a date into a General cell); meant for small areas.
   void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                         bool keep_formats = false);
+  // The user's change of `areas` of `sheet`, made by `change` and recorded for Undo under
+  // `caption` (RecordNativeUndo): the entry takes the place of the one before only when
+  // the change is made. A change that fails part way is taken back and its error passed
+  // on, so that a refused change leaves the book and the Undo entry before it as they were.
+  void MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
+                          const std::function<void()>& change, bool keep_formats = false);
+  // Puts back the cells a native entry recorded, as they were; the areas put back.
+  std::vector<Area> PutBack(const UndoState& entry);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 

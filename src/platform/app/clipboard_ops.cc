@@ -30,9 +30,13 @@ int PasteSide(int target, int source, const char* failure) {
   Fail(failure);
 }
 
-// Writes `rows` of text fields from (row, column) as typed entries; empty fields clear
-// their cell. Protection is checked by the caller.
-void WriteFields(Worksheet& sheet, int row, int column, const std::vector<std::vector<std::string>>& rows) {
+// Writes `rows` of text fields from the top left of `dest`, the area they span, as typed
+// entries; empty fields clear their cell. The blocks of array formulas and data tables
+// the paste takes whole go, as typing over them does; protection and the blocks taken in
+// part are checked by the caller.
+void WriteFields(Worksheet& sheet, const Area& dest, const std::vector<std::vector<std::string>>& rows) {
+  sheet.DissolveBlocks({dest});
+  const int row = dest.top, column = dest.left;
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
       Range cell = sheet.Cells(row + static_cast<int>(r), column + static_cast<int>(c));
@@ -43,6 +47,10 @@ void WriteFields(Worksheet& sheet, int row, int column, const std::vector<std::v
       }
     }
   }
+}
+
+bool PastesContents(PasteType type) {
+  return type == PasteType::All || type == PasteType::Values || type == PasteType::Formulas;
 }
 
 Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& rows) {
@@ -157,6 +165,7 @@ void Application::PasteSpecial(const Range& target, PasteType type) {
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
   {
     ChangeBatch batch(*this);
+    if (PastesContents(type)) sheet.DissolveBlocks({dest});
     for (int top = dest.top; top <= dest.bottom; top += block.rows) {
       for (int left = dest.left; left <= dest.right; left += block.columns) {
         for (const auto& [area, offset] : block.parts) {
@@ -178,7 +187,7 @@ void Application::PasteText(Worksheet& sheet) {
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
   {
     ChangeBatch batch(*this);
-    WriteFields(sheet, at.top, at.left, rows);
+    WriteFields(sheet, dest, rows);
   }
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
 }
@@ -214,11 +223,10 @@ void Application::UserPasteText(Worksheet& sheet, const Area& at) {
     UserMessage(e.what(), kVbExclamation);
     return;
   }
-  RecordNativeUndo("&Undo Paste", sheet, {dest});
-  {
+  MakeUndoableChange("&Undo Paste", sheet, {dest}, [&] {
     ChangeBatch batch(*this);
-    WriteFields(sheet, at.top, at.left, rows);
-  }
+    WriteFields(sheet, dest, rows);
+  });
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   Show("paste text " + sheet.RangeOf(dest).Address());
 }
@@ -259,9 +267,12 @@ void Application::UserPaste() {
   }
   std::vector<Area> undo_areas{dest};
   if (cut && &source.Sheet() == &sheet) undo_areas.push_back(source.FirstArea());
-  RecordNativeUndo("&Undo Paste", sheet, undo_areas);
-  {
+  MakeUndoableChange("&Undo Paste", sheet, undo_areas, [&] {
     ChangeBatch batch(*this);
+    // The blocks the paste takes whole go, as typing over them does: the tiles and the
+    // cut's emptied cells each take part of one.
+    sheet.DissolveBlocks({dest});
+    if (cut) source.Sheet().DissolveBlocks(source.AreaList());
     for (int top = dest.top; top <= dest.bottom; top += block.rows) {
       for (int left = dest.left; left <= dest.right; left += block.columns) {
         for (const auto& [area, offset] : block.parts) {
@@ -276,7 +287,7 @@ void Application::UserPaste() {
       for (const Area& left : same_sheet ? AreasOutside(from, dest) : std::vector<Area>{from})
         source.Sheet().RangeOf(left).ClearContents();
     }
-  }
+  });
   if (cut) {
     EndCopyMode();
     clipboard_.Clear();
@@ -301,11 +312,10 @@ void Application::UserClear() {
     return;
   }
   EndCopyMode();
-  RecordNativeUndo("&Undo Clear", sheet, range.AreaList());
-  {
+  MakeUndoableChange("&Undo Clear", sheet, range.AreaList(), [&] {
     ChangeBatch batch(*this);
     range.ClearContents();
-  }
+  });
   RaiseSheetChange(sheet, range);
   Show("clear " + range.Address());
 }

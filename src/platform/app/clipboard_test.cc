@@ -1,8 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/app/test_fixture.h"
 #include "platform/sheets/protection.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -304,6 +311,124 @@ TEST_F(ClipboardTest, ACopyStopsAtTheUsedRange) {
     app_.Copy(At(c.copied));
     EXPECT_EQ(app_.Clipboard().Text(), c.text) << c.label;
   }
+}
+
+// A sheet with an array formula's block over C1:C2 (its cells 1 and 2) and a data table's
+// over G1:G2, as the reader puts blocks another program wrote, beside constants a paste
+// may take; the user typed "x" into A5 last.
+class BlockPasteTest : public ClipboardTest {
+ protected:
+  void SetUp() override {
+    ClipboardTest::SetUp();
+    PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*10");
+    PutBlock("G1:G2", FormulaBlock::Kind::DataTable, "TABLE(,A1)");
+    At("A1").SetValue(Variant(9.0));
+    At("D1").SetValue(Variant("d1"));
+    At("D2").SetValue(Variant("d2"));
+    user_.TypeInto("A5", "x");
+    events_.Clear();
+  }
+
+  void PutBlock(const std::string& address, FormulaBlock::Kind kind, const std::string& text) {
+    const Area area = At(address).FirstArea();
+    auto block = std::make_shared<FormulaBlock>();
+    block->kind = kind;
+    block->rows = area.Rows();
+    const Formula formula = Formula::Opaque(text);
+    for (int row = area.top; row <= area.bottom; ++row)
+      sheet_->RestoreOpaqueFormula(row, area.left, formula.InBlock({block, row - area.top, 0}), row - area.top + 1.0);
+  }
+
+  void PasteText(const std::string& at, const std::string& text) {
+    user_.CopyFromOtherProgram(text);
+    user_.SelectRange(at);
+    user_.PressKey("^v");
+  }
+  void PasteCopy(const std::string& source, const std::string& at, const char* key = "^c") {
+    user_.SelectRange(source);
+    user_.PressKey(key);
+    user_.SelectRange(at);
+    user_.PressKey("^v");
+    app_.SetCutCopyMode(false);
+  }
+};
+
+// A paste that takes whole blocks of array formulas or data tables dissolves them, as
+// typing over them does, whatever paste it is and however it is cut into tiles or pieces;
+// Undo puts them back as they were, kept whole again.
+TEST_F(BlockPasteTest, APasteOverWholeBlocksDissolvesThemAndUndoPutsThemBack) {
+  struct Case {
+    const char* label;
+    std::function<void()> paste;
+    std::map<std::string, Variant> after;  // cells as the paste leaves them, none with a formula
+  };
+  const Case kCases[] = {
+      {"text from another program over exactly the array",
+       [&] { PasteText("C1", "5\n6"); },
+       {{"C1", 5.0}, {"C2", 6.0}}},
+      {"text over the data table and beside it",
+       [&] { PasteText("F1", "7\t8\n9\t"); },
+       {{"F1", 7.0}, {"G1", 8.0}, {"F2", 9.0}, {"G2", Variant()}}},
+      // The paste spans B1:C2; the cell its short row leaves keeps what it showed.
+      {"text whose short row leaves a cell of the array",
+       [&] { PasteText("B1", "y\t7\nz"); },
+       {{"B1", "y"}, {"C1", 7.0}, {"B2", "z"}, {"C2", 2.0}}},
+      {"a copied cell tiled over the array", [&] { PasteCopy("A1", "C1:C2"); }, {{"C1", 9.0}, {"C2", 9.0}}},
+      // The cells the cut leaves behind are emptied in two pieces, each holding part of the
+      // array it moves.
+      {"a cut that moves the array down and right",
+       [&] { PasteCopy("C1:D2", "D2", "^x"); },
+       {{"C1", Variant()}, {"C2", Variant()}, {"D1", Variant()}, {"D2", 1.0}, {"E2", "d1"}, {"D3", 2.0}, {"E3", "d2"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    c.paste();
+    for (const auto& [cell, value] : c.after) {
+      EXPECT_EQ(At(cell).Value(), value) << cell;
+      EXPECT_FALSE(At(cell).HasFormula()) << cell;
+    }
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Paste");
+    user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_THROW(At("C2").ClearContents(), HostError);
+    EXPECT_THROW(At("G1").ClearContents(), HostError);
+  }
+}
+
+// A change the host refuses leaves the book as it was, and the Undo of the change before it.
+TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
+  const std::string kPartOfArray = "You can't change part of an array.";
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+    std::string message;  // the host's message box, none for a run-time error
+  };
+  const Case kCases[] = {
+      {"text from another program over one cell of the array", [&] { PasteText("C2", "5"); }, kPartOfArray},
+      {"text reaching into the array", [&] { PasteText("B2", "1\t2\n3\t4"); }, kPartOfArray},
+      {"a copied cell over part of the array", [&] { PasteCopy("A1", "C2:C3"); }, kPartOfArray},
+      {"a cut moved onto part of the array", [&] { PasteCopy("D1:D2", "C2", "^x"); }, kPartOfArray},
+      {"a cell of the array cleared",
+       [&] {
+         user_.SelectRange("C2");
+         user_.PressKey("{DEL}");
+       },
+       kPartOfArray},
+      {"typing into a cell of the array", [&] { user_.TypeInto("C2", "1"); }, kPartOfArray},
+      {"a formula the host cannot read typed", [&] { user_.TypeInto("B3", "=1+*2"); }, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    if (!c.message.empty()) ui_.ExpectMsgBox(c.message, kVbOK);
+    c.change();
+    app_.SetCutCopyMode(false);
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Typing 'x' in A5");
+  }
+  user_.Undo();
+  EXPECT_TRUE(At("A5").Value().IsEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Macros, keys and the Undo entry of the Application.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/app/application.h"
 #include "platform/app/keys.h"
@@ -288,34 +289,52 @@ void Application::UserUndo() {
       return;
     case UndoState::Kind::kNative: {
       Show("undo: " + entry.caption);
-      std::vector<Area> areas;
-      {
-        ChangeBatch batch(*this);
-        std::optional<Area> emptied;  // the last area emptied
-        for (const auto& [area, formulas] : entry.before) {
-          if (formulas.IsEmpty()) {
-            entry.sheet->RangeOf(area).ClearContents();
-            emptied = area;
-          } else {
-            entry.sheet->RangeOf(area).SetFormula(formulas);
-            if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
-          }
-          areas.push_back(area);
-        }
-        if (!entry.block_cells.empty()) {
-          entry.sheet->NotifyCellsChanging(areas);
-          for (const auto& [row, column, formula, value] : entry.block_cells)
-            entry.sheet->RestoreOpaqueFormula(row, column, *formula, value);
-          entry.sheet->NotifyCells(areas);
-        }
-        // The format an entry implied goes with it, as the host's Undo puts the cell back
-        // whole (also on a protected sheet, where the user could not format it).
-        for (const auto& [row, column, format] : entry.formats) entry.sheet->SetFormatIndex(row, column, format);
-      }
+      std::vector<Area> areas = PutBack(entry);
       RaiseSheetChange(*entry.sheet, entry.sheet->RangeOf(areas));
       return;
     }
   }
+}
+
+void Application::MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
+                                     const std::function<void()>& change, bool keep_formats) {
+  UndoState earlier = std::exchange(undo_, UndoState());
+  bool recorded = false;
+  try {
+    RecordNativeUndo(caption, sheet, areas, keep_formats);
+    recorded = true;
+    change();
+  } catch (...) {
+    const UndoState made = std::exchange(undo_, std::move(earlier));
+    if (recorded) PutBack(made);
+    throw;
+  }
+}
+
+std::vector<Area> Application::PutBack(const UndoState& entry) {
+  std::vector<Area> areas;
+  ChangeBatch batch(*this);
+  std::optional<Area> emptied;  // the last area emptied
+  for (const auto& [area, formulas] : entry.before) {
+    if (formulas.IsEmpty()) {
+      entry.sheet->RangeOf(area).ClearContents();
+      emptied = area;
+    } else {
+      entry.sheet->RangeOf(area).SetFormula(formulas);
+      if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
+    }
+    areas.push_back(area);
+  }
+  if (!entry.block_cells.empty()) {
+    entry.sheet->NotifyCellsChanging(areas);
+    for (const auto& [row, column, formula, value] : entry.block_cells)
+      entry.sheet->RestoreOpaqueFormula(row, column, *formula, value);
+    entry.sheet->NotifyCells(areas);
+  }
+  // The format an entry implied goes with it, as the host's Undo puts the cell back whole
+  // (also on a protected sheet, where the user could not format it).
+  for (const auto& [row, column, format] : entry.formats) entry.sheet->SetFormatIndex(row, column, format);
+  return areas;
 }
 
 }  // namespace platform

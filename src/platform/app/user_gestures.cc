@@ -114,11 +114,13 @@ void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, Ge
       }
     }
   }
-  app_.RecordNativeUndo("&Undo Typing '" + text + "' in " + cell.Address(false, false), sheet, {area}, true);
-  {
-    Application::ChangeBatch batch(app_);
-    cell.SetValue(Variant(text));
-  }
+  app_.MakeUndoableChange(
+      "&Undo Typing '" + text + "' in " + cell.Address(false, false), sheet, {area},
+      [&] {
+        Application::ChangeBatch batch(app_);
+        cell.SetValue(Variant(text));
+      },
+      true);
   app_.RaiseSheetChange(sheet, cell);
   app_.Show("typed into " + cell.Address());
   if (commit == Commit::kEnter) app_.UserEnter();

@@ -715,6 +715,25 @@ void Worksheet::CheckWholeBlocks(const std::vector<Area>& areas) const {
     });
 }
 
+void Worksheet::DissolveBlocks(const std::vector<Area>& areas) {
+  if (!holds_blocks_) return;
+  CheckWholeBlocks(areas);
+  bool any = false;
+  for (const Area& area : areas)
+    cells_.ForEach(area, [&](int, int, const Cell& cell) { any = any || (cell.formula && cell.formula->Block()); });
+  if (!any) return;
+  NotifyCellsChanging(areas);
+  std::vector<std::pair<int, int>> emptied;  // cells left with neither contents nor a format of their own
+  for (const Area& area : areas)
+    cells_.ForEachMutable(area, [&](int row, int column, Cell& cell) {
+      if (!cell.formula || !cell.formula->Block()) return;
+      cell.formula.reset();
+      if (!cell.IsFilled() && cell.format == LineFormat(row, column)) emptied.emplace_back(row, column);
+    });
+  for (const auto& [row, column] : emptied) cells_.Erase(row, column);
+  NotifyCells(areas);
+}
+
 void Worksheet::CheckBlocksMoveWhole(const ReferenceAdjustment& change, int band_last) const {
   if (!holds_blocks_) return;
   cells_.ForEachCell([&](int row, int column, const Cell& cell) {

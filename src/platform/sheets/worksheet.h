@@ -164,6 +164,11 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // overwritten whole.
   void CheckCanEdit(const std::vector<Area>& areas, WriteOrigin origin) const;
   void CheckUserCanEdit(const Range& range) const { CheckCanEdit(range.AreaList(), WriteOrigin::User); }
+  // For a change that takes whole blocks (FormulaBlock) but writes them cell by cell, as
+  // a paste does: every block in `areas` becomes plain cells holding its last values, so
+  // that the writes that follow are not refused as changing part of it. Throws the host's
+  // error, changing nothing, when the areas hold only part of a block.
+  void DissolveBlocks(const std::vector<Area>& areas);
   // True when any cell of `area` is locked (cells, row, column or default formats).
   bool AnyLocked(const Area& area) const;
 

@@ -204,31 +204,52 @@ TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
 }
 
 // A block whose formula does not begin it, or that reaches past the sheet, cannot be kept
-// as the file holds it: the book is refused, naming the cell.
-TEST(ArrayFormulaTest, ABlockThatCannotBeKeptRefusesTheBook) {
+// as the file holds it: the book opens with the formula's cell as it was read, its
+// formula and value kept as a block of that one cell, the other cells the block named as
+// plain cells, and the notice names the block as not kept; the saved book reads back.
+TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesItsFormulaInItsCell) {
   struct Case {
     const char* label;
     std::string rows;
-    std::string error;
+    std::string formula;  // B1's, as the book shows it
+    std::string saved;    // B1 as the saved sheet holds it
+    std::string kept;     // the notice of the saved book
   };
   const Case kCases[] = {
-      {"a block that begins elsewhere", "<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c></row>",
-       "sheet 'Sheet1' B1 holds an array formula over 'A1:B2', which is no area of the sheet beginning there"},
+      {"a block that begins elsewhere",
+       "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">A1:A2*2</f><v>4</v></c>"
+       "</row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
+       "=A1:A2*2", "<c r=\"B1\"><f t=\"array\" ref=\"B1\">A1:A2*2</f><v>4</v></c>", kArraysKept},
       {"a block past the sheet's end",
-       "<row r=\"1\"><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/><v>1</v></c></row>",
-       "sheet 'Sheet1' B1 holds a data table over 'B1:B1048577', which is no area of the sheet beginning there"},
+       "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/>"
+       "<v>4</v></c></row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
+       "=TABLE(,A1)", "<c r=\"B1\"><f t=\"dataTable\" ref=\"B1\" r1=\"A1\"/><v>4</v></c>", kDataTablesKept},
   };
   TempFolder folder;
   for (const Case& c : kCases) {
     const std::string path = BookWithRows(folder, "damaged.xlsx", c.rows);
     for (const xlsx::SheetReading& way : kWays) {
       SCOPED_TRACE(fmt::format("{}, {}", c.label, WayName(way)));
-      try {
-        xlsx::LoadWorkbookWith(path, LoadOptions(), way);
-        ADD_FAILURE() << "opened";
-      } catch (const HostError& error) {
-        EXPECT_THAT(error.what(), ::testing::HasSubstr(c.error));
-      }
+      LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
+      EXPECT_EQ(loaded.warnings,
+                std::vector<std::string>{"the book holds misplaced formula blocks (sheet 'Sheet1'), which the model "
+                                         "does not keep; saving the book leaves them out; it also holds" +
+                                         c.kept.substr(std::string("the book holds").size())});
+      CalculateFull(loaded.book);
+      Worksheet& sheet = *loaded.book->GetWorksheet(1);
+      EXPECT_EQ(sheet.GetRange("B1").Formula(), Variant(c.formula));
+      EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(4.0));
+      EXPECT_EQ(sheet.GetRange("B2").Value(), Variant(6.0));
+      EXPECT_FALSE(sheet.GetRange("B2").HasFormula());
+
+      const std::string saved = folder / "saved.xlsx";
+      SaveWorkbook(*loaded.book, saved);
+      EXPECT_THAT(ReadParts(saved)[kSheet], ::testing::HasSubstr(c.saved));
+      LoadedWorkbook reopened = xlsx::LoadWorkbookWith(saved, LoadOptions(), way);
+      EXPECT_EQ(reopened.warnings, std::vector<std::string>{c.kept});
+      CalculateFull(reopened.book);
+      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), Variant(4.0));
+      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B2").Value(), Variant(6.0));
     }
   }
 }

@@ -232,13 +232,14 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   auto block = std::make_shared<FormulaBlock>();
   block->kind = type == "array" ? FormulaBlock::Kind::Array : FormulaBlock::Kind::DataTable;
   const pugi::xml_attribute ref = Attribute(f, "ref");
-  const std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
+  std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
   if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
-      area->right > limits_.max_columns)
-    throw CorruptFile(fmt::format("sheet '{}' {} holds {} over '{}', which is no area of the sheet beginning there",
-                                  sheet_name_, CellName(row, column),
-                                  block->kind == FormulaBlock::Kind::Array ? "an array formula" : "a data table",
-                                  QuotedExcerpt(ref.value())));
+      area->right > limits_.max_columns) {
+    // The block the file gives cannot be kept; the formula is, as the block of its own
+    // cell, which another program reads as the file's writer meant it there.
+    area = Area::Cell(row, column);
+    misplaced_ = true;
+  }
   block->rows = area->Rows();
   block->columns = area->Columns();
   for (pugi::xml_attribute a : f.attributes()) {

@@ -96,28 +96,31 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
 // it, as the file holds them.
 class SheetBlocks {
  public:
-  SheetBlocks(const std::string& sheet_name, const SheetLimits& limits) : sheet_name_(sheet_name), limits_(limits) {}
+  explicit SheetBlocks(const SheetLimits& limits) : limits_(limits) {}
 
   // Puts the cell at (row, column), whose <f> is `f` (none when it has none), with its
   // value in `sheet` when it begins a block or lies in one begun before it; false for
   // any other cell. A block that does not begin at the cell holding its formula, or
-  // reaches past the sheet, is damage.
+  // reaches past the sheet, is damage that is not kept: its formula is kept as a block of
+  // its one cell, and the cells the block named are read as their own.
   bool Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value);
 
-  // Whether blocks of each kind were read, for the notice at open.
+  // Whether blocks of each kind were read, and blocks that were not kept, for the notice
+  // at open.
   bool ReadArrays() const { return arrays_; }
   bool ReadDataTables() const { return data_tables_; }
+  bool LeftMisplacedBlocks() const { return misplaced_; }
 
  private:
   struct Pending {
     Area area;
     Formula first;  // the formula of the block's first cell
   };
-  const std::string& sheet_name_;
   const SheetLimits& limits_;
   std::vector<Pending> pending_;  // blocks of several cells whose last row is not yet read
   bool arrays_ = false;
   bool data_tables_ = false;
+  bool misplaced_ = false;
 };
 
 // One sheet's part read ahead of the book: its XML, and, when the sheet is of the kind

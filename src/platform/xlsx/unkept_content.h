@@ -117,6 +117,7 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"quote prefixes", "", true, false},
     {"sparklines", "", true, false},
     {"extensions", "", true, false},
+    {"misplaced formula blocks", "", true, false},
     {"array formulas", "", true, false, true},
     {"data tables", "", true, false, true},
 };

@@ -67,13 +67,14 @@
 //     unchanged; so are array formulas and data tables (FormulaBlock), every cell of
 //     their blocks with its cached value, and named at open as kept but not recalculated
 //     (a block that does not begin at the cell holding its formula, or reaches past the
-//     sheet, refuses the book); a name it refuses is left out; a sheet whose part is no
-//     worksheet (a chart sheet, by its relationship or its content) opens empty; a value
-//     that does not read as the type its cell states (text in a number cell, a Boolean of
-//     2) is kept as text. A cell that shares the formula of a first cell the file lacks,
-//     or cannot read, has no formula anyone can know: the book is refused, naming it. The
-//     prefixes of newer functions ("_xlfn.") and references to linked books
-//     ("[1]Sheet1!A1") are written back as they were read.
+//     sheet, is named as not kept: its formula is kept as the block of its own cell); a
+//     name it refuses is left out; a sheet whose part is no worksheet (a chart sheet, by
+//     its relationship or its content) opens empty; a value that does not read as the
+//     type its cell states (text in a number cell, a Boolean of 2) is kept as text. A cell
+//     that shares the formula of a first cell the file lacks, or cannot read, has no
+//     formula anyone can know: the book is refused, naming it. The prefixes of newer
+//     functions ("_xlfn.") and references to linked books ("[1]Sheet1!A1") are written
+//     back as they were read.
 //
 // Macro names: a book made from the Accounts Book template must still answer the macro
 // "IsConnected" after it was saved and reopened. The host model keeps no macro code, only

@@ -668,7 +668,7 @@ class BookReader {
         for (long c = 1; c <= values.Columns(); ++c) values(r, c) = std::move(block.cells[next++]);
       sheet.RangeOf(block.area).SetConstant(Variant(std::move(values)));
     });
-    SheetBlocks blocks(entry.name, limits);
+    SheetBlocks blocks(limits);
     int row_number = 0;
     bool rows_outlined = false, rich_text = false;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
@@ -741,6 +741,7 @@ class BookReader {
       if (rich_text) unkept.Add(UnkeptKind("rich text"));
       if (blocks.ReadArrays()) unkept.Add(UnkeptKind("array formulas"));
       if (blocks.ReadDataTables()) unkept.Add(UnkeptKind("data tables"));
+      if (blocks.LeftMisplacedBlocks()) unkept.Add(UnkeptKind("misplaced formula blocks"));
       unkept.Add(UnkeptSheetContent(package_, entry.part, root));
       formats_used.AddHeld(unkept_formats_, unkept);
       unkept_.AddSheet(entry.name, unkept);

@@ -564,6 +564,61 @@ TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {
   EXPECT_EQ(Get("Sheet1", "A6"), "10");
 }
 
+// The same entries in a book of the 1900 date system and in one of the 1904 system: a day
+// typed, handed over as a Date or written as text in a formula becomes the book's own
+// serial of it, date formats show a serial as the day it counts there, and code reads
+// the calendar day back. Times of day and elapsed times do not depend on the system.
+TEST_F(CalculationTest, DatesCountInTheBooksDateSystem) {
+  struct Case {
+    const char* label;
+    Variant written;     // by code to A1 (typed text as Value takes it)
+    const char* format;  // A1's number format; "" keeps the one the entry implies
+    double value2_1900, value2_1904;
+    const char* text_1900;
+    const char* text_1904;
+    const char* formula;  // what A1's Formula reads, in either book
+    bool holds_date;      // Value gives the Date of the calendar day, in either book
+  };
+  const Case kCases[] = {
+      {"typed ISO date", "2027-03-16", "yyyy-mm-dd", 46462, 45000, "2027-03-16", "2027-03-16", "3/16/2027", true},
+      {"typed regional date", "3/16/2027", "", 46462, 45000, "3/16/2027", "3/16/2027", "3/16/2027", true},
+      {"typed date and time", "3/16/2027 18:00", "yyyy-mm-dd hh:mm", 46462.75, 45000.75, "2027-03-16 18:00",
+       "2027-03-16 18:00", "3/16/2027 18:00:00", true},
+      {"a Date from code", Variant::Date(46462), "d mmm yyyy", 46462, 45000, "16 Mar 2027", "16 Mar 2027", "3/16/2027",
+       true},
+      {"date text in arithmetic", "=\"3/16/2027\"+1", "yyyy-mm-dd", 46463, 45001, "2027-03-17", "2027-03-17",
+       "=\"3/16/2027\"+1", false},
+      {"date text as a criterion", "=SUMIF(B1:B2,\">=3/16/2027\",C1:C2)", "General", 10, 10, "10", "10",
+       "=SUMIF(B1:B2,\">=3/16/2027\",C1:C2)", false},
+      {"a serial under a weekday format", 45000.0, "dddd yyyy-mm-dd", 45000, 45000, "Wednesday 2023-03-15",
+       "Tuesday 2027-03-16", "45000", false},
+      {"serial 0", 0.0, "yyyy-mm-dd", 0, 0, "1900-01-00", "1904-01-01", "0", false},
+      {"a negative serial", -1.0, "yyyy-mm-dd", -1, -1, "########", "########", "-1", false},
+      {"time of day", 0.75, "h:mm", 0.75, 0.75, "18:00", "18:00", "0.75", false},
+      {"elapsed hours", 1.5, "[h]:mm", 1.5, 1.5, "36:00", "36:00", "1.5", false},
+  };
+  for (const Case& c : kCases) {
+    for (bool date1904 : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (date1904 ? " (1904 system)" : " (1900 system)"));
+      Reopen();
+      book_->SetDate1904(date1904);
+      Worksheet& sheet = *book_->GetWorksheet(1);
+      sheet.Cells(1, 2).SetValue("3/16/2027");
+      sheet.Cells(2, 2).SetValue("3/15/2027");
+      sheet.Cells(1, 3).SetValue(10.0);
+      sheet.Cells(2, 3).SetValue(1.0);
+      Range a1 = sheet.Cells(1, 1);
+      if (*c.format != '\0') a1.SetNumberFormat(c.format);
+      a1.SetValue(c.written);
+      const double value2 = date1904 ? c.value2_1904 : c.value2_1900;
+      EXPECT_EQ(a1.Value2(), Variant(value2));
+      EXPECT_EQ(a1.Value(), c.holds_date ? Variant::Date(c.value2_1900) : Variant(value2));
+      EXPECT_EQ(a1.Text(), date1904 ? c.text_1904 : c.text_1900);
+      EXPECT_EQ(a1.Formula(), Variant(c.formula));
+    }
+  }
+}
+
 // A calculation that reads a sheet's columns again and again walks its rows from an array
 // made for the pass; the first reads walk the row map. Every formula computed alone as it
 // is entered (the first read of its pass) must show what the same formula shows when a

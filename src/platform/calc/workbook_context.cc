@@ -327,6 +327,8 @@ std::string WorkbookEvaluationContext::WorkbookName(const std::string& workbook)
   return book != nullptr ? book->Name() : workbook;
 }
 
+DateSystem WorkbookEvaluationContext::Dates() { return home_->Dates(); }
+
 bool WorkbookEvaluationContext::RowHidden(const std::string& workbook, const std::string& sheet, int row) {
   Worksheet* ws = ResolveSheet(workbook, sheet);
   return ws != nullptr && ws->RowHidden(row);

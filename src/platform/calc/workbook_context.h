@@ -56,6 +56,7 @@ class WorkbookEvaluationContext : public EvaluationContext {
   std::optional<NameDefinition> FindName(const std::string& workbook, const std::string& sheet,
                                          const std::string& name) override;
   std::string WorkbookName(const std::string& workbook) override;
+  DateSystem Dates() override;
   bool RowHidden(const std::string& workbook, const std::string& sheet, int row) override;
   bool RowFilteredOut(const std::string& workbook, const std::string& sheet, int row) override;
   bool CellIsSubtotalFormula(const std::string& workbook, const std::string& sheet, int row, int column) override;

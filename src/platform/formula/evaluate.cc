@@ -75,30 +75,31 @@ std::string NumberText(double value) { return NumberAsText(value); }
 
 // Text taken as a number where a formula wants one: what the host would take typed into
 // a cell in the current regional settings ("1,000", "$5", "(5)", "10%", "1/15/2024",
-// "13:45"); TRUE, error texts and anything else are no number.
-bool ParseNumberText(const std::string& text, double* value) {
+// "13:45"); TRUE, error texts and anything else are no number. A date is its serial in
+// the formula's book's date system.
+bool ParseNumberText(const std::string& text, double* value, DateSystem dates) {
   // Without a digit a text is neither number nor date: most criteria cells stop here.
   if (text.find_first_of("0123456789") == std::string::npos) return false;
   const TypedEntry entry = ParseTypedEntry(text);
   if (entry.is_formula || !entry.value.IsNumeric()) return false;
-  *value = entry.value.Number();
+  *value = entry.value.IsDate() ? SystemSerialOf(entry.value.DateValue(), dates) : entry.value.Number();
   return true;
 }
 
 // ---- coercions: false sets `error` ----
 
-bool ToNumber(const Variant& v, double* out, Variant* error) {
+bool ToNumber(const Variant& v, double* out, Variant* error, DateSystem dates) {
   switch (v.Type()) {
     case VarType::Empty: *out = 0; return true;
     case VarType::Double:
     case VarType::Date: *out = v.Number(); return true;
     case VarType::Boolean: *out = v.Boolean() ? 1 : 0; return true;  // TRUE is 1 on a worksheet
     case VarType::String:
-      if (ParseNumberText(v.String(), out)) return true;
+      if (ParseNumberText(v.String(), out, dates)) return true;
       *error = CellError::Value;
       return false;
     case VarType::Error: *error = v; return false;
-    case VarType::Array: return ToNumber(v.Array().Count() > 0 ? v.Array()(1, 1) : Variant(), out, error);
+    case VarType::Array: return ToNumber(v.Array().Count() > 0 ? v.Array()(1, 1) : Variant(), out, error, dates);
   }
   return false;
 }
@@ -205,7 +206,7 @@ double RoundHalfAwayFromZero(double value, int digits) {
 // A SUMIF criterion: a comparison operator and what it compares with.
 class Criterion {
  public:
-  explicit Criterion(const Variant& criteria) {
+  Criterion(const Variant& criteria, DateSystem dates) : dates_(dates) {
     if (criteria.IsEmpty()) {  // an empty criteria cell asks for 0
       kind_ = Kind::Number;
       return;
@@ -245,7 +246,7 @@ class Criterion {
       return;
     }
     CellError error;
-    if (ParseNumberText(text, &number_)) {
+    if (ParseNumberText(text, &number_, dates_)) {
       kind_ = Kind::Number;
     } else if (CompareText(text, "TRUE") == 0 || CompareText(text, "FALSE") == 0) {
       kind_ = Kind::Boolean;
@@ -299,7 +300,7 @@ class Criterion {
       case Kind::Number: {
         double value;
         if (cell.IsNumeric()) return CompareNumbers(cell.Number(), number_) == 0;
-        return cell.IsString() && ParseNumberText(cell.String(), &value) && CompareNumbers(value, number_) == 0;
+        return cell.IsString() && ParseNumberText(cell.String(), &value, dates_) && CompareNumbers(value, number_) == 0;
       }
       case Kind::Boolean: return cell.IsBoolean() && cell.Boolean() == boolean_;
       case Kind::Error: return cell.IsError() && cell.Error() == error_;
@@ -311,6 +312,7 @@ class Criterion {
     return false;
   }
 
+  DateSystem dates_;
   Kind kind_ = Kind::Text;
   Op op_ = Op::Equal;
   double number_ = 0;
@@ -331,7 +333,8 @@ int Wrap(long value, int max) {
 // whatever stack the caller has.
 class Evaluator {
  public:
-  Evaluator(const FormulaContext& where, EvaluationContext& context) : where_(where), context_(context) {
+  Evaluator(const FormulaContext& where, EvaluationContext& context)
+      : where_(where), context_(context), dates_(context.Dates()) {
     std::vector<Stacks>& spare = SpareStacks();
     if (!spare.empty()) {
       tasks_.swap(spare.back().tasks);
@@ -452,14 +455,14 @@ class Evaluator {
         if (node.unary_operator == '+') return std::move(operands[0]);
         double value;
         Variant error;
-        if (!ToNumber(Scalar(operands[0]), &value, &error)) return Value(error);
+        if (!ToNumber(Scalar(operands[0]), &value, &error, dates_)) return Value(error);
         return Value(-value);
       }
       case FormulaNodeKind::Percent: {
         if (have == 0) return need(*node.children[0]);
         double value;
         Variant error;
-        if (!ToNumber(Scalar(operands[0]), &value, &error)) return Value(error);
+        if (!ToNumber(Scalar(operands[0]), &value, &error, dates_)) return Value(error);
         return Value(value / 100);
       }
       case FormulaNodeKind::Binary:
@@ -601,7 +604,7 @@ class Evaluator {
     }
     double x, y;
     Variant error;
-    if (!ToNumber(a, &x, &error) || !ToNumber(b, &y, &error)) return Value(error);
+    if (!ToNumber(a, &x, &error, dates_) || !ToNumber(b, &y, &error, dates_)) return Value(error);
     switch (op) {
       case BinaryOperator::Add: return Value(Checked(x + y));
       case BinaryOperator::Subtract: return Value(Checked(x - y));
@@ -706,7 +709,7 @@ class Evaluator {
       return stop;
     }
     double value;
-    if (!ToNumber(o.value, &value, &stop)) return stop;
+    if (!ToNumber(o.value, &value, &stop, dates_)) return stop;
     add(value);
     return Variant();
   }
@@ -731,7 +734,7 @@ class Evaluator {
     if (args.size() < 2) return CellError::Value;
     double function;
     Variant error;
-    if (!ToNumber(Scalar(args[0]), &function, &error)) return error;
+    if (!ToNumber(Scalar(args[0]), &function, &error, dates_)) return error;
     if (!(std::fabs(function) < 1000)) return CellError::Value;  // beyond int: no function number
     const int code = static_cast<int>(function);
     if (code != 9 && code != 109) return CellError::Value;
@@ -764,7 +767,7 @@ class Evaluator {
       *out = fallback;
       return true;
     }
-    return ToNumber(Scalar(args[i]), out, error);
+    return ToNumber(Scalar(args[i]), out, error, dates_);
   }
 
   Variant Round(Args args) {
@@ -917,7 +920,7 @@ class Evaluator {
     const Operand& range = args[0];
     if (!range.IsReference()) return range.value.IsError() ? range.value : Variant(CellError::Value);
     if (range.areas.size() != 1) return CellError::Value;
-    const Criterion criterion(Scalar(args[1]));
+    const Criterion criterion(Scalar(args[1]), dates_);
     RefArea sum_area = range.areas[0];
     if (args.size() == 3) {
       const Operand& sum_range = args[2];
@@ -991,6 +994,7 @@ class Evaluator {
 
   const FormulaContext& where_;
   EvaluationContext& context_;
+  const DateSystem dates_;  // the formula's book's: text read as a date counts in it
   std::vector<Task> tasks_;
   std::vector<Operand> values_;
 };

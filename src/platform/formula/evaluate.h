@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/formula/formula.h"
+#include "platform/values/conversions.h"
 #include "platform/values/exact_sum.h"
 #include "platform/values/variant.h"
 
@@ -96,6 +97,10 @@ class EvaluationContext {
   // workbook's), or nullopt when there is none.
   virtual std::optional<NameDefinition> FindName(const std::string& workbook, const std::string& sheet,
                                                  const std::string& name) = 0;
+
+  // The date system of the book that holds the formula: a date written as text ("3/16/2027"
+  // where a number is wanted, a SUMIF criterion) is its serial there.
+  virtual DateSystem Dates() { return DateSystem::From1900; }
 
   // The file name CELL("address") shows in brackets ("Book1.xlsx"; "Book1" before the
   // first save).

@@ -29,7 +29,7 @@ namespace platform {
 // What one cell holds: a constant, or a formula with its last computed value, and the
 // index of its format in the workbook's FormatTable.
 struct Cell {
-  Variant value;        // the constant, or the formula's cached value
+  Variant value;        // the constant or the formula's cached value (a Date in its book's date system)
   CellFormula formula;  // null for a constant; often a tree shared down a column
   uint32_t format = 0;
 

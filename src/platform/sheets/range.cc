@@ -55,7 +55,7 @@ bool IsFormulaText(const std::string& text) { return !text.empty() && text[0] ==
 // The first serial past 31 December 9999, the last day a date format shows.
 constexpr double kFirstSerialPastYear9999 = 2958466;
 
-std::string ConstantFormulaText(const Variant& value, const CellFormat& format) {
+std::string ConstantFormulaText(const Variant& value, const CellFormat& format, DateSystem dates) {
   switch (value.Type()) {
     case VarType::Empty: return "";
     case VarType::Double: return FormatInvariant(value.Number());
@@ -65,8 +65,8 @@ std::string ConstantFormulaText(const Variant& value, const CellFormat& format) 
       double serial = value.DateValue();
       // A serial no date shows ("########" in the cell) reads back as its number, which a
       // date-formatted cell takes as the same date again.
-      if (serial < 0 || serial >= kFirstSerialPastYear9999) return FormatInvariant(serial);
-      return FormatValue(value, serial == std::floor(serial) ? "m/d/yyyy" : "m/d/yyyy h:mm:ss",
+      if (serial < 0 || DateSerialOf(serial, dates) >= kFirstSerialPastYear9999) return FormatInvariant(serial);
+      return FormatValue(value, serial == std::floor(serial) ? "m/d/yyyy" : "m/d/yyyy h:mm:ss", dates,
                          RegionalSettings::English());
     }
     case VarType::String: {
@@ -338,10 +338,14 @@ std::string Range::Address(const AddressOptions& options, bool external) const {
 Variant RangeAccess::Read(const Range& range, bool dates_as_numbers, int formula_mode) {
   Worksheet& s = range.Sheet();
   const Area& a = range.FirstArea();
+  const DateSystem dates = s.book_->Dates();
   auto convert = [&](int row, int column, const Cell* cell) -> Variant {
     if (formula_mode == 0) {
       if (cell == nullptr) return Variant();
       if (dates_as_numbers && cell->value.IsDate()) return Variant(cell->value.DateValue());
+      // Code gets the calendar day, whatever system the book counts it in.
+      if (cell->value.IsDate() && dates != DateSystem::From1900)
+        return Variant::Date(DateSerialOf(cell->value.DateValue(), dates));
       return cell->value;
     }
     if (cell != nullptr && cell->formula) {
@@ -349,7 +353,7 @@ Variant RangeAccess::Read(const Range& range, bool dates_as_numbers, int formula
       return Variant(formula_mode == 1 ? cell->formula->ToA1(where) : cell->formula->ToR1C1(where));
     }
     if (cell == nullptr) return Variant(std::string());
-    return Variant(ConstantFormulaText(cell->value, s.book_->Formats().Get(cell->format)));
+    return Variant(ConstantFormulaText(cell->value, s.book_->Formats().Get(cell->format), dates));
   };
   if (a.Count() == 1) return convert(a.top, a.left, s.cells_.Find(a.top, a.left));
   VariantArray block(a.Rows(), a.Columns());
@@ -465,6 +469,7 @@ void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode
   Worksheet& s = range.Sheet();
   const RegionalSettings& settings = mode == WriteMode::Typed ? CurrentRegionalSettings() : RegionalSettings::English();
   FormatTable& formats = s.book_->Formats();
+  const DateSystem dates = s.book_->Dates();
   size_t next_formula = 0;
   std::unordered_map<std::string, std::unordered_map<uint32_t, uint32_t>> implied_cache;
   for (const Area& a : range.AreaList())
@@ -490,6 +495,9 @@ void RangeAccess::StoreCells(const Range& range, const Variant& value, WriteMode
         // Text enters a cell as valid UTF-8: whatever reads it later (comparison, files,
         // other programs) may rely on that.
         if (stored.IsString() && !IsValidUtf8(stored.String())) stored = Variant(ValidUtf8(stored.String()));
+        // A Date, handed over or typed, is a calendar day: the cell holds its book's serial of it.
+        if (stored.IsDate() && dates != DateSystem::From1900)
+          stored = Variant::Date(SystemSerialOf(stored.DateValue(), dates));
         if (!formula && stored.IsEmpty()) {
           if (Cell* cell = s.cells_.FindIn(cells, row, column)) {
             cell->value = Variant();
@@ -538,7 +546,7 @@ std::string Range::Text() const {
   Worksheet& s = Sheet();
   const Cell* cell = s.cells_.Find(Row(), Column());
   if (cell == nullptr) return "";
-  return FormatValue(cell->value, s.FormatAt(Row(), Column()).number_format);
+  return FormatValue(cell->value, s.FormatAt(Row(), Column()).number_format, s.Book().Dates());
 }
 
 void Range::ClearContents() const { RangeAccess::Write(*this, Variant(), WriteMode::Constant); }

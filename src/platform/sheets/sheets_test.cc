@@ -880,6 +880,29 @@ TEST_F(SheetsTest, ListValidationIgnoresTheCaseOfEveryLetter) {
   for (const auto& c : kCases) EXPECT_EQ(sheet->ValidateEntry(2, 4, Variant(c.typed)).accepted, c.accepted) << c.typed;
 }
 
+// A date typed into a cell is a calendar day; a list of dates of a book of the 1904 date
+// system holds that system's serials, and the day typed is found among them.
+TEST_F(SheetsTest, ListValidationFindsATypedDateInA1904Book) {
+  book->SetDate1904(true);
+  other->GetRange("A1").SetValue(Variant("3/16/2027"));
+  other->GetRange("A2").SetValue(Variant("3/17/2027"));
+  book->WorkbookNames().Add("lstDays", "=Sheet2!$A$1:$A$2");
+  ValidationRule rule;
+  rule.formula1 = "=lstDays";
+  sheet->GetRange("E2").SetValidation(rule);
+  struct Case {
+    const char* label;
+    Variant typed;
+    bool accepted;
+  };
+  const Case kCases[] = {
+      {"a day of the list", Variant::Date(DateSerial(2027, 3, 16)), true},
+      {"the day whose 1900 serial the list holds", Variant::Date(DateSerial(2023, 3, 15)), false},
+      {"a day of the list as text", Variant("3/17/2027"), true},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(sheet->ValidateEntry(2, 5, c.typed).accepted, c.accepted) << c.label;
+}
+
 TEST_F(SheetsTest, HyperlinksAddReadDelete) {
   Hyperlink link = sheet->GetRange("B2").AddHyperlink("", "lnkA1", "Go to this account's data sheet", "Cash");
   EXPECT_EQ(sheet->GetRange("B2").Value(), Variant("Cash"));

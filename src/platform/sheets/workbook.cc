@@ -261,6 +261,13 @@ void Workbook::ResetColors() {
   MarkChanged();
 }
 
+void Workbook::SetDate1904(bool date1904) {
+  CheckAlive();
+  if (date1904 == date1904_) return;
+  date1904_ = date1904;
+  MarkChanged();
+}
+
 // The host refuses a sheet named like its own history sheet, in any case.
 constexpr const char* kReservedSheetName = "History";
 

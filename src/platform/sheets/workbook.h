@@ -23,6 +23,7 @@
 #include "platform/sheets/styles.h"
 #include "platform/sheets/workbook_observer.h"
 #include "platform/sheets/worksheet.h"
+#include "platform/values/conversions.h"
 
 namespace platform {
 
@@ -120,6 +121,15 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   long FillColor(const CellFormat& format) const;
   long BorderColor(const Border& border) const;
 
+  // ---- Date system
+  // Whether the book counts its dates in the 1904 system (Date1904, as a file says it). Its
+  // cells hold serials of its own system: the Value of a date cell, a Date written to a
+  // cell, a typed date and a date format convert at that edge; Value2 and formulas see
+  // the serials as they stand. Changing it moves no serial, only the days they show.
+  bool Date1904() const { return date1904_; }
+  void SetDate1904(bool date1904);
+  DateSystem Dates() const { return date1904_ ? DateSystem::From1904 : DateSystem::From1900; }
+
   // ---- Structure protection
   bool ProtectStructure() const;
   void Protect(const std::string& password = "", bool structure = true);
@@ -185,6 +195,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   bool read_only_ = false;
   bool closed_ = false;
   bool structure_protected_ = false;
+  bool date1904_ = false;
   std::string structure_password_;
   std::vector<long> palette_;  // empty: the default palette
   const OpenWorkbooks* open_workbooks_ = nullptr;

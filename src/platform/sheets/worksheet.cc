@@ -908,12 +908,15 @@ ValidationOutcome Worksheet::ValidateEntry(int row, int column, const Variant& e
   bool ok = true;
   if (rule->type == ValidationType::List) {
     ok = false;
-    std::string typed = entry.IsString() ? entry.String() : FormatValue(entry, "General");
+    // A typed date is a calendar day; the list's dates are the book's serials of theirs.
+    const DateSystem dates = Book().Dates();
+    const Variant typed_value = entry.IsDate() ? Variant::Date(SystemSerialOf(entry.DateValue(), dates)) : entry;
+    std::string typed = typed_value.IsString() ? typed_value.String() : FormatValue(typed_value, "General", dates);
     for (const Variant& item : ValidationList(row, column)) {
-      std::string text = item.IsString() ? item.String() : FormatValue(item, "General");
+      std::string text = item.IsString() ? item.String() : FormatValue(item, "General", dates);
       // The host's lists ignore the case of every letter, not only of ASCII ones.
       if (EqualsFoldingCase(text, typed) ||
-          (item.IsNumeric() && entry.IsNumeric() && item.Number() == entry.Number())) {
+          (item.IsNumeric() && typed_value.IsNumeric() && item.Number() == typed_value.Number())) {
         ok = true;
         break;
       }
@@ -1005,7 +1008,7 @@ void Worksheet::RefilterRows() {
       int column = range.left + i;
       const Cell* cell = cells_.Find(row, column);
       Variant value = cell != nullptr ? cell->value : Variant();
-      std::string text = FormatValue(value, FormatAt(row, column).number_format);
+      std::string text = FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
       auto matches = [&](const Variant& criterion) {
         if (criterion.IsEmpty()) return true;
         std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");

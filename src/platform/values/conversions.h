@@ -82,6 +82,22 @@ inline constexpr std::string_view kRegionalShortDate = "m/d/yyyy";
 // separator. CStr of a date and the host's implied format for a typed date use it.
 std::string ShortDateFormat(const RegionalSettings& settings = CurrentRegionalSettings());
 
+// A book's date system. A Date variant, and a book of the 1900 system, count days from
+// 1899-12-30 as described below; a book of the 1904 system holds in its cells serials
+// counted from 1904-01-01 (serial 0), so that the same day has a serial 1462 smaller there.
+// Arithmetic in such a book works on its own serials; only where a serial becomes a
+// calendar day (a date format, a Date handed to code) or a day becomes a serial (a typed
+// date) does the system count.
+enum class DateSystem { From1900, From1904 };
+inline constexpr double kDays1900To1904 = 1462;
+// The Date serial of the day `serial` counts in `system`, and back.
+inline double DateSerialOf(double serial, DateSystem system) {
+  return system == DateSystem::From1904 ? serial + kDays1900To1904 : serial;
+}
+inline double SystemSerialOf(double date_serial, DateSystem system) {
+  return system == DateSystem::From1904 ? date_serial - kDays1900To1904 : date_serial;
+}
+
 // Dates: serial <-> calendar, with the host's serial 60 being 1900-02-29 for serials
 // below 61, as the desktop spreadsheet counts them.
 // Months and days out of range carry (month 13 is January of the next year, day 0 the
@@ -121,6 +137,11 @@ TypedEntry ParseTypedEntry(std::string_view text, const RegionalSettings& settin
 // supported: sections are chosen by sign, and rounding is half away from zero on the
 // 15 significant digits the host keeps.
 std::string FormatValue(const Variant& value, std::string_view number_format,
+                        const RegionalSettings& settings = CurrentRegionalSettings());
+// The same for a value of a book in `dates`' system: its date formats show the day its
+// serial counts there (serial 0 is 1904-01-01 in the 1904 system; negative serials show
+// "########" in both). Times of day and elapsed times ("[h]") do not depend on the system.
+std::string FormatValue(const Variant& value, std::string_view number_format, DateSystem dates,
                         const RegionalSettings& settings = CurrentRegionalSettings());
 
 }  // namespace platform

@@ -461,7 +461,10 @@ std::string Pad2(int value) { return fmt::format("{:02d}", value); }
 constexpr const char* kInvalidDate = "########";
 constexpr double kMaxSerial = 2958466;  // 10000-01-01
 
-std::string FormatDateSection(const Section& section, double serial, const RegionalSettings& settings) {
+// `day_shift` days added to the whole day give the Date serial of the day shown (1462 in a
+// book of the 1904 system); the time of day and elapsed times do not move.
+std::string FormatDateSection(const Section& section, double serial, const RegionalSettings& settings,
+                              double day_shift = 0) {
   const auto& tokens = section.tokens;
   // Fractional seconds shown: "ss.00" rounds to hundredths instead of whole seconds.
   int fraction_digits = 0;
@@ -478,8 +481,9 @@ std::string FormatDateSection(const Section& section, double serial, const Regio
   const double total_units = std::round(serial * 86400.0 * units_per_second);
   const double total_seconds_exact = total_units / units_per_second;
   const long long total_seconds = static_cast<long long>(std::floor(total_seconds_exact));
-  const long long whole_day = static_cast<long long>(std::floor(total_seconds_exact / 86400.0));
-  const long long day_seconds = total_seconds - whole_day * 86400;
+  const long long serial_day = static_cast<long long>(std::floor(total_seconds_exact / 86400.0));
+  const long long day_seconds = total_seconds - serial_day * 86400;
+  const long long whole_day = serial_day + static_cast<long long>(day_shift);
   const long long fraction_units =
       static_cast<long long>(std::llround(total_units - static_cast<double>(total_seconds) * units_per_second));
   // The last moment of the last day may round to the day after it, which no date shows.
@@ -598,7 +602,7 @@ std::string DateGeneralCode(double serial, const RegionalSettings& settings) {
 }
 
 std::string FormatNumber(double number, bool is_date_value, const std::vector<Section>& sections,
-                         const RegionalSettings& settings) {
+                         const RegionalSettings& settings, double day_shift) {
   size_t index = 0;
   bool add_sign = number < 0;
   if (sections.size() >= 2 && number < 0) {
@@ -609,13 +613,13 @@ std::string FormatNumber(double number, bool is_date_value, const std::vector<Se
   }
   const Section& section = sections[index];
   if (section.is_date) {
-    if (number < 0 || number >= kMaxSerial) return kInvalidDate;
-    return FormatDateSection(section, number, settings);
+    if (number < 0 || number + day_shift >= kMaxSerial) return kInvalidDate;
+    return FormatDateSection(section, number, settings, day_shift);
   }
   bool general_only = section.tokens.size() == 1 && section.tokens[0].kind == Kind::General;
   if (is_date_value && general_only && sections.size() == 1) {
-    if (number < 0 || number >= kMaxSerial) return kInvalidDate;
-    return values_internal::FormatDateTimeCode(number, DateGeneralCode(number, settings), settings);
+    if (number < 0 || number + day_shift >= kMaxSerial) return kInvalidDate;
+    return FormatDateSection(ParseSection(DateGeneralCode(number, settings)), number, settings, day_shift);
   }
   if (sections.size() == 1 && section.has_text) {
     // A text format ("@") shows numbers as General.
@@ -637,6 +641,11 @@ std::string FormatDateTimeCode(double serial, std::string_view code, const Regio
 }  // namespace values_internal
 
 std::string FormatValue(const Variant& value, std::string_view number_format, const RegionalSettings& settings) {
+  return FormatValue(value, number_format, DateSystem::From1900, settings);
+}
+
+std::string FormatValue(const Variant& value, std::string_view number_format, DateSystem dates,
+                        const RegionalSettings& settings) {
   std::string_view code = number_format.empty() ? std::string_view("General") : number_format;
   const std::string short_date = code == kRegionalShortDate ? ShortDateFormat(settings) : std::string();
   if (!short_date.empty()) code = short_date;
@@ -645,7 +654,7 @@ std::string FormatValue(const Variant& value, std::string_view number_format, co
     case VarType::Boolean: return value.Boolean() ? "TRUE" : "FALSE";
     case VarType::Error: return std::string(ErrorText(value.Error()));
     case VarType::Array:
-      return FormatValue(value.Array().Count() > 0 ? value.Array()(1, 1) : Variant(), code, settings);
+      return FormatValue(value.Array().Count() > 0 ? value.Array()(1, 1) : Variant(), code, dates, settings);
     case VarType::String: {
       std::vector<Section> sections = ParseFormat(code);
       if (sections.size() >= 4) return FormatTextSection(sections[3], value.String());
@@ -653,7 +662,8 @@ std::string FormatValue(const Variant& value, std::string_view number_format, co
       return value.String();
     }
     case VarType::Double:
-    case VarType::Date: return FormatNumber(value.Number(), value.IsDate(), ParseFormat(code), settings);
+    case VarType::Date:
+      return FormatNumber(value.Number(), value.IsDate(), ParseFormat(code), settings, DateSerialOf(0, dates));
   }
   return "";
 }

@@ -155,14 +155,15 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
     return mistyped("an error value");
   }
   if (type == "d") {
-    if (std::optional<double> serial = IsoDateTime(text)) return Variant::Date(*serial);
+    if (std::optional<double> serial = IsoDateTime(text))
+      return Variant::Date(book.date1904 ? SystemSerialOf(*serial, DateSystem::From1904) : *serial);
     return mistyped("a date");
   }
   if (!type.empty() && type != "n") return mistyped(fmt::format("of a known type (t=\"{}\")", type).c_str());
   if (TrimNumber(text).empty()) return Variant();
   std::optional<double> number = StrictDouble(text);
   if (!number) return mistyped("a number");
-  if (book.xf_is_date[xf]) return Variant::Date(book.date1904 ? *number + 1462 : *number);
+  if (book.xf_is_date[xf]) return Variant::Date(*number);  // a serial of the book's own date system
   return *number;
 }
 

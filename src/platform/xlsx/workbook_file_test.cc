@@ -348,6 +348,43 @@ TEST_F(WorkbookFileTest, DatesFollowTheirFormats) {
   for (const Case& c : kCases) EXPECT_EQ(again->CellAt(row++, 1)->value, c.expected) << c.label;
 }
 
+// A book of the 1904 date system keeps its serials as the file holds them: its dates show
+// and compute in that system, code reads the calendar day, the book opens without a
+// notice, and a save keeps the system.
+TEST_F(WorkbookFileTest, ABookOfThe1904DateSystemKeepsIt) {
+  {
+    auto made = Workbook::Create("Book1");
+    Worksheet& sheet = *made->GetWorksheet(1);
+    sheet.Cells(1, 1).SetNumberFormat("yyyy-mm-dd");
+    sheet.Cells(1, 1).SetConstant(45000.0);
+    sheet.Cells(1, 2).SetFormula("=A1+1");
+    SaveWorkbook(*made, folder_ / "made.xlsx");
+  }
+  xlsx_test::Parts parts = xlsx_test::ReadParts(folder_ / "made.xlsx");
+  std::string& workbook_part = parts.at("xl/workbook.xml");
+  workbook_part.replace(workbook_part.find("<workbookPr"), 11, "<workbookPr date1904=\"1\"");
+  xlsx_test::WriteParts(parts, folder_ / "1904.xlsx");
+
+  auto open_and_check = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    EXPECT_THAT(loaded.warnings, ::testing::IsEmpty());
+    EXPECT_TRUE(loaded.book->Date1904());
+    xlsx_test::CalculateFull(loaded.book);
+    Worksheet& sheet = *loaded.book->GetWorksheet(1);
+    EXPECT_EQ(sheet.Cells(1, 1).Text(), "2027-03-16");
+    EXPECT_EQ(sheet.Cells(1, 1).Value(), Variant::Date(DateSerial(2027, 3, 16)));
+    EXPECT_EQ(sheet.Cells(1, 1).Value2(), Variant(45000.0));
+    EXPECT_EQ(sheet.Cells(1, 2).Value2(), Variant(45001.0));
+    return loaded.book;
+  };
+  std::shared_ptr<Workbook> book = open_and_check(folder_ / "1904.xlsx");
+  SaveWorkbook(*book, folder_ / "saved.xlsx");
+  EXPECT_THAT(xlsx_test::ReadParts(folder_ / "saved.xlsx").at("xl/workbook.xml"),
+              ::testing::HasSubstr("<workbookPr date1904=\"1\""));
+  open_and_check(folder_ / "saved.xlsx");
+}
+
 // What a strict XML reader says of a part: "" when it is well-formed UTF-8 that holds only
 // characters XML allows, raw or as character references.
 std::string XmlFault(const std::string& content) {

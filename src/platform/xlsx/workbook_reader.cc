@@ -296,6 +296,9 @@ class BookReader {
       if (AttributeBool(protection, "lockStructure", false))
         book_->Protect(PasswordOf(protection, kWorkbookPasswordNames));
     if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
+    // Set once the cells are in: they were stored as the file counts them, not converted
+    // as Dates handed to the book are.
+    book_->SetDate1904(date1904_);
     book_->SetSaved(true);
     result_.book = book_;
     return std::move(result_);

@@ -829,7 +829,8 @@ std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_m
   out +=
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-  out += "<workbookPr" + Attr("codeName", book.CodeName()) + "/>";
+  out +=
+      "<workbookPr" + std::string(book.Date1904() ? " date1904=\"1\"" : "") + Attr("codeName", book.CodeName()) + "/>";
   if (book.ProtectStructure())
     out += "<workbookProtection" + PasswordAttributes(book.StructurePassword(), kWorkbookPasswordNames) +
            " lockStructure=\"1\"/>";

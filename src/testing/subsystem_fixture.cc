@@ -78,6 +78,9 @@ void SubsystemTest::TearDown() {
   gBudgetServices = {};
   gBreakdownServices = {};
   gsCalculatedBook.clear();
+  // The Ribbon went with this test's application: a test started after this one must not
+  // reach it.
+  gRibbonUI = nullptr;
   SetErrorReportingHost(nullptr);
   SetHostApplication(nullptr);
   gSystem = {};

@@ -121,6 +121,12 @@ std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook() {
                                                              : velmora_addin::kAccountsBookTemplateClassic));
 }
 
+std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook1904() {
+  auto book = NewAccountsBook();
+  book->SetDate1904(true);
+  return book;
+}
+
 std::shared_ptr<platform::Workbook> SubsystemTest::NewBreakdown() {
   return app_->AddWorkbook(system_.addin_folder +
                            (gbExcel12 ? velmora_addin::kBreakdownTemplate : velmora_addin::kBreakdownTemplateClassic));

@@ -47,6 +47,9 @@ class SubsystemTest : public ::testing::Test {
 
   // Workbooks.Add from the Accounts Book template; the add-in binds it as the active book.
   std::shared_ptr<platform::Workbook> NewAccountsBook();
+  // NewAccountsBook switched to the 1904 date system, as a user switches a new book before
+  // it holds any date.
+  std::shared_ptr<platform::Workbook> NewAccountsBook1904();
   // Workbooks.Add from the Breakdown template (not linked to any book yet).
   std::shared_ptr<platform::Workbook> NewBreakdown();
   // A sheet of a book by its code name ("wksAccounts"); fails the test when there is none.

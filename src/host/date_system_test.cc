@@ -125,13 +125,7 @@ TEST_F(Date1904BookTest, AddedAndLoadedRowsKeepTheirDaysThroughASaveAndReopen) {
   EXPECT_EQ(RowUndoDifferences(before, *book_, Current()->Name()), std::vector<std::string>{});
   Load("Current - 4 new transactions");
 
-  const std::string path = Folder() + "/Household.xlsm";
-  Ui().ExpectOpenFile({path});
-  EXPECT_TRUE(User().SaveAs().done);
-  EXPECT_TRUE(User().Close().done);
-  Ui().Finish();
-  ASSERT_TRUE(User().Open(path).error.empty());
-  book_ = App().FindWorkbook("Household.xlsm");
+  book_ = SaveCloseAndReopen("Household.xlsm");
   ASSERT_TRUE(book_);
   ASSERT_EQ(gwkbAccountsBook, book_);
   EXPECT_TRUE(book_->Date1904());

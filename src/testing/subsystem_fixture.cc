@@ -132,6 +132,17 @@ std::shared_ptr<platform::Workbook> SubsystemTest::NewBreakdown() {
                            (gbExcel12 ? velmora_addin::kBreakdownTemplate : velmora_addin::kBreakdownTemplateClassic));
 }
 
+std::shared_ptr<platform::Workbook> SubsystemTest::SaveCloseAndReopen(const std::string& sFileName) {
+  const std::string path = Folder() + "/" + sFileName;
+  driver_.ExpectOpenFile({path});
+  EXPECT_TRUE(user_->SaveAs().done);
+  EXPECT_TRUE(user_->Close().done);
+  driver_.Finish();
+  const platform::GestureResult opened = user_->Open(path);
+  EXPECT_TRUE(opened.error.empty()) << opened.error;
+  return app_->FindWorkbook(sFileName);
+}
+
 std::shared_ptr<platform::Worksheet> SubsystemTest::SheetByCodeName(const std::shared_ptr<platform::Workbook>& book,
                                                                     const std::string& sCodeName) {
   auto ws = book->FindWorksheetByCodeName(sCodeName);

@@ -107,7 +107,7 @@ bool bBDWriteToBreakdown(const std::shared_ptr<platform::Worksheet>& ws, const C
       at(i, p.lAccNameColumn) = platform::Variant(account.sName);
       at(i, p.lRelSheetColumn) = platform::Variant(account.sRelSheet);
       at(i, p.lSheetRowColumn) = platform::Variant(static_cast<double>(t.lRow));
-      at(i, p.lDateColumn) = vLongOrEmpty(t.lDate);
+      at(i, p.lDateColumn) = vDateOrEmpty(t.lDate);
       at(i, p.lTypeColumn) = platform::Variant(sTransactionTypeName(t.enType));
       at(i, p.lDescriptionColumn) = vStringOrEmpty(t.sDescription);
       at(i, p.lAmountColumn) = vDoubleOrEmpty(t.dAmount);

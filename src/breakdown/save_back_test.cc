@@ -51,7 +51,7 @@ class SaveBackTest : public SubsystemTest {
  protected:
   void SetUp() override {
     SubsystemTest::SetUp();
-    book_ = NewAccountsBook();
+    book_ = MakeBook();
     calc_support::SetTimeRange(*book_, kJan, kMar);
     calc_support::AddAccounts({"Current", "Visa"});
     calc_support::AppendRows(DataSheet("Current"),
@@ -66,6 +66,8 @@ class SaveBackTest : public SubsystemTest {
     ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
     ASSERT_NO_FATAL_FAILURE(Build(2));
   }
+
+  virtual std::shared_ptr<platform::Workbook> MakeBook() { return NewAccountsBook(); }
 
   // A Breakdown of all months of category row i, as the command makes it.
   void Build(long i) {
@@ -216,6 +218,46 @@ TEST_F(SaveBackTest, EditsReachTheirTransactionsAndAdjustmentSidesAndUndoTakesTh
   EXPECT_EQ(AdjCell(sAdj, &TADJSheetParams::lColAmount), Variant(12.0));
 
   // Saved back, the same edits are no change any more.
+  Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
+  Save(2);
+}
+
+// The Breakdown, made from its template, counts its dates in the 1900 system; the book of
+// this fixture counts them in the 1904 system. A day crosses between them as the same day,
+// both ways, and Undo puts back the serial the book held.
+class SaveBackInA1904BookTest : public SaveBackTest {
+ protected:
+  std::shared_ptr<platform::Workbook> MakeBook() override { return NewAccountsBook1904(); }
+};
+
+TEST_F(SaveBackInA1904BookTest, AnEditedDateReachesTheBookAsTheSameDay) {
+  ASSERT_TRUE(book_->Date1904());
+  ASSERT_FALSE(wkb_->Date1904());
+  const long lRent = Row("Current", -800);
+  const std::string sRent = IdOf(lRent);
+  const platform::Range date = ws_->Cells(lRent, p_.lDateColumn);
+  EXPECT_EQ(date.Value(), BookCell("Current", sRent.c_str(), &TASSheetParams::lColDate));
+  EXPECT_EQ(date.Text(), "09/12/2025");
+
+  Edit(lRent, p_.lDateColumn, Variant("20/01/2026"));
+  const auto before = Snapshot();
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  EXPECT_FALSE(Save(2));
+  Ui().Finish();
+  EXPECT_EQ(BookCell("Current", sRent.c_str(), &TASSheetParams::lColDate), Variant::Date(kToday + 5));
+  TASSheetParams p;
+  ASSERT_TRUE(bASReadSheetParams(DataSheet("Current"), p));
+  long lBookRow = 0;
+  for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r)
+    if (DataSheet("Current")->Cells(r, p.lColID).Text() == sRent) lBookRow = r;
+  EXPECT_EQ(DataSheet("Current")->Cells(lBookRow, p.lColDate).Text(), "20/01/2026");
+  User().Undo();
+  EXPECT_EQ(Differences(before), std::vector<std::string>{});
+
+  // Saved back, the date read off the book again is no change.
+  Ui().ExpectMsgBoxContaining(kOne, platform::kVbYes);
+  Save(2);
+  Ui().Finish();
   Ui().ExpectMsgBox("No modified transactions found.", platform::kVbOK);
   Save(2);
 }

@@ -81,6 +81,11 @@ platform::Variant vStringOrEmpty(const std::string& sValue) {
   return sValue;
 }
 
+platform::Variant vDateOrEmpty(long lDate) {
+  if (lDate == NULL_LONG) return {};
+  return platform::Variant::Date(static_cast<double>(lDate));
+}
+
 std::string sFromVariant(const platform::Variant& vCell, bool /*bEmptyAsMarker*/) {
   if (vCell.IsError() || vCell.IsEmpty()) return "";
   return platform::CStr(vCell);

@@ -45,6 +45,9 @@ long lToday();
 platform::Variant vDoubleOrEmpty(double dValue);
 platform::Variant vLongOrEmpty(long lValue);
 platform::Variant vStringOrEmpty(const std::string& sValue);
+// A day number written as a Date, so that the host stores the serial of that day in the
+// book's own date system (a number would be taken as a serial of it as it stands).
+platform::Variant vDateOrEmpty(long lDate);
 
 // Reading cells into typed fields. An error value gives "" / 0; a value that does not
 // convert gives 0 (texts are read in the user's locale, a number outside the Long range

@@ -209,13 +209,7 @@ TEST_F(BalanceAgreementTest, TheTotalsAgreeThroughACutItsUndoAndAReopen) {
   ExpectAllAre(3936.0, "after the Undo");
 
   CutJanuary();
-  const std::string path = Folder() + "/Household.xlsm";
-  Ui().ExpectOpenFile({path});
-  EXPECT_TRUE(User().SaveAs().done);
-  EXPECT_TRUE(User().Close().done);
-  Ui().Finish();
-  EXPECT_TRUE(User().Open(path).error.empty());
-  book_ = App().FindWorkbook("Household.xlsm");
+  book_ = SaveCloseAndReopen("Household.xlsm");
   ASSERT_TRUE(book_);
   ASSERT_EQ(gwkbAccountsBook, book_);
   ExpectAllAre(3936.0, "saved and opened again");

@@ -78,6 +78,9 @@ void SubsystemTest::TearDown() {
   gBudgetServices = {};
   gBreakdownServices = {};
   gsCalculatedBook.clear();
+  // The Ribbon went with this test's application: a test started after this one must not
+  // reach it.
+  gRibbonUI = nullptr;
   SetErrorReportingHost(nullptr);
   SetHostApplication(nullptr);
   gSystem = {};
@@ -118,9 +121,26 @@ std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook() {
                                                              : velmora_addin::kAccountsBookTemplateClassic));
 }
 
+std::shared_ptr<platform::Workbook> SubsystemTest::NewAccountsBook1904() {
+  auto book = NewAccountsBook();
+  book->SetDate1904(true);
+  return book;
+}
+
 std::shared_ptr<platform::Workbook> SubsystemTest::NewBreakdown() {
   return app_->AddWorkbook(system_.addin_folder +
                            (gbExcel12 ? velmora_addin::kBreakdownTemplate : velmora_addin::kBreakdownTemplateClassic));
+}
+
+std::shared_ptr<platform::Workbook> SubsystemTest::SaveCloseAndReopen(const std::string& sFileName) {
+  const std::string path = Folder() + "/" + sFileName;
+  driver_.ExpectOpenFile({path});
+  EXPECT_TRUE(user_->SaveAs().done);
+  EXPECT_TRUE(user_->Close().done);
+  driver_.Finish();
+  const platform::GestureResult opened = user_->Open(path);
+  EXPECT_TRUE(opened.error.empty()) << opened.error;
+  return app_->FindWorkbook(sFileName);
 }
 
 std::shared_ptr<platform::Worksheet> SubsystemTest::SheetByCodeName(const std::shared_ptr<platform::Workbook>& book,

@@ -47,8 +47,14 @@ class SubsystemTest : public ::testing::Test {
 
   // Workbooks.Add from the Accounts Book template; the add-in binds it as the active book.
   std::shared_ptr<platform::Workbook> NewAccountsBook();
+  // NewAccountsBook switched to the 1904 date system, as a user switches a new book before
+  // it holds any date.
+  std::shared_ptr<platform::Workbook> NewAccountsBook1904();
   // Workbooks.Add from the Breakdown template (not linked to any book yet).
   std::shared_ptr<platform::Workbook> NewBreakdown();
+  // Saves the active book as Folder()/sFileName, closes it and opens it again, as a user
+  // does; the book opened (null, and the test failed, when it did not open).
+  std::shared_ptr<platform::Workbook> SaveCloseAndReopen(const std::string& sFileName);
   // A sheet of a book by its code name ("wksAccounts"); fails the test when there is none.
   std::shared_ptr<platform::Worksheet> SheetByCodeName(const std::shared_ptr<platform::Workbook>& book,
                                                        const std::string& sCodeName);

@@ -176,7 +176,7 @@ bool bASAddTransactions(const std::shared_ptr<platform::Worksheet>& ws,
         [&ws](long& lRow, long lCount, TASSheetParams& q) { return bASInsertTransactionRows(ws, lRow, lCount, q); },
         [&](VariantArray& v, long r, const CTransaction& t) {
           v(r, col(p.lColID)) = vStringOrEmpty(t.sID);
-          v(r, col(p.lColDate)) = vLongOrEmpty(t.lDate);
+          v(r, col(p.lColDate)) = vDateOrEmpty(t.lDate);
           v(r, col(p.lColType)) = Variant(sTransactionTypeName(t.enType));
           v(r, col(p.lColDescription)) = vStringOrEmpty(t.sDescription);
           if (t.dAmount != NULL_DOUBLE) v(r, col(p.lColAmount)) = Variant(bChangeSign ? -t.dAmount : t.dAmount);
@@ -213,7 +213,7 @@ bool bAdjInsertAdjustments(const CollectionPtr<CTransaction>& colTransactions) {
         [](long& lRow, long lCount, TADJSheetParams& q) { return bAdjInsertAdjustmentRows(lRow, lCount, q); },
         [&](VariantArray& v, long r, const CTransaction& t) {
           v(r, col(p.lColID)) = vStringOrEmpty(t.sID);
-          v(r, col(p.lColDate)) = vLongOrEmpty(t.lDate);
+          v(r, col(p.lColDate)) = vDateOrEmpty(t.lDate);
           v(r, col(p.lColAmount)) = vDoubleOrEmpty(t.dAmount);
           v(r, col(p.lColPeriod)) = vStringOrEmpty(t.sPeriod());
           v(r, col(p.lColCategoryMinus)) = vStringOrEmpty(t.sCategory);

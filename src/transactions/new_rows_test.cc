@@ -123,7 +123,7 @@ TEST_F(NewRowsTest, CellsReceiveTheRecordsFieldsAsConstants) {
     ASSERT_TRUE(bASAddTransactions(ws_, col, bChangeSign));
     const long r = h_ + 1;
     EXPECT_EQ(At(r, p_.lColID), Variant("M20260115000001"));
-    EXPECT_EQ(At(r, p_.lColDate), Variant(46037.0));
+    EXPECT_EQ(At(r, p_.lColDate), Variant::Date(46037.0));
     EXPECT_EQ(ws_->Cells(r, p_.lColDate).Text(), "15/01/2026");
     EXPECT_EQ(At(r, p_.lColType), Variant("Uncleared"));
     EXPECT_EQ(ws_->Cells(r, p_.lColDescription).Value(), Variant("=1+1"));

@@ -100,7 +100,7 @@ void FindChangedFields(const TFieldColumns& c, long lFirstCol, const CTransactio
     if (lCol != 0 && !bSame) changes.Set(i, lCol - lFirstCol + 1, std::move(v));
   };
   put(c.lID, trn.sID == now.sID, vStringOrEmpty(trn.sID));
-  put(c.lDate, trn.lDate == now.lDate, vLongOrEmpty(trn.lDate));
+  put(c.lDate, trn.lDate == now.lDate, vDateOrEmpty(trn.lDate));
   put(c.lType, trn.enType == now.enType, Variant(sTransactionTypeName(trn.enType)));
   put(c.lDescription, trn.sDescription == now.sDescription, vStringOrEmpty(trn.sDescription));
   put(c.lAmount, trn.dAmount == now.dAmount,

@@ -160,7 +160,7 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   EXPECT_EQ(Cell(10, p_.lColHighlighter), Variant("\xE2\x80\xA2"));
   EXPECT_EQ(Cell(11, p_.lColPeriod), Variant("2026 Feb"));
   EXPECT_EQ(Cell(11, p_.lColID), Variant("T11"));
-  EXPECT_EQ(Cell(11, p_.lColDate), Variant(kJan + 11));
+  EXPECT_EQ(Cell(11, p_.lColDate), Variant::Date(kJan + 11));
   EXPECT_TRUE(ws_->ProtectContents());
   EP_UNUndo(true);
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});

@@ -577,7 +577,7 @@ TEST_F(CalculationTest, DatesCountInTheBooksDateSystem) {
     const char* text_1900;
     const char* text_1904;
     const char* formula;  // what A1's Formula reads, in either book
-    bool holds_date;      // Value gives the Date of the calendar day, in either book
+    bool holds_date;      // Value gives the Date of the day A1 shows, in either book
   };
   const Case kCases[] = {
       {"typed ISO date", "2027-03-16", "yyyy-mm-dd", 46462, 45000, "2027-03-16", "2027-03-16", "3/16/2027", true},
@@ -587,15 +587,16 @@ TEST_F(CalculationTest, DatesCountInTheBooksDateSystem) {
       {"a Date from code", Variant::Date(46462), "d mmm yyyy", 46462, 45000, "16 Mar 2027", "16 Mar 2027", "3/16/2027",
        true},
       {"date text in arithmetic", "=\"3/16/2027\"+1", "yyyy-mm-dd", 46463, 45001, "2027-03-17", "2027-03-17",
-       "=\"3/16/2027\"+1", false},
+       "=\"3/16/2027\"+1", true},
       {"date text as a criterion", "=SUMIF(B1:B2,\">=3/16/2027\",C1:C2)", "General", 10, 10, "10", "10",
        "=SUMIF(B1:B2,\">=3/16/2027\",C1:C2)", false},
       {"a serial under a weekday format", 45000.0, "dddd yyyy-mm-dd", 45000, 45000, "Wednesday 2023-03-15",
-       "Tuesday 2027-03-16", "45000", false},
-      {"serial 0", 0.0, "yyyy-mm-dd", 0, 0, "1900-01-00", "1904-01-01", "0", false},
+       "Tuesday 2027-03-16", "45000", true},
+      {"serial 0", 0.0, "yyyy-mm-dd", 0, 0, "1900-01-00", "1904-01-01", "0", true},
       {"a negative serial", -1.0, "yyyy-mm-dd", -1, -1, "########", "########", "-1", false},
-      {"time of day", 0.75, "h:mm", 0.75, 0.75, "18:00", "18:00", "0.75", false},
-      {"elapsed hours", 1.5, "[h]:mm", 1.5, 1.5, "36:00", "36:00", "1.5", false},
+      {"time of day", 0.75, "h:mm", 0.75, 0.75, "18:00", "18:00", "0.75", true},
+      {"elapsed hours", 1.5, "[h]:mm", 1.5, 1.5, "36:00", "36:00", "1.5", true},
+      {"a serial under a number format", 45000.0, "0.00", 45000, 45000, "45000.00", "45000.00", "45000", false},
   };
   for (const Case& c : kCases) {
     for (bool date1904 : {false, true}) {
@@ -612,7 +613,9 @@ TEST_F(CalculationTest, DatesCountInTheBooksDateSystem) {
       a1.SetValue(c.written);
       const double value2 = date1904 ? c.value2_1904 : c.value2_1900;
       EXPECT_EQ(a1.Value2(), Variant(value2));
-      EXPECT_EQ(a1.Value(), c.holds_date ? Variant::Date(c.value2_1900) : Variant(value2));
+      // However the number got there, Value gives a number shown as a date as the day shown.
+      const DateSystem dates = date1904 ? DateSystem::From1904 : DateSystem::From1900;
+      EXPECT_EQ(a1.Value(), c.holds_date ? Variant::Date(DateSerialOf(value2, dates)) : Variant(value2));
       EXPECT_EQ(a1.Text(), date1904 ? c.text_1904 : c.text_1900);
       EXPECT_EQ(a1.Formula(), Variant(c.formula));
     }

@@ -11,6 +11,7 @@
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
+#include "platform/values/date_formats.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
@@ -339,6 +340,13 @@ Variant RangeAccess::Read(const Range& range, bool dates_as_numbers, int formula
   Worksheet& s = range.Sheet();
   const Area& a = range.FirstArea();
   const DateSystem dates = s.book_->Dates();
+  // Whether each number format of the book shows a date, found out once per read.
+  std::vector<signed char> shows_date;
+  auto date_format = [&](uint32_t format) {
+    if (shows_date.size() <= format) shows_date.resize(s.book_->Formats().Size(), -1);
+    if (shows_date[format] < 0) shows_date[format] = IsDateFormat(s.book_->Formats().Get(format).number_format);
+    return shows_date[format] == 1;
+  };
   auto convert = [&](int row, int column, const Cell* cell) -> Variant {
     if (formula_mode == 0) {
       if (cell == nullptr) return Variant();
@@ -346,6 +354,12 @@ Variant RangeAccess::Read(const Range& range, bool dates_as_numbers, int formula
       // Code gets the calendar day, whatever system the book counts it in.
       if (cell->value.IsDate() && dates != DateSystem::From1900)
         return Variant::Date(DateSerialOf(cell->value.DateValue(), dates));
+      // A number shown as a date is a date to Value, however it got into the cell (code
+      // wrote it, a formula gave it); a serial no date shows stays a number.
+      if (!dates_as_numbers && cell->value.IsDouble() && date_format(cell->format)) {
+        const double serial = DateSerialOf(cell->value.Number(), dates);
+        if (cell->value.Number() >= 0 && serial < kFirstSerialPastYear9999) return Variant::Date(serial);
+      }
       return cell->value;
     }
     if (cell != nullptr && cell->formula) {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/values/conversions.h"
+#include "platform/values/date_formats.h"
 #include "platform/values/text.h"
 #include "platform/values/text_readers.h"
 
@@ -666,6 +667,12 @@ std::string FormatValue(const Variant& value, std::string_view number_format, Da
       return FormatNumber(value.Number(), value.IsDate(), ParseFormat(code), settings, DateSerialOf(0, dates));
   }
   return "";
+}
+
+bool IsDateFormat(std::string_view number_format) {
+  for (const Section& section : ParseFormat(number_format))
+    if (section.is_date) return true;
+  return false;
 }
 
 }  // namespace platform

@@ -329,6 +329,39 @@ TEST_F(SharedBookTest, AChangedModeOrTheLinkTheBookWasOpenedByIsNoChange) {
   }
 }
 
+// A book opened through "docs/link.xlsx", where "docs" links to a folder elsewhere and the
+// link leads to "../books/real.xlsx", is the book beside that real folder: the save reaches
+// it, with its lock beside it, and a namesake beside "docs" is left byte for byte.
+TEST_F(SharedBookTest, ASaveThroughALinkInALinkedFolderReachesTheBookItLeadsTo) {
+  const std::filesystem::path base = std::filesystem::canonical(folder_.path());
+  std::filesystem::create_directories(base / "elsewhere/docs");
+  std::filesystem::create_directories(base / "elsewhere/books");
+  std::filesystem::create_directories(base / "books");
+  std::filesystem::create_directory_symlink("elsewhere/docs", base / "docs");
+  std::filesystem::create_symlink("../books/real.xlsx", base / "elsewhere/docs/link.xlsx");
+  const std::string linked = base / "elsewhere/books/real.xlsx", namesake = base / "books/real.xlsx";
+  std::filesystem::copy_file(path_, linked);
+  {
+    auto book = platform::Workbook::Create("real.xlsx");
+    book->GetWorksheet(1)->Cells(1, 1).SetConstant(platform::Variant("namesake"));
+    platform::WriteWorkbookFile(*book, namesake);
+  }
+  const std::string namesake_bytes = platform::ReadBinaryFile(namesake);
+
+  Host first;
+  const std::string opened = base / "docs/link.xlsx";
+  ASSERT_TRUE(first.user.Open(opened).done);
+  EXPECT_EQ(first.app.ActiveWorkbook()->GetWorksheet(1)->Cells(1, 1).Value(), platform::Variant("first"));
+  EXPECT_TRUE(std::filesystem::exists(base / "elsewhere/books/.~real.xlsx.lock"));
+  ASSERT_TRUE(first.user.TypeInto("A1", "mine").done);
+  EXPECT_TRUE(first.user.Save().done);
+  EXPECT_EQ(FirstCell(linked), platform::Variant("mine"));
+  EXPECT_TRUE(std::filesystem::is_symlink(base / "elsewhere/docs/link.xlsx"));
+  EXPECT_TRUE(platform::ReadBinaryFile(namesake) == namesake_bytes) << "the namesake was written";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base / "books"), {}), 1)
+      << "the namesake's folder holds a lock or a temporary file";
+}
+
 // Something at the lock's name that is no file would keep every session from seeing
 // every other's lock: the book opens read-only, and the user is told what stands there.
 TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) {

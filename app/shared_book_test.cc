@@ -362,6 +362,24 @@ TEST_F(SharedBookTest, ASaveThroughALinkInALinkedFolderReachesTheBookItLeadsTo) 
       << "the namesake's folder holds a lock or a temporary file";
 }
 
+// The book's file moved into another folder and linked back at its name is still the file
+// the session read: its save asks nothing and reaches it through the link, and the next
+// save too.
+TEST_F(SharedBookTest, ABookMovedAndLinkedBackAtItsNameSavesWithoutAQuestion) {
+  Host first;
+  ASSERT_TRUE(first.user.Open(path_).done);
+  std::filesystem::create_directory(folder_ / "moved");
+  const std::string moved = folder_ / "moved/Book.xlsx";
+  std::filesystem::rename(path_, moved);
+  std::filesystem::create_symlink("moved/Book.xlsx", path_);
+  for (const char* edit : {"mine", "mine again"}) {
+    ASSERT_TRUE(first.user.TypeInto("A1", edit).done);
+    EXPECT_TRUE(first.user.Save().done);
+    EXPECT_EQ(FirstCell(moved), platform::Variant(edit));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  }
+}
+
 // Something at the lock's name that is no file would keep every session from seeing
 // every other's lock: the book opens read-only, and the user is told what stands there.
 TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) {

@@ -334,11 +334,7 @@ TEST_F(SharedBookTest, AChangedModeOrTheLinkTheBookWasOpenedByIsNoChange) {
 // it, with its lock beside it, and a namesake beside "docs" is left byte for byte.
 TEST_F(SharedBookTest, ASaveThroughALinkInALinkedFolderReachesTheBookItLeadsTo) {
   const std::filesystem::path base = std::filesystem::canonical(folder_.path());
-  std::filesystem::create_directories(base / "elsewhere/docs");
-  std::filesystem::create_directories(base / "elsewhere/books");
-  std::filesystem::create_directories(base / "books");
-  std::filesystem::create_directory_symlink("elsewhere/docs", base / "docs");
-  std::filesystem::create_symlink("../books/real.xlsx", base / "elsewhere/docs/link.xlsx");
+  platform::MakeLinkedFolders(base);
   const std::string linked = base / "elsewhere/books/real.xlsx", namesake = base / "books/real.xlsx";
   std::filesystem::copy_file(path_, linked);
   {

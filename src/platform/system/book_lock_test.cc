@@ -252,11 +252,7 @@ TEST(BookLockTest, ALinkAndItsFileShareOneLock) {
 TEST(BookLockTest, ALinkInALinkedFolderIsLockedBesideTheBookItLeadsTo) {
   TestFolder folder;
   const std::filesystem::path base = std::filesystem::canonical(folder.path());
-  std::filesystem::create_directories(base / "elsewhere/docs");
-  std::filesystem::create_directories(base / "elsewhere/books");
-  std::filesystem::create_directories(base / "books");
-  std::filesystem::create_directory_symlink("elsewhere/docs", base / "docs");
-  std::filesystem::create_symlink("../books/real.xlsx", base / "elsewhere/docs/link.xlsx");
+  MakeLinkedFolders(base);
   EXPECT_EQ(BookLock::LockPathOf(base / "docs/link.xlsx"), base / "elsewhere/books/.~real.xlsx.lock");
   BookLock::Attempt attempt = BookLock::Take(base / "docs/link.xlsx");
   ASSERT_TRUE(attempt.lock);

@@ -136,11 +136,7 @@ TEST_F(FilesTest, ReplaceRespectsTheFileItReplaces) {
 class LinkedFolderTest : public FilesTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(base_ / "elsewhere/docs");
-    std::filesystem::create_directories(base_ / "elsewhere/books");
-    std::filesystem::create_directories(base_ / "books");
-    std::filesystem::create_directory_symlink("elsewhere/docs", base_ / "docs");
-    std::filesystem::create_symlink("../books/real.xlsx", base_ / "elsewhere/docs/link.xlsx");
+    MakeLinkedFolders(base_);
     ReplaceFileContent(linked_, "linked");
     ReplaceFileContent(namesake_, "namesake");
   }

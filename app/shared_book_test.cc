@@ -329,6 +329,53 @@ TEST_F(SharedBookTest, AChangedModeOrTheLinkTheBookWasOpenedByIsNoChange) {
   }
 }
 
+// A book opened through "docs/link.xlsx", where "docs" links to a folder elsewhere and the
+// link leads to "../books/real.xlsx", is the book beside that real folder: the save reaches
+// it, with its lock beside it, and a namesake beside "docs" is left byte for byte.
+TEST_F(SharedBookTest, ASaveThroughALinkInALinkedFolderReachesTheBookItLeadsTo) {
+  const std::filesystem::path base = std::filesystem::canonical(folder_.path());
+  platform::MakeLinkedFolders(base);
+  const std::string linked = base / "elsewhere/books/real.xlsx", namesake = base / "books/real.xlsx";
+  std::filesystem::copy_file(path_, linked);
+  {
+    auto book = platform::Workbook::Create("real.xlsx");
+    book->GetWorksheet(1)->Cells(1, 1).SetConstant(platform::Variant("namesake"));
+    platform::WriteWorkbookFile(*book, namesake);
+  }
+  const std::string namesake_bytes = platform::ReadBinaryFile(namesake);
+
+  Host first;
+  const std::string opened = base / "docs/link.xlsx";
+  ASSERT_TRUE(first.user.Open(opened).done);
+  EXPECT_EQ(first.app.ActiveWorkbook()->GetWorksheet(1)->Cells(1, 1).Value(), platform::Variant("first"));
+  EXPECT_TRUE(std::filesystem::exists(base / "elsewhere/books/.~real.xlsx.lock"));
+  ASSERT_TRUE(first.user.TypeInto("A1", "mine").done);
+  EXPECT_TRUE(first.user.Save().done);
+  EXPECT_EQ(FirstCell(linked), platform::Variant("mine"));
+  EXPECT_TRUE(std::filesystem::is_symlink(base / "elsewhere/docs/link.xlsx"));
+  EXPECT_TRUE(platform::ReadBinaryFile(namesake) == namesake_bytes) << "the namesake was written";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base / "books"), {}), 1)
+      << "the namesake's folder holds a lock or a temporary file";
+}
+
+// The book's file moved into another folder and linked back at its name is still the file
+// the session read: its save asks nothing and reaches it through the link, and the next
+// save too.
+TEST_F(SharedBookTest, ABookMovedAndLinkedBackAtItsNameSavesWithoutAQuestion) {
+  Host first;
+  ASSERT_TRUE(first.user.Open(path_).done);
+  std::filesystem::create_directory(folder_ / "moved");
+  const std::string moved = folder_ / "moved/Book.xlsx";
+  std::filesystem::rename(path_, moved);
+  std::filesystem::create_symlink("moved/Book.xlsx", path_);
+  for (const char* edit : {"mine", "mine again"}) {
+    ASSERT_TRUE(first.user.TypeInto("A1", edit).done);
+    EXPECT_TRUE(first.user.Save().done);
+    EXPECT_EQ(FirstCell(moved), platform::Variant(edit));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  }
+}
+
 // Something at the lock's name that is no file would keep every session from seeing
 // every other's lock: the book opens read-only, and the user is told what stands there.
 TEST_F(SharedBookTest, SomethingAtTheLocksNameThatIsNoFileOpensTheBookReadOnly) {

@@ -414,7 +414,7 @@ void Worksheet::SetRowHeight(int first, int last, double height) {
 
 void Worksheet::SetColumnWidth(int first, int last, double width) {
   CheckAlive();
-  if (width < 0 || width > 255) ThrowObjectModel("Unable to set the ColumnWidth property of the Range class");
+  if (width < 0 || width > kMaxColumnWidth) ThrowObjectModel("Unable to set the ColumnWidth property of the Range class");
   if (protected_ && !protection_.user_interface_only && !protection_.allow_formatting_columns)
     ThrowObjectModel("Unable to set the ColumnWidth property of the Range class");
   SetLines(columns_, first, last, [&](LineInfo& info) {

@@ -54,6 +54,7 @@ struct LineInfo {
 inline constexpr double kDefaultRowHeight = 15.0;
 inline constexpr double kMaxRowHeight = 409.5;  // in points
 inline constexpr double kDefaultColumnWidth = 8.43;
+inline constexpr double kMaxColumnWidth = 255;  // in characters
 
 class Worksheet : public std::enable_shared_from_this<Worksheet> {
  public:

@@ -246,5 +246,19 @@ TEST(BookLockTest, ALinkAndItsFileShareOneLock) {
   EXPECT_TRUE(BookLock::Take(folder / "real/Book.xlsx").held_by);
 }
 
+// A relative link leads on from the folder it really lies in: the lock of "docs/link.xlsx",
+// where "docs" links to a folder elsewhere and the link leads to "../books/real.xlsx", lies
+// beside the book that folder's neighbour holds, not beside a namesake next to "docs".
+TEST(BookLockTest, ALinkInALinkedFolderIsLockedBesideTheBookItLeadsTo) {
+  TestFolder folder;
+  const std::filesystem::path base = std::filesystem::canonical(folder.path());
+  MakeLinkedFolders(base);
+  EXPECT_EQ(BookLock::LockPathOf(base / "docs/link.xlsx"), base / "elsewhere/books/.~real.xlsx.lock");
+  BookLock::Attempt attempt = BookLock::Take(base / "docs/link.xlsx");
+  ASSERT_TRUE(attempt.lock);
+  EXPECT_TRUE(attempt.lock->Covers(base / "elsewhere/books/real.xlsx"));
+  EXPECT_FALSE(attempt.lock->Covers(base / "books/real.xlsx"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -183,6 +183,7 @@ std::string ReadFileText(const std::string& path) { return DecodeText(ReadBinary
 void ReplaceFileContent(const std::string& path, std::string_view bytes) {
   const FileReplacement plan = PlanFileReplacement(path);
   if (plan.read_only) RaiseFileError(EACCES, path, "replace");
+  if (plan.loops) RaiseFileError(ELOOP, path, "replace");
   RemoveStaleTemporary(plan.target);
   FileDescriptor file(::open(plan.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (file.get() < 0) RaiseFileError(errno, path, "create a temporary file beside");
@@ -199,14 +200,35 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes) {
   SyncFolder(FolderOf(plan.target));
 }
 
+namespace {
+
+// `path` in the folder it really names: the folder resolved as the system resolves it
+// (every link in it followed, each ".." taken from the real folder it stands in), the last
+// name as it is. As given when the folder cannot be resolved (it is missing, its links loop),
+// so that what uses the path fails as the system makes it fail.
+std::string InRealFolder(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return path.string();
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), error);
+  return error ? path.string() : (folder / name).string();
+}
+
+}  // namespace
+
 std::string FileBehindLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
+  // As many links as the system follows in one path.
+  constexpr int kMostLinks = 40;
+  path = InRealFolder(path);
+  for (int hops = 0; hops < kMostLinks; ++hops) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     std::error_code error;
     const std::filesystem::path link = std::filesystem::read_symlink(path, error);
     if (error) return path;
-    path = (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).lexically_normal().string();
+    // A relative link leads on from the folder it lies in, which `path` names as it is.
+    path = InRealFolder(link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link);
   }
   return path;
 }
@@ -293,7 +315,9 @@ FileReplacement PlanFileReplacement(const std::string& path) {
   plan.target = FileBehindLinks(path);
   plan.temporary = UniqueTemporaryBeside(plan.target);
   struct stat info;
-  if (::stat(plan.target.c_str(), &info) == 0) {
+  if (::stat(plan.target.c_str(), &info) != 0) {
+    plan.loops = errno == ELOOP;
+  } else {
     plan.exists = true;
     plan.mode = static_cast<unsigned>(info.st_mode & 07777);
     // No write bit at all marks a file read-only even for a user the system would let

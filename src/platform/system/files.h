@@ -98,17 +98,25 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes);
 // (UniqueTemporaryBeside), so that two sessions saving one file never write, rename or
 // remove each other's, and a save killed before its rename leaves a file the next save
 // of that file, or the next session to take its lock, removes (RemoveStaleTemporary).
+// Links that lead round in a loop lead to no file: the save is refused rather than put the
+// file in place of one of them (ReplaceFileContent raises 75 "Path/File access error").
 struct FileReplacement {
   std::string target;      // the file to replace: `path` with its links followed
   std::string temporary;   // beside the target, a name no other save uses
   bool exists = false;     // the target is there now
   bool read_only = false;  // it exists and may not be written: refuse the save
+  bool loops = false;      // its links lead round in a loop: refuse the save
   unsigned mode = 0;       // its permission bits, when it exists
 };
 FileReplacement PlanFileReplacement(const std::string& path);
 
-// `path` with symbolic links followed to the file they end at (which need not exist). A
-// loop of links is left as it is, for a save to meet as an error.
+// `path` with symbolic links followed to the file they end at (which need not exist), as
+// the system follows them: the links among its folders, and a relative link from the
+// folder it really lies in, so that "../b/x.xlsx" in a folder reached through a link leads
+// beside that folder's real place. The folder of the result is resolved (absolute, no
+// links, no "." or ".."), so that two names of one file give one text; a path whose folder
+// cannot be resolved (missing, or its links loop) is given as it is. A loop of links is
+// left at one of its links, for a save to meet as an error.
 std::string FileBehindLinks(std::string path);
 
 // The most bytes one file name may hold.

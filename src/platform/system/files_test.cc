@@ -129,6 +129,73 @@ TEST_F(FilesTest, ReplaceRespectsTheFileItReplaces) {
   EXPECT_EQ(ReadBinaryFile(real), "new");
 }
 
+// Links are followed as the system follows them: a relative link from the folder it really
+// lies in, which may be reached through a link, and ".." from the real folder it stands in.
+// "docs" is a link to a folder elsewhere, whose "link.xlsx" leads to "../books/real.xlsx":
+// the book beside that folder, not the namesake beside "docs".
+class LinkedFolderTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    MakeLinkedFolders(base_);
+    ReplaceFileContent(linked_, "linked");
+    ReplaceFileContent(namesake_, "namesake");
+  }
+  const std::filesystem::path base_ = std::filesystem::canonical(folder_.path());
+  const std::string linked_ = base_ / "elsewhere/books/real.xlsx";
+  const std::string namesake_ = base_ / "books/real.xlsx";
+};
+
+TEST_F(LinkedFolderTest, LinksAreFollowedFromTheFolderTheyReallyLieIn) {
+  std::filesystem::create_symlink("docs/link.xlsx", base_ / "chain.xlsx");
+  std::filesystem::create_symlink("docs/new.xlsx", base_ / "dangling.xlsx");
+  struct Case {
+    const char* label;
+    std::string path;
+    std::string file;
+  };
+  const Case kCases[] = {
+      {"a relative link in a linked folder", base_ / "docs/link.xlsx", linked_},
+      {"a link to that link", base_ / "chain.xlsx", linked_},
+      {"'..' after a linked folder", base_ / "docs/../books/real.xlsx", linked_},
+      {"a file in a linked folder", base_ / "docs/plain.xlsx", base_ / "elsewhere/docs/plain.xlsx"},
+      {"a link to a file yet to be made", base_ / "dangling.xlsx", base_ / "elsewhere/docs/new.xlsx"},
+      {"a plain file", namesake_, namesake_},
+      {"a missing folder", base_ / "missing/x.xlsx", base_ / "missing/x.xlsx"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(FileBehindLinks(c.path), c.file) << c.label;
+}
+
+TEST_F(LinkedFolderTest, AReplacementReachesTheLinkedFileAndLeavesItsNamesake) {
+  ReplaceFileContent(base_ / "docs/link.xlsx", "new");
+  EXPECT_EQ(ReadBinaryFile(linked_), "new");
+  EXPECT_EQ(ReadBinaryFile(namesake_), "namesake");
+  EXPECT_TRUE(std::filesystem::is_symlink(base_ / "elsewhere/docs/link.xlsx"));
+  for (const char* folder : {"books", "elsewhere/books"}) {
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(base_ / folder)) ++entries;
+    EXPECT_EQ(entries, 1) << folder << " holds the temporary file";
+  }
+}
+
+// Links that lead round in a loop lead to no file: the replacement is refused, and no link
+// of the loop is replaced by the file.
+TEST_F(FilesTest, ALoopOfLinksIsRefusedAndLeftAsItIs) {
+  const std::string a = folder_ / "a.ini", b = folder_ / "b.ini";
+  std::filesystem::create_symlink("b.ini", a);
+  std::filesystem::create_symlink("a.ini", b);
+  EXPECT_TRUE(std::filesystem::is_symlink(FileBehindLinks(a)));
+  try {
+    ReplaceFileContent(a, "new");
+    ADD_FAILURE() << "a link of the loop was replaced";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), kErrPathFileAccess);
+    EXPECT_EQ(std::string(error.what()),
+              "Path/File access error: cannot replace " + a + " (Too many levels of symbolic links)");
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(a), "b.ini");
+  EXPECT_EQ(std::filesystem::read_symlink(b), "a.ini");
+}
+
 // Each replacement writes a temporary file of its own, so that two sessions replacing one
 // file, on this machine or on two sharing the folder, never write, rename or remove each
 // other's; only the temporary files of this machine that no running process owns are

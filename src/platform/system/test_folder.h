@@ -1,4 +1,5 @@
-// A fresh, empty temporary folder for one test, removed with everything in it afterwards.
+// A fresh, empty temporary folder for one test, removed with everything in it afterwards,
+// and folders laid out in it for tests of symbolic links.
 #pragma once
 
 #include <cstdlib>
@@ -27,5 +28,17 @@ class TestFolder {
  private:
   std::string path_;
 };
+
+// In `base`, the folder "elsewhere/docs" reached as "docs" through a link, holding
+// "link.xlsx", the relative link "../books/real.xlsx": it leads to "elsewhere/books/real.xlsx"
+// (no file yet), beside the real folder, not into "books" beside "docs" (made, empty, for a
+// namesake).
+inline void MakeLinkedFolders(const std::filesystem::path& base) {
+  std::filesystem::create_directories(base / "elsewhere/docs");
+  std::filesystem::create_directories(base / "elsewhere/books");
+  std::filesystem::create_directories(base / "books");
+  std::filesystem::create_directory_symlink("elsewhere/docs", base / "docs");
+  std::filesystem::create_symlink("../books/real.xlsx", base / "elsewhere/docs/link.xlsx");
+}
 
 }  // namespace platform

@@ -244,6 +244,17 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
     return
         [attributes](Parts& parts) { Replace(parts[kWorkbook], "<workbookView ", "<workbookView" + attributes + " "); };
   };
+  const auto with_column_width = [](std::string width) {
+    return [width](Parts& parts) {
+      Replace(parts[kSheet], "<sheetData",
+              "<cols><col min=\"1\" max=\"1\" width=\"" + width + "\" customWidth=\"1\"/></cols><sheetData");
+    };
+  };
+  const auto with_row_height = [](std::string height) {
+    return [height](Parts& parts) {
+      Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" ht=\"" + height + "\" customHeight=\"1\"");
+    };
+  };
   struct Case {
     const char* label;
     std::function<void(Parts&)> add;
@@ -306,6 +317,12 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       {"row outline levels",
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
        kBook + "row outline levels" + kOnSheet + kLeftOut + "them out", "outlineLevel"},
+      {"a column wider than the widest", with_column_width("296.22"),
+       kBook + "column widths past 255 characters" + kOnSheet + kLeftOut + "them out", "width=\"296.22\""},
+      {"a column as wide as the widest", with_column_width("255.7109375"), "", "width=\"255.7109375\""},
+      {"a row higher than the highest", with_row_height("500"),
+       kBook + "row heights past 409.5 points" + kOnSheet + kLeftOut + "them out", "ht=\"500\""},
+      {"a row as high as the highest", with_row_height("409.5"), "", "ht=\"409.5\""},
       {"sparklines",
        in_sheet("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
                 "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups>"
@@ -568,6 +585,37 @@ TEST(ForeignContentTest, KeptAlignmentsAndDefaultRowHeightsReadBackAfterASave) {
       EXPECT_EQ(sheet->StandardHeightIsOwn(), c.own_height);
       SaveWorkbook(*loaded.book, path);
     }
+  }
+}
+
+// Another program may make a column wider or a row higher than the model allows
+// (LibreOffice fits a column to one long text of a statement): the book opens with them
+// as the largest the model allows, says so, and reads back so after a save, without a word.
+TEST(ForeignContentTest, WidthsAndHeightsPastTheLargestOpenAsTheLargest) {
+  TempFolder folder;
+  Parts parts = OurSmallBook(folder);
+  Replace(parts[kSheet], "<sheetData",
+          "<cols><col collapsed=\"false\" customWidth=\"true\" hidden=\"false\" outlineLevel=\"0\" max=\"1\" "
+          "min=\"1\" style=\"0\" width=\"296.22\"/></cols><sheetData");
+  Replace(parts[kSheet], "<row r=\"1\"", "<row r=\"1\" ht=\"1e308\" customHeight=\"1\"");
+  Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" ht=\"500\" customHeight=\"true\"");
+  std::string path = folder / "wide.xlsx";
+  WriteParts(parts, path);
+  const std::vector<std::string> kNotice = {
+      "the book holds column widths past 255 characters (sheet 'Sheet1') and row heights past 409.5 points (sheet "
+      "'Sheet1'), which the model does not keep; saving the book leaves them out"};
+  for (const auto& [read, warnings] :
+       {std::pair{"as written", kNotice}, std::pair{"saved again", std::vector<std::string>{}}}) {
+    SCOPED_TRACE(read);
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    Worksheet& sheet = *loaded.book->GetWorksheet(1);
+    EXPECT_EQ(sheet.ColumnWidth(1), kMaxColumnWidth);
+    EXPECT_EQ(sheet.RowHeight(1), kMaxRowHeight);
+    EXPECT_EQ(sheet.RowHeight(2), kMaxRowHeight);
+    EXPECT_EQ(sheet.Cells(1, 1).Value(), Variant("Amount"));
+    EXPECT_EQ(loaded.warnings, warnings);
+    path = folder / "saved.xlsx";
+    SaveWorkbook(*loaded.book, path);
   }
 }
 

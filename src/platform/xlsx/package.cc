@@ -429,6 +429,7 @@ void PackageWriter::Commit(const std::string& path) const {
   namespace fs = std::filesystem;
   const FileReplacement plan = PlanFileReplacement(path);
   if (plan.read_only) throw ReadOnlyTarget(fmt::format("the file {} is read-only", plan.target));
+  if (plan.loops) throw PackageError(fmt::format("cannot replace the file: {}", std::strerror(ELOOP)));
   fs::path target(plan.target);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;

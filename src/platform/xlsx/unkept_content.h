@@ -95,6 +95,8 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"page breaks", "", true, false},
     {"row outline levels", "", true, false},
     {"column outline levels", "", true, false},
+    {"column widths past 255 characters", "", true, false},
+    {"row heights past 409.5 points", "", true, false},
     {"protected ranges", "", true, false},
     {"scenarios", "", true, false},
     {"ignored errors", "", true, false},

@@ -626,7 +626,7 @@ class BookReader {
       int last = std::min(limits.max_columns, AttributeInt(col, "max", first));
       if (last < first) return;
       if (AttributeBool(col, "customWidth", false))
-        sheet.SetColumnWidth(first, last, ColumnWidthFromFile(ParseDouble(Attribute(col, "width").value())));
+        SetColumnWidth(sheet, first, last, ColumnWidthFromFile(ParseDouble(Attribute(col, "width").value())), unkept);
       if (AttributeBool(col, "hidden", false)) sheet.SetColumnsHidden(first, last, true);
       size_t style = AttributeIndex(col, "style", styles_.cell_xfs.size(), "cell format");
       formats_used.Use(style);
@@ -645,7 +645,7 @@ class BookReader {
       // Only rows with settings of their own come listed: a shown row the file lists is
       // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
-        if (settings.custom_height) SetRowHeight(entry, settings.row, settings.height);
+        if (settings.custom_height) SetRowHeight(entry, settings.row, settings.height, unkept);
         hidden_rows.emplace_back(settings.row, settings.hidden);
       }
       if (prepared.cells_error) std::rethrow_exception(prepared.cells_error);
@@ -680,7 +680,7 @@ class BookReader {
       if (row_number < 1 || row_number > limits.max_rows)
         throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
       if (AttributeBool(row, "customHeight", false))
-        SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight));
+        SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight), unkept);
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
       if (HasOutlineLevel(OptionalValue(Attribute(row, "outlineLevel")))) rows_outlined = true;
       if (AttributeBool(row, "customFormat", false)) {
@@ -767,8 +767,23 @@ class BookReader {
     ReadProtection(sheet, Child(root, "sheetProtection"));
   }
 
-  // A height no row can have is damage, named with its part and row.
-  void SetRowHeight(const SheetEntry& entry, int row, double height) {
+  // Another program may make a column wider than the model allows (one long text fitted
+  // whole): it is taken as the widest, and named, since a save writes that width.
+  static void SetColumnWidth(Worksheet& sheet, int first, int last, double width, UnkeptHolding& unkept) {
+    if (width > kMaxColumnWidth) {
+      width = kMaxColumnWidth;
+      unkept.Add(UnkeptKind("column widths past 255 characters"));
+    }
+    sheet.SetColumnWidth(first, last, width);
+  }
+
+  // A row higher than the model allows is taken as the highest, and named, as a column
+  // too wide is; a height below none is damage, named with its part and row.
+  void SetRowHeight(const SheetEntry& entry, int row, double height, UnkeptHolding& unkept) {
+    if (height > kMaxRowHeight) {
+      height = kMaxRowHeight;
+      unkept.Add(UnkeptKind("row heights past 409.5 points"));
+    }
     try {
       entry.sheet->SetRowHeight(row, row, height);
     } catch (const HostError&) {

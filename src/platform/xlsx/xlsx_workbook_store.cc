@@ -86,11 +86,12 @@ void XlsxWorkbookStore::RefuseChangedFile(const Record& record, const std::strin
   // A save under another name (a Save As) that leads to another file replaces no work of
   // this book's; under the book's own name, a link put there to another file, or a file
   // put where its link was, is a change like any other.
-  const bool same_file = record.file == file;
-  if (!same_file && !SameName(record.name, path)) return;
-  // A file that is gone holds no one's work: the save puts the book back.
+  if (record.file != file && !SameName(record.name, path)) return;
+  // A file that is gone holds no one's work: the save puts the book back. The file this
+  // session read or wrote, wherever it lies now (moved, a link to it put at its name), is
+  // no change: its identity names the file itself.
   const std::optional<FileIdentity> now = IdentityOf(file);
-  if (!now || (same_file && *now == *record.identity)) return;
+  if (!now || *now == *record.identity) return;
   throw FileChangedError(kErrObjectModel, fmt::format("Cannot save the workbook as '{}': the file has been changed by "
                                                       "another session since this session opened or saved it.",
                                                       path));

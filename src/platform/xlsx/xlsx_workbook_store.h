@@ -17,7 +17,9 @@
 // replaced it), or under that name when it now leads to another file (another program
 // put a symbolic link to another book there), raises FileChangedError, "Cannot save the
 // workbook as 'PATH': the file has been changed by another session since this session
-// opened or saved it.", and writes nothing. A change of the file's mode alone is none.
+// opened or saved it.", and writes nothing. A change of the file's mode alone is none, and
+// so is a name that leads to the very file read or written, moved since (the file moved
+// into another folder, a link to it put at its name).
 //
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded
@@ -68,7 +70,8 @@ class XlsxWorkbookStore : public WorkbookStore {
   // What holds it or stands in the way instead, when something does.
   FileHold Take(const std::string& path, std::shared_ptr<BookLock>& lock) const;
   // Raises FileChangedError when `file` is the one `record` read or wrote and has changed,
-  // or when `path` is the name `record` read or wrote and now leads to another file.
+  // or when `path` is the name `record` read or wrote and now leads to another file than
+  // the one it read or wrote.
   static void RefuseChangedFile(const Record& record, const std::string& file, const std::string& path);
   Record* Find(const Workbook& workbook);
   const Record* Find(const Workbook& workbook) const;

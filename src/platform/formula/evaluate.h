@@ -125,6 +125,13 @@ class EvaluationContext {
 // reference gives the referenced value (an empty cell gives 0); an array its first value.
 Variant Evaluate(const Formula& formula, const FormulaContext& where, EvaluationContext& context);
 
+// Whether the evaluator computes the worksheet function `name` (upper case, as a formula's
+// tree holds it): the functions listed above. Any other gives #NAME?.
+bool IsComputedFunction(std::string_view name);
+// True when `formula` calls a function the evaluator does not compute, anywhere in it. A
+// book another program saved keeps such a formula's value (Formula::WithValueKept).
+bool CallsUncomputedFunction(const Formula& formula);
+
 // Worksheet text matching as SUMIF does it: "*" any run, "?" one character, "~" escapes;
 // without regard to case.
 bool WildcardMatch(std::string_view pattern, std::string_view text);

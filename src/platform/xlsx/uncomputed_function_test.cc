@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/calc/calculation_engine.h"
@@ -74,6 +76,22 @@ const char* const kSaved[] = {
     "<c r=\"F2\"><f>B1+E2</f><v>2013.5</v></c>",
 };
 
+// An engine that keeps `book` calculated while it lives, as an open book is kept.
+class Calculated {
+ public:
+  explicit Calculated(std::shared_ptr<Workbook> book) : book_(std::move(book)), engine_(registry_) {
+    registry_.Add(book_);
+    engine_.Attach(*book_);
+  }
+  ~Calculated() { engine_.Detach(*book_); }
+  CalculationEngine& Engine() { return engine_; }
+
+ private:
+  std::shared_ptr<Workbook> book_;
+  WorkbookRegistry registry_;
+  CalculationEngine engine_;
+};
+
 void ExpectShown(Workbook& book) {
   Worksheet& sheet = *book.GetWorksheet(1);
   for (const Shown& s : kShown) {
@@ -104,17 +122,13 @@ TEST(UncomputedFunctionTest, AFormulaTheModelDoesNotComputeShowsTheFileFigureAnd
     EXPECT_EQ(ReadParts(again)[kSheet], part);
 
     // A change of what it reads leaves the figure, which its readers go on computing from.
-    WorkbookRegistry registry;
-    registry.Add(loaded.book);
-    CalculationEngine engine(registry);
-    engine.Attach(*loaded.book);
+    Calculated calculated(loaded.book);
     Worksheet& sheet = *loaded.book->GetWorksheet(1);
     sheet.GetRange("A1").SetValue(1.0);
     sheet.GetRange("E2").SetFormula(Variant("=-1"));
     EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(2026.0));
     EXPECT_EQ(sheet.GetRange("E1").Value(), Variant(2029.0));
     EXPECT_EQ(sheet.GetRange("F2").Value(), Variant(2025.0));
-    engine.Detach(*loaded.book);
   }
 }
 
@@ -126,16 +140,13 @@ TEST(UncomputedFunctionTest, AKeptFormulaFollowsRowsAndColumnsInsertedAndDeleted
   for (const xlsx::SheetReading& way : kWays) {
     SCOPED_TRACE(way.through_ranges ? "through ranges" : "decoded");
     LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
-    WorkbookRegistry registry;
-    registry.Add(loaded.book);
-    CalculationEngine engine(registry);
-    engine.Attach(*loaded.book);
+    Calculated calculated(loaded.book);
     Worksheet& sheet = *loaded.book->GetWorksheet(1);
     sheet.GetRange("1:2").Insert();
     sheet.GetRange("A:A").Insert();
     sheet.GetRange("4:4").Delete();  // the second row as read
     sheet.GetRange("C:C").Insert();  // inside the block VLOOKUP reads, which grows
-    engine.CalculateFull();
+    calculated.Engine().CalculateFull();
     EXPECT_EQ(sheet.GetRange("D3").Formula(), Variant("=YEAR(B3)"));
     EXPECT_EQ(sheet.GetRange("D3").Value(), Variant(2026.0));
     EXPECT_EQ(sheet.GetRange("F3").Formula(), Variant("=VLOOKUP(46023,B3:E3,3,FALSE)"));
@@ -145,7 +156,6 @@ TEST(UncomputedFunctionTest, AKeptFormulaFollowsRowsAndColumnsInsertedAndDeleted
     const std::string part = ReadParts(saved)[kSheet];
     EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"D3\"><f>YEAR(B3)</f><v>2026</v></c>"));
     EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"F3\"><f>VLOOKUP(46023,B3:E3,3,FALSE)</f><v>3</v></c>"));
-    engine.Detach(*loaded.book);
   }
 }
 

@@ -392,8 +392,9 @@ class Application {
     std::shared_ptr<Worksheet> sheet;
     std::vector<std::pair<Area, Variant>> before;
     std::vector<std::tuple<int, int, uint32_t>> formats;  // (row, column, format) when kept
-    // The cells of blocks (array formulas, data tables) among them, put back as they were
-    // rather than through their formulas' texts, which the model would calculate.
+    // The cells whose values the model keeps among them (blocks of array formulas and
+    // data tables, formulas with functions the model does not compute), put back as they
+    // were rather than through their formulas' texts, which the model would calculate.
     std::vector<std::tuple<int, int, CellFormula, Variant>> block_cells;
   };
   // One copied block: its size and where each source area lies inside it.

@@ -261,9 +261,9 @@ void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet,
         state.before.emplace_back(cell, sheet.RangeOf(cell).Formula());
       });
     }
-    if (sheet.holds_blocks_)
+    if (sheet.holds_blocks_ || sheet.holds_kept_values_)
       sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) {
-        if (!cell.formula || !cell.formula->Block()) return;
+        if (!cell.formula || !cell.formula->KeepsValue()) return;
         state.block_cells.emplace_back(row, column, cell.formula, cell.value);
         for (auto& [held, formulas] : state.before)
           if (held.Contains(row, column) && !formulas.IsEmpty())

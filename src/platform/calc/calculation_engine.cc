@@ -841,7 +841,8 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     node.state = NodeState::Evaluating;
     // A formula kept as another program wrote it cannot be calculated here: its cell
     // keeps the value it was read with, also none (a cell of an array formula's block).
-    const bool kept = cell->formula->IsOpaque();
+    // So does one read with a function the model does not compute.
+    const bool kept = cell->formula->KeepsValue();
     Variant value =
         kept ? cell->value : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
     ++evaluations_;

@@ -31,8 +31,9 @@
 // every sheet on which at least one formula was evaluated, in the order they were first
 // calculated. Formula cells never read as Empty: a result that would be Empty is stored
 // as 0, and a formula showing "" reads as "". A formula kept as another program wrote it
-// (Formula::Opaque, an array formula, a data table) is never computed: its cell keeps the
-// value it was read with.
+// (Formula::Opaque, an array formula, a data table, one read with a function the model does
+// not compute: Formula::KeepsValue) is never computed: its cell keeps the value it was read
+// with, which the formulas that read it compute from.
 //
 // Usage by the application:
 //   WorkbookRegistry open_books;                 // the Workbooks collection

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/formula/formula_ast.h"
+#include "platform/formula/formula_tree.h"
 #include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/number_text.h"
@@ -483,21 +484,12 @@ class Evaluator {
           if (children[branch]->kind == FormulaNodeKind::Missing) return Value(0.0);
           return need(*children[branch]);
         }
-        if (have == 0 && !IsKnownFunction(node.text)) return Value(CellError::Name);
+        if (have == 0 && !IsComputedFunction(node.text)) return Value(CellError::Name);
         if (have < children.size()) return need(*children[have]);
         return Function(node.text, Args(operands, have));
       }
     }
     return Value(CellError::Value);
-  }
-
-  static bool IsKnownFunction(const std::string& name) {
-    static const char* const kNames[] = {"SUM",  "MAX",   "MIN",      "SUBTOTAL", "ROUND",      "AND",
-                                         "OR",   "NOT",   "ISNUMBER", "ISERROR",  "CELL",       "MID",
-                                         "LEFT", "RIGHT", "LEN",      "FIND",     "SUBSTITUTE", "SUMIF"};
-    for (const char* known : kNames)
-      if (name == known) return true;
-    return false;
   }
 
   Variant Cell(const RefArea& ref, int row, int column) {
@@ -1012,6 +1004,22 @@ Variant Evaluate(const Formula& formula, const FormulaContext& where, Evaluation
   if (result.IsEmpty()) return 0.0;  // a formula showing an empty cell shows 0
   if (result.IsNumeric() && !std::isfinite(result.Number())) return CellError::Num;  // never stored
   return result;
+}
+
+bool IsComputedFunction(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"SUM", "MAX",      "MIN",     "SUBTOTAL", "ROUND", "IF",
+                                                "AND", "OR",       "NOT",     "ISNUMBER", "ISERROR", "CELL",
+                                                "MID", "LEFT",     "RIGHT",   "LEN",      "FIND",  "SUBSTITUTE",
+                                                "SUMIF"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+bool CallsUncomputedFunction(const Formula& formula) {
+  bool found = false;
+  formula_internal::Walk(formula.Root(), [&](const FormulaNode& node) {
+    found = found || (node.kind == FormulaNodeKind::Function && !IsComputedFunction(node.text));
+  });
+  return found;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view text) {

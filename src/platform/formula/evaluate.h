@@ -12,7 +12,7 @@
 // wanted gives the cell in the formula's row or column (implicit intersection), and a
 // function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
 // ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,
-// LEFT, RIGHT, LEN, SUMIF (which adds its numbers exactly and rounds once).
+// LEFT, RIGHT, LEN, SUBSTITUTE, SUMIF (which adds its numbers exactly and rounds once).
 //
 // Evaluation never changes anything and never throws for bad data: every failure is an
 // error value in the result. Not thread-safe (the context rarely is).
@@ -124,6 +124,13 @@ class EvaluationContext {
 // The value of `formula` standing in `where` (its sheet and cell). A result that is a
 // reference gives the referenced value (an empty cell gives 0); an array its first value.
 Variant Evaluate(const Formula& formula, const FormulaContext& where, EvaluationContext& context);
+
+// Whether the evaluator computes the worksheet function `name` (upper case, as a formula's
+// tree holds it): the functions listed above. Any other gives #NAME?.
+bool IsComputedFunction(std::string_view name);
+// True when `formula` calls a function the evaluator does not compute, anywhere in it. A
+// book another program saved keeps such a formula's value (Formula::WithValueKept).
+bool CallsUncomputedFunction(const Formula& formula);
 
 // Worksheet text matching as SUMIF does it: "*" any run, "?" one character, "~" escapes;
 // without regard to case.

@@ -74,6 +74,12 @@ Formula Formula::InBlock(FormulaBlockPlace place) const {
   return held;
 }
 
+Formula Formula::WithValueKept() const {
+  Formula kept(tree_->root, row_shift_, column_shift_);
+  kept.tree_->value_kept = true;
+  return kept;
+}
+
 Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift) : Formula(std::move(root)) {
   row_shift_ = row_shift;
   column_shift_ = column_shift;

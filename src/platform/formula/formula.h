@@ -127,6 +127,16 @@ class Formula {
   // Where the formula's cell lies in its block; null for a formula that fills no block.
   const FormulaBlockPlace* Block() const { return tree_->block.get(); }
 
+  // This formula as another program wrote it with a function the model does not compute
+  // (CallsUncomputedFunction): the calculation engine keeps the value its cell was read
+  // with, as it does for an opaque formula, while the formula still renders and follows
+  // structural changes as any other. The mark goes with copies of the formula and through
+  // Adjust, never into Moved: a formula placed anew is computed, and shows #NAME?.
+  Formula WithValueKept() const;
+  // True when the engine keeps the cell's value rather than computing the formula: an
+  // opaque formula (in a block or not), or one marked by WithValueKept.
+  bool KeepsValue() const { return tree_->value_kept || IsOpaque(); }
+
   // The text with its leading "=", as the host shows it in Formula / FormulaR1C1.
   std::string ToA1(const FormulaContext& where) const;
   std::string ToR1C1(const FormulaContext& where) const;
@@ -172,6 +182,7 @@ class Formula {
   struct Tree {
     explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}
     std::atomic<uint32_t> owners{1};
+    bool value_kept = false;  // see WithValueKept
     std::shared_ptr<const FormulaNode> root;
     std::unique_ptr<const FormulaBlockPlace> block;  // only for an opaque formula kept in a block
   };

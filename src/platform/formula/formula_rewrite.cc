@@ -201,7 +201,9 @@ bool Formula::Adjust(const ReferenceAdjustment& change, const FormulaContext& wh
     row_shift_ = moved.rows;
     column_shift_ = moved.columns;
   } else {
+    const bool value_kept = tree_->value_kept;
     *this = Formula(std::move(root));
+    tree_->value_kept = value_kept;
   }
   return true;
 }
@@ -219,6 +221,8 @@ Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
                   a.top <= a.bottom && a.left <= a.right;
     });
   if (shareable) {
+    // A formula whose value is kept moves as a plain one (see WithValueKept).
+    if (tree_->value_kept) return Formula(tree_->root, shift.rows, shift.columns);
     Formula moved = *this;
     moved.row_shift_ = shift.rows;
     moved.column_shift_ = shift.columns;
@@ -250,7 +254,8 @@ Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
 }
 
 bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
-  if (SharesTreeWith(neighbour)) return false;
+  // A formula whose value is kept shares only with another such.
+  if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept) return false;
   const Shift shift{neighbour.row_shift_ + rows, neighbour.column_shift_ + columns};
   // Any sheet's size will do for the bound: a shift within it is one between two cells.
   if (!ShiftFits(shift, SheetLimits::Modern()) ||

@@ -283,10 +283,11 @@ void Worksheet::ForEachFormulaCell(const std::function<void(int, int, const Cell
   });
 }
 
-void Worksheet::AdoptCells(CellStore&& cells) {
+void Worksheet::AdoptCells(CellStore&& cells, bool keeps_values) {
   CheckAlive();
   if (!cells_.Empty()) throw std::logic_error("Worksheet::AdoptCells: the sheet already has cells");
   cells_.ReplaceWith(std::move(cells));
+  holds_kept_values_ = keeps_values;
 }
 
 void Worksheet::SetCachedValue(int row, int column, const Variant& value) {
@@ -297,11 +298,12 @@ void Worksheet::SetCachedValue(int row, int column, const Variant& value) {
 
 void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value) {
   CheckAlive();
-  if (!formula.IsOpaque()) throw std::logic_error("Worksheet::RestoreOpaqueFormula: a formula the model reads");
+  if (!formula.KeepsValue()) throw std::logic_error("Worksheet::RestoreOpaqueFormula: a formula the model computes");
   Cell& cell = cells_.Obtain(row, column, LineFormat(row, column));
   cell.formula = formula;
   cell.value = value;
   holds_blocks_ = holds_blocks_ || formula.Block() != nullptr;
+  holds_kept_values_ = true;
 }
 
 uint32_t Worksheet::LineFormat(int row, int column) const {
@@ -1116,6 +1118,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->zoom_ = zoom_;
   copy->cells_ = cells_;
   copy->holds_blocks_ = holds_blocks_;
+  copy->holds_kept_values_ = holds_kept_values_;
   copy->rows_ = rows_;
   copy->columns_ = columns_;
   copy->standard_height_ = standard_height_;

@@ -110,13 +110,15 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void ForEachFormulaCell(const std::function<void(int row, int column, const Cell&)>& visit) const;
   // For reading a file: the cells become those of `cells`, built apart from the sheet
   // (on another thread); the sheet must have none yet. Nobody is told, as the book being
-  // read has no observers.
-  void AdoptCells(CellStore&& cells);
+  // read has no observers. `keeps_values`: some of them hold formulas whose values the
+  // model keeps (Formula::KeepsValue).
+  void AdoptCells(CellStore&& cells, bool keeps_values = false);
   // Stores a formula's computed value without notifying anyone or touching Saved.
   void SetCachedValue(int row, int column, const Variant& value);
-  // For reading a file: puts a formula the model cannot read (Formula::Opaque), or one
-  // cell of a block it keeps (FormulaBlock), in an empty cell, with the value the file
-  // gives it; nobody is told, as for AdoptCells.
+  // For reading a file: puts a formula the model cannot read (Formula::Opaque), one cell
+  // of a block it keeps (FormulaBlock), or one with a function it does not compute
+  // (Formula::WithValueKept), in an empty cell, with the value the file gives it; nobody
+  // is told, as for AdoptCells. The host's Undo puts such cells back so too.
   void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
   // The format a cell shows (its own, else its row's, else its column's, else default).
   const CellFormat& FormatAt(int row, int column) const;
@@ -266,6 +268,9 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   CellStore cells_;
   // A cell of a block was ever put here: only then do changes look for blocks.
   bool holds_blocks_ = false;
+  // A formula whose value is kept (Formula::KeepsValue) may be here: only then does the
+  // host's Undo of a change look for them.
+  bool holds_kept_values_ = false;
   FormulaMentions mentions_;  // which formula cells name which sheets
   std::map<int, LineInfo> rows_;
   std::map<int, LineInfo> columns_;

@@ -19,6 +19,7 @@
 namespace platform {
 namespace {
 
+using xlsx_test::BookWithRows;
 using xlsx_test::CalculateFull;
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
@@ -32,23 +33,6 @@ const std::string kArraysKept =
 const std::string kDataTablesKept =
     "the book holds data tables (sheet 'Sheet1'), which the model keeps with their last values and does not "
     "recalculate";
-
-// A book of ours whose sheet holds `rows` (the content of its <sheetData>) instead, and
-// `beside` after them.
-std::string BookWithRows(const TempFolder& folder, const std::string& name, const std::string& rows,
-                         const std::string& beside = "") {
-  const std::string path = folder / name;
-  auto book = Workbook::Create(name);
-  book->GetWorksheet(1)->Cells(1, 1).SetConstant(1.0);
-  SaveWorkbook(*book, path);
-  Parts parts = ReadParts(path);
-  std::string& sheet = parts[kSheet];
-  const std::string end_tag = "</sheetData>";
-  const size_t begin = sheet.find("<sheetData>"), end = sheet.find(end_tag) + end_tag.size();
-  sheet.replace(begin, end - begin, "<sheetData>" + rows + "</sheetData>" + beside);
-  WriteParts(parts, path);
-  return path;
-}
 
 const xlsx::SheetReading kWays[] = {{}, {.threads = 1, .through_ranges = true}};
 

@@ -348,15 +348,25 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
 }
 
 // What the reader read, the writer writes back the same: the prefix of newer functions,
-// and a reference to a linked book numbered in brackets.
+// which the model does not compute and keeps with their values, and a reference to a
+// linked book numbered in brackets.
 TEST(CorruptFileTest, PrefixedFunctionsAndLinkedBookReferencesAreWrittenBackAsRead) {
-  const char* kFormulas[] = {"_xlfn.IFNA(B1,0)", "_xlfn._xlws.SORT(B1:B2)", "[1]Sheet1!A1", "SUM([1]Sheet1!$A$1:$B$2)"};
+  const std::vector<std::string> kKept{
+      "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model keeps "
+      "with their last values and does not recalculate"};
+  const struct {
+    const char* formula;
+    std::vector<std::string> warnings;
+  } kFormulas[] = {{"_xlfn.IFNA(B1,0)", kKept},
+                   {"_xlfn._xlws.SORT(B1:B2)", kKept},
+                   {"[1]Sheet1!A1", {}},
+                   {"SUM([1]Sheet1!$A$1:$B$2)", {}}};
   TempFolder folder;
-  for (const char* formula : kFormulas) {
+  for (const auto& [formula, warnings] : kFormulas) {
     const std::string path =
         BookWithCell(folder, "linked.xlsx", std::string("<c r=\"A1\"><f>") + formula + "</f><v>1</v></c>");
     LoadedWorkbook loaded = LoadWorkbook(path);
-    EXPECT_EQ(loaded.warnings, std::vector<std::string>{}) << formula;
+    EXPECT_EQ(loaded.warnings, warnings) << formula;
     const std::string saved = folder / "saved.xlsx";
     SaveWorkbook(*loaded.book, saved);
     EXPECT_THAT(ReadParts(saved)["xl/worksheets/sheet1.xml"],

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
@@ -65,9 +66,15 @@ std::optional<double> IsoDateTime(std::string_view text) {
 // formula is parsed on the way into a cell store.
 // `above` is the formula of the cell just above, if any: a column of one formula filled
 // down then shares one tree, as it does when the formulas are written into the sheet.
+// A formula with a function the model does not compute keeps the value the file gives it.
 Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above) {
   Formula formula = Formula::ParseA1("=" + text, where);
-  if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
+  // A formula that says what the one above says calls what it calls.
+  if (above != nullptr && formula.ShareTreeOf(*above, 1, 0)) return formula;
+  if (CallsUncomputedFunction(formula)) {
+    formula = formula.WithValueKept();
+    if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
+  }
   return formula;
 }
 
@@ -216,10 +223,14 @@ std::string DataTableText(pugi::xml_node f) {
 
 }  // namespace
 
+Variant KeptValue(Variant value) {
+  if (value.IsString() && !IsValidUtf8(value.String())) return Variant(ValidUtf8(value.String()));
+  return value;
+}
+
 bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value) {
   std::erase_if(pending_, [&](const Pending& block) { return block.area.bottom < row; });
-  Variant kept = value;
-  if (kept.IsString() && !IsValidUtf8(kept.String())) kept = Variant(ValidUtf8(kept.String()));
+  const Variant kept = KeptValue(value);
   for (const Pending& block : pending_) {
     // A cell with a formula of its own keeps it, as the file holds it.
     if (f || !block.area.Contains(row, column)) continue;
@@ -374,6 +385,12 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
                                             ? &above->second.second
                                             : nullptr);
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
+          if (formula.KeepsValue()) {
+            out_.keeps_values = true;
+            value = KeptValue(std::move(value));
+            const size_t kind = UnkeptKind("formulas with functions the model does not compute");
+            if (!out_.unkept.Has(kind)) out_.unkept.Add(kind);
+          }
           cell.formula = std::move(formula);
           cell.value = std::move(value);
           stored = true;
@@ -381,8 +398,8 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
       } catch (const HostError& error) {
         out_.warnings.push_back(KeptFormulaWarning(where_.sheet, row_number, column, text, error.what()));
         cell.formula = Formula::Opaque(text);
-        if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
-        cell.value = std::move(value);
+        cell.value = KeptValue(std::move(value));
+        out_.keeps_values = true;
         stored = true;
       }
     }

@@ -63,6 +63,10 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings = nullptr);
 
+// The value the file gives a formula whose value the model keeps (Formula::KeepsValue),
+// as the cell keeps it: a text that is no valid UTF-8 is mended, as a constant's is.
+Variant KeptValue(Variant value);
+
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
                                const char* reason);
@@ -143,7 +147,8 @@ struct PreparedSheet {
   // The rows read with a height of their own or hidden, in the file's order; any other
   // row read is shown at the default height, as a sheet leaves a row never set.
   std::vector<RowSettings> rows;
-  UnkeptHolding unkept;  // what its rows and cells hold that the model does not keep
+  bool keeps_values = false;  // some cells hold formulas whose values the model keeps
+  UnkeptHolding unkept;       // what its rows and cells hold that the model does not keep
   std::vector<std::string> warnings;
   std::exception_ptr cells_error;  // the first error in the rows, after the rows above it
 };

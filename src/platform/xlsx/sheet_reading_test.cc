@@ -131,7 +131,9 @@ TEST(SheetReadingTest, EveryWayReadsTheSameBook) {
   EXPECT_THAT(read.warnings,
               ::testing::ElementsAre(::testing::HasSubstr("sheet 'Sheet2' E4: formula =C4*( not understood"),
                                      ::testing::HasSubstr("sheet 'Sheet4' C2: the value \"3\" is not a Boolean"),
-                                     ::testing::HasSubstr("sheet 'Sheet4' E3: formula =C3* not understood")));
+                                     ::testing::HasSubstr("sheet 'Sheet4' E3: formula =C3* not understood"),
+                                     ::testing::HasSubstr("formulas with functions the model does not compute "
+                                                          "(sheet 'Sheet2')")));
 
   SaveWorkbook(*xlsx_test::FeatureBook(), folder / "feature.xlsx");
   ExpectSameAsReference(folder / "feature.xlsx", "feature book");

@@ -16,6 +16,7 @@
 #include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
 #include "platform/xlsx/package.h"
+#include "platform/xlsx/workbook_file.h"
 
 namespace platform::xlsx_test {
 
@@ -84,6 +85,23 @@ inline void CalculateFull(const std::shared_ptr<Workbook>& book) {
   engine.Attach(*book);
   engine.CalculateFull();
   engine.Detach(*book);
+}
+
+// A book of ours whose sheet holds `rows` (the content of its <sheetData>) instead, and
+// `beside` after them.
+inline std::string BookWithRows(const TempFolder& folder, const std::string& name, const std::string& rows,
+                                const std::string& beside = "") {
+  const std::string path = folder / name;
+  auto book = Workbook::Create(name);
+  book->GetWorksheet(1)->Cells(1, 1).SetConstant(1.0);
+  SaveWorkbook(*book, path);
+  Parts parts = ReadParts(path);
+  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  const std::string end_tag = "</sheetData>";
+  const size_t begin = sheet.find("<sheetData>"), end = sheet.find(end_tag) + end_tag.size();
+  sheet.replace(begin, end - begin, "<sheetData>" + rows + "</sheetData>" + beside);
+  WriteParts(parts, path);
+  return path;
 }
 
 // A book of four sheets ("Cash", "My Bank", "Lists" hidden, "Tech" very hidden) with

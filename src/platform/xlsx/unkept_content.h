@@ -122,6 +122,7 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"misplaced formula blocks", "", true, false},
     {"array formulas", "", true, false, true},
     {"data tables", "", true, false, true},
+    {"formulas with functions the model does not compute", "", true, false, true},
 };
 inline constexpr size_t kUnkeptKindCount = std::size(kUnkeptKinds);
 

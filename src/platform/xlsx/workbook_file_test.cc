@@ -65,7 +65,7 @@ TEST_F(WorkbookFileTest, ACellUnderAHyperlinkKeepsItsContent) {
     Variant content;  // written after the link; a text starting with "=" is a formula
   };
   const Case kCases[] = {
-      {"formula", Variant("=UPPER(\"low\")")},
+      {"formula", Variant("=LEFT(\"low\",2)")},
       {"formula naming a sheet", Variant("=MID(CELL(\"address\",'_+Bonus'!$A$1),1,3)")},
       {"other text", Variant("changed")},
       {"number", Variant(42.0)},

@@ -27,6 +27,7 @@
 #include <malloc.h>
 #endif
 
+#include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/files.h"
 #include "platform/values/conversions.h"
@@ -657,7 +658,7 @@ class BookReader {
           formats_used.Use(cell.cell.format);
           cell.cell.format = FormatIndex(cell.cell.format);
         }
-      sheet.AdoptCells(std::move(prepared.cells));
+      sheet.AdoptCells(std::move(prepared.cells), prepared.keeps_values);
     }
     std::unordered_map<int, SharedFormula> shared;
     RunGatherer<int, Variant> constants([&](int, RunGatherer<int, Variant>::Block& block) {
@@ -673,7 +674,7 @@ class BookReader {
     });
     SheetBlocks blocks(limits);
     int row_number = 0;
-    bool rows_outlined = false, rich_text = false;
+    bool rows_outlined = false, rich_text = false, uncomputed = false;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
     ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
@@ -707,7 +708,8 @@ class BookReader {
           formats.push_back({row_number, column, xf, true});
           return;
         }
-        bool has_value = ReadFormula(sheet, c, row_number, column, value, shared) || !value.IsEmpty();
+        bool has_value =
+            ReadFormula(sheet, c, row_number, column, value, shared, uncomputed) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
         formats.push_back({row_number, column, xf, has_value});
       });
@@ -745,6 +747,7 @@ class BookReader {
       if (blocks.ReadArrays()) unkept.Add(UnkeptKind("array formulas"));
       if (blocks.ReadDataTables()) unkept.Add(UnkeptKind("data tables"));
       if (blocks.LeftMisplacedBlocks()) unkept.Add(UnkeptKind("misplaced formula blocks"));
+      if (uncomputed) unkept.Add(UnkeptKind("formulas with functions the model does not compute"));
       unkept.Add(UnkeptSheetContent(package_, entry.part, root));
       formats_used.AddHeld(unkept_formats_, unkept);
       unkept_.AddSheet(entry.name, unkept);
@@ -794,8 +797,9 @@ class BookReader {
 
   // Sets the cell's formula (with its cached value); false when the cell has none. A
   // formula the model cannot read keeps its cached value as a constant, with a warning.
+  // One with a function the model does not compute keeps it too, and sets `uncomputed`.
   bool ReadFormula(Worksheet& sheet, pugi::xml_node c, int row, int column, const Variant& cached,
-                   std::unordered_map<int, SharedFormula>& shared) {
+                   std::unordered_map<int, SharedFormula>& shared, bool& uncomputed) {
     pugi::xml_node f = Child(c, "f");
     if (!f) return false;
     std::string text = ElementText(f);
@@ -815,12 +819,16 @@ class BookReader {
         return !cached.IsEmpty();
       }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));
-      sheet.SetCachedValue(row, column, cached);
+      const Cell* cell = sheet.CellAt(row, column);
+      if (cell != nullptr && cell->HasFormula() && CallsUncomputedFunction(*cell->formula)) {
+        sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
+        uncomputed = true;
+      } else {
+        sheet.SetCachedValue(row, column, cached);
+      }
     } catch (const HostError& error) {
       Warn(KeptFormulaWarning(sheet.Name(), row, column, text, error.what()));
-      Variant value = cached;
-      if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
-      sheet.RestoreOpaqueFormula(row, column, Formula::Opaque(text), value);
+      sheet.RestoreOpaqueFormula(row, column, Formula::Opaque(text), KeptValue(cached));
     }
     return true;
   }

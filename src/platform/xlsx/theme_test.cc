@@ -14,6 +14,8 @@
 namespace platform {
 namespace {
 
+using xlsx_test::AddOfficeTheme;
+using xlsx_test::OfficeThemeXml;
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
 using xlsx_test::TempFolder;
@@ -28,23 +30,6 @@ constexpr const char* kStyles = "xl/styles.xml";
 long Rgb(unsigned rrggbb) {
   return static_cast<long>(((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16));
 }
-
-// The colours of the theme the desktop spreadsheet gives a new book since its 2013
-// version, as its theme part lists them (dark before light).
-const std::string kThemeXml =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office Theme\">"
-    "<a:themeElements><a:clrScheme name=\"Office\">"
-    "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
-    "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
-    "<a:dk2><a:srgbClr val=\"44546A\"/></a:dk2><a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2>"
-    "<a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1><a:accent2><a:srgbClr val=\"ED7D31\"/></a:accent2>"
-    "<a:accent3><a:srgbClr val=\"A5A5A5\"/></a:accent3><a:accent4><a:srgbClr val=\"FFC000\"/></a:accent4>"
-    "<a:accent5><a:srgbClr val=\"5B9BD5\"/></a:accent5><a:accent6><a:srgbClr val=\"70AD47\"/></a:accent6>"
-    "<a:hlink><a:srgbClr val=\"0563C1\"/></a:hlink><a:folHlink><a:srgbClr val=\"954F72\"/></a:folHlink>"
-    "</a:clrScheme><a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"Calibri Light\"/>"
-    "</a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme>"
-    "</a:themeElements></a:theme>";
 
 const std::string kCoreXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -96,14 +81,11 @@ Parts BookWithColours(const TempFolder& folder, const std::vector<std::string>& 
   return parts;
 }
 
-// Adds the theme, the core and the extended properties as the desktop spreadsheet relates them.
+// Adds the theme, the core and the extended properties, as the desktop spreadsheet relates them.
 void AddThemeAndProperties(Parts& parts) {
-  parts[kTheme] = kThemeXml;
+  AddOfficeTheme(parts);
   parts[kCore] = kCoreXml;
   parts[kApp] = kAppXml;
-  Replace(parts["xl/_rels/workbook.xml.rels"], "</Relationships>",
-          "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-          "theme\" Target=\"theme/theme1.xml\"/></Relationships>");
   Replace(parts["_rels/.rels"], "</Relationships>",
           "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
           "extended-properties\" Target=\"docProps/app.xml\"/><Relationship Id=\"rId2\" "
@@ -135,7 +117,7 @@ TEST(ThemeTest, ABookWithAThemeAndPropertiesKeepsThemAndItsThemeColoursAfterASav
     SaveWorkbook(*loaded.book, path);
 
     const Parts saved = ReadParts(path);
-    EXPECT_EQ(saved.at(kTheme), kThemeXml);
+    EXPECT_EQ(saved.at(kTheme), OfficeThemeXml());
     EXPECT_EQ(saved.at(kCore), kCoreXml);
     const std::string& styles = saved.at(kStyles);
     EXPECT_NE(styles.find("<fgColor theme=\"9\"/>"), std::string::npos) << styles;

@@ -663,7 +663,12 @@ void Range::SetFontItalic(bool italic) const {
 }
 long Range::FontColor() const { return Format().font_color; }
 void Range::SetFontColor(long color) const {
-  ModifyFormat([&](CellFormat& f) { f.font_color = color; }, "Color");
+  ModifyFormat(
+      [&](CellFormat& f) {
+        f.font_color = color;
+        f.font_theme_color = ThemeColor();
+      },
+      "Color");
 }
 long Range::InteriorColor() const { return Sheet().Book().FillColor(Format()); }
 void Range::SetInteriorColor(long color) const {
@@ -672,6 +677,7 @@ void Range::SetInteriorColor(long color) const {
         f.has_fill = color != kXlNone;
         f.fill_color = f.has_fill ? (color & 0xFFFFFF) : kColorWhite;
         f.fill_color_index = 0;
+        f.fill_theme_color = ThemeColor();
       },
       "Color");
 }
@@ -706,6 +712,7 @@ void Range::SetInteriorColorIndex(int color_index) const {
         f.has_fill = true;
         f.fill_color = color;
         f.fill_color_index = color_index;
+        f.fill_theme_color = ThemeColor();
       },
       "ColorIndex");
 }
@@ -757,6 +764,7 @@ void Range::SetBorderColorIndex(BorderEdge edge, int color_index) const {
     }
     b.color_index = color_index;
     b.color = IsPaletteIndex(color_index) ? Sheet().Book().Colors(color_index) : kColorBlack;
+    b.theme_color = ThemeColor();
   }
   SetBorder(edge, b);
 }

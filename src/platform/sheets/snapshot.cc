@@ -25,19 +25,23 @@ std::string AreasText(const std::vector<Area>& areas) {
 }
 
 std::string FormatText(const CellFormat& f) {
-  auto color = [](long rgb, int index) {
-    return index == 0 ? fmt::format("{:06X}", rgb) : fmt::format("{:06X}#{}", rgb, index);
+  auto color = [](long rgb, int index, const ThemeColor& theme) {
+    std::string text = index == 0 ? fmt::format("{:06X}", rgb) : fmt::format("{:06X}#{}", rgb, index);
+    if (theme.Given()) text += fmt::format("~theme{}{:+}", theme.index, theme.tint);
+    return text;
   };
   std::string borders;
   for (const Border& b : f.borders)
-    borders += (borders.empty() ? "" : "/") + (b.line_style == kXlNone ? std::string("none")
-                                                                       : fmt::format("{},{},{}", b.line_style, b.weight,
-                                                                                     color(b.color, b.color_index)));
+    borders += (borders.empty() ? "" : "/") +
+               (b.line_style == kXlNone
+                    ? std::string("none")
+                    : fmt::format("{},{},{}", b.line_style, b.weight, color(b.color, b.color_index, b.theme_color)));
   return fmt::format(
-      "style={} numfmt={} font={} {} bold={} italic={} color={:06X} fill={} align={} wrap={} locked={} "
+      "style={} numfmt={} font={} {} bold={} italic={} color={} fill={} align={} wrap={} locked={} "
       "hidden={} borders={}",
-      f.style, f.number_format, f.font_name, f.font_size, f.bold, f.italic, f.font_color,
-      f.has_fill ? color(f.fill_color, f.fill_color_index) : "none", static_cast<int>(f.horizontal_alignment),
+      f.style, f.number_format, f.font_name, f.font_size, f.bold, f.italic, color(f.font_color, 0, f.font_theme_color),
+      f.has_fill ? color(f.fill_color, f.fill_color_index, f.fill_theme_color) : "none",
+      static_cast<int>(f.horizontal_alignment),
       f.wrap_text, f.locked, f.formula_hidden, borders);
 }
 

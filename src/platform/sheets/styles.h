@@ -13,11 +13,14 @@
 // Colours are RGB with red in the low byte, as the host encodes them. A colour may also be
 // given as an index of the workbook's 56-colour palette (ColorIndex); the format keeps the
 // index so that reading it back gives the same index even where the palette holds the
-// same colour twice.
+// same colour twice. A colour a file gave as one of its book's theme colours (with a tint
+// that lightens or darkens it) keeps that reference beside the RGB it shows, so that a
+// save writes it back as the theme colour; a colour set by code replaces it with an RGB.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,12 +55,31 @@ enum class HorizontalAlignment {
 // edges are the lines between the cells of a range; a cell itself has only the four.
 enum class BorderEdge { Left = 7, Top = 8, Bottom = 9, Right = 10, InsideVertical = 11, InsideHorizontal = 12 };
 
+// A colour given as one of the book's theme colours: its index in the host's order
+// (0 light 1, 1 dark 1, 2 light 2, 3 dark 2, 4..9 accents 1..6, 10 hyperlink, 11 followed
+// hyperlink) and the tint (-1..1) that darkens or lightens it. index -1: not a theme colour.
+struct ThemeColor {
+  int index = -1;
+  double tint = 0;
+  bool Given() const { return index >= 0; }
+  bool operator==(const ThemeColor&) const = default;
+};
+
+// The twelve colours of a theme, RGB with red in the low byte, in ThemeColor's order.
+using ThemeColors = std::array<long, 12>;
+// The default Office theme's colours, for a book that has no theme of its own.
+const ThemeColors& DefaultThemeColors();
+// The colour `color` shows under `theme` (black for an index outside it), its tint moving
+// the colour's luminance (of hue, saturation and luminance) towards black or white.
+long ThemeColorValue(const ThemeColor& color, const ThemeColors& theme);
+
 struct Border {
   int line_style = kXlNone;  // kXlNone: no line
   int weight = kXlThin;
   long color = kColorBlack;
   // 0: `color` was given as RGB; 1..56: a palette index; kXlColorIndexAutomatic.
   int color_index = 0;
+  ThemeColor theme_color{};  // given: `color` is this theme colour
   bool operator==(const Border&) const = default;
 };
 
@@ -93,10 +115,12 @@ struct CellFormat {
   bool bold = false;
   bool italic = false;
   long font_color = kColorBlack;
+  ThemeColor font_theme_color{};  // given: font_color is this theme colour
   // No fill when unset; otherwise an RGB colour as the host encodes it (red in the low byte).
   bool has_fill = false;
   long fill_color = kColorWhite;
   int fill_color_index = 0;  // 0: fill_color given as RGB; else its palette index
+  ThemeColor fill_theme_color{};  // given: fill_color is this theme colour
   Border borders[4];         // indexed by BorderIndex(edge); the outer edges only
   HorizontalAlignment horizontal_alignment = HorizontalAlignment::General;
   bool wrap_text = false;

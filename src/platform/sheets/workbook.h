@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/formula/reference.h"
@@ -37,6 +38,18 @@ class OpenWorkbooks {
   virtual std::shared_ptr<Workbook> FindOpen(const std::string& name) const = 0;
   // Every open workbook (the asking one among them).
   virtual std::vector<std::shared_ptr<Workbook>> AllOpen() const = 0;
+};
+
+// Parts of a book's file that the model keeps without holding what they say: its theme
+// and its document properties (title, author, dates...), each the text of its part as the
+// file held it; empty for one the file did not have. A save writes them back, so that
+// colours given as theme colours show the same in every program and the properties stay
+// the book's. The reader takes the theme's colours from it for the formats it reads.
+struct KeptFileParts {
+  std::string theme;
+  std::string core_properties;
+  std::string extended_properties;
+  std::string custom_properties;
 };
 
 class Workbook : public std::enable_shared_from_this<Workbook> {
@@ -121,6 +134,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   long FillColor(const CellFormat& format) const;
   long BorderColor(const Border& border) const;
 
+  // What the book's file held that the model keeps as it was (none for a new book).
+  const KeptFileParts& FileParts() const { return file_parts_; }
+  void SetFileParts(KeptFileParts parts) { file_parts_ = std::move(parts); }
+
   // ---- Date system
   // Whether the book counts its dates in the 1904 system (Date1904, as a file says it). Its
   // cells hold serials of its own system: the Value of a date cell, a Date written to a
@@ -198,6 +215,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   bool date1904_ = false;
   std::string structure_password_;
   std::vector<long> palette_;  // empty: the default palette
+  KeptFileParts file_parts_;
   const OpenWorkbooks* open_workbooks_ = nullptr;
   std::vector<std::shared_ptr<Worksheet>> sheets_;
   // sheets_ by name in ASCII lower case, as SameSheetName compares: formulas look their

@@ -153,9 +153,15 @@ int Worksheet::TabColorIndex() const {
   return tab_color_index_;
 }
 
-void Worksheet::SetTabColorIndex(int color_index) {
+const ThemeColor& Worksheet::TabThemeColor() const {
+  CheckAlive();
+  return tab_theme_color_;
+}
+
+void Worksheet::SetTabColorIndex(int color_index, const ThemeColor& theme) {
   CheckAlive();
   tab_color_index_ = color_index;
+  tab_theme_color_ = theme;
   book_->MarkChanged();
 }
 
@@ -1114,6 +1120,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   auto copy = std::make_shared<Worksheet>(book_, copy_name, book_->NextCodeName(code_name_, true));
   copy->visible_ = visible_;
   copy->tab_color_index_ = tab_color_index_;
+  copy->tab_theme_color_ = tab_theme_color_;
   copy->display_page_breaks_ = display_page_breaks_;
   copy->zoom_ = zoom_;
   copy->cells_ = cells_;

@@ -80,7 +80,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   const SheetLimits& Limits() const;
   bool IsDeleted() const { return book_ == nullptr; }
   int TabColorIndex() const;  // kXlNone when none
-  void SetTabColorIndex(int color_index);
+  // `theme`: the theme colour the tab was given in, whose nearest palette entry is
+  // `color_index`; a colour set by code is none.
+  void SetTabColorIndex(int color_index, const ThemeColor& theme = {});
+  const ThemeColor& TabThemeColor() const;
   // Whether the sheet shows its page breaks (off until printing or code turns it on).
   bool DisplayPageBreaks() const;
   void SetDisplayPageBreaks(bool display);
@@ -263,6 +266,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   std::string code_name_;
   SheetVisibility visible_ = SheetVisibility::Visible;
   int tab_color_index_ = -4142;
+  ThemeColor tab_theme_color_;
   bool display_page_breaks_ = false;
   int zoom_ = 100;
   CellStore cells_;

@@ -168,8 +168,8 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
   const std::string kLeftOut = ", which the model does not keep; saving the book leaves ";
   const Case kCases[] = {
       {"as the model saved it", [](Parts&) {}, {}},
-      {"a theme", AddTheme, {"the book holds a theme" + kLeftOut + "it out"}},
-      {"document properties", AddProperties, {"the book holds document properties" + kLeftOut + "them out"}},
+      {"a theme, which a save keeps", AddTheme, {}},
+      {"document properties, which a save keeps", AddProperties, {}},
       {"conditional formatting",
        AddConditionalFormat,
        {"the book holds conditional formatting (sheet 'Sheet1')" + kLeftOut + "it out"}},
@@ -199,7 +199,7 @@ TEST(ForeignContentTest, OpeningNamesWhatASaveLeavesOut) {
          AddTable(parts, 2);
          AddComments(parts);
        },
-       {"the book holds a theme, document properties, conditional formatting (sheet 'Sheet1'), frozen panes "
+       {"the book holds conditional formatting (sheet 'Sheet1'), frozen panes "
         "(sheet 'Sheet1'), 2 tables (sheet 'Sheet1') and comments (sheet 'Sheet1')" +
         kLeftOut + "them out"}},
   };
@@ -430,8 +430,17 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        kBook + "superscript and subscript" + kOnSheet + kLeftOut + "it out", "vertAlign"},
       {"a double underline", in_format("", "", {.font = "<font><u val=\"double\"/><sz val=\"11\"/></font>"}),
        kBook + "underlines" + kOnSheet + kLeftOut + "them out", "<u "},
+      {"a theme", AddTheme, "", "theme1.xml"},
+      {"document properties", AddProperties, "", "coreProperties"},
       {"a theme colour's tint",
-       in_format("", "", {.font = "<font><sz val=\"11\"/><color theme=\"4\" tint=\"0.3999755851924192\"/></font>"}),
+       [&](Parts& parts) {
+         AddTheme(parts);
+         in_format("", "", {.font = "<font><sz val=\"11\"/><color theme=\"4\" tint=\"0.3999755851924192\"/></font>"})(
+             parts);
+       },
+       "", "tint=\"0.3999755851924192\""},
+      {"an RGB colour's tint",
+       in_format("", "", {.font = "<font><sz val=\"11\"/><color rgb=\"FF4F81BD\" tint=\"0.3999755851924192\"/></font>"}),
        kBook + "tinted colours" + kOnSheet + kLeftOut + "them out", "tint"},
       {"centre across selection", in_format("<alignment horizontal=\"centerContinuous\"/>"), "",
        "horizontal=\"centerContinuous\""},

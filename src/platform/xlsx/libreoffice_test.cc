@@ -144,9 +144,19 @@ class LibreOfficeTest : public ::testing::Test {
     auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
     for (int sheet = 1; sheet <= 12; ++sheet) twelve->GetWorksheet(sheet)->Cells(1, 1).SetValue(double(sheet));
     WriteWorkbookFile(*twelve, dir + "/twelve.xlsx");
+    // A book whose A1 is filled in its theme's accent 6, opened and saved by the model.
+    auto themed = Workbook::Create("themed.xlsx", SheetLimits::Modern(), 1);
+    themed->GetWorksheet(1)->Cells(1, 1).SetInteriorColor(0x0000FF);
+    WriteWorkbookFile(*themed, dir + "/written.xlsx");
+    parts = xlsx_test::ReadParts(dir + "/written.xlsx");
+    std::string& styles = parts["xl/styles.xml"];
+    styles.replace(styles.find("rgb=\"FFFF0000\""), std::string_view("rgb=\"FFFF0000\"").size(), "theme=\"9\"");
+    xlsx_test::AddOfficeTheme(parts);
+    xlsx_test::WriteParts(parts, dir + "/written.xlsx");
+    WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/themed.xlsx");
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
-        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx"))
+        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
   static void TearDownTestSuite() {
@@ -268,6 +278,13 @@ TEST_F(LibreOfficeTest, ABookOfTwelveSheetsItSavedOpensWithOneNotice) {
   EXPECT_THAT(theirs.warnings[0], ::testing::HasSubstr("extensions (the workbook)"));
   EXPECT_THAT(theirs.warnings[0], ::testing::Not(::testing::HasSubstr("sparklines")));
   EXPECT_EQ(theirs.book->GetWorksheet(12)->Cells(1, 1).Value(), Variant(12.0));
+}
+
+// A colour given as a theme colour is saved as one beside the book's theme: LibreOffice
+// shows it as the theme gives it, and writes that colour when it saves the book.
+TEST_F(LibreOfficeTest, ShowsAThemeColourWeKeptAsTheBooksThemeGivesIt) {
+  LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/themed.xlsx");
+  EXPECT_EQ(theirs.book->GetWorksheet(1)->Cells(1, 1).InteriorColor(), 0x47AD70);  // 70AD47, red low
 }
 
 }  // namespace

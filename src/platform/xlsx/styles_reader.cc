@@ -30,22 +30,45 @@ int ColorIndexOf(pugi::xml_node color) {
 
 }  // namespace
 
-std::optional<long> ColorOf(pugi::xml_node color) {
+ThemeColor ThemeColorOf(pugi::xml_node color) {
+  if (!color || Attribute(color, "rgb") || Attribute(color, "indexed")) return {};
+  const std::optional<int> index = StrictInt(Attribute(color, "theme").value());
+  if (!index || *index < 0 || *index >= static_cast<int>(std::tuple_size_v<ThemeColors>)) return {};
+  return ThemeColor{*index, StrictDouble(Attribute(color, "tint").value()).value_or(0)};
+}
+
+std::optional<long> ColorOf(pugi::xml_node color, const ThemeColors& theme) {
   if (!color) return std::nullopt;
   if (pugi::xml_attribute rgb = Attribute(color, "rgb")) return ParseArgb(rgb.value());
   if (pugi::xml_attribute indexed = Attribute(color, "indexed")) return IndexedColor(indexed.as_int());
-  if (pugi::xml_attribute theme = Attribute(color, "theme")) {
-    // The default Office theme, as the host numbers its colours (light 1 first).
-    static constexpr unsigned kTheme[] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
-                                          0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
-    int index = theme.as_int();
-    if (index >= 0 && index < 12) return ParseArgb(fmt::format("{:06X}", kTheme[index]));
-  }
+  if (const ThemeColor given = ThemeColorOf(color); given.Given()) return ThemeColorValue(given, theme);
   if (AttributeBool(color, "auto", false)) return kColorBlack;
   return std::nullopt;
 }
 
-StylesData ReadStyles(pugi::xml_node sheet) {
+ThemeColors ReadThemeColors(pugi::xml_node theme) {
+  ThemeColors colors = DefaultThemeColors();
+  // The scheme lists dark before light; theme colours count light 1 and light 2 first.
+  static constexpr const char* kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
+                                           "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
+  pugi::xml_node scheme = Child(Child(theme, "themeElements"), "clrScheme");
+  for (size_t i = 0; i < colors.size(); ++i) {
+    pugi::xml_node slot = Child(scheme, kSlots[i]);
+    pugi::xml_node given = slot.first_child();
+    while (given && given.type() != pugi::node_element) given = given.next_sibling();
+    if (!given) continue;
+    // A system colour names what the system shows (the window's text, say) and records
+    // the colour it was last.
+    const std::string_view kind = LocalName(given.name());
+    std::optional<long> color;
+    if (kind == "srgbClr") color = ParseArgb(Attribute(given, "val").value());
+    if (kind == "sysClr") color = ParseArgb(Attribute(given, "lastClr").value());
+    if (color) colors[i] = *color;
+  }
+  return colors;
+}
+
+StylesData ReadStyles(pugi::xml_node sheet, const ThemeColors& theme) {
   StylesData data;
   // A book with its own palette lists all 64 legacy colours; 8..63 are Colors(1..56).
   std::vector<long> indexed_colors;
@@ -58,7 +81,7 @@ StylesData ReadStyles(pugi::xml_node sheet) {
   auto color_of = [&](pugi::xml_node color) -> std::optional<long> {
     int index = ColorIndexOf(color);
     if (index >= 1 && !data.palette.empty()) return data.palette[index - 1];
-    return ColorOf(color);
+    return ColorOf(color, theme);
   };
   std::map<int, std::string> num_fmts;
   ForChildren(Child(sheet, "numFmts"), "numFmt",
@@ -68,6 +91,7 @@ StylesData ReadStyles(pugi::xml_node sheet) {
     double size = 11;
     bool bold = false, italic = false;
     long color = kColorBlack;
+    ThemeColor theme_color;
   };
   std::vector<Font> fonts;
   ForChildren(Child(sheet, "fonts"), "font", [&](pugi::xml_node f) {
@@ -77,11 +101,13 @@ StylesData ReadStyles(pugi::xml_node sheet) {
     if (pugi::xml_node n = Child(f, "b")) font.bold = AttributeBool(n, "val", true);
     if (pugi::xml_node n = Child(f, "i")) font.italic = AttributeBool(n, "val", true);
     if (auto color = color_of(Child(f, "color"))) font.color = *color;
+    font.theme_color = ThemeColorOf(Child(f, "color"));
     fonts.push_back(font);
   });
   struct Fill {
     long color = kColorWhite;
     int color_index = 0;
+    ThemeColor theme_color;
   };
   std::vector<std::optional<Fill>> fills;
   ForChildren(Child(sheet, "fills"), "fill", [&](pugi::xml_node f) {
@@ -98,7 +124,8 @@ StylesData ReadStyles(pugi::xml_node sheet) {
       color = color_of(color_node);
     }
     int index = ColorIndexOf(color_node);
-    fills.push_back(Fill{color.value_or(kColorWhite), index >= 1 ? index : 0});
+    fills.push_back(Fill{color.value_or(kColorWhite), index >= 1 ? index : 0,
+                         color ? ThemeColorOf(color_node) : ThemeColor()});
   });
   std::vector<std::array<Border, 4>> borders;
   ForChildren(Child(sheet, "borders"), "border", [&](pugi::xml_node b) {
@@ -115,6 +142,7 @@ StylesData ReadStyles(pugi::xml_node sheet) {
       ApplyBorderStyleName(style, &border);
       if (auto color = color_of(Child(e, "color"))) border.color = *color;
       border.color_index = ColorIndexOf(Child(e, "color"));
+      border.theme_color = ThemeColorOf(Child(e, "color"));
     }
     borders.push_back(edges);
   });
@@ -135,12 +163,14 @@ StylesData ReadStyles(pugi::xml_node sheet) {
       format.bold = fonts[font].bold;
       format.italic = fonts[font].italic;
       format.font_color = fonts[font].color;
+      format.font_theme_color = fonts[font].theme_color;
     }
     size_t fill = fills.empty() ? 0 : AttributeIndex(xf, "fillId", fills.size(), "fill");
     if (fill < fills.size() && fills[fill]) {
       format.has_fill = true;
       format.fill_color = fills[fill]->color;
       format.fill_color_index = fills[fill]->color_index;
+      format.fill_theme_color = fills[fill]->theme_color;
     }
     size_t border = borders.empty() ? 0 : AttributeIndex(xf, "borderId", borders.size(), "border");
     if (border < borders.size())

@@ -1,7 +1,9 @@
 // The styles part of a book read into what the reader applies to the new book: the cell
 // formats cells refer to by their index in the file (cell_xfs), the named styles with
 // what each includes, and the book's own palette when it has one. Colours given by
-// palette index, RGB or the default theme come out as the host's colours. A format that
+// palette index or RGB come out as the host's colours; a colour given as a theme colour
+// comes out as the colour the book's theme gives it, tint applied, and keeps the theme
+// colour it was given as. A format that
 // refers to a font, fill or border the part lacks raises BadNumber.
 //
 // Internal to the reader; keeps no state.
@@ -29,10 +31,18 @@ struct StylesData {
   std::vector<long> palette;  // Colors(1..56) of a book with its own palette; else empty
 };
 
-// `sheet`: the styles part's root element.
-StylesData ReadStyles(pugi::xml_node sheet);
+// `sheet`: the styles part's root element; `theme`: the colours of the book's theme.
+StylesData ReadStyles(pugi::xml_node sheet, const ThemeColors& theme);
 
 // A colour element of a file as the host's colour; nothing when it gives none.
-std::optional<long> ColorOf(pugi::xml_node color);
+std::optional<long> ColorOf(pugi::xml_node color, const ThemeColors& theme);
+
+// The theme colour a colour element gives, when it gives its colour by the theme alone (an
+// RGB or a palette index beside it is what the colour is).
+ThemeColor ThemeColorOf(pugi::xml_node color);
+
+// The colours of a theme part (its root element), in ThemeColor's order; the default
+// theme's for what it lacks.
+ThemeColors ReadThemeColors(pugi::xml_node theme);
 
 }  // namespace platform::xlsx::internal

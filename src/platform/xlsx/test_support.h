@@ -57,6 +57,36 @@ inline void WriteParts(const Parts& parts, const std::string& path) {
   writer.Commit(path);
 }
 
+// The theme the desktop spreadsheet gives a new book since its 2013 version (its colours
+// and fonts), as its theme part lists them: dark before light.
+inline const std::string& OfficeThemeXml() {
+  static const std::string kXml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office Theme\">"
+      "<a:themeElements><a:clrScheme name=\"Office\">"
+      "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+      "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+      "<a:dk2><a:srgbClr val=\"44546A\"/></a:dk2><a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2>"
+      "<a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1><a:accent2><a:srgbClr val=\"ED7D31\"/></a:accent2>"
+      "<a:accent3><a:srgbClr val=\"A5A5A5\"/></a:accent3><a:accent4><a:srgbClr val=\"FFC000\"/></a:accent4>"
+      "<a:accent5><a:srgbClr val=\"5B9BD5\"/></a:accent5><a:accent6><a:srgbClr val=\"70AD47\"/></a:accent6>"
+      "<a:hlink><a:srgbClr val=\"0563C1\"/></a:hlink><a:folHlink><a:srgbClr val=\"954F72\"/></a:folHlink>"
+      "</a:clrScheme><a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"Calibri Light\"/>"
+      "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+      "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></a:theme>";
+  return kXml;
+}
+
+// Adds OfficeThemeXml to the parts of a book our writer saved, related by its workbook part.
+inline void AddOfficeTheme(Parts& parts) {
+  parts["xl/theme/theme1.xml"] = OfficeThemeXml();
+  std::string& rels = parts["xl/_rels/workbook.xml.rels"];
+  rels.insert(rels.find("</Relationships>"),
+              "<Relationship Id=\"rIdTheme\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/theme\" Target=\"theme/theme1.xml\"/>");
+}
+
 // Runs LibreOffice's soffice headless in `folder` with a private profile there (its log
 // in soffice.log); false when it failed. The profile has
 // every file recalculated on load: LibreOffice's default for these files is to show the

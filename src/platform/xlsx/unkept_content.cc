@@ -8,6 +8,7 @@
 
 #include "platform/sheets/worksheet.h"
 #include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/styles_reader.h"
 
 namespace platform::xlsx::internal {
 namespace {
@@ -337,8 +338,9 @@ bool EmptyDrawing(const Package& package, const std::string& part) {
   }
 }
 
-// Whether a colour is tinted, which the model writes untinted.
+// Whether a colour is tinted, which the model writes untinted unless it is a theme colour.
 bool Tinted(pugi::xml_node color) {
+  if (ThemeColorOf(color).Given()) return false;
   pugi::xml_attribute tint = Attribute(color, "tint");
   return tint && StrictDouble(tint.value()).value_or(0) != 0;
 }
@@ -599,7 +601,7 @@ UnkeptHolding UnkeptBookContent(const Package& package, const Relationships& roo
   UnkeptHolding unkept;
   for (const auto& entry : root_rels) {
     const Package::Relationship& rel = entry.second;
-    if (!rel.external && package.Has(rel.target) &&
+    if (!rel.external && package.Has(rel.target) && !read.count(rel.target) &&
         std::any_of(std::begin(kPropertiesTypes), std::end(kPropertiesTypes),
                     [&](std::string_view type) { return TypeEndsWith(rel.type, type); }))
       unkept.Add(UnkeptKind("document properties"));

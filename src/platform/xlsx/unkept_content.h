@@ -23,8 +23,9 @@
 // identifies a part or a revision for the program that wrote it (the uid of a window,
 // the font's descent recorded with a row's height). The parts
 // the package root relates beside the workbook (a thumbnail, an add-in's Ribbon) are not
-// the book's content; of them only the document properties are named. A book the model
-// saved holds none of this and opens without a word.
+// the book's content; of them only document properties the model could not keep (a part
+// that is no well-formed XML, see kept_parts.h) are named. A book the model saved holds
+// none of this and opens without a word.
 //
 // Internal to the reader. An UnkeptHolding may be filled on any thread (a sheet's cells
 // are decoded on threads of their own); the notice is gathered on the book's thread.
@@ -182,7 +183,7 @@ using Relationships = std::map<std::string, Package::Relationship>;
 // What the workbook holds: of the document properties `root_rels` (the package root's
 // relationships) point at, of the parts `workbook_rels` (the workbook part's) point at
 // beside the sheets, styles, shared strings and `read` (the parts of those the reader read
-// besides: the list of macros), and of the elements of `workbook` (the workbook part's
+// besides: the list of macros, the theme and document properties it keeps), and of the elements of `workbook` (the workbook part's
 // root) and their settings.
 UnkeptHolding UnkeptBookContent(const Package& package, const Relationships& root_rels,
                                 const Relationships& workbook_rels, const std::set<std::string>& read,

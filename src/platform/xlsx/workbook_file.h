@@ -7,8 +7,9 @@
 // their formats, formulas (A1) with their cached values; defined names of both levels,
 // hidden ones included; named styles and cell formats; row heights, column widths, hidden
 // rows and columns, row and column formats; merged areas; sheet and structure protection;
-// data validation; hyperlinks; the AutoFilter with its criteria; and the macro names the
-// book answers (see below).
+// data validation; hyperlinks; the AutoFilter with its criteria; the book's theme and its
+// document properties as the file held them (KeptFileParts, with the colours formats give
+// as theme colours); and the macro names the book answers (see below).
 //
 // Promises:
 //   - Writing goes to a temporary file beside the target that is synced to the disk and
@@ -53,8 +54,8 @@
 //     is the same whatever the number of threads.
 //   - Every part written is well-formed XML in UTF-8: text XML cannot carry is escaped
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
-//   - Files from other programs may hold parts the model does not know (drawings, themes,
-//     printer settings, ...): they are ignored, never an error; whatever of the workbook
+//   - Files from other programs may hold parts the model does not know (drawings, printer
+//     settings, ...): they are ignored, never an error; whatever of the workbook
 //     or a sheet a save would drop (every related part the reader does not read, every
 //     element or setting the model does not keep, by a readable kind such as "drawings",
 //     "page setup" or "indents") is named in one warning of LoadedWorkbook::warnings,

@@ -33,6 +33,7 @@
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
+#include "platform/xlsx/kept_parts.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/package_xml.h"
 #include "platform/xlsx/sheet_cell_decoder.h"
@@ -181,22 +182,24 @@ class BookReader {
     pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") throw CorruptFile(fmt::format("the part {} is no workbook", main_part));
     auto rels = package_.Relationships(main_part);
-    std::set<std::string> macro_parts;
+    KeptParts kept = ReadKeptParts(package_, root_rels, rels);
+    theme_colors_ = kept.theme_colors;
+    std::set<std::string> read_parts = kept.names;  // and the other parts read whole besides
 
     for (const auto& [id, rel] : rels) {
       const std::string& target = rel.target;  // clang before 16 cannot capture a structured binding
       if (TypeEndsWith(rel.type, "/styles"))
         InPart(target, [&] {
           Package::XmlPart styles = package_.Xml(target);
-          styles_ = ReadStyles(styles.document_element());
+          styles_ = ReadStyles(styles.document_element(), theme_colors_);
           unkept_formats_ = UnkeptCellFormats(styles.document_element());
         });
       if (TypeEndsWith(rel.type, "/sharedStrings")) ReadSharedStrings(rel.target);
       if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target) && ReadMacroPart(rel.target))
-        macro_parts.insert(rel.target);
+        read_parts.insert(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
-    unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, macro_parts, root));
+    unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, read_parts, root));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
     date1904_ = AttributeBool(workbook_pr, "date1904", false);
@@ -226,6 +229,7 @@ class BookReader {
                                     sheets_.size()));
 
     NameSheets(book_name);
+    book_->SetFileParts(std::move(kept.parts));
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
@@ -613,8 +617,8 @@ class BookReader {
     if (pugi::xml_node tab = Child(sheet_pr, "tabColor")) {
       if (pugi::xml_attribute indexed = Attribute(tab, "indexed"); indexed && indexed.as_int() >= 8)
         sheet.SetTabColorIndex(indexed.as_int() - 7);
-      else if (auto color = ColorOf(tab))
-        sheet.SetTabColorIndex(NearestPaletteIndex(*color));
+      else if (auto color = ColorOf(tab, theme_colors_))
+        sheet.SetTabColorIndex(NearestPaletteIndex(*color), ThemeColorOf(tab));
     }
 
     pugi::xml_node sheet_format = Child(root, "sheetFormatPr");
@@ -1018,6 +1022,7 @@ class BookReader {
   Package package_;
   LoadedWorkbook result_;
   StylesData styles_;
+  ThemeColors theme_colors_ = DefaultThemeColors();
   std::string main_part_ = "xl/workbook.xml";
   std::vector<Variant> strings_;
   Variant empty_string_;

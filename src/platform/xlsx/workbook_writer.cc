@@ -17,6 +17,7 @@
 
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
+#include "platform/xlsx/kept_parts.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook_file.h"
@@ -25,6 +26,8 @@
 namespace platform {
 
 using namespace xlsx;
+using xlsx::internal::KeptPartPlace;
+using xlsx::internal::kKeptPartPlaces;
 
 namespace {
 
@@ -76,7 +79,7 @@ std::string PasswordAttributes(const std::string& password, const PasswordAttrib
 
 class StylesWriter {
  public:
-  explicit StylesWriter(const Workbook& book) : book_(book) {}
+  explicit StylesWriter(const Workbook& book) : book_(book), themed_(!book.FileParts().theme.empty()) {}
 
   std::string Write() {
     const FormatTable& formats = book_.Formats();
@@ -156,8 +159,12 @@ class StylesWriter {
   }
 
   // A colour element: RGB, with the palette index beside it when it was given so (other
-  // programs take the RGB; this model and the host keep the index).
-  static std::string ColorXml(const char* tag, long color, int color_index) {
+  // programs take the RGB; this model and the host keep the index); a theme colour as
+  // such where the book's theme is written with it, else as the RGB it shows.
+  std::string ColorXml(const char* tag, long color, int color_index, const ThemeColor& theme = {}) const {
+    if (themed_ && theme.Given())
+      return fmt::format("<{} theme=\"{}\"{}/>", tag, theme.index,
+                         theme.tint == 0 ? std::string() : fmt::format(" tint=\"{}\"", theme.tint));
     if (color_index >= 1 && color_index <= kPaletteSize)
       return fmt::format("<{} rgb=\"{}\" indexed=\"{}\"/>", tag, ArgbText(color), color_index + 7);
     if (color_index == kXlColorIndexAutomatic) return fmt::format("<{} auto=\"1\"/>", tag);
@@ -168,7 +175,8 @@ class StylesWriter {
     std::string xml = "<font>";
     if (f.bold) xml += "<b/>";
     if (f.italic) xml += "<i/>";
-    xml += fmt::format("<sz val=\"{}\"/><color rgb=\"{}\"/>", NumberText(f.font_size), ArgbText(f.font_color));
+    xml += fmt::format("<sz val=\"{}\"/>", NumberText(f.font_size)) +
+           ColorXml("color", f.font_color, 0, f.font_theme_color);
     xml += "<name" + Attr("val", f.font_name) + "/></font>";
     return Intern(xml, fonts_index_, fonts_, font_count_);
   }
@@ -176,7 +184,7 @@ class StylesWriter {
   int FillId(const CellFormat& f) {
     if (!f.has_fill) return 0;
     std::string xml = "<fill><patternFill patternType=\"solid\">" +
-                      ColorXml("fgColor", f.fill_color, f.fill_color_index) +
+                      ColorXml("fgColor", f.fill_color, f.fill_color_index, f.fill_theme_color) +
                       "<bgColor indexed=\"64\"/></patternFill></fill>";
     return 2 + Intern(xml, fills_index_, fills_, fill_count_);
   }
@@ -193,7 +201,7 @@ class StylesWriter {
       if (style.empty()) {
         xml += fmt::format("<{}/>", tag);
       } else {
-        xml += fmt::format("<{} style=\"{}\">{}</{}>", tag, style, ColorXml("color", border.color, border.color_index),
+        xml += fmt::format("<{} style=\"{}\">{}</{}>", tag, style, ColorXml("color", border.color, border.color_index, border.theme_color),
                            tag);
       }
     }
@@ -246,6 +254,7 @@ class StylesWriter {
   }
 
   const Workbook& book_;
+  const bool themed_;  // the book's theme is written with it
   std::map<std::string, int> style_xf_;
   std::map<std::string, int> num_fmts_;
   std::vector<std::pair<std::string, int>> num_fmt_order_;
@@ -486,7 +495,11 @@ class SheetWriter {
     out += "<sheetPr" + Attr("codeName", sheet_.CodeName());
     if (sheet_.FilterMode()) out += " filterMode=\"1\"";
     int tab = sheet_.TabColorIndex();
-    if (tab >= 1 && tab <= 56) {
+    const ThemeColor& theme = sheet_.TabThemeColor();
+    if (theme.Given() && tab >= 1 && tab <= 56 && !sheet_.Book().FileParts().theme.empty()) {
+      out += fmt::format("><tabColor theme=\"{}\"{}/></sheetPr>", theme.index,
+                         theme.tint == 0 ? std::string() : fmt::format(" tint=\"{}\"", theme.tint));
+    } else if (tab >= 1 && tab <= 56) {
       out += fmt::format("><tabColor rgb=\"{}\"/></sheetPr>", ArgbText(PaletteColor(tab)));
     } else {
       out += "/>";
@@ -968,10 +981,24 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
     overrides += fmt::format("<Override PartName=\"/customXml/itemProps1.xml\" ContentType=\"{}\"/>",
                              kContentTypeCustomXmlProps);
   }
+  std::string root_rels;
+  int kept = 1;
+  for (const KeptPartPlace& place : kKeptPartPlaces) {
+    const std::string& text = book.FileParts().*place.text;
+    if (text.empty()) continue;
+    package.Add(place.part, text);
+    if (place.from_workbook) {
+      workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"{}\"/>", rel++,
+                                   place.relationship, std::string_view(place.part).substr(3));  // from xl/
+    } else {
+      root_rels += fmt::format("<Relationship Id=\"rIdKept{}\" Type=\"{}\" Target=\"{}\"/>", kept++,
+                               place.relationship, place.part);
+    }
+    overrides += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}\"/>", place.part, place.content_type);
+  }
   workbook_rels += "</Relationships>";
   package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load, has_macros));
   package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
-  std::string root_rels;
   for (const PackageRelationship& extra : options.package_relationships) {
     root_rels +=
         "<Relationship" + Attr("Id", extra.id) + Attr("Type", extra.type) + Attr("Target", extra.target) + "/>";

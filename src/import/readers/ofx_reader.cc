@@ -255,17 +255,13 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A character that shows nothing: a space of any width (Unicode's space separators, the
-// no-break ones included), a tab, a line break or another control character, and the
-// zero-width characters.
-bool IsInvisible(char32_t c) {
-  return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
-}
-
-bool IsInvisibleText(std::string_view text) {
+// A FITID that shows nothing: only characters Unicode counts as white space or as ignorable
+// (zero-width characters, direction marks, fillers), and the control characters that the
+// SGML conversion takes for layout.
+bool IsInvisibleFitid(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    if (!IsInvisible(platform::NextUtf8(text, pos))) return false;
+    const char32_t c = platform::NextUtf8(text, pos);
+    if (c > 0x20 && !platform::IsInvisibleCharacter(c)) return false;
   }
   return true;
 }
@@ -275,7 +271,7 @@ bool IsInvisibleText(std::string_view text) {
 // bank ID, and the load compares it with the sheet by its type, amount, date and text, as
 // it compares a transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (IsInvisibleText(fitid)) return "";
+  if (IsInvisibleFitid(fitid)) return "";
   return "B" + fitid;
 }
 

@@ -11,8 +11,9 @@
 // ReadXMLStatement then reads every bank (STMTRS) and credit-card (CCSTMTRS) statement of
 // the document, in document order, merging statements of the same account and dropping
 // transactions that account has already listed. A transaction's ID is "B" and its FITID;
-// a FITID that shows nothing (spaces of any kind, no-break ones included, tabs, line
-// breaks, zero-width characters) gives none. A later element's transaction is listed
+// a FITID that shows nothing (Unicode's white space and default-ignorable characters:
+// spaces of any kind, line breaks, zero-width characters, direction marks, fillers; and
+// control characters) gives none. A later element's transaction is listed
 // already when an earlier element of its account has one with the same bank ID, or,
 // where either has none, one of the same amount in cents and the same date whose
 // description (its name and memo joined by a space, runs of spaces made one) holds the

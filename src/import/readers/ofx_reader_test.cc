@@ -259,7 +259,8 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
 }
 
 // A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
-// in SGML make an empty element, and zero-width characters) gives a transaction without
+// in SGML make an empty element, zero-width characters, direction marks, fillers and the
+// other characters Unicode calls default-ignorable) gives a transaction without
 // one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
 // would equal every later statement's transaction with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
@@ -284,6 +285,16 @@ TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
       {"no-break spaces around a FITID stay part of it", "<FITID>\u00A0F1\u00A0</FITID>", "B\u00A0F1\u00A0"},
       {"a FITID in ISO-8859-1 after a no-break space", "<FITID>\xA0\xE9</FITID>", "B\u00A0\u00E9", true},
       {"a visible character beside zero-width ones", "<FITID>\u200B-\u200B</FITID>", "B\u200B-\u200B"},
+      {"a left-to-right mark", "<FITID>\u200E</FITID>", ""},
+      {"a right-to-left mark", "<FITID>\u200F</FITID>", ""},
+      {"a soft hyphen", "<FITID>\u00AD</FITID>", ""},
+      {"a combining grapheme joiner", "<FITID>\u034F</FITID>", ""},
+      {"an invisible operator", "<FITID>\u2061</FITID>", ""},
+      {"a Mongolian vowel separator", "<FITID>\u180E</FITID>", ""},
+      {"a left-to-right embedding", "<FITID>\u202A</FITID>", ""},
+      {"a Hangul filler", "<FITID>\u3164</FITID>", ""},
+      {"a variation selector and a tag character", "<FITID>\uFE0F\U000E0041</FITID>", ""},
+      {"a soft hyphen inside a FITID stays part of it", "<FITID>F\u00AD1</FITID>", "BF\u00AD1"},
   };
   for (const Case& c : kCases) {
     const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
@@ -309,6 +320,9 @@ TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
       {"a no-break space in UTF-8", "ENCODING:UTF-8\r\n", "\u00A0"},
       {"a zero-width space in UTF-8", "ENCODING:UTF-8\r\n", "\u200B \t"},
       {"a no-break space in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xA0"},
+      {"a left-to-right mark in UTF-8", "ENCODING:UTF-8\r\n", "\u200E"},
+      {"a Hangul filler and a blank in UTF-8", "ENCODING:UTF-8\r\n", "\u3164 "},
+      {"a soft hyphen in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xAD"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

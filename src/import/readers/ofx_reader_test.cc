@@ -129,17 +129,35 @@ TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction
 // end tag around it fails to parse; the message names the element and where it is: the
 // line of its transaction, or its own line outside one. Files whose XML parses read as
 // before, and a fault of another kind keeps the parser's reason.
+// An SGML statement of one transaction, in line 7, laid out as banks write it.
+constexpr const char* kSgmlStatement =
+    "OFXHEADER:100\r\n"
+    "\r\n"
+    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1>\r\n"
+    "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS><CURDEF>EUR\r\n"
+    "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
+    "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</STMTTRN>\r\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL>\r\n"
+    "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+
+// The outcome of reading `text` with `written` replaced by `instead`: "read", or the
+// reason the file is refused with.
+std::string OutcomeWith(std::string text, std::string_view written, std::string_view instead) {
+  if (!written.empty()) text.replace(text.find(written), written.size(), instead);
+  try {
+    CreateXMLFromOFX(text);
+    ReadXMLStatement(text);
+  } catch (const AccountsError& e) {
+    if (e.Number() != glUSER_ERROR) return "error " + std::to_string(e.Number());
+    const std::string prefix = "Error in reading the OFX file\r\n(";
+    if (!e.Description().starts_with(prefix) || !e.Description().ends_with(")")) return e.Description();
+    return e.Description().substr(prefix.size(), e.Description().size() - prefix.size() - 1);
+  }
+  return "read";
+}
+
 TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
-  const std::string statement =
-      "OFXHEADER:100\r\n"
-      "\r\n"
-      "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1>\r\n"
-      "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS><CURDEF>EUR\r\n"
-      "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
-      "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n"
-      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</STMTTRN>\r\n"
-      "</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL>\r\n"
-      "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
   struct Case {
     const char* label;
     const char* written;
@@ -159,21 +177,7 @@ TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
       {"an empty-element tag", "<CURDEF>EUR", "<CURDEF/>", "read"},
       {"an end tag of no open element", "<CODE>0", "<CODE>0</X>", "Start-end tags mismatch"},
   };
-  for (const Case& c : kCases) {
-    std::string text = statement;
-    if (*c.written) text.replace(text.find(c.written), std::strlen(c.written), c.instead);
-    std::string outcome = "read";
-    try {
-      CreateXMLFromOFX(text);
-      ReadXMLStatement(text);
-    } catch (const AccountsError& e) {
-      outcome = e.Number() == glUSER_ERROR ? e.Description() : "error " + std::to_string(e.Number());
-    }
-    const std::string expected = std::string_view(c.outcome) == "read"
-                                     ? "read"
-                                     : std::string("Error in reading the OFX file\r\n(") + c.outcome + ")";
-    EXPECT_EQ(outcome, expected) << c.label;
-  }
+  for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
 }
 
 TEST(OFXReaderTest, ANulCharacterIsAReadErrorNotAnEarlyEnd) {
@@ -397,6 +401,31 @@ TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
     EXPECT_EQ(trn->dAmount, c.amount);
     EXPECT_EQ(trn->sID, c.id);
   }
+}
+
+// A CDATA section or a comment that is never closed runs to the end of the file; the
+// message says so and names the line it begins in, rather than an element it leaves empty.
+TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBeginsIn) {
+  struct Case {
+    const char* label;
+    const char* written;
+    const char* instead;
+    const char* outcome;
+  } const kCases[] = {
+      {"a closed CDATA section", "<NAME>Shop", "<NAME><![CDATA[Shop]]>", "read"},
+      {"a value in CDATA never closed", "<NAME>Shop", "<NAME><![CDATA[Shop",
+       "Unclosed CDATA section that begins in line 7"},
+      {"a CDATA section after a value, never closed", "<FITID>A", "<FITID>A<![CDATA[B",
+       "Unclosed CDATA section that begins in line 7"},
+      {"a comment never closed", "</BANKTRANLIST>", "</BANKTRANLIST><!-- end of list",
+       "Unclosed comment that begins in line 8"},
+      {"a comment after the last tag never closed", "</OFX>\r\n", "</OFX>\r\n<!-- generated",
+       "Unclosed comment that begins in line 10"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
+  // The same in XML, where every value has its end tag.
+  const std::string xml = "<OFX>" + XmlStatement(XmlTransaction("<FITID>F</FITID>", "20240105", "-5", "Shop")) + "</OFX>";
+  EXPECT_EQ(OutcomeWith(xml, "<NAME>Shop", "<NAME><![CDATA[Shop"), "Unclosed CDATA section that begins in line 1");
 }
 
 // A second element of one account drops the transactions the account has listed already:

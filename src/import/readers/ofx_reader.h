@@ -25,7 +25,8 @@
 // decimal mark, no grouping), as OFX writes them. Either step raises AccountsError and
 // hands back nothing when the file is not a readable statement: glUSER_ERROR with the
 // user's message for a file that is not OFX or not well-formed (an empty element named
-// with its line, or with the line its transaction begins in) or holds a text longer than
+// with its line, or with the line its transaction begins in; a CDATA section or comment
+// never closed, with the line it begins in) or holds a text longer than
 // a cell, a run-time number for a missing element or a date or amount that does not read
 // (a day that does not exist included). Messages quote a value by its first characters
 // only (sQuoted). The command's bCreateXMLFromOFX and bReadXMLStatement

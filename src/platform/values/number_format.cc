@@ -366,6 +366,7 @@ struct FractionLayout {
 // The host looks for a fraction's denominator among at most seven digits, however many
 // placeholders stand for it.
 constexpr int kMaxDenominatorDigits = 7;
+// Digits after a bar beyond this are no denominator the fraction can be rounded to.
 constexpr long long kMaxFixedDenominator = 1'000'000'000'000'000;
 
 std::optional<FractionLayout> FindFraction(const Section& section) {

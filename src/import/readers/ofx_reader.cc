@@ -115,6 +115,15 @@ class Path {
   bool child_name_;
 };
 
+// The 1-based line of `offset`; a line ends at LF, CR LF or CR.
+long LineAt(std::string_view text, size_t offset) {
+  long line = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
 // A character the SGML conversion takes for layout (blanks, line ends, other control
 // characters) where it ends a value.
 bool IsLayout(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -132,12 +141,16 @@ struct ValueMarkup {
   std::string_view begin;
   std::string_view end;
   bool text;
+  const char* what;  // as a message names it
 };
-constexpr ValueMarkup kValueMarkup[] = {{"<!--", "-->", false}, {"<![CDATA[", "]]>", true}};
+constexpr ValueMarkup kValueMarkup[] = {{"<!--", "-->", false, "comment"},
+                                        {"<![CDATA[", "]]>", true, "CDATA section"}};
 
 // The content of `in` from `from` on. Comments and CDATA sections are stepped over, so
-// that a value written as one, or split by a comment, is closed where the value ends; one
-// left unterminated is taken for a tag, for the parser to refuse.
+// that a value written as one, or split by a comment, is closed where the value ends. One
+// left unterminated swallows the rest of the file, so it is refused naming where it
+// begins: taken for a tag, it would read as an empty element, or the parser would refuse
+// it with a reason that gives no place.
 Content NextContent(std::string_view in, size_t from) {
   size_t value_end = from;
   for (size_t at = from;;) {
@@ -154,7 +167,9 @@ Content NextContent(std::string_view in, size_t from) {
                                              [&](const ValueMarkup& m) { return rest.starts_with(m.begin); });
     if (markup == std::end(kValueMarkup)) return {open, value_end};
     const size_t close = in.find(markup->end, open + markup->begin.size());
-    if (close == std::string_view::npos) return {open, value_end};
+    if (close == std::string_view::npos) {
+      RaiseReadError(fmt::format("Unclosed {} that begins in line {}", markup->what, LineAt(in, open)));
+    }
     at = close + markup->end.size();
     if (markup->text) value_end = at;
   }
@@ -171,15 +186,6 @@ double Amount(const std::string& text, const char* element) {
 // nor its transaction.
 bool IsTransactionValue(std::string_view name) {
   return name == "DTPOSTED" || name == "TRNAMT" || name == "FITID" || name == "NAME" || name == "MEMO";
-}
-
-// The 1-based line of `offset`; a line ends at LF, CR LF or CR.
-long LineAt(std::string_view text, size_t offset) {
-  long line = 1;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
-  }
-  return line;
 }
 
 // An element of the text, named with where it is: the line its transaction begins in
@@ -255,17 +261,13 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A character that shows nothing: a space of any width (Unicode's space separators, the
-// no-break ones included), a tab, a line break or another control character, and the
-// zero-width characters.
-bool IsInvisible(char32_t c) {
-  return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
-}
-
-bool IsInvisibleText(std::string_view text) {
+// A FITID that shows nothing: only characters Unicode counts as white space or as ignorable
+// (zero-width characters, direction marks, fillers), and the control characters that the
+// SGML conversion takes for layout.
+bool IsInvisibleFitid(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    if (!IsInvisible(platform::NextUtf8(text, pos))) return false;
+    const char32_t c = platform::NextUtf8(text, pos);
+    if (c > 0x20 && !platform::IsInvisibleCharacter(c)) return false;
   }
   return true;
 }
@@ -275,7 +277,7 @@ bool IsInvisibleText(std::string_view text) {
 // bank ID, and the load compares it with the sheet by its type, amount, date and text, as
 // it compares a transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (IsInvisibleText(fitid)) return "";
+  if (IsInvisibleFitid(fitid)) return "";
   return "B" + fitid;
 }
 

@@ -11,8 +11,9 @@
 // ReadXMLStatement then reads every bank (STMTRS) and credit-card (CCSTMTRS) statement of
 // the document, in document order, merging statements of the same account and dropping
 // transactions that account has already listed. A transaction's ID is "B" and its FITID;
-// a FITID that shows nothing (spaces of any kind, no-break ones included, tabs, line
-// breaks, zero-width characters) gives none. A later element's transaction is listed
+// a FITID that shows nothing (Unicode's white space and default-ignorable characters:
+// spaces of any kind, line breaks, zero-width characters, direction marks, fillers; and
+// control characters) gives none. A later element's transaction is listed
 // already when an earlier element of its account has one with the same bank ID, or,
 // where either has none, one of the same amount in cents and the same date whose
 // description (its name and memo joined by a space, runs of spaces made one) holds the
@@ -24,7 +25,8 @@
 // decimal mark, no grouping), as OFX writes them. Either step raises AccountsError and
 // hands back nothing when the file is not a readable statement: glUSER_ERROR with the
 // user's message for a file that is not OFX or not well-formed (an empty element named
-// with its line, or with the line its transaction begins in) or holds a text longer than
+// with its line, or with the line its transaction begins in; a CDATA section or comment
+// never closed, with the line it begins in) or holds a text longer than
 // a cell, a run-time number for a missing element or a date or amount that does not read
 // (a day that does not exist included). Messages quote a value by its first characters
 // only (sQuoted). The command's bCreateXMLFromOFX and bReadXMLStatement

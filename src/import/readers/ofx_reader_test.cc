@@ -129,17 +129,35 @@ TEST(OFXReaderTest, AnEmptyValueOfATransactionIsRefusedNamingItAndItsTransaction
 // end tag around it fails to parse; the message names the element and where it is: the
 // line of its transaction, or its own line outside one. Files whose XML parses read as
 // before, and a fault of another kind keeps the parser's reason.
+// An SGML statement of one transaction, in line 7, laid out as banks write it.
+constexpr const char* kSgmlStatement =
+    "OFXHEADER:100\r\n"
+    "\r\n"
+    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1>\r\n"
+    "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS><CURDEF>EUR\r\n"
+    "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
+    "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</STMTTRN>\r\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL>\r\n"
+    "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+
+// The outcome of reading `text` with `written` replaced by `instead`: "read", or the
+// reason the file is refused with.
+std::string OutcomeWith(std::string text, std::string_view written, std::string_view instead) {
+  if (!written.empty()) text.replace(text.find(written), written.size(), instead);
+  try {
+    CreateXMLFromOFX(text);
+    ReadXMLStatement(text);
+  } catch (const AccountsError& e) {
+    if (e.Number() != glUSER_ERROR) return "error " + std::to_string(e.Number());
+    const std::string prefix = "Error in reading the OFX file\r\n(";
+    if (!e.Description().starts_with(prefix) || !e.Description().ends_with(")")) return e.Description();
+    return e.Description().substr(prefix.size(), e.Description().size() - prefix.size() - 1);
+  }
+  return "read";
+}
+
 TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
-  const std::string statement =
-      "OFXHEADER:100\r\n"
-      "\r\n"
-      "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1>\r\n"
-      "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS><CURDEF>EUR\r\n"
-      "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
-      "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131\r\n"
-      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5<FITID>A<NAME>Shop</STMTTRN>\r\n"
-      "</BANKTRANLIST><LEDGERBAL><BALAMT>1<DTASOF>20240131</LEDGERBAL>\r\n"
-      "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
   struct Case {
     const char* label;
     const char* written;
@@ -159,21 +177,7 @@ TEST(OFXReaderTest, AnyEmptyElementIsRefusedNamingItAndWhereItIs) {
       {"an empty-element tag", "<CURDEF>EUR", "<CURDEF/>", "read"},
       {"an end tag of no open element", "<CODE>0", "<CODE>0</X>", "Start-end tags mismatch"},
   };
-  for (const Case& c : kCases) {
-    std::string text = statement;
-    if (*c.written) text.replace(text.find(c.written), std::strlen(c.written), c.instead);
-    std::string outcome = "read";
-    try {
-      CreateXMLFromOFX(text);
-      ReadXMLStatement(text);
-    } catch (const AccountsError& e) {
-      outcome = e.Number() == glUSER_ERROR ? e.Description() : "error " + std::to_string(e.Number());
-    }
-    const std::string expected = std::string_view(c.outcome) == "read"
-                                     ? "read"
-                                     : std::string("Error in reading the OFX file\r\n(") + c.outcome + ")";
-    EXPECT_EQ(outcome, expected) << c.label;
-  }
+  for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
 }
 
 TEST(OFXReaderTest, ANulCharacterIsAReadErrorNotAnEarlyEnd) {
@@ -259,7 +263,8 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
 }
 
 // A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
-// in SGML make an empty element, and zero-width characters) gives a transaction without
+// in SGML make an empty element, zero-width characters, direction marks, fillers and the
+// other characters Unicode calls default-ignorable) gives a transaction without
 // one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
 // would equal every later statement's transaction with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
@@ -284,6 +289,16 @@ TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
       {"no-break spaces around a FITID stay part of it", "<FITID>\u00A0F1\u00A0</FITID>", "B\u00A0F1\u00A0"},
       {"a FITID in ISO-8859-1 after a no-break space", "<FITID>\xA0\xE9</FITID>", "B\u00A0\u00E9", true},
       {"a visible character beside zero-width ones", "<FITID>\u200B-\u200B</FITID>", "B\u200B-\u200B"},
+      {"a left-to-right mark", "<FITID>\u200E</FITID>", ""},
+      {"a right-to-left mark", "<FITID>\u200F</FITID>", ""},
+      {"a soft hyphen", "<FITID>\u00AD</FITID>", ""},
+      {"a combining grapheme joiner", "<FITID>\u034F</FITID>", ""},
+      {"an invisible operator", "<FITID>\u2061</FITID>", ""},
+      {"a Mongolian vowel separator", "<FITID>\u180E</FITID>", ""},
+      {"a left-to-right embedding", "<FITID>\u202A</FITID>", ""},
+      {"a Hangul filler", "<FITID>\u3164</FITID>", ""},
+      {"a variation selector and a tag character", "<FITID>\uFE0F\U000E0041</FITID>", ""},
+      {"a soft hyphen inside a FITID stays part of it", "<FITID>F\u00AD1</FITID>", "BF\u00AD1"},
   };
   for (const Case& c : kCases) {
     const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
@@ -309,6 +324,9 @@ TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
       {"a no-break space in UTF-8", "ENCODING:UTF-8\r\n", "\u00A0"},
       {"a zero-width space in UTF-8", "ENCODING:UTF-8\r\n", "\u200B \t"},
       {"a no-break space in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xA0"},
+      {"a left-to-right mark in UTF-8", "ENCODING:UTF-8\r\n", "\u200E"},
+      {"a Hangul filler and a blank in UTF-8", "ENCODING:UTF-8\r\n", "\u3164 "},
+      {"a soft hyphen in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xAD"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -383,6 +401,31 @@ TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
     EXPECT_EQ(trn->dAmount, c.amount);
     EXPECT_EQ(trn->sID, c.id);
   }
+}
+
+// A CDATA section or a comment that is never closed runs to the end of the file; the
+// message says so and names the line it begins in, rather than an element it leaves empty.
+TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBeginsIn) {
+  struct Case {
+    const char* label;
+    const char* written;
+    const char* instead;
+    const char* outcome;
+  } const kCases[] = {
+      {"a closed CDATA section", "<NAME>Shop", "<NAME><![CDATA[Shop]]>", "read"},
+      {"a value in CDATA never closed", "<NAME>Shop", "<NAME><![CDATA[Shop",
+       "Unclosed CDATA section that begins in line 7"},
+      {"a CDATA section after a value, never closed", "<FITID>A", "<FITID>A<![CDATA[B",
+       "Unclosed CDATA section that begins in line 7"},
+      {"a comment never closed", "</BANKTRANLIST>", "</BANKTRANLIST><!-- end of list",
+       "Unclosed comment that begins in line 8"},
+      {"a comment after the last tag never closed", "</OFX>\r\n", "</OFX>\r\n<!-- generated",
+       "Unclosed comment that begins in line 10"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
+  // The same in XML, where every value has its end tag.
+  const std::string xml = "<OFX>" + XmlStatement(XmlTransaction("<FITID>F</FITID>", "20240105", "-5", "Shop")) + "</OFX>";
+  EXPECT_EQ(OutcomeWith(xml, "<NAME>Shop", "<NAME><![CDATA[Shop"), "Unclosed CDATA section that begins in line 1");
 }
 
 // A second element of one account drops the transactions the account has listed already:

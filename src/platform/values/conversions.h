@@ -133,9 +133,10 @@ TypedEntry ParseTypedEntry(std::string_view text, const RegionalSettings& settin
 // characters: up to 11 integer digits and 10 digits in all, otherwise scientific
 // ("1.23457E+12"); a Date variant under "General" shows as the short date (with " h:mm"
 // when it has a time). Booleans show TRUE/FALSE, errors their text.
-// Negative dates show "########". Conditions ("[>100]") and fractions ("# ?/?") are not
-// supported: sections are chosen by sign, and rounding is half away from zero on the
-// 15 significant digits the host keeps.
+// Negative dates show "########". A fraction ("# ?/?", "?/8") shows the nearest fraction
+// its denominator's placeholders allow (2.75 "2 3/4", 3 "3    "). Conditions ("[>100]")
+// are not supported: sections are chosen by sign, and rounding is half away from zero on
+// the 15 significant digits the host keeps.
 std::string FormatValue(const Variant& value, std::string_view number_format,
                         const RegionalSettings& settings = CurrentRegionalSettings());
 // The same for a value of a book in `dates`' system: its date formats show the day its

@@ -6,9 +6,12 @@
 // quoted literals, backslash escapes, "_x" (a space) and "*x" (fill, dropped here);
 // "[Red]"-style tags and conditions (ignored), "[$sym-lcid]" currency tags (the symbol);
 // date and time codes y m d h s, AM/PM and A/P, elapsed [h] [m] [s], fractional seconds
-// "ss.00". Not supported: fractions ("# ?/?") and conditions (sections are chosen by
-// sign only).
+// "ss.00"; fractions: an optional integer part, a numerator, "/" and a denominator of
+// placeholders ("# ?/?", "??/??") or digits ("# ?/8", "# ??/100"). Not supported:
+// conditions (sections are chosen by sign only).
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ namespace platform {
 namespace {
 
 enum class Kind {
-  Literal,   // text shown as is
+  Literal,   // text shown as is; `ch` '/' for a bar not in quotes, 'n' for the digits after it
   Digit,     // 0 # ?; `ch` is the placeholder
   Point,     // .
   Comma,     // ,
@@ -80,7 +83,7 @@ std::vector<std::string_view> SplitSections(std::string_view code) {
 }
 
 void AddLiteral(Section* section, std::string_view text) {
-  if (!section->tokens.empty() && section->tokens.back().kind == Kind::Literal) {
+  if (!section->tokens.empty() && section->tokens.back().kind == Kind::Literal && section->tokens.back().ch == 0) {
     section->tokens.back().text += text;
   } else {
     section->tokens.push_back({Kind::Literal, std::string(text)});
@@ -133,6 +136,15 @@ Section ParseSection(std::string_view code) {
     } else if (c == '0' || c == '#' || c == '?') {
       section.tokens.push_back({Kind::Digit, "", c});
       ++i;
+    } else if (c == '/') {
+      // A bar, and a fraction's fixed denominator where digits follow it ("?/16").
+      section.tokens.push_back({Kind::Literal, "/", '/'});
+      ++i;
+      if (i < code.size() && code[i] >= '1' && code[i] <= '9') {
+        const size_t start = i;
+        while (i < code.size() && IsDigit(code[i])) ++i;
+        section.tokens.push_back({Kind::Literal, std::string(code.substr(start, i - start)), 'n'});
+      }
     } else if (c == '.') {
       section.tokens.push_back({Kind::Point, ""});
       ++i;
@@ -304,8 +316,228 @@ std::string Group(const std::string& digits, char separator) {
   return result;
 }
 
+// What each of the placeholders `slots` shows of a whole number's `digits` (empty for
+// zero): digits from the right, padding by the placeholder's kind (0 a zero, ? a space,
+// # nothing), the digits that do not fit all in the leftmost placeholder; grouped by
+// `separator` unless it is '\0', all in the first.
+std::vector<std::string> RightAlignedDigits(const std::vector<Token>& tokens, const std::vector<size_t>& slots,
+                                            const std::string& digits, char separator) {
+  std::vector<std::string> text(slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) {
+    size_t from_right = slots.size() - 1 - k;
+    char placeholder = tokens[slots[k]].ch;
+    if (from_right < digits.size()) {
+      text[k] = digits[digits.size() - 1 - from_right];
+    } else if (placeholder == '0') {
+      text[k] = "0";
+    } else if (placeholder == '?') {
+      text[k] = " ";
+    }
+  }
+  if (!slots.empty() && digits.size() > slots.size()) {
+    text[0] = digits.substr(0, digits.size() - slots.size()) + text[0];
+  }
+  if (separator != '\0' && !slots.empty()) {
+    std::string all;
+    for (const std::string& piece : text) all += piece;
+    text.assign(slots.size(), "");
+    text[0] = Group(all, separator);
+  }
+  return text;
+}
+
+// ---- Fractions. A section is a fraction when a bar outside quotes has digit placeholders
+// before it, the numerator (text may stand between them), and after it, past any text,
+// the denominator: placeholders, or digits that fix it. Placeholders before the
+// numerator, apart from it by other text, are the integer part; without them the
+// fraction holds the whole value ("11/4").
+
+struct FractionLayout {
+  std::vector<size_t> int_slots;
+  std::vector<size_t> numerator_slots;
+  std::vector<size_t> denominator_slots;  // empty for a fixed denominator
+  long long fixed_denominator = 0;
+  bool grouping = false;
+  // The tokens from the end of the integer part to the end of the denominator: what a
+  // whole number shows as blanks.
+  size_t area_begin = 0;
+  size_t area_end = 0;
+};
+
+// The host looks for a fraction's denominator among at most seven digits, however many
+// placeholders stand for it.
+constexpr int kMaxDenominatorDigits = 7;
+// Digits after a bar beyond this are no denominator the fraction can be rounded to.
+constexpr long long kMaxFixedDenominator = 1'000'000'000'000'000;
+
+std::optional<FractionLayout> FindFraction(const Section& section) {
+  const auto& tokens = section.tokens;
+  const auto is_text = [&](size_t i) { return tokens[i].kind == Kind::Literal && tokens[i].ch == 0; };
+  size_t bar = 0;
+  while (bar < tokens.size() && !(tokens[bar].kind == Kind::Literal && tokens[bar].ch == '/')) ++bar;
+  if (bar == tokens.size()) return std::nullopt;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::Point || t.kind == Kind::Exponent || t.kind == Kind::General || t.kind == Kind::Text) {
+      return std::nullopt;
+    }
+  }
+  size_t numerator_end = bar;
+  while (numerator_end > 0 && is_text(numerator_end - 1)) --numerator_end;
+  if (numerator_end == 0 || tokens[numerator_end - 1].kind != Kind::Digit) return std::nullopt;
+  size_t numerator_begin = numerator_end;
+  while (numerator_begin > 0 && tokens[numerator_begin - 1].kind == Kind::Digit) --numerator_begin;
+  size_t denominator = bar + 1;
+  while (denominator < tokens.size() && is_text(denominator)) ++denominator;
+  if (denominator == tokens.size()) return std::nullopt;
+
+  FractionLayout layout;
+  layout.area_end = denominator;
+  if (tokens[denominator].kind == Kind::Literal && tokens[denominator].ch == 'n') {
+    const std::string& digits = tokens[denominator].text;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), layout.fixed_denominator);
+    if (error != std::errc() || layout.fixed_denominator > kMaxFixedDenominator) return std::nullopt;
+    layout.area_end = denominator + 1;
+  } else {
+    while (layout.area_end < tokens.size() && tokens[layout.area_end].kind == Kind::Digit) {
+      layout.denominator_slots.push_back(layout.area_end++);
+    }
+    if (layout.denominator_slots.empty()) return std::nullopt;
+  }
+  for (size_t i = numerator_begin; i < numerator_end; ++i) layout.numerator_slots.push_back(i);
+  for (size_t i = 0; i < numerator_begin; ++i) {
+    if (tokens[i].kind == Kind::Digit) layout.int_slots.push_back(i);
+  }
+  const auto& ints = layout.int_slots;
+  for (size_t i = 0; i < numerator_begin; ++i) {
+    if (tokens[i].kind == Kind::Comma && !ints.empty() && ints.front() < i && ints.back() > i) layout.grouping = true;
+  }
+  layout.area_begin = ints.empty() ? numerator_begin : ints.back() + 1;
+  return layout;
+}
+
+struct Fraction {
+  long long numerator;
+  long long denominator;
+};
+
+// The fraction nearest `f` (0 <= f < 1) whose denominator is at most `max_denominator`, the
+// smaller denominator on a tie: the last convergent of f's continued fraction within the
+// bound, or the largest semiconvergent after it where that is nearer.
+Fraction NearestFraction(double f, long long max_denominator) {
+  long long p_before = 1, q_before = 0, p = 0, q = 1;  // the convergents before and at 0/1
+  for (double rest = f; rest > 0;) {
+    const double x = 1 / rest;
+    const double term = std::floor(x);
+    const long long most = (max_denominator - q_before) / q;
+    if (term > static_cast<double>(most)) {
+      const long long semi_p = p_before + most * p, semi_q = q_before + most * q;
+      const double semi_error = std::fabs(f - static_cast<double>(semi_p) / static_cast<double>(semi_q));
+      if (most > 0 && semi_error < std::fabs(f - static_cast<double>(p) / static_cast<double>(q))) {
+        return {semi_p, semi_q};
+      }
+      break;
+    }
+    const long long n = static_cast<long long>(term);
+    const long long next_p = n * p + p_before, next_q = n * q + q_before;
+    p_before = p;
+    q_before = q;
+    p = next_p;
+    q = next_q;
+    rest = x - term;
+  }
+  return {p, q};
+}
+
+// The digits of a whole number (empty for zero), to the host's 15 significant digits.
+std::string WholeDigits(double whole) {
+  std::string int_part, frac_part;
+  RoundFixed(ToDecimal(whole), 0, &int_part, &frac_part);
+  return int_part;
+}
+
+size_t CodePointCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size(); ++count) NextUtf8(text, pos);
+  return count;
+}
+
+// A fraction section applied to the absolute value. A whole number under an integer part
+// shows the integer and blanks as wide as its fraction would be ("3    " under "# ?/?"), so
+// that the numbers of a column stay aligned; the integer part of a number below one shows
+// as its placeholders show nothing, unless the whole number is 0.
+std::string FormatFraction(const Section& section, const FractionLayout& layout, double abs,
+                           const RegionalSettings& settings) {
+  const auto& tokens = section.tokens;
+  double value = abs;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::Percent) value *= 100;
+  }
+  double whole = std::floor(value);
+  Fraction fraction{0, layout.fixed_denominator};
+  if (layout.fixed_denominator > 0) {
+    fraction.numerator = std::llround((value - whole) * static_cast<double>(layout.fixed_denominator));
+  } else {
+    long long bound = 1;
+    for (size_t k = 0; k < std::min<size_t>(layout.denominator_slots.size(), kMaxDenominatorDigits); ++k) bound *= 10;
+    fraction = NearestFraction(value - whole, bound - 1);
+  }
+  if (fraction.numerator == fraction.denominator) {  // 0.999 under "# ?/?" is 1
+    whole += 1;
+    fraction.numerator = 0;
+  }
+
+  const bool mixed = !layout.int_slots.empty();
+  std::string int_digits = mixed ? WholeDigits(whole) : "";
+  if (mixed && int_digits.empty() && fraction.numerator == 0) int_digits = "0";
+  const double numerator =
+      mixed ? static_cast<double>(fraction.numerator)
+            : whole * static_cast<double>(fraction.denominator) + static_cast<double>(fraction.numerator);
+  // A numerator beyond the largest number fills the cell with "#", as a number too wide
+  // for its column does.
+  if (!std::isfinite(numerator)) return "########";
+  const std::string numerator_digits = numerator == 0 ? "0" : WholeDigits(numerator);
+
+  std::vector<const std::string*> shown(tokens.size(), nullptr);
+  const std::vector<std::string> int_text =
+      RightAlignedDigits(tokens, layout.int_slots, int_digits, layout.grouping ? settings.thousands_separator : '\0');
+  const std::vector<std::string> numerator_text =
+      RightAlignedDigits(tokens, layout.numerator_slots, numerator_digits, '\0');
+  for (size_t k = 0; k < layout.int_slots.size(); ++k) shown[layout.int_slots[k]] = &int_text[k];
+  for (size_t k = 0; k < layout.numerator_slots.size(); ++k) shown[layout.numerator_slots[k]] = &numerator_text[k];
+  // The denominator stands left-aligned against the bar: its missing digits are blanks
+  // after it under "?", zeros before it under "0".
+  std::vector<std::string> denominator_text(layout.denominator_slots.size());
+  if (!denominator_text.empty()) {
+    const std::string digits = std::to_string(fraction.denominator);
+    std::string zeros, blanks;
+    for (size_t k = std::min(digits.size(), denominator_text.size()); k < denominator_text.size(); ++k) {
+      const char placeholder = tokens[layout.denominator_slots[k]].ch;
+      if (placeholder == '0') zeros += '0';
+      if (placeholder == '?') blanks += ' ';
+    }
+    denominator_text[0] = zeros + digits + blanks;
+    for (size_t k = 0; k < denominator_text.size(); ++k) shown[layout.denominator_slots[k]] = &denominator_text[k];
+  }
+
+  std::string before, area, after;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    std::string& out = i < layout.area_begin ? before : i < layout.area_end ? area : after;
+    const Token& t = tokens[i];
+    if (t.kind == Kind::Literal) out += t.text;
+    if (t.kind == Kind::Digit && shown[i]) out += *shown[i];
+    if (t.kind == Kind::Percent) out += '%';
+    const bool in_integer = mixed && i > layout.int_slots.front() && i < layout.int_slots.back();
+    if (t.kind == Kind::Comma && !(layout.grouping && in_integer)) out += ',';
+  }
+  if (mixed && fraction.numerator == 0) area.assign(CodePointCount(area), ' ');
+  return before + area + after;
+}
+
 // A numeric section applied to the absolute value (the caller adds any sign).
 std::string FormatNumberSection(const Section& section, double abs, const RegionalSettings& settings) {
+  if (const std::optional<FractionLayout> fraction = FindFraction(section)) {
+    return FormatFraction(section, *fraction, abs, settings);
+  }
   const auto& tokens = section.tokens;
   // Locate the parts: integer placeholders, fraction placeholders, exponent placeholders.
   size_t point = tokens.size(), exponent = tokens.size();
@@ -382,29 +614,8 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
     RoundFixed(ToDecimal(value), decimals, &int_part, &frac_part);
   }
 
-  // What each integer placeholder shows: digits from the right, padding by its kind,
-  // the digits that do not fit all go to the leftmost placeholder.
-  std::vector<std::string> int_text(int_slots.size());
-  for (size_t k = 0; k < int_slots.size(); ++k) {
-    size_t from_right = int_slots.size() - 1 - k;
-    char placeholder = tokens[int_slots[k]].ch;
-    if (from_right < int_part.size()) {
-      int_text[k] = int_part[int_part.size() - 1 - from_right];
-    } else if (placeholder == '0') {
-      int_text[k] = "0";
-    } else if (placeholder == '?') {
-      int_text[k] = " ";
-    }
-  }
-  if (!int_slots.empty() && int_part.size() > int_slots.size()) {
-    int_text[0] = int_part.substr(0, int_part.size() - int_slots.size()) + int_text[0];
-  }
-  if (grouping && !int_slots.empty()) {
-    std::string all;
-    for (const std::string& piece : int_text) all += piece;
-    int_text.assign(int_slots.size(), "");
-    int_text[0] = Group(all, settings.thousands_separator);
-  }
+  const std::vector<std::string> int_text =
+      RightAlignedDigits(tokens, int_slots, int_part, grouping ? settings.thousands_separator : '\0');
   // Fraction placeholders: trailing zeros vanish under "#" and become spaces under "?".
   std::vector<std::string> frac_text(frac_slots.size());
   bool trailing = true;

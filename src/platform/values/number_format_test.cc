@@ -98,6 +98,59 @@ TEST(FormatValueTest, SectionsLiteralsAndTags) {
   });
 }
 
+// A fraction shows the fraction nearest the value whose denominator has no more digits
+// than its placeholders (up to seven), or the fixed denominator written; "?" pads the
+// numerator on the left and the denominator on the right with blanks, so that the bars
+// of a column align. ("?\?" keeps the compiler from reading a trigraph.)
+TEST(FormatValueTest, FractionsShowTheNearestFractionTheirPlaceholdersAllow) {
+  ExpectAll({
+      {"three quarters", 2.75, "# ?/?", "2 3/4"},
+      {"an eighth", 12.125, "# ?/?", "12 1/8"},
+      {"nine tenths nearest in ninths", 1234.9, "# ?/?", "1234 8/9"},
+      {"a third", 1.0 / 3, "# ?/?", " 1/3"},
+      {"pi in two digits", 3.14159265358979, "# ?\?/?\?", "3 14/99"},
+      {"pi in three digits, numerator padded", 3.14159265358979, "# ?\?\?/?\?\?", "3  16/113"},
+      {"a denominator padded after it", 12.3456789, "# ?\?\?/?\?\?", "12  28/81 "},
+      {"seven digits at most", 0.123251512342345, "# ?\?/?????????", " 480894/3901729  "},
+      {"a fixed denominator rounds to it", 12.125, "# ?/8", "12 1/8"},
+      {"a fixed denominator is not reduced", 1.5, "# ?/8", "1 4/8"},
+      {"hundredths", 154.87, "0 ?\?/100", "154 87/100"},
+      {"sixteenths of an inch", 1.5, "# ?\?/16\\\"", "1  8/16\""},
+      {"without an integer part", 2.75, "?/?", "11/4"},
+      {"without an integer part, padded", 2.5, "?\?/?\?", " 5/2 "},
+      {"without an integer part, a fixed denominator", 2.75, "?/8", "22/8"},
+      {"zeros pad the integer part", 2.75, "00 ?/?", "02 3/4"},
+      {"grouping in the integer part", 1234.5, "#,##0 ?/4", "1,234 2/4"},
+      {"negative", -2.75, "# ?/?", "-2 3/4"},
+      {"negative without an integer part", -2.75, "?/?", "-11/4"},
+      {"a negative section", -2.75, "# ?/?;(# ?/?)", "(2 3/4)"},
+      {"spaced bar and text around", 1.2, "\"h \"# ? \"a\" / \"b\" ?\" in\"", "h 1 1 a / b 5 in"},
+  });
+}
+
+// Under an integer part a whole number shows the integer and, where its fraction would
+// stand, as many blanks, text between included; a number below one shows no integer
+// unless its placeholder shows a zero, and zero shows "0". Without an integer part a
+// whole number is a fraction over one.
+TEST(FormatValueTest, FractionsOfWholeNumbersLeaveTheirPlaceBlank) {
+  ExpectAll({
+      {"a whole number", 3, "# ?/?", "3    "},
+      {"rounding up to the next whole number", 0.999, "# ?/?", "1    "},
+      {"rounding down to the whole number", 5.01, "# ?/?", "5    "},
+      {"rounding up to a fixed denominator", 0.999, "# ?/8", "1    "},
+      {"rounding down to a fixed denominator", 3.1, "# ?/2", "3    "},
+      {"zero", 0, "# ?/?", "0    "},
+      {"zero over a fixed denominator", 0, "# ?/10", "0     "},
+      {"text within the fraction blank too", 1, "# \"h\" ? \"a\" / \"b\" ?", "1            "},
+      {"text after the fraction stays", 154, "0 ?\?/100\" Dollars\"", "154        Dollars"},
+      {"below one under #", 0.5, "# ?/?", " 1/2"},
+      {"below one under 0", 0.5, "0 ?/?", "0 1/2"},
+      {"zero without an integer part", 0, "?/?", "0/1"},
+      {"a whole number without an integer part", 3, "?/?", "3/1"},
+      {"zero over a fixed denominator without an integer part", 0, "?/8", "0/8"},
+  });
+}
+
 TEST(FormatValueTest, DatesAndTimes) {
   const double kMar15 = 45366;  // a Friday
   ExpectAll({

@@ -1,11 +1,23 @@
 #include "platform/values/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/values/wildcard.h"
 
 namespace platform {
+
+namespace {
+
+struct CodePointRange {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
+#include "platform/values/invisible_ranges.inc"
+
+}  // namespace
 
 char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -138,6 +150,20 @@ std::string QuotedExcerpt(std::string_view text) {
   for (size_t chars = 0; pos < text.size() && chars < kQuotedChars; ++chars) NextUtf8(text, pos);
   if (pos >= text.size()) return std::string(text);
   return std::string(text.substr(0, pos)) + "\xE2\x80\xA6";
+}
+
+bool IsInvisibleCharacter(char32_t code_point) {
+  const auto* end = std::end(kInvisibleRanges);
+  const auto* range = std::lower_bound(std::begin(kInvisibleRanges), end, code_point,
+                                       [](const CodePointRange& r, char32_t cp) { return r.last < cp; });
+  return range != end && range->first <= code_point;
+}
+
+bool IsInvisibleText(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (!IsInvisibleCharacter(NextUtf8(text, pos))) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Small text helpers with the run time's rules, shared by every layer of the host model:
 // ASCII case folding (the host's names, keywords and error texts are ASCII; other bytes
-// are compared as they are) and the run time's `Like` operator.
+// are compared as they are), the run time's `Like` operator, UTF-8 and the characters
+// that show nothing.
 //
 // Pure functions; safe to call from any thread.
 #pragma once
@@ -40,6 +41,15 @@ bool IsValidUtf8(std::string_view bytes);
 bool IsAscii(std::string_view bytes);
 // The text with every byte that is not part of a valid UTF-8 sequence as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
+
+// Whether a character shows nothing where it stands: Unicode's White_Space (spaces of any
+// width, tabs, line and paragraph breaks) and Default_Ignorable_Code_Point (zero-width
+// characters, direction marks, the soft hyphen, fillers, variation selectors, tags). Other
+// control characters are not counted; a renderer may show them as a box.
+bool IsInvisibleCharacter(char32_t code_point);
+// Whether the UTF-8 text is empty or holds only such characters (a byte that is no UTF-8
+// shows a replacement mark).
+bool IsInvisibleText(std::string_view text);
 
 // Outside text as a message quotes it: its first 40 characters, followed by "…" (one
 // character) when there was more. A message or log line never repeats a whole field.

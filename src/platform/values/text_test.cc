@@ -182,5 +182,57 @@ TEST(Utf8Test, AByteAboveAsciiIsFoundWhereverItStands) {
   }
 }
 
+// A character shows nothing when Unicode counts it White_Space or Default_Ignorable; the
+// table's edges are pinned by a visible neighbour on each side.
+TEST(InvisibleTextTest, WhiteSpaceAndDefaultIgnorableCharactersShowNothing) {
+  struct Case {
+    const char* label;
+    char32_t code_point;
+    bool invisible;
+  } const kCases[] = {
+      {"space", U' ', true},
+      {"tab", U'\t', true},
+      {"carriage return", U'\r', true},
+      {"another control character", 0x01, false},
+      {"a letter", U'A', false},
+      {"next line", 0x85, true},
+      {"no-break space", 0xA0, true},
+      {"soft hyphen", 0xAD, true},
+      {"combining grapheme joiner", 0x34F, true},
+      {"Arabic letter mark", 0x61C, true},
+      {"Arabic semicolon beside it", 0x61B, false},
+      {"Mongolian vowel separator", 0x180E, true},
+      {"zero-width space", 0x200B, true},
+      {"left-to-right mark", 0x200E, true},
+      {"right-to-left mark", 0x200F, true},
+      {"hyphen after the marks", 0x2010, false},
+      {"left-to-right embedding", 0x202A, true},
+      {"narrow no-break space", 0x202F, true},
+      {"per mille sign after it", 0x2030, false},
+      {"function application", 0x2061, true},
+      {"nominal digit shapes", 0x206F, true},
+      {"superscript zero after them", 0x2070, false},
+      {"ideographic space", 0x3000, true},
+      {"Hangul filler", 0x3164, true},
+      {"Hangul letter before it", 0x3163, false},
+      {"variation selector 16", 0xFE0F, true},
+      {"byte-order mark", 0xFEFF, true},
+      {"halfwidth Hangul filler", 0xFFA0, true},
+      {"replacement character", 0xFFFD, false},
+      {"musical end phrase", 0x1D17A, true},
+      {"last of the tags block", 0xE0FFF, true},
+      {"first beyond it", 0xE1000, false},
+      {"last code point", 0x10FFFF, false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(IsInvisibleCharacter(c.code_point), c.invisible) << c.label;
+    std::string text;
+    AppendUtf8(text, c.code_point);
+    EXPECT_EQ(IsInvisibleText(text + "\u200B"), c.invisible) << c.label;
+  }
+  EXPECT_TRUE(IsInvisibleText(""));
+  EXPECT_FALSE(IsInvisibleText("\xA0")) << "a byte that is no UTF-8";
+}
+
 }  // namespace
 }  // namespace platform

@@ -425,7 +425,7 @@ void Application::Forget(Workbook& book) {
     }
   }
   if (copy_source_ && copy_source_->Parent()->IsDeleted()) EndCopyMode();
-  if (undo_.sheet && undo_.sheet->IsDeleted()) undo_ = UndoState();
+  if (undo_.OnDeletedSheet()) undo_ = UndoState();
 }
 
 Application::SheetView& Application::ViewOf(Worksheet& sheet) const {

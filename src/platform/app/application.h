@@ -51,6 +51,7 @@
 #include "platform/office/command_bars.h"
 #include "platform/office/ribbon.h"
 #include "platform/sheets/address.h"
+#include "platform/sheets/cell_move.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/services.h"
@@ -388,15 +389,28 @@ class Application {
     std::string caption;
     std::string procedure;
     std::string registered_on;
-    // Native: the formulas the user's change replaced.
-    std::shared_ptr<Worksheet> sheet;
-    std::vector<std::pair<Area, Variant>> before;
-    std::vector<std::tuple<int, int, uint32_t>> formats;  // (row, column, format) when kept
-    // The cells whose values the model keeps among them (blocks of array formulas and
-    // data tables, formulas with functions the model does not compute), put back as they
-    // were rather than through their formulas' texts, which the model would calculate.
-    std::vector<std::tuple<int, int, CellFormula, Variant>> block_cells;
+    // Native: the formulas the user's change replaced, sheet by sheet.
+    struct SheetPart {
+      std::shared_ptr<Worksheet> sheet;
+      std::vector<std::pair<Area, Variant>> before;
+      // When kept: the formats of the cells `format_areas` held, (row, column, format); the
+      // other positions of those areas showed their row's or column's.
+      std::vector<Area> format_areas;
+      std::vector<std::tuple<int, int, uint32_t>> formats;
+      // The cells whose values the model keeps among them (blocks of array formulas and
+      // data tables, formulas with functions the model does not compute), put back as they
+      // were rather than through their formulas' texts, which the model would calculate.
+      std::vector<std::tuple<int, int, CellFormula, Variant>> block_cells;
+    };
+    std::vector<SheetPart> parts;
+    // Native: a cut and paste, which puts back the cells it moved and the references it
+    // rewrote.
+    std::shared_ptr<CellMove> move;
+    // True when a sheet the entry would put back is gone.
+    bool OnDeletedSheet() const;
   };
+  // The areas a change writes, sheet by sheet.
+  using SheetAreas = std::vector<std::pair<Worksheet*, std::vector<Area>>>;
   // One copied block: its size and where each source area lies inside it.
   struct CopyBlock {
     int rows = 0;
@@ -458,21 +472,29 @@ class Application {
   void UserCopy(bool cut);
   void UserPaste();
   void UserPasteText(Worksheet& sheet, const Area& at);
+  void UserMove(const Range& source, const Range& target);
   void UserClear();
   void UserEnter();
   void UserUndo();
-  // `keep_formats`: the cells' formats are kept too, for an entry that may give its cell a
-  // format of its own (typing a date into a General cell); meant for small areas.
-  void RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
-                        bool keep_formats = false);
-  // The user's change of `areas` of `sheet`, made by `change` and recorded for Undo under
-  // `caption` (RecordNativeUndo): the entry takes the place of the one before only when
-  // the change is made. A change that fails part way is taken back and its error passed
-  // on, so that a refused change leaves the book and the Undo entry before it as they were.
+  // What `areas` of `sheet` hold, for a native entry. `keep_formats`: the cells' formats
+  // are kept too, for a change that may give cells formats of their own (typing a date
+  // into a General cell, a paste).
+  UndoState::SheetPart RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas, bool keep_formats) const;
+  // The user's change of `areas` of `sheet` (of every sheet named), made by `change` and
+  // recorded for Undo under `caption`: the entry takes the place of the one before only
+  // when the change is made. A change that fails part way is taken back on every sheet and
+  // its error passed on (the first one, should taking it back fail as well), so that a
+  // refused change leaves the books and the Undo entry before it as they were.
   void MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                           const std::function<void()>& change, bool keep_formats = false);
-  // Puts back the cells a native entry recorded, as they were; the areas put back.
-  std::vector<Area> PutBack(const UndoState& entry);
+  void MakeUndoableChange(const std::string& caption, const SheetAreas& areas, const std::function<void()>& change,
+                          bool keep_formats = false);
+  // The user's cut and paste, made and recorded for Undo under `caption` in the same way.
+  void MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move);
+  // Puts back the cells a native entry recorded, as they were; the areas put back on each
+  // sheet. Every part is put back; the first failure is passed on after.
+  std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> PutBack(const UndoState& entry);
+  std::vector<Area> PutBackPart(const UndoState::SheetPart& part);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 

@@ -246,6 +246,7 @@ void Application::UserPaste() {
   }
   Range source = *copy_source_;
   bool cut = cut_copy_mode_ == kXlCutMode;
+  if (cut && &source.Sheet().Book() == &sheet.Book()) return UserMove(source, target);
   CopyBlock block;
   Area dest;
   try {
@@ -265,9 +266,10 @@ void Application::UserPaste() {
     UserMessage(e.what(), kVbExclamation);
     return;
   }
-  std::vector<Area> undo_areas{dest};
-  if (cut && &source.Sheet() == &sheet) undo_areas.push_back(source.FirstArea());
-  MakeUndoableChange("&Undo Paste", sheet, undo_areas, [&] {
+  // A cut into another book copies the block and empties its old place.
+  SheetAreas undo_areas{{&sheet, {dest}}};
+  if (cut) undo_areas.push_back({&source.Sheet(), source.AreaList()});
+  MakeUndoableChange("&Undo Paste", undo_areas, [&] {
     ChangeBatch batch(*this);
     // The blocks the paste takes whole go, as typing over them does: the tiles and the
     // cut's emptied cells each take part of one.
@@ -280,14 +282,8 @@ void Application::UserPaste() {
         }
       }
     }
-    if (cut) {
-      // The moved cells leave their old place empty, except where the block landed.
-      const Area& from = source.FirstArea();
-      const bool same_sheet = &source.Sheet() == &sheet;
-      for (const Area& left : same_sheet ? AreasOutside(from, dest) : std::vector<Area>{from})
-        source.Sheet().RangeOf(left).ClearContents();
-    }
-  });
+    if (cut) source.ClearContents();
+  }, true);
   if (cut) {
     EndCopyMode();
     clipboard_.Clear();
@@ -295,6 +291,27 @@ void Application::UserPaste() {
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   if (cut) RaiseSheetChange(source.Sheet(), source);
   Show("paste " + sheet.RangeOf(dest).Address());
+}
+
+// A cut pasted within its book moves the cells (cell_move.h).
+void Application::UserMove(const Range& source, const Range& target) {
+  std::shared_ptr<CellMove> move;
+  try {
+    BlockOf(source, true);
+    // A cut lands in one block at the target's first cell.
+    if (target.AreasCount() > 1) Fail(kMultipleSelectionsMessage);
+    move = std::make_shared<CellMove>(source, target, WriteOrigin::User);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  MakeUndoableMove("&Undo Paste", move);
+  EndCopyMode();
+  clipboard_.Clear();
+  const Range& dest = move->Destination();
+  RaiseSheetChange(dest.Sheet(), dest);
+  RaiseSheetChange(source.Sheet(), move->Source());
+  Show("paste " + dest.Address());
 }
 
 void Application::UserClear() {

@@ -27,6 +27,26 @@ class ClipboardTest : public AppTest {
 
   Range At(const std::string& address) { return sheet_->GetRange(address); }
 
+  // A block of one column over `address`, as the reader puts one another program wrote,
+  // its cells valued 1, 2, ...
+  void PutBlock(const std::string& address, FormulaBlock::Kind kind, const std::string& text) {
+    const Area area = At(address).FirstArea();
+    auto block = std::make_shared<FormulaBlock>();
+    block->kind = kind;
+    block->rows = area.Rows();
+    const Formula formula = Formula::Opaque(text);
+    for (int row = area.top; row <= area.bottom; ++row)
+      sheet_->RestoreOpaqueFormula(row, area.left, formula.InBlock({block, row - area.top, 0}), row - area.top + 1.0);
+  }
+
+  void CutAndPaste(const std::string& source, Worksheet& target, const std::string& at) {
+    user_.SelectRange(source);
+    user_.PressKey("^x");
+    app_.Activate(target);
+    user_.SelectRange(at);
+    user_.PressKey("^v");
+  }
+
   std::shared_ptr<Workbook> book_;
   Worksheet* sheet_ = nullptr;
 };
@@ -329,16 +349,6 @@ class BlockPasteTest : public ClipboardTest {
     events_.Clear();
   }
 
-  void PutBlock(const std::string& address, FormulaBlock::Kind kind, const std::string& text) {
-    const Area area = At(address).FirstArea();
-    auto block = std::make_shared<FormulaBlock>();
-    block->kind = kind;
-    block->rows = area.Rows();
-    const Formula formula = Formula::Opaque(text);
-    for (int row = area.top; row <= area.bottom; ++row)
-      sheet_->RestoreOpaqueFormula(row, area.left, formula.InBlock({block, row - area.top, 0}), row - area.top + 1.0);
-  }
-
   void PasteText(const std::string& at, const std::string& text) {
     user_.CopyFromOtherProgram(text);
     user_.SelectRange(at);
@@ -374,11 +384,7 @@ TEST_F(BlockPasteTest, APasteOverWholeBlocksDissolvesThemAndUndoPutsThemBack) {
        [&] { PasteText("B1", "y\t7\nz"); },
        {{"B1", "y"}, {"C1", 7.0}, {"B2", "z"}, {"C2", 2.0}}},
       {"a copied cell tiled over the array", [&] { PasteCopy("A1", "C1:C2"); }, {{"C1", 9.0}, {"C2", 9.0}}},
-      // The cells the cut leaves behind are emptied in two pieces, each holding part of the
-      // array it moves.
-      {"a cut that moves the array down and right",
-       [&] { PasteCopy("C1:D2", "D2", "^x"); },
-       {{"C1", Variant()}, {"C2", Variant()}, {"D1", Variant()}, {"D2", 1.0}, {"E2", "d1"}, {"D3", 2.0}, {"E3", "d2"}}},
+      {"a cut moved over the whole array", [&] { PasteCopy("D1:D2", "C1", "^x"); }, {{"C1", "d1"}, {"C2", "d2"}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -409,6 +415,7 @@ TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
       {"text reaching into the array", [&] { PasteText("B2", "1\t2\n3\t4"); }, kPartOfArray},
       {"a copied cell over part of the array", [&] { PasteCopy("A1", "C2:C3"); }, kPartOfArray},
       {"a cut moved onto part of the array", [&] { PasteCopy("D1:D2", "C2", "^x"); }, kPartOfArray},
+      {"part of the array cut and moved", [&] { PasteCopy("C2:D2", "E5", "^x"); }, kPartOfArray},
       {"a cell of the array cleared",
        [&] {
          user_.SelectRange("C2");
@@ -429,6 +436,107 @@ TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
   }
   user_.Undo();
   EXPECT_TRUE(At("A5").Value().IsEmpty());
+}
+
+// The host's cut and paste moves the cells, as the desktop does: the moved formulas keep
+// their text, and every formula that read the moved cells (on any sheet, in any open book,
+// in a defined name) reads them at their new place, calculated afresh; one Undo puts all
+// of it back.
+TEST_F(ClipboardTest, ACutAndPasteMovesTheCellsAndWhatReadsThem) {
+  auto other = Book("B.xlsx");
+  app_.Activate(*sheet_);
+  At("A1").SetValue(Variant(5.0));
+  At("D1").SetFormula(Variant("=A1+1"));
+  At("G1").SetFormula(Variant("=D1*2"));
+  Sheet(book_, 2).GetRange("A1").SetFormula(Variant("=Sheet1!D1+1"));
+  Range reader = Sheet(other).GetRange("A1");
+  reader.SetFormula(Variant("=[A.xlsx]Sheet1!D1*3"));
+  book_->WorkbookNames().Add("Moved", "=Sheet1!$D$1");
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+  const WorkbookSnapshot other_before = WorkbookSnapshot::Take(*other);
+
+  CutAndPaste("D1", *sheet_, "F3");
+  EXPECT_EQ(At("F3").Formula(), Variant("=A1+1"));
+  EXPECT_TRUE(At("D1").Value().IsEmpty());
+  EXPECT_EQ(At("G1").Formula(), Variant("=F3*2"));
+  EXPECT_EQ(Sheet(book_, 2).GetRange("A1").Formula(), Variant("=Sheet1!F3+1"));
+  EXPECT_EQ(reader.Formula(), Variant("=[A.xlsx]Sheet1!F3*3"));
+  EXPECT_EQ(book_->WorkbookNames().Item("Moved")->RefersTo(), "=Sheet1!$F$3");
+  EXPECT_EQ(app_.CutCopyMode(), 0);
+  EXPECT_EQ(app_.UndoCaption(), "&Undo Paste");
+  At("A1").SetValue(Variant(7.0));
+  EXPECT_EQ(At("G1").Value(), Variant(16.0));
+  EXPECT_EQ(Sheet(book_, 2).GetRange("A1").Value(), Variant(9.0));
+  EXPECT_EQ(reader.Value(), Variant(24.0));
+  At("A1").SetValue(Variant(5.0));
+
+  user_.Undo();
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
+  At("A1").SetValue(Variant(2.0));
+  EXPECT_EQ(At("G1").Value(), Variant(6.0));
+  EXPECT_EQ(reader.Value(), Variant(9.0));
+}
+
+// A whole array block moves as the block it is, to another sheet as well, and keeps its
+// formula; Undo puts it back whole.
+TEST_F(ClipboardTest, AnArrayBlockMovesAsABlock) {
+  PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*B1:B2");
+  struct Case {
+    const char* label;
+    Worksheet* target;
+  };
+  const Case kCases[] = {{"on its sheet", sheet_}, {"onto another sheet", &Sheet(book_, 2)}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    CutAndPaste("C1:C2", *c.target, "E5");
+    Worksheet& target = *c.target;
+    EXPECT_EQ(target.GetRange("E5").Formula(), Variant("=A1:A2*B1:B2"));
+    EXPECT_EQ(target.GetRange("E6").Value(), Variant(2.0));
+    EXPECT_TRUE(At("C1").Value().IsEmpty());
+    EXPECT_THROW(target.GetRange("E6").ClearContents(), HostError);
+    app_.Activate(*sheet_);
+    user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
+}
+
+// Between books the cut is copied, its formulas shifting as a copy's do, and its old place
+// emptied; a paste that fails part way leaves both books as they were.
+TEST_F(ClipboardTest, ACutPastedIntoAnotherBookIsCopiedOrLeavesBothBooksAlone) {
+  auto other = Book("B.xlsx");
+  Worksheet& target = Sheet(other);
+  PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*10");
+  At("D1").SetFormula(Variant("=A1+1"));
+  target.GetRange("E5:F6").SetLocked(false);
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+  const WorkbookSnapshot other_before = WorkbookSnapshot::Take(*other);
+
+  // The destination's cells are unlocked on a protected sheet.
+  target.Protect();
+  app_.Activate(*sheet_);
+  user_.SelectRange("C1:D2");
+  user_.PressKey("^x");
+  app_.Activate(target);
+  user_.SelectRange("E5");
+  // The paste fails on the validation it would bring, its cells written and locked; the
+  // report is of that failure, not of the locked cells the taking back meets.
+  const WorkbookSnapshot protected_before = WorkbookSnapshot::Take(*other);
+  GestureResult refused = user_.PressKey("^v");
+  EXPECT_EQ(refused.error, "1004: Application-defined or object-defined error");
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  EXPECT_EQ(Differences(protected_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
+
+  target.Unprotect();
+  user_.PressKey("^v");
+  EXPECT_EQ(target.GetRange("E6").Value(), Variant(2.0));
+  EXPECT_EQ(target.GetRange("F5").Formula(), Variant("=C5+1"));
+  EXPECT_TRUE(At("C1").Value().IsEmpty());
+  EXPECT_TRUE(At("D1").Value().IsEmpty());
+  user_.Undo();
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
 }
 
 }  // namespace

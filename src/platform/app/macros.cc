@@ -1,6 +1,7 @@
 // Macros, keys and the Undo entry of the Application.
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <utility>
 
 #include "platform/app/application.h"
@@ -233,11 +234,9 @@ std::string Application::RepeatCaption() const { return repeat_caption_.empty() 
 // The most positions an Undo of a change reaching past the used range keeps as one block.
 constexpr long long kMostUndoBlockPositions = 1LL << 20;
 
-void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
-                                   bool keep_formats) {
-  UndoState state;
-  state.kind = UndoState::Kind::kNative;
-  state.caption = caption;
+Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas,
+                                                               bool keep_formats) const {
+  UndoState::SheetPart state;
   state.sheet = sheet.shared_from_this();
   // The cells outside the used range are empty: an undo of a change to a whole sheet
   // keeps what the sheet held, not a block of every position it spans. An area that
@@ -271,11 +270,16 @@ void Application::RecordNativeUndo(const std::string& caption, Worksheet& sheet,
                 Variant();
       });
     if (!keep_formats) continue;
-    for (int row = area.top; row <= area.bottom; ++row)
-      for (int column = area.left; column <= area.right; ++column)
-        state.formats.emplace_back(row, column, sheet.FormatIndexAt(row, column));
+    // The formats of the cells that exist; every other position shows its line's.
+    state.format_areas.push_back(area);
+    sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) { state.formats.emplace_back(row, column, cell.format); });
   }
-  undo_ = std::move(state);
+  return state;
+}
+
+bool Application::UndoState::OnDeletedSheet() const {
+  if (move && (move->Source().Parent()->IsDeleted() || move->Destination().Parent()->IsDeleted())) return true;
+  return std::any_of(parts.begin(), parts.end(), [](const SheetPart& part) { return part.sheet->IsDeleted(); });
 }
 
 void Application::UserUndo() {
@@ -289,8 +293,16 @@ void Application::UserUndo() {
       return;
     case UndoState::Kind::kNative: {
       Show("undo: " + entry.caption);
-      std::vector<Area> areas = PutBack(entry);
-      RaiseSheetChange(*entry.sheet, entry.sheet->RangeOf(areas));
+      if (entry.move) {
+        {
+          ChangeBatch batch(*this);
+          entry.move->PutBack();
+        }
+        RaiseSheetChange(entry.move->Destination().Sheet(), entry.move->Destination());
+        RaiseSheetChange(entry.move->Source().Sheet(), entry.move->Source());
+        return;
+      }
+      for (const auto& [sheet, areas] : PutBack(entry)) RaiseSheetChange(*sheet, sheet->RangeOf(areas));
       return;
     }
   }
@@ -298,42 +310,103 @@ void Application::UserUndo() {
 
 void Application::MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                                      const std::function<void()>& change, bool keep_formats) {
+  MakeUndoableChange(caption, SheetAreas{{&sheet, areas}}, change, keep_formats);
+}
+
+void Application::MakeUndoableChange(const std::string& caption, const SheetAreas& areas,
+                                     const std::function<void()>& change, bool keep_formats) {
   UndoState earlier = std::exchange(undo_, UndoState());
   bool recorded = false;
   try {
-    RecordNativeUndo(caption, sheet, areas, keep_formats);
+    UndoState state;
+    state.kind = UndoState::Kind::kNative;
+    state.caption = caption;
+    for (const auto& [sheet, sheet_areas] : areas) state.parts.push_back(RecordSheetPart(*sheet, sheet_areas, keep_formats));
+    undo_ = std::move(state);
     recorded = true;
     change();
   } catch (...) {
     const UndoState made = std::exchange(undo_, std::move(earlier));
-    if (recorded) PutBack(made);
+    // The change's own error is the one to report, whatever taking it back meets.
+    if (recorded) try {
+        PutBack(made);
+      } catch (...) {
+      }
     throw;
   }
 }
 
-std::vector<Area> Application::PutBack(const UndoState& entry) {
-  std::vector<Area> areas;
+void Application::MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move) {
+  UndoState earlier = std::exchange(undo_, UndoState());
+  try {
+    ChangeBatch batch(*this);
+    move->Make();  // puts itself back when it fails part way
+  } catch (...) {
+    undo_ = std::move(earlier);
+    throw;
+  }
+  undo_.kind = UndoState::Kind::kNative;
+  undo_.caption = caption;
+  undo_.move = move;
+}
+
+std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> Application::PutBack(const UndoState& entry) {
+  std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> put_back;
+  std::exception_ptr first;
   ChangeBatch batch(*this);
+  for (const UndoState::SheetPart& part : entry.parts) {
+    try {
+      put_back.emplace_back(part.sheet, PutBackPart(part));
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+  return put_back;
+}
+
+std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
+  // Undo puts back what the sheet held whatever its protection (the change may have
+  // locked the cells it wrote): as code writes through protection for the user interface
+  // only, the setting put back as it was after.
+  struct WritableForUndo {
+    explicit WritableForUndo(Worksheet& sheet) : sheet_(sheet), was_(sheet.protection_.user_interface_only) {
+      sheet_.protection_.user_interface_only = true;
+    }
+    ~WritableForUndo() { sheet_.protection_.user_interface_only = was_; }
+    Worksheet& sheet_;
+    const bool was_;
+  } writable(*part.sheet);
+  std::vector<Area> areas;
   std::optional<Area> emptied;  // the last area emptied
-  for (const auto& [area, formulas] : entry.before) {
+  for (const auto& [area, formulas] : part.before) {
     if (formulas.IsEmpty()) {
-      entry.sheet->RangeOf(area).ClearContents();
+      part.sheet->RangeOf(area).ClearContents();
       emptied = area;
     } else {
-      entry.sheet->RangeOf(area).SetFormula(formulas);
+      part.sheet->RangeOf(area).SetFormula(formulas);
       if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
     }
     areas.push_back(area);
   }
-  if (!entry.block_cells.empty()) {
-    entry.sheet->NotifyCellsChanging(areas);
-    for (const auto& [row, column, formula, value] : entry.block_cells)
-      entry.sheet->RestoreOpaqueFormula(row, column, *formula, value);
-    entry.sheet->NotifyCells(areas);
+  if (!part.block_cells.empty()) {
+    part.sheet->NotifyCellsChanging(areas);
+    for (const auto& [row, column, formula, value] : part.block_cells)
+      part.sheet->RestoreOpaqueFormula(row, column, *formula, value);
+    part.sheet->NotifyCells(areas);
   }
   // The format an entry implied goes with it, as the host's Undo puts the cell back whole
   // (also on a protected sheet, where the user could not format it).
-  for (const auto& [row, column, format] : entry.formats) entry.sheet->SetFormatIndex(row, column, format);
+  std::vector<std::pair<int, int>> kept;
+  for (const auto& [row, column, format] : part.formats) kept.emplace_back(row, column);
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::pair<int, int>> reset;
+  for (const Area& area : part.format_areas)
+    part.sheet->ForEachCell(area, [&](int row, int column, const Cell&) {
+      if (!std::binary_search(kept.begin(), kept.end(), std::make_pair(row, column))) reset.emplace_back(row, column);
+    });
+  for (const auto& [row, column] : reset) part.sheet->SetFormatIndex(row, column, part.sheet->LineFormat(row, column));
+  for (const auto& [row, column, format] : part.formats) part.sheet->SetFormatIndex(row, column, format);
   return areas;
 }
 

@@ -129,6 +129,26 @@ bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const Form
         return true;
       }
       return false;
+    case Kind::MoveCells: {
+      if (ref.is_ref_error) return false;
+      const bool unqualified = ref.sheet.empty();
+      if (!SameSheetName(unqualified ? where.sheet : ref.sheet, change.sheet)) return false;
+      const bool other_sheet = !change.to_sheet.empty() && !SameSheetName(change.to_sheet, change.sheet);
+      // An unqualified reference of a formula that goes along means the sheet it stands on.
+      const bool keeps_standing = change.formula_moves && unqualified;
+      if (!change.from.Contains(ref.area)) {
+        // A formula moved to another sheet goes on reading the cells left behind.
+        if (!keeps_standing || !other_sheet) return false;
+        ref.sheet = change.sheet;
+        return true;
+      }
+      const Area moved = *AdjustArea(ref.area, change.sheet, change);
+      const bool renamed = other_sheet && !keeps_standing;
+      if (moved == ref.area && !renamed) return false;  // a block pasted back where it stood
+      ref.area = moved;
+      if (renamed) ref.sheet = change.to_sheet;
+      return true;
+    }
     default: {
       if (ref.is_ref_error) return false;
       const std::optional<Area> moved = AdjustArea(ref.area, ref.sheet.empty() ? where.sheet : ref.sheet, change);

@@ -112,6 +112,10 @@ std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, 
   switch (change.kind) {
     case Kind::RenameSheet: return area;
     case Kind::DeleteSheet: return std::nullopt;
+    case Kind::MoveCells:
+      if (!change.from.Contains(area)) return area;
+      return Area{area.top + change.row_offset, area.left + change.column_offset, area.bottom + change.row_offset,
+                  area.right + change.column_offset};
     case Kind::InsertRows:
     case Kind::DeleteRows: {
       if (area.top == 1 && area.bottom == limits.max_rows) return area;  // whole columns

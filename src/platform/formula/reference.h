@@ -42,7 +42,7 @@ struct Area {
 
 // One structural change of a workbook that stored references must follow.
 struct ReferenceAdjustment {
-  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet };
+  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet, MoveCells };
   Kind kind = Kind::InsertRows;
   std::string sheet;     // the sheet whose cells move, or that is renamed or deleted
   std::string new_name;  // RenameSheet only
@@ -54,6 +54,19 @@ struct ReferenceAdjustment {
   int band_first = 1;
   int band_last = 0;  // 0: to the end of the sheet
   SheetLimits limits;
+  // MoveCells (the host's cut and paste): the cells `from` of `sheet` go `row_offset` rows
+  // down and `column_offset` columns right, onto `to_sheet` (another sheet of the same
+  // book, or `sheet` itself when empty). A reference lying wholly within `from` follows
+  // them, gaining the new sheet's name when they change sheets; one that only meets it
+  // stays.
+  Area from;
+  int row_offset = 0;
+  int column_offset = 0;
+  std::string to_sheet;
+  // MoveCells: the formula adjusted is one of the moved cells', standing on `sheet` still
+  // and about to go to `to_sheet`: its unqualified references to cells left behind gain
+  // the old sheet's name, those that follow the move stay unqualified.
+  bool formula_moves = false;
   // Empty: the change is in the formula's own book (its unqualified and sheet-qualified
   // references move). Otherwise the name of the changed book, seen from another open
   // book: only references qualified with that book's name move.
@@ -63,7 +76,8 @@ struct ReferenceAdjustment {
 // Where `area` of sheet `area_sheet` lies after `change`, or nullopt when the change
 // removed every cell of it (the reference becomes #REF!). Areas of other sheets are
 // returned unchanged. Inserting inside an area extends it; deleting part of an area
-// shrinks it; cells pushed past the sheet's end are dropped.
+// shrinks it; cells pushed past the sheet's end are dropped. For MoveCells an area within
+// `from` comes back where the cells land (on `to_sheet`, which the caller names).
 std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, const ReferenceAdjustment& change);
 
 // Sheet names compare without regard to case, as the host compares them.

@@ -61,6 +61,7 @@ class Name {
   friend class Workbook;
   friend class Worksheet;
   friend class Names;
+  friend class CellMove;
   void CheckAlive() const;
   FormulaContext Context() const;
 

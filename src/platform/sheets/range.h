@@ -170,6 +170,10 @@ class Range {
   // cell receives the top-left cell; formulas move with Formula::Moved.
   void Copy(const Range& destination) const { CopyTo(destination, PasteType::All); }
   void CopyTo(const Range& destination, PasteType type) const;
+  // Range.Cut Destination: moves the cells to `destination`'s top-left cell as the host's
+  // cut and paste does (cell_move.h); into another workbook, copies them and empties
+  // their old place.
+  void Cut(const Range& destination) const;
   void Merge() const;
   void UnMerge() const;
   bool MergeCells() const;  // the first cell lies in a merged area

@@ -466,53 +466,65 @@ void Workbook::MarkChanged() {
   Notify([&](WorkbookObserver& o) { o.OnWorkbookChanged(*this); });
 }
 
-void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change) {
+namespace {
+
+// Rewrites the formula of `cell` for `change`, keeping the one it replaces in `rewritten`.
+bool AdjustCell(const ReferenceAdjustment& change, Worksheet& sheet, int row, int column, Cell& cell,
+                RewrittenReferences* rewritten) {
+  if (!cell.formula) return false;
+  platform::Formula adjusted = *cell.formula;
+  if (!adjusted.Adjust(change, sheet.ContextAt(row, column))) return false;
+  if (rewritten != nullptr) rewritten->cells.push_back({sheet.shared_from_this(), row, column, cell.formula});
+  cell.formula = std::move(adjusted);
+  return true;
+}
+
+bool AdjustName(const ReferenceAdjustment& change, const std::shared_ptr<platform::Name>& name, Formula& definition,
+                const FormulaContext& where, RewrittenReferences* rewritten) {
+  platform::Formula before = definition;
+  if (!definition.Adjust(change, where)) return false;
+  if (rewritten != nullptr) rewritten->names.emplace_back(name, std::move(before));
+  return true;
+}
+
+}  // namespace
+
+void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change, RewrittenReferences* rewritten) {
   using Kind = ReferenceAdjustment::Kind;
   const bool moves_cells = change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet;
   for (const auto& sheet : sheets_) {
     if (sheet->book_ == nullptr) continue;
-    auto adjust = [&](int row, int column, Cell& cell) {
-      if (!cell.formula) return;
-      platform::Formula adjusted = *cell.formula;
-      if (adjusted.Adjust(change, sheet->ContextAt(row, column))) cell.formula = std::move(adjusted);
-    };
     if (moves_cells && SameSheetName(sheet->name_, change.sheet)) {
       // Its own unqualified references move with its cells: every formula of it.
       for (auto& [row, entries] : sheet->cells_.MutableRows())
-        for (auto& entry : entries) adjust(row, entry.column, entry.cell);
+        for (auto& entry : entries) AdjustCell(change, *sheet, row, entry.column, entry.cell, rewritten);
     } else {
       // Elsewhere only a formula that names the sheet can change.
       for (const auto& [row, column] : sheet->mentions_.CellsNaming(sheet->cells_, change.sheet))
-        if (Cell* cell = sheet->cells_.Find(row, column)) adjust(row, column, *cell);
+        if (Cell* cell = sheet->cells_.Find(row, column)) AdjustCell(change, *sheet, row, column, *cell, rewritten);
     }
     sheet->AdjustOwnReferences(change);
   }
-  for (const auto& name : names_) name->definition_.Adjust(change, name->Context());
+  for (const auto& name : names_) AdjustName(change, name, name->definition_, name->Context(), rewritten);
   if (open_workbooks_ != nullptr) {
     ReferenceAdjustment external = change;
     external.workbook = name_;
     for (const auto& book : open_workbooks_->AllOpen())
-      if (book.get() != this && !book->IsClosed()) book->AdjustExternalReferences(external);
+      if (book.get() != this && !book->IsClosed()) book->AdjustExternalReferences(external, rewritten);
   }
   MarkChanged();
   Notify([&](WorkbookObserver& o) { o.OnStructureChanged(*this, change); });
 }
 
-void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change) {
+void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change, RewrittenReferences* rewritten) {
   bool any = false;
   for (const auto& sheet : sheets_) {
     if (sheet->book_ == nullptr) continue;
     for (auto& [row, entries] : sheet->cells_.MutableRows())
-      for (auto& entry : entries) {
-        if (!entry.cell.formula) continue;
-        platform::Formula adjusted = *entry.cell.formula;
-        if (adjusted.Adjust(change, sheet->ContextAt(row, entry.column))) {
-          entry.cell.formula = std::move(adjusted);
-          any = true;
-        }
-      }
+      for (auto& entry : entries) any = AdjustCell(change, *sheet, row, entry.column, entry.cell, rewritten) || any;
   }
-  for (const auto& name : names_) any = name->definition_.Adjust(change, name->Context()) || any;
+  for (const auto& name : names_)
+    any = AdjustName(change, name, name->definition_, name->Context(), rewritten) || any;
   if (any) MarkChanged();
 }
 

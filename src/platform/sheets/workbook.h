@@ -52,6 +52,19 @@ struct KeptFileParts {
   std::string custom_properties;
 };
 
+// The formulas and names a reference adjustment rewrote, as they were before it: what a
+// change that is to be taken back exactly (a move of cells) must put back.
+struct RewrittenReferences {
+  struct FormulaCell {
+    std::shared_ptr<Worksheet> sheet;
+    int row;
+    int column;
+    CellFormula formula;
+  };
+  std::vector<FormulaCell> cells;
+  std::vector<std::pair<std::shared_ptr<platform::Name>, Formula>> names;
+};
+
 class Workbook : public std::enable_shared_from_this<Workbook> {
  public:
   // A new book named `name` ("Book1", "Accounts.xlsx") with `sheet_count` empty sheets
@@ -163,8 +176,8 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // Every stored reference of the book follows `change` (formulas on every sheet, names,
   // validation, hyperlinks, merged areas, AutoFilter ranges); observers are told. The
   // formulas and names of the other open books that name this book follow too, as the
-  // host rewrites them in every open book.
-  void ApplyReferenceAdjustment(const ReferenceAdjustment& change);
+  // host rewrites them in every open book. With `rewritten`, what it rewrites is kept there.
+  void ApplyReferenceAdjustment(const ReferenceAdjustment& change, RewrittenReferences* rewritten = nullptr);
   // Saved becomes False and observers hear of it.
   void MarkChanged();
   template <typename F>
@@ -197,7 +210,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   void InsertSortedName(std::shared_ptr<platform::Name> name);
   // Formulas and names of this book that refer into another book follow its `change`
   // (change.workbook names that book).
-  void AdjustExternalReferences(const ReferenceAdjustment& change);
+  void AdjustExternalReferences(const ReferenceAdjustment& change, RewrittenReferences* rewritten);
   std::shared_ptr<platform::Name> AddName(Worksheet* scope, const std::string& name, const std::string& text, bool r1c1,
                                           bool visible);
   std::shared_ptr<platform::Name> FindName(const std::string& local_name, const Worksheet* scope) const;

@@ -585,7 +585,10 @@ void Worksheet::ShiftCells(ReferenceAdjustment change) {
 
 void Worksheet::AdjustOwnReferences(const ReferenceAdjustment& change) {
   using Kind = ReferenceAdjustment::Kind;
-  bool structural = change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet;
+  // Moved cells take their own validation, hyperlinks and merged areas along (CellMove);
+  // the sheet's other settings stay where they are.
+  bool structural =
+      change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet && change.kind != Kind::MoveCells;
   // Validation: areas on this sheet, formulas wherever they point.
   for (auto it = validations_.begin(); it != validations_.end();) {
     if (structural) {

@@ -238,5 +238,28 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesItsFormulaInItsCell) {
   }
 }
 
+// An array block cut and moved elsewhere is saved as the array it is, over its new cells,
+// and reads back as one.
+TEST(ArrayFormulaTest, AMovedBlockIsSavedWhereItStands) {
+  TempFolder folder;
+  const std::string path = BookWithRows(
+      folder, "moved.xlsx",
+      "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>3</v></c><c r=\"C1\"><f t=\"array\" ref=\"C1:C2\">"
+      "A1:A2*B1:B2</f><v>6</v></c></row><row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>5</v></c>"
+      "<c r=\"C2\"><v>20</v></c></row>");
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  Worksheet& sheet = *loaded.book->GetWorksheet(1);
+  sheet.GetRange("C1:C2").Cut(sheet.GetRange("E5"));
+  const std::string saved = folder / "saved.xlsx";
+  SaveWorkbook(*loaded.book, saved);
+  const std::string part = ReadParts(saved)[kSheet];
+  EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"E5\"><f t=\"array\" ref=\"E5:E6\">A1:A2*B1:B2</f><v>6</v></c>"));
+  EXPECT_THAT(part, ::testing::Not(::testing::HasSubstr("r=\"C1\"")));
+  LoadedWorkbook reopened = LoadWorkbook(saved);
+  Worksheet& again = *reopened.book->GetWorksheet(1);
+  EXPECT_EQ(again.GetRange("E6").Value(), Variant(20.0));
+  EXPECT_EQ(again.GetRange("E6").Formula(), Variant("=A1:A2*B1:B2"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -111,14 +111,24 @@ std::string LinkText(const Hyperlink& h) {
                      h.screen_tip, h.text_to_display);
 }
 
+// A criterion, a list of values (FilterValues) item by item.
+std::string CriterionText(const Variant& criterion) {
+  if (!criterion.IsArray()) return criterion.DebugString();
+  std::string text;
+  const VariantArray& values = criterion.Array();
+  for (long r = 1; r <= values.Rows(); ++r)
+    for (long c = 1; c <= values.Columns(); ++c) text += (text.empty() ? "" : ",") + values(r, c).DebugString();
+  return "{" + text + "}";
+}
+
 std::string FilterText(const SheetSnapshot& s) {
   if (!s.has_autofilter) return "none";
   std::string text = AreaText(s.autofilter.range);
   for (size_t i = 0; i < s.autofilter.filters.size(); ++i) {
     const ColumnFilter& f = s.autofilter.filters[i];
     if (f.on)
-      text += fmt::format(" [{}: {} op={} {}]", i + 1, f.criteria1.DebugString(), static_cast<int>(f.op),
-                          f.criteria2.DebugString());
+      text += fmt::format(" [{}: {} op={} {}]", i + 1, CriterionText(f.criteria1), static_cast<int>(f.op),
+                          CriterionText(f.criteria2));
   }
   return text;
 }

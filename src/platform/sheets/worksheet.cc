@@ -1014,6 +1014,10 @@ void Worksheet::RefilterRows() {
         std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
         return MatchesFilterCriterion(value, text, c);
       };
+      if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray()) {
+        visible = MatchesFilterValues(value, text, f.criteria1.Array());
+        continue;
+      }
       bool first = matches(f.criteria1);
       if (f.op == FilterOperator::And && !f.criteria2.IsEmpty())
         visible = first && matches(f.criteria2);

@@ -42,7 +42,8 @@ std::string FormatText(const CellFormat& f) {
 }
 
 std::string LineText(const LineInfo& info, const FormatTable&) {
-  return fmt::format("size={} hidden={} format={}", info.size, info.hidden, info.has_format ? "own" : "none");
+  return fmt::format("size={}{} hidden={} format={}", info.size, info.fitted ? " (fitted)" : "", info.hidden,
+                     info.has_format ? "own" : "none");
 }
 
 std::string RuleText(const ValidationEntry& v) {
@@ -136,11 +137,11 @@ std::string FilterText(const SheetSnapshot& s) {
 std::string ProtectionText(const SheetSnapshot& s) {
   if (!s.protected_contents) return "unprotected";
   const ProtectionOptions& p = s.protection;
-  return fmt::format("protected ui_only={} allow={}{}{}{}{}{}{}{}{}{}{}", p.user_interface_only,
+  return fmt::format("protected ui_only={} allow={}{}{}{}{}{}{}{}{}{}{} no_select={}{}", p.user_interface_only,
                      p.allow_formatting_cells, p.allow_formatting_columns, p.allow_formatting_rows,
                      p.allow_inserting_columns, p.allow_inserting_rows, p.allow_inserting_hyperlinks,
                      p.allow_deleting_columns, p.allow_deleting_rows, p.allow_sorting, p.allow_filtering,
-                     p.allow_using_pivot_tables);
+                     p.allow_using_pivot_tables, p.no_selecting_locked_cells, p.no_selecting_unlocked_cells);
 }
 
 template <typename Map, typename Text>

@@ -407,9 +407,17 @@ void Worksheet::SetRowHeight(int first, int last, double height) {
     ThrowObjectModel("Unable to set the RowHeight property of the Range class");
   SetLines(rows_, first, last, [&](LineInfo& info) {
     info.size = height;
+    info.fitted = false;
     if (height == 0) info.hidden = true;
   });
   NotifyFormats({Area{first, 1, last, Limits().max_columns}});
+}
+
+void Worksheet::RestoreFittedRowHeight(int row, double height) {
+  CheckAlive();
+  LineInfo& info = rows_[row];
+  info.size = height;
+  info.fitted = true;
 }
 
 void Worksheet::SetColumnWidth(int first, int last, double width) {

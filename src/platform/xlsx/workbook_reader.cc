@@ -492,6 +492,8 @@ class BookReader {
     return true;
   }
 
+  // The workbook's protection of its structure and windows, with its password, and the
+  // lock on its revision history, which has a password of its own.
   void ReadBookProtection(pugi::xml_node protection) {
     const bool structure = AttributeBool(protection, "lockStructure", false);
     const bool windows = AttributeBool(protection, "lockWindows", false);

@@ -55,6 +55,14 @@ TEST_F(StoredAutoFilterTest, RoundTripsGiveTheSameFilter) {
       {"one criterion on column 3 of 5", [](const platform::Range& t) { t.AutoFilter(3, Variant("Rent")); }},
       {"two criteria joined by Or",
        [](const platform::Range& t) { t.AutoFilter(2, Variant("Accrual"), FilterOperator::Or, Variant("Uncleared")); }},
+      {"a list of values",
+       [](const platform::Range& t) {
+         platform::VariantArray amounts(1, 3);
+         amounts(1, 1) = Variant("20");
+         amounts(1, 2) = Variant("=50");
+         amounts(1, 3) = Variant("90");
+         t.AutoFilter(4, Variant(std::move(amounts)), FilterOperator::FilterValues);
+       }},
       {"two columns filtered",
        [](const platform::Range& t) {
          t.AutoFilter(3, Variant("Food"));

@@ -47,6 +47,7 @@ bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std
 }  // namespace
 
 Variant NormalizeFilterCriterion(const Variant& criterion) {
+  if (criterion.IsArray()) return criterion;  // a list of values (FilterValues), kept as given
   if (!criterion.IsString()) return Variant("=" + FormatValue(criterion, "General"));
   const std::string& text = criterion.String();
   if (!text.empty() && (text[0] == '=' || text[0] == '<' || text[0] == '>')) return criterion;
@@ -97,6 +98,18 @@ bool MatchesFilterCriterion(const Variant& value, const std::string& text, const
   if (op == ">") return order > 0;
   if (op == "<=") return order <= 0;
   return order >= 0;
+}
+
+bool MatchesFilterValues(const Variant& value, const std::string& text, const VariantArray& values) {
+  const bool blank = value.IsEmpty() || (value.IsString() && value.String().empty());
+  for (long r = 1; r <= values.Rows(); ++r)
+    for (long c = 1; c <= values.Columns(); ++c) {
+      const Variant& item = values(r, c);
+      std::string wanted = item.IsString() ? item.String() : FormatValue(item, "General");
+      if (!wanted.empty() && wanted[0] == '=') wanted.erase(0, 1);
+      if (wanted.empty() ? blank : !blank && EqualsIgnoringCase(text, wanted)) return true;
+    }
+  return false;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // A worksheet's AutoFilter: the filter range (its first row is the header row) and one
 // filter per column of the range, with the host's criteria: equality ("=abc", "abc"),
 // wildcards (* and ?, ~ escaping them), comparisons ("<>x", ">5", "<=2011-01-31"),
-// blanks ("=") and non-blanks ("<>"), and two criteria joined by And or Or. Data rows
+// blanks ("=") and non-blanks ("<>"), two criteria joined by And or Or, and a list of
+// values (FilterValues, Criteria1 an array of what the cells show). Data rows
 // that a criterion rejects are hidden; switching the filter off or ShowAllData shows them
 // again.
 //
@@ -53,7 +54,13 @@ struct AutoFilterState {
 // application's filter drop-down.
 bool MatchesFilterCriterion(const Variant& value, const std::string& text, const std::string& criterion);
 
-// The criterion as the host stores it: a criterion without an operator gets "=".
+// True when the cell is one of `values`, a list of values (FilterValues): an item is what
+// a cell shows ("Food", or "=Food"), compared without regard to case, and an empty item
+// ("" or "=") stands for blank cells.
+bool MatchesFilterValues(const Variant& value, const std::string& text, const VariantArray& values);
+
+// The criterion as the host stores it: a criterion without an operator gets "="; a list
+// of values stays as given.
 Variant NormalizeFilterCriterion(const Variant& criterion);
 
 }  // namespace platform

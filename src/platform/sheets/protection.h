@@ -33,6 +33,11 @@ struct ProtectionOptions {
   bool allow_sorting = false;
   bool allow_filtering = false;
   bool allow_using_pivot_tables = false;
+  // Not among Protect's arguments: whether the protection keeps the user from selecting
+  // locked, or unlocked, cells. The model restricts no selection; a file's flags are
+  // kept as read and written back.
+  bool no_selecting_locked_cells = false;
+  bool no_selecting_unlocked_cells = false;
 
   bool operator==(const ProtectionOptions&) const = default;
 };

@@ -923,6 +923,11 @@ TEST_F(SheetsTest, AutoFilterCriteriaHideRowsAndReadBack) {
     data(i + 1, 2) = i == 0 ? Variant("Amount") : Variant(i * 10.0);
   }
   sheet->GetRange("A1:B6").SetValue(Variant(data));
+  const auto list = [](std::vector<std::string> items) {
+    VariantArray values(1, static_cast<long>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) values(1, static_cast<long>(i) + 1) = items[i];
+    return Variant(std::move(values));
+  };
   struct Case {
     const char* label;
     int field;
@@ -939,6 +944,10 @@ TEST_F(SheetsTest, AutoFilterCriteriaHideRowsAndReadBack) {
       {"and", 2, Variant(">10"), FilterOperator::And, Variant("<50"), {3, 4, 5}},
       {"or", 1, Variant("=Alpha"), FilterOperator::Or, Variant("=Delta"), {2, 6}},
       {"not equal", 1, Variant("<>beta"), FilterOperator::None, Variant(), {2, 4, 5, 6}},
+      // Each item is a whole value, with or without its "=", compared without regard to case.
+      {"a list of values", 1, list({"alpha", "=Delta", "GAMMA"}), FilterOperator::FilterValues, Variant(),
+       {2, 4, 6}},
+      {"a list of amounts", 2, list({"10", "=40", "41"}), FilterOperator::FilterValues, Variant(), {2, 5}},
   };
   for (const Case& c : kCases) {
     sheet->GetRange("A1:B1").AutoFilter();  // the header row alone

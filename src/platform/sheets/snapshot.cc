@@ -46,7 +46,8 @@ std::string FormatText(const CellFormat& f) {
 }
 
 std::string LineText(const LineInfo& info, const FormatTable&) {
-  return fmt::format("size={} hidden={} format={}", info.size, info.hidden, info.has_format ? "own" : "none");
+  return fmt::format("size={}{} hidden={} format={}", info.size, info.fitted ? " (fitted)" : "", info.hidden,
+                     info.has_format ? "own" : "none");
 }
 
 std::string RuleText(const ValidationEntry& v) {
@@ -115,14 +116,24 @@ std::string LinkText(const Hyperlink& h) {
                      h.screen_tip, h.text_to_display);
 }
 
+// A criterion, a list of values (FilterValues) item by item.
+std::string CriterionText(const Variant& criterion) {
+  if (!criterion.IsArray()) return criterion.DebugString();
+  std::string text;
+  const VariantArray& values = criterion.Array();
+  for (long r = 1; r <= values.Rows(); ++r)
+    for (long c = 1; c <= values.Columns(); ++c) text += (text.empty() ? "" : ",") + values(r, c).DebugString();
+  return "{" + text + "}";
+}
+
 std::string FilterText(const SheetSnapshot& s) {
   if (!s.has_autofilter) return "none";
   std::string text = AreaText(s.autofilter.range);
   for (size_t i = 0; i < s.autofilter.filters.size(); ++i) {
     const ColumnFilter& f = s.autofilter.filters[i];
     if (f.on)
-      text += fmt::format(" [{}: {} op={} {}]", i + 1, f.criteria1.DebugString(), static_cast<int>(f.op),
-                          f.criteria2.DebugString());
+      text += fmt::format(" [{}: {} op={} {}]", i + 1, CriterionText(f.criteria1), static_cast<int>(f.op),
+                          CriterionText(f.criteria2));
   }
   return text;
 }
@@ -130,11 +141,11 @@ std::string FilterText(const SheetSnapshot& s) {
 std::string ProtectionText(const SheetSnapshot& s) {
   if (!s.protected_contents) return "unprotected";
   const ProtectionOptions& p = s.protection;
-  return fmt::format("protected ui_only={} allow={}{}{}{}{}{}{}{}{}{}{}", p.user_interface_only,
+  return fmt::format("protected ui_only={} allow={}{}{}{}{}{}{}{}{}{}{} no_select={}{}", p.user_interface_only,
                      p.allow_formatting_cells, p.allow_formatting_columns, p.allow_formatting_rows,
                      p.allow_inserting_columns, p.allow_inserting_rows, p.allow_inserting_hyperlinks,
                      p.allow_deleting_columns, p.allow_deleting_rows, p.allow_sorting, p.allow_filtering,
-                     p.allow_using_pivot_tables);
+                     p.allow_using_pivot_tables, p.no_selecting_locked_cells, p.no_selecting_unlocked_cells);
 }
 
 template <typename Map, typename Text>

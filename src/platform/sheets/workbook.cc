@@ -432,18 +432,25 @@ bool Workbook::ProtectStructure() const {
   return structure_protected_;
 }
 
-void Workbook::Protect(const std::string& password, bool structure) {
+bool Workbook::ProtectWindows() const {
+  CheckAlive();
+  return windows_protected_;
+}
+
+void Workbook::Protect(const std::string& password, bool structure, bool windows) {
   CheckAlive();
   structure_protected_ = structure;
+  windows_protected_ = windows;
   structure_password_ = password;
   MarkChanged();
 }
 
 void Workbook::Unprotect(const std::string& password) {
   CheckAlive();
-  if (!structure_protected_) return;
+  if (!structure_protected_ && !windows_protected_) return;
   if (!PasswordOpens(structure_password_, password)) Fail(kWrongPasswordMessage);
   structure_protected_ = false;
+  windows_protected_ = false;
   structure_password_.clear();
   MarkChanged();
 }
@@ -451,6 +458,22 @@ void Workbook::Unprotect(const std::string& password) {
 const std::string& Workbook::StructurePassword() const {
   CheckAlive();
   return structure_password_;
+}
+
+bool Workbook::LockRevision() const {
+  CheckAlive();
+  return revision_locked_;
+}
+
+const std::string& Workbook::RevisionsPassword() const {
+  CheckAlive();
+  return revisions_password_;
+}
+
+void Workbook::RestoreRevisionLock(bool lock, const std::string& password) {
+  CheckAlive();
+  revision_locked_ = lock;
+  revisions_password_ = password;
 }
 
 // ---------------------------------------------------------------- observers and changes

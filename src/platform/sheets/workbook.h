@@ -161,10 +161,19 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   DateSystem Dates() const { return date1904_ ? DateSystem::From1904 : DateSystem::From1900; }
 
   // ---- Structure protection
+  // The book's protection of its structure (sheets cannot be added, deleted or moved)
+  // and of its windows; the model has no windows to lock and only keeps that flag.
+  // Unprotect lifts both.
   bool ProtectStructure() const;
-  void Protect(const std::string& password = "", bool structure = true);
+  bool ProtectWindows() const;
+  void Protect(const std::string& password = "", bool structure = true, bool windows = false);
   void Unprotect(const std::string& password = "");
   const std::string& StructurePassword() const;  // for persistence
+  // The lock on the book's revision history and its password text, as a file gives them
+  // (for persistence): the model keeps no revisions, so the lock restricts nothing here.
+  bool LockRevision() const;
+  const std::string& RevisionsPassword() const;
+  void RestoreRevisionLock(bool lock, const std::string& password);
 
   // ---- Observers and calculation
   void AddObserver(WorkbookObserver* observer);
@@ -225,6 +234,9 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   bool read_only_ = false;
   bool closed_ = false;
   bool structure_protected_ = false;
+  bool windows_protected_ = false;
+  bool revision_locked_ = false;
+  std::string revisions_password_;
   bool date1904_ = false;
   std::string structure_password_;
   std::vector<long> palette_;  // empty: the default palette

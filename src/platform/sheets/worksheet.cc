@@ -415,9 +415,17 @@ void Worksheet::SetRowHeight(int first, int last, double height) {
     ThrowObjectModel("Unable to set the RowHeight property of the Range class");
   SetLines(rows_, first, last, [&](LineInfo& info) {
     info.size = height;
+    info.fitted = false;
     if (height == 0) info.hidden = true;
   });
   NotifyFormats({Area{first, 1, last, Limits().max_columns}});
+}
+
+void Worksheet::RestoreFittedRowHeight(int row, double height) {
+  CheckAlive();
+  LineInfo& info = rows_[row];
+  info.size = height;
+  info.fitted = true;
 }
 
 void Worksheet::SetColumnWidth(int first, int last, double width) {
@@ -1025,6 +1033,10 @@ void Worksheet::RefilterRows() {
         std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
         return MatchesFilterCriterion(value, text, c);
       };
+      if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray()) {
+        visible = MatchesFilterValues(value, text, f.criteria1.Array());
+        continue;
+      }
       bool first = matches(f.criteria1);
       if (f.op == FilterOperator::And && !f.criteria2.IsEmpty())
         visible = first && matches(f.criteria2);

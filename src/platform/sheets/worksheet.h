@@ -48,6 +48,10 @@ struct LineInfo {
   bool hidden = false;
   bool has_format = false;  // the whole row (column) carries `format`
   uint32_t format = 0;
+  // A row's `size` was fitted to its content by the program that wrote the file (wrapped
+  // text, a large font) rather than set: it shows as read and is written back as fitted,
+  // so that other programs may fit it again. Setting a height makes it the row's own.
+  bool fitted = false;
   bool operator==(const LineInfo&) const = default;
 };
 
@@ -141,6 +145,8 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   bool RowHidden(int row) const;
   bool ColumnHidden(int column) const;
   void SetRowHeight(int first, int last, double height);
+  // For reading a file: a height the file records without having set it (LineInfo::fitted).
+  void RestoreFittedRowHeight(int row, double height);
   void SetColumnWidth(int first, int last, double width);
   void SetRowsHidden(int first, int last, bool hidden);
   void SetColumnsHidden(int first, int last, bool hidden);

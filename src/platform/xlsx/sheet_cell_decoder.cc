@@ -270,7 +270,8 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   return true;
 }
 
-bool SheetCellDecoder::Start(pugi::xml_node root) const {
+bool SheetCellDecoder::Start(pugi::xml_node root) {
+  standard_height_ = StandardRowHeight(Child(root, "sheetFormatPr")).value_or(kDefaultRowHeight);
   if (book_.default_is_text) return false;
   for (pugi::xml_node col : Child(root, "cols").children()) {
     if (col.type() != pugi::node_element || LocalName(col.name()) != "col") continue;
@@ -331,11 +332,11 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
     out_.unkept.Add(UnkeptKind("row outline levels"));
   const bool custom = BoolOf(attributes.custom_height, false);
   const bool hidden_row = BoolOf(attributes.hidden, false);
+  const double height = custom ? ParseDouble(attributes.height.value_or(""), kDefaultRowHeight)
+                              : FittedRowHeight(attributes.height, standard_height_);
   // A row of the default height, shown, is as the sheet leaves a row it never set; a
   // book's worth of such rows would otherwise be listed only to be passed over.
-  if (custom || hidden_row)
-    out_.rows.push_back({row_number_, custom,
-                         custom ? ParseDouble(attributes.height.value_or(""), kDefaultRowHeight) : 0.0, hidden_row});
+  if (custom || hidden_row || height > 0) out_.rows.push_back({row_number_, custom, height, hidden_row});
   if (BoolOf(attributes.custom_format, false)) return false;
   last_row_ = row_number_;
   const int row_number = row_number_;

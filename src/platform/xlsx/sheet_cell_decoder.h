@@ -141,11 +141,11 @@ struct PreparedSheet {
   struct RowSettings {
     int row;
     bool custom_height;
-    double height;
+    double height;  // without custom_height: a fitted height (FittedRowHeight), or 0
     bool hidden;
   };
-  // The rows read with a height of their own or hidden, in the file's order; any other
-  // row read is shown at the default height, as a sheet leaves a row never set.
+  // The rows read with a height of their own, a fitted one or hidden, in the file's order;
+  // any other row read is shown at the default height, as a sheet leaves a row never set.
   std::vector<RowSettings> rows;
   bool keeps_values = false;  // some cells hold formulas whose values the model keeps
   UnkeptHolding unkept;       // what its rows and cells hold that the model does not keep
@@ -179,7 +179,7 @@ class SheetCellDecoder {
 
   // Whether the sheet, from its root (of which only what precedes the rows is read), is
   // of the kind decoded directly.
-  bool Start(pugi::xml_node root) const;
+  bool Start(pugi::xml_node root);
 
   // Decodes the rows among `parent`'s children, after those of earlier runs.
   bool Rows(pugi::xml_node parent);
@@ -199,6 +199,7 @@ class SheetCellDecoder {
   FormulaContext where_;
   const std::atomic<bool>& stop_;
   PreparedSheet& out_;
+  double standard_height_ = kDefaultRowHeight;  // of a row never set, as Start found it
   std::vector<CellStore::Entry> row_cells_;
   RowTextReader row_text_;
   std::vector<CellParts> tree_cells_;  // the cells of a row read from its tree

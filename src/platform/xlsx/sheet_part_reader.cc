@@ -247,7 +247,7 @@ std::string SheetPartReader::ReadWholeSheet(const std::string& part, BesideRows&
 
 // False when what comes before a sheet's rows, parsed as a part of its own, shows that
 // its cells are not decoded directly.
-bool SheetPartReader::StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder) {
+bool SheetPartReader::StartsDecoding(const std::string& part, std::string head, SheetCellDecoder& decoder) {
   pugi::xml_document doc;
   try {
     Package::Parse(part, head, doc);

@@ -79,7 +79,7 @@ class SheetPartReader {
   uint64_t MeasureBesideRows(const std::string& part, uint64_t enough) const;
   uint64_t Bound() const;
   static std::string Refusal(const std::string& part, uint64_t bound);
-  static bool StartsDecoding(const std::string& part, std::string head, const SheetCellDecoder& decoder);
+  static bool StartsDecoding(const std::string& part, std::string head, SheetCellDecoder& decoder);
   static bool DecodeRun(char* data, size_t size, SheetCellDecoder& decoder);
 
   const Package& package_;

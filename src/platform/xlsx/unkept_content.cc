@@ -467,11 +467,18 @@ void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
   // The default row height is kept as the file gives it, unless no row can have it; rows
   // hidden unless shown are not kept.
   const pugi::xml_attribute height = Attribute(format, "defaultRowHeight");
-  if ((height && StrictDouble(height.value()) && !StandardRowHeight(format)) ||
-      AttributeBool(format, "zeroHeight", false))
+  if (height && StrictDouble(height.value()) && !StandardRowHeight(format))
     unkept.Add(UnkeptKind("default row heights"));
+  if (AttributeBool(format, "zeroHeight", false)) unkept.Add(UnkeptKind("rows hidden by default"));
   if (AttributeBool(Child(Child(root, "sheetPr"), "pageSetUpPr"), "fitToPage", false))
     unkept.Add(UnkeptKind("page setup"));
+}
+
+// The AutoFilter's criteria the model does not keep: dates picked by year, month or day.
+void AddFilterCriteria(UnkeptHolding& unkept, pugi::xml_node root) {
+  ForChildren(Child(root, "autoFilter"), "filterColumn", [&](pugi::xml_node column) {
+    if (HasDateGroups(column)) unkept.Add(UnkeptKind("date group filters"));
+  });
 }
 
 UnkeptHolding FontContent(pugi::xml_node font) {
@@ -616,6 +623,7 @@ UnkeptHolding UnkeptSheetContent(const Package& package, const std::string& part
   UnkeptHolding unkept;
   AddElements(unkept, root, kSilentSheetElements);
   AddSheetLayout(unkept, root);
+  AddFilterCriteria(unkept, root);
   AddRelatedParts(unkept, package, package.Relationships(part), {});
   return unkept;
 }
@@ -641,6 +649,10 @@ std::vector<UnkeptHolding> UnkeptCellFormats(pugi::xml_node styles) {
   });
   if (!any) formats.clear();
   return formats;
+}
+
+bool HasDateGroups(pugi::xml_node filter_column) {
+  return static_cast<bool>(Child(Child(filter_column, "filters"), "dateGroupItem"));
 }
 
 bool HasRichRuns(pugi::xml_node item) {

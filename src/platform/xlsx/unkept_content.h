@@ -82,6 +82,8 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"view settings", "", true, false},
     {"default column widths", "", true, false},
     {"default row heights", "", true, false},
+    {"rows hidden by default", "", true, false},
+    {"date group filters", "", true, false},
     {"tables", "a table", true, false},
     {"comments", "", true, false},
     {"drawings", "", true, false},
@@ -215,6 +217,19 @@ inline std::optional<double> StandardRowHeight(pugi::xml_node format) {
   if (height && *height > 0 && *height <= kMaxRowHeight) return height;
   return std::nullopt;
 }
+
+// The height a row records without having set it (no customHeight: the writing program
+// fitted it to the row's content), as the model keeps it; 0 when the row records none,
+// one no row can have, or `standard`, the height of a row never set.
+inline double FittedRowHeight(std::optional<std::string_view> height, double standard) {
+  if (!height) return 0;
+  const double fitted = StrictDouble(*height).value_or(0);
+  return fitted > 0 && fitted <= kMaxRowHeight && fitted != standard ? fitted : 0;
+}
+
+// Whether an AutoFilter's column (<filterColumn>) picks dates by year, month or day, which
+// the model does not keep: the reader leaves out the column's criterion.
+bool HasDateGroups(pugi::xml_node filter_column);
 
 // Whether a string item (<si>, <is>) has runs with formatting of their own (rich text),
 // of which the model keeps only the text.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/test_support.h"
+#include "platform/xlsx/xlsx_internal.h"
 #include "platform/xlsx/xlsx_workbook_store.h"
 
 namespace platform {
@@ -241,21 +243,25 @@ TEST_F(WorkbookFileTest, AWorkbooksAndASheetsPasswordsSurviveASave) {
     bool workbook;                        // the workbook's structure is protected, else Sheet1's contents
     std::vector<std::string> attributes;  // the password's, as the file has them
     bool secret_opens;                    // "secret" lifts the protection
+    std::string warning;                  // at open; none when empty
   };
+  const std::string kCannotCheck = " protected with a password hash the model cannot check";
   const Case kCases[] = {
       {"workbook legacy password", true, {"workbookPassword=\"" + legacy + "\""}, true},
       {"workbook modern hash",
        true,
        {"workbookAlgorithmName=\"SHA-512\"", "workbookHashValue=\"q0mS6G0Fj0yR1Qm1p3Fz0n8t3J2Z0b6GQ2rXJ9mC+Xz=\"",
         "workbookSaltValue=\"3bTq0v1KzWm2p9sYx4Rn8A==\"", "workbookSpinCount=\"100000\""},
-       false},
+       false,
+       "the workbook's structure is" + kCannotCheck},
       {"sheet legacy password", false, {"password=\"" + legacy + "\""}, true},
       {"sheet legacy password in small letters", false, {"password=\"" + lower_legacy + "\""}, true},
       {"sheet SHA-512 hash",
        false,
        {"algorithmName=\"SHA-512\"", "hashValue=\"Yp3t0m6Qw1Kc9Zr2Xv8Ls4Dn7Hb5Jf0Ga3Ue6Ti9Oy1P/=\"",
         "saltValue=\"pQ7rS2tU9vW4xY1zA6bC3d==\"", "spinCount=\"100000\""},
-       false},
+       false,
+       "sheet 'Sheet1' is" + kCannotCheck},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -276,7 +282,9 @@ TEST_F(WorkbookFileTest, AWorkbooksAndASheetsPasswordsSurviveASave) {
     xml.insert(at + element.size(), attributes);
     xlsx_test::WriteParts(parts, folder_ / "other.xlsx");
 
-    SaveWorkbook(*LoadWorkbook(folder_ / "other.xlsx").book, folder_ / "saved.xlsx");
+    LoadedWorkbook other = LoadWorkbook(folder_ / "other.xlsx");
+    EXPECT_EQ(other.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    SaveWorkbook(*other.book, folder_ / "saved.xlsx");
     std::string saved = xlsx::PackageReader(folder_ / "saved.xlsx").Read(part);
     for (const std::string& attribute : c.attributes) EXPECT_THAT(saved, ::testing::HasSubstr(attribute));
 
@@ -313,6 +321,102 @@ TEST_F(WorkbookFileTest, AWorkbooksAndASheetsPasswordsSurviveASave) {
     EXPECT_THAT(saved, ::testing::HasSubstr("=\"" + xlsx::PasswordHash("fresh") + "\""));
     EXPECT_THAT(saved, ::testing::Not(::testing::HasSubstr(legacy)));
   }
+}
+
+// A height a row records without customHeight was fitted to its content (wrapped text, a
+// large font) by the program that wrote it: the row shows it, and a save writes it back
+// still without customHeight, so that other programs may fit the row again. One equal
+// to the sheet's default is a row never set, and a height the user sets is the row's own.
+TEST_F(WorkbookFileTest, ARowsFittedHeightIsShownAndWrittenBackAsFitted) {
+  auto own = Workbook::Create("Book1");
+  own->GetWorksheet(1)->GetRange("A1:A4").SetValue(Variant("text"));
+  SaveWorkbook(*own, folder_ / "own.xlsx");
+  xlsx_test::Parts parts = xlsx_test::ReadParts(folder_ / "own.xlsx");
+  std::string& xml = parts["xl/worksheets/sheet1.xml"];
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"<row r=\"2\"", "<row r=\"2\" ht=\"43.5\""},
+                                 {"<row r=\"3\"", "<row r=\"3\" ht=\"30\" customHeight=\"1\""},
+                                 {"<row r=\"4\"", "<row r=\"4\" ht=\"15\""}}) {
+    const size_t at = xml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+  }
+  xlsx_test::WriteParts(parts, folder_ / "other.xlsx");
+
+  std::string path = folder_ / "other.xlsx";
+  for (const char* read : {"as written", "saved again"}) {
+    for (bool through_ranges : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}, {}", read, through_ranges ? "through ranges" : "decoded"));
+      LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), {.threads = 1, .through_ranges = through_ranges});
+      EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+      const std::shared_ptr<Worksheet> sheet = loaded.book->GetWorksheet(1);
+      EXPECT_EQ(sheet->RowHeight(2), 43.5);
+      EXPECT_EQ(sheet->RowHeight(3), 30);
+      EXPECT_TRUE(sheet->RowInfos().at(2).fitted);
+      EXPECT_FALSE(sheet->RowInfos().at(3).fitted);
+      EXPECT_EQ(sheet->RowInfos().count(4), 0u);
+    }
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    path = folder_ / "saved.xlsx";
+    SaveWorkbook(*loaded.book, path);
+    const std::string saved = xlsx::PackageReader(path).Read("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(saved, ::testing::HasSubstr("<row r=\"2\" ht=\"43.5\">"));
+    EXPECT_THAT(saved, ::testing::HasSubstr("<row r=\"3\" ht=\"30\" customHeight=\"1\">"));
+  }
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  loaded.book->GetWorksheet(1)->SetRowHeight(2, 2, 43.5);
+  SaveWorkbook(*loaded.book, folder_ / "set.xlsx");
+  EXPECT_THAT(xlsx::PackageReader(folder_ / "set.xlsx").Read("xl/worksheets/sheet1.xml"),
+              ::testing::HasSubstr("<row r=\"2\" ht=\"43.5\" customHeight=\"1\">"));
+}
+
+// An AutoFilter that keeps a list of values (the host's xlFilterValues) reads back with the
+// whole list, and hides the same rows.
+TEST_F(WorkbookFileTest, AFilterByAListOfValuesReadsBackWhole) {
+  auto book = Workbook::Create("Book1");
+  auto sheet = book->GetWorksheet(1);
+  const char* categories[] = {"Category", "Food", "Rent", "Tax", "Bus", "food"};
+  for (int row = 1; row <= 6; ++row) sheet->Cells(row, 1).SetValue(Variant(categories[row - 1]));
+  VariantArray wanted(1, 3);
+  wanted(1, 1) = Variant("Food");
+  wanted(1, 2) = Variant("Rent");
+  wanted(1, 3) = Variant("Bus");
+  sheet->GetRange("A1:A6").AutoFilter(1, Variant(wanted), FilterOperator::FilterValues);
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  ASSERT_TRUE(sheet->RowHidden(4));
+  ASSERT_FALSE(sheet->RowHidden(6));
+
+  SaveWorkbook(*book, folder_ / "filtered.xlsx");
+  EXPECT_THAT(xlsx::PackageReader(folder_ / "filtered.xlsx").Read("xl/worksheets/sheet1.xml"),
+              ::testing::HasSubstr("<filters><filter val=\"Food\"/><filter val=\"Rent\"/><filter val=\"Bus\"/>"
+                                   "</filters>"));
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "filtered.xlsx");
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*loaded.book)), std::vector<std::string>{});
+  const ColumnFilter& filter = loaded.book->GetWorksheet(1)->AutoFilter()->filters[0];
+  EXPECT_EQ(filter.op, FilterOperator::FilterValues);
+  ASSERT_TRUE(filter.criteria1.IsArray());
+  EXPECT_EQ(filter.criteria1.Array().Columns(), 3);
+}
+
+// What a protection says that the model does not enforce is kept as read: the
+// workbook's windows and revision history locked, and a sheet's cells not to be selected.
+TEST_F(WorkbookFileTest, ProtectionFlagsTheModelDoesNotEnforceSurviveASave) {
+  auto book = Workbook::Create("Book1");
+  book->Protect("", false, true);
+  book->RestoreRevisionLock(true, "");
+  ProtectionOptions options;
+  options.no_selecting_locked_cells = true;
+  book->GetWorksheet(1)->Protect("", options);
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+  SaveWorkbook(*book, folder_ / "locked.xlsx");
+  LoadedWorkbook loaded = LoadWorkbook(folder_ / "locked.xlsx");
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*loaded.book)), std::vector<std::string>{});
+  EXPECT_FALSE(loaded.book->ProtectStructure());
+  EXPECT_TRUE(loaded.book->ProtectWindows());
+  EXPECT_TRUE(loaded.book->LockRevision());
+  EXPECT_TRUE(loaded.book->GetWorksheet(1)->Protection().no_selecting_locked_cells);
+  EXPECT_FALSE(loaded.book->GetWorksheet(1)->Protection().no_selecting_unlocked_cells);
+  loaded.book->Unprotect();
+  EXPECT_FALSE(loaded.book->ProtectWindows());
 }
 
 // Dates are numbers under a date format in the file: a number under a date format comes

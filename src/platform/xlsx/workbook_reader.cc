@@ -297,9 +297,7 @@ class BookReader {
         Warn(fmt::format("sheet '{}' stays visible: a workbook needs one visible sheet", entry.name));
       }
     }
-    if (pugi::xml_node protection = Child(root, "workbookProtection"))
-      if (AttributeBool(protection, "lockStructure", false))
-        book_->Protect(PasswordOf(protection, kWorkbookPasswordNames));
+    if (pugi::xml_node protection = Child(root, "workbookProtection")) ReadBookProtection(protection);
     if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
     // Set once the cells are in: they were stored as the file counts them, not converted
     // as Dates handed to the book are.
@@ -499,6 +497,21 @@ class BookReader {
     return true;
   }
 
+  // The workbook's protection of its structure and windows, with its password, and the
+  // lock on its revision history, which has a password of its own.
+  void ReadBookProtection(pugi::xml_node protection) {
+    const bool structure = AttributeBool(protection, "lockStructure", false);
+    const bool windows = AttributeBool(protection, "lockWindows", false);
+    if (structure || windows) {
+      if (Attribute(protection, kWorkbookPasswordNames.algorithm))
+        Warn("the workbook's structure is protected with a password hash the model cannot check");
+      book_->Protect(PasswordOf(protection, kWorkbookPasswordNames), structure, windows);
+    }
+    const std::string revisions = PasswordOf(protection, kRevisionsPasswordNames);
+    const bool revision = AttributeBool(protection, "lockRevision", false);
+    if (revision || !revisions.empty()) book_->RestoreRevisionLock(revision, revisions);
+  }
+
   // A salted hash is there when its algorithm is named, as the warning for it says.
   std::string PasswordOf(pugi::xml_node protection, const PasswordAttributeNames& names) {
     FilePassword file;
@@ -650,7 +663,10 @@ class BookReader {
       // Only rows with settings of their own come listed: a shown row the file lists is
       // left as it is, or, within an AutoFilter, shown as the rows the file leaves out.
       for (const PreparedSheet::RowSettings& settings : prepared.rows) {
-        if (settings.custom_height) SetRowHeight(entry, settings.row, settings.height, unkept);
+        if (settings.custom_height)
+          SetRowHeight(entry, settings.row, settings.height, unkept);
+        else if (settings.height > 0 && settings.height != sheet.StandardHeight())
+          sheet.RestoreFittedRowHeight(settings.row, settings.height);
         hidden_rows.emplace_back(settings.row, settings.hidden);
       }
       if (prepared.cells_error) std::rethrow_exception(prepared.cells_error);
@@ -686,6 +702,8 @@ class BookReader {
         throw CorruptFile(fmt::format("sheet '{}' has a row {} outside the sheet", entry.name, row_number));
       if (AttributeBool(row, "customHeight", false))
         SetRowHeight(entry, row_number, ParseDouble(Attribute(row, "ht").value(), kDefaultRowHeight), unkept);
+      else if (const double fitted = FittedRowHeight(OptionalValue(Attribute(row, "ht")), sheet.StandardHeight()))
+        sheet.RestoreFittedRowHeight(row_number, fitted);
       hidden_rows.emplace_back(row_number, AttributeBool(row, "hidden", false));
       if (HasOutlineLevel(OptionalValue(Attribute(row, "outlineLevel")))) rows_outlined = true;
       if (AttributeBool(row, "customFormat", false)) {
@@ -939,6 +957,7 @@ class BookReader {
       int field = col_id >= 0 && col_id < options_.limits.max_columns ? col_id + 1 : 0;  // 0: refused below
       Variant c1, c2;
       FilterOperator op = FilterOperator::None;
+      if (HasDateGroups(column)) return;  // named in the notice
       if (pugi::xml_node filters = Child(column, "filters")) {
         std::vector<std::string> values;
         if (AttributeBool(filters, "blank", false)) values.push_back("=");
@@ -1011,6 +1030,8 @@ class BookReader {
     options.allow_sorting = !AttributeBool(p, "sort", true);
     options.allow_filtering = !AttributeBool(p, "autoFilter", true);
     options.allow_using_pivot_tables = !AttributeBool(p, "pivotTables", true);
+    options.no_selecting_locked_cells = AttributeBool(p, "selectLockedCells", false);
+    options.no_selecting_unlocked_cells = AttributeBool(p, "selectUnlockedCells", false);
     if (Attribute(p, "algorithmName"))
       Warn(fmt::format("sheet '{}' is protected with a password hash the model cannot check", sheet.Name()));
     sheet.Protect(PasswordOf(p, kSheetPasswordNames), options);

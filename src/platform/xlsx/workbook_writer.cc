@@ -563,7 +563,8 @@ class SheetWriter {
     out += '"';
     if (line != nullptr) {
       if (line->has_format) out += fmt::format(" s=\"{}\" customFormat=\"1\"", line->format);
-      if (line->size > 0) out += fmt::format(" ht=\"{}\" customHeight=\"1\"", NumberText(line->size));
+      if (line->size > 0)
+        out += fmt::format(" ht=\"{}\"{}", NumberText(line->size), line->fitted ? "" : " customHeight=\"1\"");
       if (line->hidden) out += " hidden=\"1\"";
     }
   }
@@ -722,6 +723,8 @@ class SheetWriter {
                                                    {"pivotTables", p.allow_using_pivot_tables}};
     for (const auto& [name, allowed] : kAllow)
       if (allowed) out += fmt::format(" {}=\"0\"", name);
+    if (p.no_selecting_locked_cells) out += " selectLockedCells=\"1\"";
+    if (p.no_selecting_unlocked_cells) out += " selectUnlockedCells=\"1\"";
     out += "/>";
   }
 
@@ -844,9 +847,16 @@ std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_m
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   out +=
       "<workbookPr" + std::string(book.Date1904() ? " date1904=\"1\"" : "") + Attr("codeName", book.CodeName()) + "/>";
-  if (book.ProtectStructure())
-    out += "<workbookProtection" + PasswordAttributes(book.StructurePassword(), kWorkbookPasswordNames) +
-           " lockStructure=\"1\"/>";
+  if (book.ProtectStructure() || book.ProtectWindows() || book.LockRevision() || !book.RevisionsPassword().empty()) {
+    out += "<workbookProtection";
+    if (book.ProtectStructure() || book.ProtectWindows())
+      out += PasswordAttributes(book.StructurePassword(), kWorkbookPasswordNames);
+    out += PasswordAttributes(book.RevisionsPassword(), kRevisionsPasswordNames);
+    if (book.ProtectStructure()) out += " lockStructure=\"1\"";
+    if (book.ProtectWindows()) out += " lockWindows=\"1\"";
+    if (book.LockRevision()) out += " lockRevision=\"1\"";
+    out += "/>";
+  }
   int active = 0;
   if (auto sheet = book.ActiveSheet()) active = sheet->Index() - 1;
   out += fmt::format("<bookViews><workbookView activeTab=\"{}\"/></bookViews><sheets>", active);

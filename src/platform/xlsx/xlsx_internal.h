@@ -57,7 +57,8 @@ struct FilePassword {
   std::string salt;
   std::string spin_count;
 };
-// The attributes that hold a protection's password, on a sheet and on the workbook.
+// The attributes that hold a protection's password: on a sheet, on the workbook, and on
+// the workbook's revision history.
 struct PasswordAttributeNames {
   const char* legacy;
   const char* algorithm;
@@ -69,6 +70,8 @@ inline constexpr PasswordAttributeNames kSheetPasswordNames = {"password", "algo
                                                                "spinCount"};
 inline constexpr PasswordAttributeNames kWorkbookPasswordNames = {
     "workbookPassword", "workbookAlgorithmName", "workbookHashValue", "workbookSaltValue", "workbookSpinCount"};
+inline constexpr PasswordAttributeNames kRevisionsPasswordNames = {
+    "revisionsPassword", "revisionsAlgorithmName", "revisionsHashValue", "revisionsSaltValue", "revisionsSpinCount"};
 // The password text a protection read from a file is set with (kHashedPasswordMarker or
 // kSaltedHashMarker and the hashes), and what a password text is written as: the
 // hashes it was read with, or a typed password's 16-bit hash.

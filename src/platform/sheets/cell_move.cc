@@ -88,6 +88,8 @@ void CellMove::Make() {
 }
 
 void CellMove::Keep() {
+  Worksheet& src = source_.Sheet();
+  Worksheet& dst = destination_.Sheet();
   for (const Range* range : {&source_, &destination_}) {
     SheetBefore kept;
     kept.sheet = range->Parent();
@@ -98,8 +100,10 @@ void CellMove::Keep() {
     kept.hyperlinks = kept.sheet->hyperlinks_;
     before_.push_back(std::move(kept));
   }
-  for (const auto& sheet : source_.Sheet().Book().Worksheets())
-    if (!sheet->validations_.empty()) validations_.emplace_back(sheet, sheet->validations_);
+  // The two sheets' rules change, and rule formulas anywhere in the book.
+  for (const auto& sheet : src.Book().Worksheets())
+    if (!sheet->validations_.empty() || sheet.get() == &src || sheet.get() == &dst)
+      validations_.emplace_back(sheet, sheet->validations_);
 }
 
 void CellMove::MoveCells() {

@@ -245,36 +245,22 @@ void Application::UserPaste() {
     return;
   }
   Range source = *copy_source_;
-  bool cut = cut_copy_mode_ == kXlCutMode;
-  if (cut && &source.Sheet().Book() == &sheet.Book()) return UserMove(source, target);
+  if (cut_copy_mode_ == kXlCutMode) return UserMove(source, target);
   CopyBlock block;
   Area dest;
   try {
-    block = BlockOf(source, cut);
-    if (cut) {
-      // A cut lands in one block at the target's first cell.
-      if (target.AreasCount() > 1) Fail(kMultipleSelectionsMessage);
-      const Area& t = target.FirstArea();
-      dest = Area{t.top, t.left, t.top + block.rows - 1, t.left + block.columns - 1};
-      if (dest.bottom > sheet.Limits().max_rows || dest.right > sheet.Limits().max_columns) Fail(kPasteShapeMessage);
-      source.Sheet().CheckCanEdit(source.AreaList(), WriteOrigin::User);
-    } else {
-      dest = PasteArea(target, block, kPasteShapeMessage);
-    }
+    block = BlockOf(source, false);
+    dest = PasteArea(target, block, kPasteShapeMessage);
     sheet.CheckCanEdit({dest}, WriteOrigin::User);
   } catch (const HostError& e) {
     UserMessage(e.what(), kVbExclamation);
     return;
   }
-  // A cut into another book copies the block and empties its old place.
-  SheetAreas undo_areas{{&sheet, {dest}}};
-  if (cut) undo_areas.push_back({&source.Sheet(), source.AreaList()});
-  MakeUndoableChange("&Undo Paste", undo_areas, [&] {
+  MakeUndoableChange("&Undo Paste", sheet, {dest}, [&] {
     ChangeBatch batch(*this);
-    // The blocks the paste takes whole go, as typing over them does: the tiles and the
-    // cut's emptied cells each take part of one.
+    // The blocks the paste takes whole go, as typing over them does: each tile takes part
+    // of one.
     sheet.DissolveBlocks({dest});
-    if (cut) source.Sheet().DissolveBlocks(source.AreaList());
     for (int top = dest.top; top <= dest.bottom; top += block.rows) {
       for (int left = dest.left; left <= dest.right; left += block.columns) {
         for (const auto& [area, offset] : block.parts) {
@@ -282,18 +268,12 @@ void Application::UserPaste() {
         }
       }
     }
-    if (cut) source.ClearContents();
   }, true);
-  if (cut) {
-    EndCopyMode();
-    clipboard_.Clear();
-  }
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
-  if (cut) RaiseSheetChange(source.Sheet(), source);
   Show("paste " + sheet.RangeOf(dest).Address());
 }
 
-// A cut pasted within its book moves the cells (cell_move.h).
+// A cut pasted moves the cells, within their book or into another (cell_move.h).
 void Application::UserMove(const Range& source, const Range& target) {
   std::shared_ptr<CellMove> move;
   try {

@@ -10,6 +10,7 @@
 #include "platform/app/test_fixture.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/snapshot.h"
+#include "platform/sheets/validation.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -502,41 +503,146 @@ TEST_F(ClipboardTest, AnArrayBlockMovesAsABlock) {
   }
 }
 
-// Between books the cut is copied, its formulas shifting as a copy's do, and its old place
-// emptied; a paste that fails part way leaves both books as they were.
-TEST_F(ClipboardTest, ACutPastedIntoAnotherBookIsCopiedOrLeavesBothBooksAlone) {
-  auto other = Book("B.xlsx");
-  Worksheet& target = Sheet(other);
+// A cut pasted into another book moves the cells there, as the desktop does: a moved
+// formula reads what it read, the cells left behind and the names it used now by the
+// source book's name, the cells that went along as its own; every formula, name or rule
+// that read the moved cells, in any open book, reads them in the destination book,
+// calculated afresh; one Undo puts every book back.
+TEST_F(ClipboardTest, ACutPastedIntoAnotherBookMovesTheCellsAndWhatReadsThem) {
+  auto destination = Book("B.xlsx");
+  auto third = Book("C.xlsx");
+  Worksheet& target = Sheet(destination);
+  app_.Activate(*sheet_);
+  At("A1").SetValue(Variant(5.0));
+  At("B1").SetValue(Variant(2.0));
+  book_->WorkbookNames().Add("Rate", "=Sheet1!$B$1");
+  book_->WorkbookNames().Add("Moved", "=Sheet1!$D$1");
   PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*10");
   At("D1").SetFormula(Variant("=A1+1"));
+  At("D2").SetFormula(Variant("=D1*Rate"));
+  At("G1").SetFormula(Variant("=D1*2"));
+  ValidationRule above;
+  above.type = ValidationType::Custom;
+  above.formula1 = "=D1>A1";
+  At("D1").SetValidation(above);
+  Range from_sheet2 = Sheet(book_, 2).GetRange("A1");
+  from_sheet2.SetFormula(Variant("=Sheet1!D1+1"));
+  Range from_destination = target.GetRange("A1");
+  from_destination.SetFormula(Variant("=[A.xlsx]Sheet1!D1*3"));
+  Range from_third = Sheet(third).GetRange("A1");
+  from_third.SetFormula(Variant("=[A.xlsx]Sheet1!D1"));
+
+  struct Case {
+    const char* label;
+    const char* cut;  // on Sheet1 of A.xlsx, pasted at F3 of B.xlsx
+    std::vector<std::pair<Range, std::string>> formulas;
+    std::vector<std::pair<Range, Variant>> values;  // once A1 holds 7
+    std::function<void()> also;
+  };
+  const Case kCases[] = {
+      {"a formula reading a cell left behind, read from every book",
+       "D1",
+       {{target.GetRange("F3"), "=[A.xlsx]Sheet1!A1+1"},
+        {At("D2"), "=[B.xlsx]Sheet1!F3*Rate"},
+        {At("G1"), "=[B.xlsx]Sheet1!F3*2"},
+        {from_sheet2, "=[B.xlsx]Sheet1!F3+1"},
+        {from_destination, "=Sheet1!F3*3"},
+        {from_third, "=[B.xlsx]Sheet1!F3"}},
+       {{target.GetRange("F3"), 8.0},
+        {At("D2"), 16.0},
+        {At("G1"), 16.0},
+        {from_sheet2, 9.0},
+        {from_destination, 24.0},
+        {from_third, 8.0}},
+       [&] {
+         EXPECT_EQ(book_->WorkbookNames().Item("Moved")->RefersTo(), "=[B.xlsx]Sheet1!$F$3");
+         EXPECT_EQ(target.ValidationAt(3, 6)->formula1, "=F3>[A.xlsx]Sheet1!A1");
+       }},
+      {"two formulas, the second reading the first and a name",
+       "D1:D2",
+       {{target.GetRange("F4"), "=F3*A.xlsx!Rate"}, {At("G1"), "=[B.xlsx]Sheet1!F3*2"}},
+       {{target.GetRange("F4"), 16.0}, {At("G1"), 16.0}},
+       [] {}},
+      {"an array block",
+       "C1:C2",
+       {{target.GetRange("F3"), "=A1:A2*10"}, {target.GetRange("F4"), "=A1:A2*10"}},
+       {{target.GetRange("F3"), 1.0}, {target.GetRange("F4"), 2.0}},
+       [&] { EXPECT_THROW(target.GetRange("F4").ClearContents(), HostError); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    const WorkbookSnapshot destination_before = WorkbookSnapshot::Take(*destination);
+    const WorkbookSnapshot third_before = WorkbookSnapshot::Take(*third);
+    CutAndPaste(c.cut, target, "F3");
+    for (const auto& [cell, formula] : c.formulas) EXPECT_EQ(cell.Formula(), Variant(formula)) << cell.Address();
+    c.also();
+    EXPECT_TRUE(At(c.cut).Cells(1, 1).Value().IsEmpty());
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Paste");
+    At("A1").SetValue(Variant(7.0));
+    for (const auto& [cell, value] : c.values) EXPECT_EQ(cell.Value(), value) << cell.Address();
+    At("A1").SetValue(Variant(5.0));
+
+    user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_EQ(Differences(destination_before, WorkbookSnapshot::Take(*destination)), std::vector<std::string>{});
+    EXPECT_EQ(Differences(third_before, WorkbookSnapshot::Take(*third)), std::vector<std::string>{});
+    At("A1").SetValue(Variant(4.0));
+    EXPECT_EQ(At("G1").Value(), Variant(10.0));
+    EXPECT_EQ(from_destination.Value(), Variant(15.0));
+    At("A1").SetValue(Variant(5.0));
+    app_.Activate(*sheet_);
+  }
+}
+
+// A cut into another book is refused as within its book, before either book changes; a
+// copy whose paste fails part way leaves both books as they were too, reporting its own
+// error rather than the locked cells that taking it back meets.
+TEST_F(ClipboardTest, ARefusedPasteIntoAnotherBookLeavesBothBooksAlone) {
+  const std::string kPartOfArray = "You can't change part of an array.";
+  auto other = Book("B.xlsx");
+  Worksheet& target = Sheet(other);
+  app_.Activate(*sheet_);
+  PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*10");
+  At("D1").SetFormula(Variant("=A1+1"));
+  // The destination's cells E5:F6 and its merged area are unlocked on a protected sheet.
   target.GetRange("E5:F6").SetLocked(false);
+  target.GetRange("H1:I1").Merge();
+  target.GetRange("H1:I1").SetLocked(false);
+  target.Protect();
   const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
   const WorkbookSnapshot other_before = WorkbookSnapshot::Take(*other);
+  const std::string undo_before = app_.UndoCaption();
 
-  // The destination's cells are unlocked on a protected sheet.
-  target.Protect();
-  app_.Activate(*sheet_);
-  user_.SelectRange("C1:D2");
-  user_.PressKey("^x");
-  app_.Activate(target);
-  user_.SelectRange("E5");
-  // The paste fails on the validation it would bring, its cells written and locked; the
-  // report is of that failure, not of the locked cells the taking back meets.
-  const WorkbookSnapshot protected_before = WorkbookSnapshot::Take(*other);
-  GestureResult refused = user_.PressKey("^v");
-  EXPECT_EQ(refused.error, "1004: Application-defined or object-defined error");
-  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
-  EXPECT_EQ(Differences(protected_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
-
-  target.Unprotect();
-  user_.PressKey("^v");
-  EXPECT_EQ(target.GetRange("E6").Value(), Variant(2.0));
-  EXPECT_EQ(target.GetRange("F5").Formula(), Variant("=C5+1"));
-  EXPECT_TRUE(At("C1").Value().IsEmpty());
-  EXPECT_TRUE(At("D1").Value().IsEmpty());
-  user_.Undo();
-  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
-  EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
+  struct Case {
+    const char* label;
+    const char* source;
+    const char* at;
+    const char* key;
+    std::string message;  // the host's message box, none for a run-time error
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"part of an array block cut", "C2:D2", "E5", "^x", kPartOfArray, ""},
+      {"a cut onto locked cells", "D1", "A1", "^x", kProtectedCellMessage, ""},
+      {"a cut onto part of a merged area", "D1", "I1", "^x", "Cannot change part of a merged cell.", ""},
+      // The copy's cells are written and locked before the validation it brings fails.
+      {"a copy failing part way", "C1:D2", "E5", "^c", "", "1004: Application-defined or object-defined error"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (!c.message.empty()) ui_.ExpectMsgBox(c.message, kVbOK);
+    app_.Activate(*sheet_);
+    user_.SelectRange(c.source);
+    user_.PressKey(c.key);
+    app_.Activate(target);
+    user_.SelectRange(c.at);
+    EXPECT_EQ(user_.PressKey("^v").error, c.error);
+    app_.SetCutCopyMode(false);
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
+    EXPECT_EQ(app_.UndoCaption(), undo_before);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // copy does, and sharing one tree between formulas that differ only by where they stand.
 #include "platform/formula/formula.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -86,10 +87,106 @@ bool ShiftFits(Shift shift, const SheetLimits& limits) {
   return std::abs(shift.rows) < limits.max_rows && std::abs(shift.columns) < limits.max_columns;
 }
 
+// A formula going along with its cells into another book keeps reading what it read: a
+// reference to cells that go along is its own book's still, one to anything left behind
+// (or to a name) reads the book it leaves by that book's name, and what it read of the
+// destination book by name is now its own book's.
+bool MoveIntoAnotherBook(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
+  const std::string& from_book = where.workbook;
+  auto is_destination = [&](const std::string& book) { return EqualsIgnoringCase(book, change.to_workbook); };
+  if (node.kind == FormulaNodeKind::Name) {
+    if (!node.name_workbook.empty()) {
+      if (!is_destination(node.name_workbook)) return false;
+      node.name_workbook.clear();
+      return true;
+    }
+    if (node.name_sheet.empty()) {
+      const bool own_sheets = std::any_of(change.from_sheet_names.begin(), change.from_sheet_names.end(),
+                                          [&](const std::string& name) { return EqualsIgnoringCase(name, node.text); });
+      if (own_sheets) {
+        node.name_workbook = from_book;
+        node.name_sheet = where.sheet;
+      } else {
+        node.name_sheet = from_book;  // Book.xlsx!Name, as the host writes a name of another book
+      }
+      return true;
+    }
+    const bool of_a_sheet = std::any_of(change.from_book_sheets.begin(), change.from_book_sheets.end(),
+                                        [&](const std::string& sheet) { return SameSheetName(sheet, node.name_sheet); });
+    if (of_a_sheet) {
+      node.name_workbook = from_book;
+      return true;
+    }
+    if (!is_destination(node.name_sheet)) return false;
+    node.name_sheet.clear();
+    return true;
+  }
+  if (node.kind != FormulaNodeKind::Reference) return false;
+  ReferenceData& ref = node.reference;
+  if (!ref.workbook.empty()) {
+    if (!is_destination(ref.workbook)) return false;
+    ref.workbook.clear();
+    return true;
+  }
+  // Written without its sheet, the reference could not name a book.
+  if (ref.is_ref_error) {
+    if (ref.sheet.empty()) return false;
+    ref.workbook = from_book;
+    return true;
+  }
+  const bool unqualified = ref.sheet.empty();
+  const std::string sheet = unqualified ? where.sheet : ref.sheet.str();
+  if (SameSheetName(sheet, change.sheet) && change.from.Contains(ref.area)) {
+    ref.area = *AdjustArea(ref.area, change.sheet, change);
+    if (!unqualified) ref.sheet = change.to_sheet;
+    return true;
+  }
+  ref.workbook = from_book;
+  ref.sheet = sheet;
+  return true;
+}
+
+// A move of cells (the host's cut and paste): a reference lying wholly within the moved
+// block follows it; a formula that goes along keeps reading what it read.
+bool FollowMove(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
+  const bool other_book = !change.to_workbook.empty();
+  if (change.formula_moves && other_book) return MoveIntoAnotherBook(node, change, where);
+  if (node.kind != FormulaNodeKind::Reference) return false;
+  ReferenceData& ref = node.reference;
+  const bool changed_book =
+      change.workbook.empty() ? ref.workbook.empty() : EqualsIgnoringCase(ref.workbook.str(), change.workbook);
+  if (!changed_book || ref.is_ref_error) return false;
+  const bool unqualified = ref.sheet.empty();
+  if (!SameSheetName(unqualified ? where.sheet : ref.sheet, change.sheet)) return false;
+  const bool other_sheet = !change.to_sheet.empty() && !SameSheetName(change.to_sheet, change.sheet);
+  // An unqualified reference of a formula that goes along means the sheet it stands on.
+  const bool keeps_standing = change.formula_moves && unqualified;
+  if (!change.from.Contains(ref.area)) {
+    // A formula moved to another sheet goes on reading the cells left behind.
+    if (!keeps_standing || !other_sheet) return false;
+    ref.sheet = change.sheet;
+    return true;
+  }
+  const Area moved = *AdjustArea(ref.area, change.sheet, change);
+  if (other_book) {
+    // Read from the book the cells went to, the reference is that book's own.
+    ref.area = moved;
+    ref.sheet = change.to_sheet;
+    ref.workbook = EqualsIgnoringCase(where.workbook, change.to_workbook) ? std::string() : change.to_workbook;
+    return true;
+  }
+  const bool renamed = other_sheet && !keeps_standing;
+  if (moved == ref.area && !renamed) return false;  // a block pasted back where it stood
+  ref.area = moved;
+  if (renamed) ref.sheet = change.to_sheet;
+  return true;
+}
+
 // The one rule by which a structural change rewrites a reference or a name node in place;
 // true when it changed the node.
 bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
   using Kind = ReferenceAdjustment::Kind;
+  if (change.kind == Kind::MoveCells) return FollowMove(node, change, where);
   // Which book's references this change moves.
   auto changed_book = [&](const std::string& book) {
     return change.workbook.empty() ? book.empty() : EqualsIgnoringCase(book, change.workbook);
@@ -129,26 +226,6 @@ bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const Form
         return true;
       }
       return false;
-    case Kind::MoveCells: {
-      if (ref.is_ref_error) return false;
-      const bool unqualified = ref.sheet.empty();
-      if (!SameSheetName(unqualified ? where.sheet : ref.sheet, change.sheet)) return false;
-      const bool other_sheet = !change.to_sheet.empty() && !SameSheetName(change.to_sheet, change.sheet);
-      // An unqualified reference of a formula that goes along means the sheet it stands on.
-      const bool keeps_standing = change.formula_moves && unqualified;
-      if (!change.from.Contains(ref.area)) {
-        // A formula moved to another sheet goes on reading the cells left behind.
-        if (!keeps_standing || !other_sheet) return false;
-        ref.sheet = change.sheet;
-        return true;
-      }
-      const Area moved = *AdjustArea(ref.area, change.sheet, change);
-      const bool renamed = other_sheet && !keeps_standing;
-      if (moved == ref.area && !renamed) return false;  // a block pasted back where it stood
-      ref.area = moved;
-      if (renamed) ref.sheet = change.to_sheet;
-      return true;
-    }
     default: {
       if (ref.is_ref_error) return false;
       const std::optional<Area> moved = AdjustArea(ref.area, ref.sheet.empty() ? where.sheet : ref.sheet, change);

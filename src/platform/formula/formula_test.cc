@@ -591,6 +591,48 @@ TEST(FormulaTest, RenamedSheetIsQuotedWhenNeeded) {
   EXPECT_EQ(f.ToA1(At(1, 1)), "=CELL(\"address\",'Bank 2'!$A$1)");
 }
 
+// Cash!E30:F31 of Source.xlsx cut and pasted at Sheet1!G40 of Dest.xlsx: a formula that
+// goes along reads what it read, from the book it now stands in.
+TEST(FormulaTest, AFormulaMovedIntoAnotherBookReadsWhatItRead) {
+  ReferenceAdjustment change = Change(ReferenceAdjustment::Kind::MoveCells, "Cash");
+  change.from = Area{30, 5, 31, 6};
+  change.row_offset = 10;
+  change.column_offset = 2;
+  change.to_sheet = "Sheet1";
+  change.to_workbook = "Dest.xlsx";
+  change.from_book_sheets = {"Cash", "Bank"};
+  change.from_sheet_names = {"Local"};
+  change.formula_moves = true;
+  FormulaContext where = At(30, 5);
+  where.workbook = "Source.xlsx";
+  FormulaContext there = At(40, 7, "Sheet1");
+  there.workbook = "Dest.xlsx";
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* expected;
+  } const kCases[] = {
+      {"a cell left behind", "=A1+$B$2", "=[Source.xlsx]Cash!A1+[Source.xlsx]Cash!$B$2"},
+      {"a cell of another sheet", "=Bank!D11", "=[Source.xlsx]Bank!D11"},
+      {"cells that go along", "=F31+Cash!$E$30", "=H41+Sheet1!$G$40"},
+      {"a block going along in part", "=SUM(E30:E35)", "=SUM([Source.xlsx]Cash!E30:E35)"},
+      {"a deleted reference", "=Bank!#REF!", "=[Source.xlsx]Bank!#REF!"},
+      {"a cell of the destination book", "=[Dest.xlsx]Sheet2!B2", "=Sheet2!B2"},
+      {"a cell of a third book", "=[Other.xlsx]Sheet1!B2", "=[Other.xlsx]Sheet1!B2"},
+      {"a name of the book", "=Rate*2", "=Source.xlsx!Rate*2"},
+      {"a name of the formula's sheet", "=Local", "=[Source.xlsx]Cash!Local"},
+      {"a name of another sheet", "=Bank!ptrX", "=[Source.xlsx]Bank!ptrX"},
+      {"a name of the destination book", "='Dest.xlsx'!Total", "=Total"},
+  };
+  for (const auto& c : kCases) {
+    Formula f = Formula::ParseA1(c.text, where);
+    f.Adjust(change, where);
+    EXPECT_EQ(f.ToA1(there), c.expected) << c.label;
+    // As a saved book writes it and reads it back.
+    EXPECT_EQ(Formula::ParseA1(f.ToA1(there), there).ToR1C1(there), f.ToR1C1(there)) << c.label;
+  }
+}
+
 TEST(FormulaTest, MovedShiftsRelativeParts) {
   struct Case {
     const char* text;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -67,6 +68,15 @@ struct ReferenceAdjustment {
   // and about to go to `to_sheet`: its unqualified references to cells left behind gain
   // the old sheet's name, those that follow the move stay unqualified.
   bool formula_moves = false;
+  // MoveCells into another open book (empty: within the book). A reference that follows
+  // the cells names that book, unless it stands in that book; a formula that goes along
+  // reads the cells left behind, and the names it used, in the book it leaves, by that
+  // book's name (`from_book_sheets`: its sheets, against which a name's qualifier is told
+  // from a book's; `from_sheet_names`: the names `sheet` defines for itself, which an
+  // unqualified use meant before the book's own).
+  std::string to_workbook;
+  std::vector<std::string> from_book_sheets;
+  std::vector<std::string> from_sheet_names;
   // Empty: the change is in the formula's own book (its unqualified and sheet-qualified
   // references move). Otherwise the name of the changed book, seen from another open
   // book: only references qualified with that book's name move.

@@ -44,8 +44,6 @@ CellMove::CellMove(const Range& source, const Range& destination, WriteOrigin or
   if (to.bottom > limits.max_rows || to.right > limits.max_columns)
     Fail("The information cannot be pasted because the Copy area and the paste area are not the same size and shape.");
   destination_ = Range(destination.Parent(), to);
-  if (&source.Sheet().Book() != &destination.Sheet().Book())
-    throw std::logic_error("CellMove: the source and the destination lie in different workbooks");
   Check(origin);
 }
 
@@ -88,6 +86,8 @@ void CellMove::Make() {
 }
 
 void CellMove::Keep() {
+  Worksheet& src = source_.Sheet();
+  Worksheet& dst = destination_.Sheet();
   for (const Range* range : {&source_, &destination_}) {
     SheetBefore kept;
     kept.sheet = range->Parent();
@@ -98,8 +98,11 @@ void CellMove::Keep() {
     kept.hyperlinks = kept.sheet->hyperlinks_;
     before_.push_back(std::move(kept));
   }
-  for (const auto& sheet : source_.Sheet().Book().Worksheets())
-    if (!sheet->validations_.empty()) validations_.emplace_back(sheet, sheet->validations_);
+  // The two sheets' rules change, and rule formulas anywhere in the source book.
+  for (const auto& sheet : src.Book().Worksheets())
+    if (!sheet->validations_.empty() || sheet.get() == &src || sheet.get() == &dst)
+      validations_.emplace_back(sheet, sheet->validations_);
+  if (&dst.Book() != &src.Book()) validations_.emplace_back(destination_.Parent(), dst.validations_);
 }
 
 void CellMove::MoveCells() {
@@ -108,6 +111,11 @@ void CellMove::MoveCells() {
   const Area& from = source_.FirstArea();
   const Area& to = destination_.FirstArea();
   const bool same_sheet = &src == &dst;
+  // Formats are numbered in each book's own table.
+  const bool same_book = &src.Book() == &dst.Book();
+  auto format_there = [&](uint32_t format) {
+    return same_book ? format : dst.Book().Formats().Intern(src.Book().Formats().Get(format));
+  };
 
   std::vector<std::tuple<int, int, Cell>> moving = before_.front().cells;
   if (!same_sheet) {
@@ -129,7 +137,7 @@ void CellMove::MoveCells() {
           ++next;
           continue;
         }
-        const uint32_t format = src.LineFormat(row, column);
+        const uint32_t format = format_there(src.LineFormat(row, column));
         if (format != dst.LineFormat(row + row_offset_, column + column_offset_))
           line_formats.emplace_back(row + row_offset_, column + column_offset_, format);
       }
@@ -141,6 +149,7 @@ void CellMove::MoveCells() {
   dst.cells_.EraseArea(to);
   for (const auto& [row, column, format] : line_formats) dst.cells_.Obtain(row, column, format);
   for (auto& [row, column, cell] : moving) {
+    cell.format = format_there(cell.format);
     dst.holds_blocks_ = dst.holds_blocks_ || (cell.formula && cell.formula->Block());
     dst.cells_.Obtain(row + row_offset_, column + column_offset_, cell.format) = std::move(cell);
   }
@@ -269,6 +278,11 @@ ReferenceAdjustment CellMove::Adjustment(bool formula_moves) const {
   change.column_offset = column_offset_;
   change.limits = src.Limits();
   change.formula_moves = formula_moves;
+  if (&src.Book() != &dst.Book()) {
+    change.to_workbook = dst.Book().Name();
+    for (const auto& sheet : src.Book().Worksheets()) change.from_book_sheets.push_back(sheet->Name());
+    for (const auto& name : src.SheetNames().All()) change.from_sheet_names.push_back(name->LocalName());
+  }
   return change;
 }
 
@@ -318,17 +332,6 @@ void CellMove::PutBack() {
   rewritten_ = RewrittenReferences();
 }
 
-void Range::Cut(const Range& destination) const {
-  if (&Sheet().Book() == &destination.Sheet().Book()) {
-    CellMove(*this, destination, WriteOrigin::Code).Make();
-    return;
-  }
-  // Between books the block is copied, its formulas shifting as a copy's do, and its old
-  // place emptied: a formula cannot be moved into another book with its references.
-  if (AreasCount() > 1) Fail("This action won't work on multiple selections.");
-  Sheet().CheckCanEdit(areas_, WriteOrigin::Code);
-  CopyTo(destination, PasteType::All);
-  ClearContents();
-}
+void Range::Cut(const Range& destination) const { CellMove(*this, destination, WriteOrigin::Code).Make(); }
 
 }  // namespace platform

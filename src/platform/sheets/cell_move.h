@@ -1,11 +1,17 @@
-// A CellMove is the host's cut and paste of one block of cells within a workbook: the
-// cells go to the destination as they are, formulas keeping their text, with their
-// formats, hyperlinks, merged areas and whole blocks of array formulas or data tables;
-// the place they leave is empty; what stood at the destination is overwritten. Every
-// formula and defined name of the book, and of the other open books naming it, that refers
-// to cells lying wholly within the moved block follows it (gaining the new sheet's name
-// when the block changes sheets); a reference that only meets the block stays. The data
-// validation of the moved cells goes along too; that of the destination's cells is gone.
+// A CellMove is the host's cut and paste of one block of cells, within a workbook or into
+// another open one: the cells go to the destination as they are, formulas keeping their
+// text, with their formats, hyperlinks, merged areas and whole blocks of array formulas or
+// data tables; the place they leave is empty; what stood at the destination is
+// overwritten. Every formula and defined name of the book, and of the other open books
+// naming it, that refers to cells lying wholly within the moved block follows it (gaining
+// the new sheet's name when the block changes sheets, and the new book's when it changes
+// books); a reference that only meets the block stays. The data validation of the moved
+// cells goes along too; that of the destination's cells is gone.
+//
+// Into another book a moved formula goes on reading what it read: its references to cells
+// left behind, and the names it used, become the source book's by name
+// ([Source.xlsx]Sheet1!A1, Source.xlsx!Total), those to cells that go along stay its own.
+// An array block's formula, which the model keeps as written, moves with its text as is.
 //
 // The move is checked whole before anything changes, and keeps what it changes so that
 // PutBack restores the books exactly: the host's Undo of a paste, and the taking back of
@@ -29,8 +35,8 @@ namespace platform {
 
 class CellMove {
  public:
-  // The first area of `source` goes to the cells from the top-left cell of `destination`,
-  // both in one workbook. HostError 1004, before anything changes, with the host's message
+  // The first area of `source` goes to the cells from the top-left cell of `destination`.
+  // HostError 1004, before anything changes, with the host's message
   // for several source areas, a destination past the sheet's end, a locked cell of a
   // protected sheet that `origin` may not write (or format), and part of a block or of a
   // merged area cut or overwritten.
@@ -71,7 +77,8 @@ class CellMove {
   int column_offset_ = 0;
   bool made_ = false;
   std::vector<SheetBefore> before_;  // the source's, then the destination's
-  // Validation formulas follow references too: every sheet's rules as they were.
+  // Validation formulas follow references too: the rules of every sheet of the source
+  // book, and of the destination sheet, as they were.
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Worksheet::StoredValidation>>> validations_;
   RewrittenReferences rewritten_;
 };

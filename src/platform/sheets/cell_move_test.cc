@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sheets/snapshot.h"
+#include "platform/sheets/validation.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -17,7 +18,7 @@ const std::string kPartOfArray = "You can't change part of an array.";
 const std::string kPartOfMergedCell = "Cannot change part of a merged cell.";
 
 // A book of two sheets whose Sheet1 D1:D2 hold =A1+1 and =D1*2, read from both sheets and
-// from a name.
+// from a name; D1 takes a list.
 std::shared_ptr<Workbook> BookReadingD1D2() {
   auto book = Workbook::Create("move.xlsx", SheetLimits::Modern(), 2);
   Worksheet& one = *book->GetWorksheet(1);
@@ -30,6 +31,9 @@ std::shared_ptr<Workbook> BookReadingD1D2() {
   one.GetRange("H3").SetFormula(Variant("=$D$1"));
   book->GetWorksheet(2)->GetRange("A1").SetFormula(Variant("=Sheet1!D1"));
   book->WorkbookNames().Add("Moved", "=Sheet1!$D$1:$D$2");
+  ValidationRule list;
+  list.formula1 = "a,b";
+  one.GetRange("D1").SetValidation(list);
   return book;
 }
 

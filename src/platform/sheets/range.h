@@ -171,8 +171,7 @@ class Range {
   void Copy(const Range& destination) const { CopyTo(destination, PasteType::All); }
   void CopyTo(const Range& destination, PasteType type) const;
   // Range.Cut Destination: moves the cells to `destination`'s top-left cell as the host's
-  // cut and paste does (cell_move.h); into another workbook, copies them and empties
-  // their old place.
+  // cut and paste does (cell_move.h), in their book or into another open one.
   void Cut(const Range& destination) const;
   void Merge() const;
   void UnMerge() const;

@@ -323,7 +323,8 @@ void CellMove::PutBack() {
     kept.sheet->NotifyFormats({kept.area});
     kept.sheet->NotifySettings();
   }
-  for (const auto& [name, definition] : rewritten_.names) {
+  for (const auto& rewritten : rewritten_.names) {
+    const auto& name = rewritten.first;
     if (name->IsDeleted()) continue;
     Workbook& book = *name->workbook_;
     book.MarkChanged();

@@ -27,6 +27,7 @@
 #include "foundation/types.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/values/variant.h"
 
 namespace velmora {
@@ -49,6 +50,12 @@ class CAction {
   std::shared_ptr<platform::Worksheet> wksSheet;
   ActionObject objObject;
   bool bAffectsCalc = false;  // the rollback then marks the computed tables stale
+  // Of the cells whose formulas vVariant holds (uaRangeFormulas, uaDeletedRows), those
+  // whose values the model keeps (a formula another program saved with a function the
+  // model does not compute, a cell of an array formula): their texts entered again would
+  // be calculated anew, so the rollback puts them back as they stood after the texts.
+  // Empty on a sheet that never held such a cell.
+  std::vector<platform::Worksheet::KeptCell> vKeptCells;
 };
 
 // ---- The engine's state, for the rollback and for tests

@@ -296,11 +296,13 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 }
 
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<Worksheet>& ws,
-                         platform::VariantArray vFormerCategories) {
+                         platform::VariantArray vFormerCategories,
+                         std::vector<platform::Worksheet::KeptCell> vKeptCells) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaReallocated, ws, true);
   action->colCollection = colCollected;
   action->vVariant = platform::Variant(std::move(vFormerCategories));
+  action->vKeptCells = std::move(vKeptCells);
   Append(action);
 }
 

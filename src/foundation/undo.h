@@ -51,11 +51,10 @@ class CAction {
   ActionObject objObject;
   bool bAffectsCalc = false;  // the rollback then marks the computed tables stale
   // Of the cells whose formulas vVariant holds (uaRangeFormulas, uaDeletedRows,
-  // uaReallocated), those
-  // whose values the model keeps (a formula another program saved with a function the
-  // model does not compute, a cell of an array formula): their texts entered again would
-  // be calculated anew, so the rollback puts them back as they stood after the texts.
-  // Empty on a sheet that never held such a cell.
+  // uaReallocated), those whose values the model keeps (a formula another program saved
+  // with a function the model does not compute, a cell of an array formula): their texts
+  // entered again would be calculated anew, so the rollback puts them back as they stood
+  // after the texts. Empty on a sheet that never held such a cell.
   std::vector<platform::Worksheet::KeptCell> vKeptCells;
 };
 

@@ -152,8 +152,10 @@ TEST_F(ClipboardTest, UndoPutsBackAFormulaWhoseFigureTheModelKeeps) {
     const char* source;
     const char* key;
     const char* target;
+    platform::Variant pasted;  // what the target shows: a pasted formula is computed anew
   };
-  const Case kCases[] = {{"a copy pasted over it", "A1", "^c", "B2"}, {"cut and pasted elsewhere", "B2", "^x", "D5"}};
+  const Case kCases[] = {{"a copy pasted over it", "A1", "^c", "B2", platform::Variant(101.0)},
+                         {"cut and pasted elsewhere", "B2", "^x", "D5", platform::Variant(platform::CellError::Name)}};
   UnlockAll();
   bank_->Unprotect();
   bank_->RestoreOpaqueFormula(2, 2,
@@ -165,7 +167,7 @@ TEST_F(ClipboardTest, UndoPutsBackAFormulaWhoseFigureTheModelKeeps) {
     const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*book_);
     Press(c.source, c.key);
     Press(c.target, "^v");
-    EXPECT_NE(Raw("B2"), platform::Variant(-12.5));
+    EXPECT_EQ(Raw(c.target), c.pasted);
     UndoRestores(before);
     EXPECT_TRUE(bank_->CellAt(2, 2)->formula->KeepsValue());
     app_.SetCutCopyMode(false);

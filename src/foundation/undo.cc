@@ -32,6 +32,13 @@ std::shared_ptr<CAction> NewAction(long enType, const std::shared_ptr<Worksheet>
   return action;
 }
 
+// The formulas of `area`, and beside them the cells whose values the model keeps.
+void RecordFormulas(CAction& action, const Range& area) {
+  action.sString = area.Address();
+  action.vVariant = area.Formula();
+  action.vKeptCells = area.Sheet().KeptCellsIn(area.FirstArea());
+}
+
 // Whether this recording is the one `sOperation` began and holds something to undo.
 bool bHasRecordingOf(const std::string& sOperation) {
   const TUndoState& s = UndoState();
@@ -190,8 +197,7 @@ void UNRecordRangeFormulas(const Range& rng, bool bAffectsCalc) {
   for (int i = 1; i <= rng.AreasCount(); ++i) {
     Range area = rng.Areas(i);
     auto action = NewAction(uaRangeFormulas, rng.Parent(), bAffectsCalc);
-    action->sString = area.Address();
-    action->vVariant = area.Formula();
+    RecordFormulas(*action, area);
     Append(action);
   }
 }
@@ -290,11 +296,13 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 }
 
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<Worksheet>& ws,
-                         platform::VariantArray vFormerCategories) {
+                         platform::VariantArray vFormerCategories,
+                         std::vector<platform::Worksheet::KeptCell> vKeptCells) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaReallocated, ws, true);
   action->colCollection = colCollected;
   action->vVariant = platform::Variant(std::move(vFormerCategories));
+  action->vKeptCells = std::move(vKeptCells);
   Append(action);
 }
 
@@ -324,8 +332,7 @@ void UNRecordDeletedRowBlocks(const std::vector<long>& vRows, long lRowOffset, l
     Range block = ws->RangeOf(platform::Area{static_cast<int>(start - count + 1), static_cast<int>(lFirstCol),
                                              static_cast<int>(start), static_cast<int>(lLastCol)});
     auto action = NewAction(uaDeletedRows, ws, true);
-    action->sString = block.Address();
-    action->vVariant = block.Formula();
+    RecordFormulas(*action, block);
     Append(action);
     count = 0;
   };
@@ -350,8 +357,7 @@ void UNRecordDeletedRowBlocks(const std::vector<long>& vRows, long lRowOffset, l
 void UNRecordDeletedRange(const Range& rng) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaDeletedRows, rng.Parent(), true);
-  action->sString = rng.Address();
-  action->vVariant = rng.Formula();
+  RecordFormulas(*action, rng);
   Append(action);
 }
 

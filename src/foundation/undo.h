@@ -27,6 +27,7 @@
 #include "foundation/types.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/values/variant.h"
 
 namespace velmora {
@@ -49,6 +50,12 @@ class CAction {
   std::shared_ptr<platform::Worksheet> wksSheet;
   ActionObject objObject;
   bool bAffectsCalc = false;  // the rollback then marks the computed tables stale
+  // Of the cells whose formulas vVariant holds (uaRangeFormulas, uaDeletedRows,
+  // uaReallocated), those whose values the model keeps (a formula another program saved
+  // with a function the model does not compute, a cell of an array formula): their texts
+  // entered again would be calculated anew, so the rollback puts them back as they stood
+  // after the texts. Empty on a sheet that never held such a cell.
+  std::vector<platform::Worksheet::KeptCell> vKeptCells;
 };
 
 // ---- The engine's state, for the rollback and for tests
@@ -122,9 +129,11 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 // reference. vFormerCategories holds the category cells about to be written, one row per
 // record in the collection's order (for an adjustment side, the cell of its own side):
 // True and the formula of a cell with one, else False and the value, so the rollback
-// gives back those cells exactly and touches no other.
+// gives back those cells exactly and touches no other. vKeptCells: those of the cells whose
+// figures the model keeps (CAction::vKeptCells), which the rollback puts back after them.
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected,
-                         const std::shared_ptr<platform::Worksheet>& ws, platform::VariantArray vFormerCategories);
+                         const std::shared_ptr<platform::Worksheet>& ws, platform::VariantArray vFormerCategories,
+                         std::vector<platform::Worksheet::KeptCell> vKeptCells = {});
 // After transactions were written as new rows; the collection is kept by reference.
 // `vNames`: the definitions the rollback gives back once the rows are gone, as the
 // inserted-rows rollback registered by the transactions module reads them.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "foundation/application_host.h"
 #include "foundation/book_settings.h"
@@ -39,6 +40,19 @@ std::map<long, RollbackBranch>& Branches();
 std::map<bool, TTableRowServices>& TableServices() {
   static std::map<bool, TTableRowServices> services;
   return services;
+}
+
+// After the recorded texts went into `written`, the block that stands where `recorded`
+// stood: the cells whose values the model keeps go back as they were, each at its place in
+// the block.
+void PutBackKeptCells(const CAction& action, const platform::Area& recorded, const platform::Area& written) {
+  if (action.vKeptCells.empty()) return;
+  std::vector<Worksheet::KeptCell> cells = action.vKeptCells;
+  for (Worksheet::KeptCell& cell : cells) {
+    cell.row += written.top - recorded.top;
+    cell.column += written.left - recorded.left;
+  }
+  action.wksSheet->PutBackKeptCells(cells, {written});
 }
 
 void RollbackDeletedRows(CAction& first, TRollbackState& state) {
@@ -85,9 +99,10 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
       if (limit == 0 || row >= limit) {
         const long at = services.lInsertRows(ws, layout, row, rows);
         Check(at > 0);
-        ws->RangeOf(platform::Area{static_cast<int>(at), static_cast<int>(layout.lFirstCol),
-                                   static_cast<int>(at + rows - 1), static_cast<int>(layout.lLastCol)})
-            .SetFormula(action->vVariant);
+        const platform::Area written{static_cast<int>(at), static_cast<int>(layout.lFirstCol),
+                                     static_cast<int>(at + rows - 1), static_cast<int>(layout.lLastCol)};
+        ws->RangeOf(written).SetFormula(action->vVariant);
+        PutBackKeptCells(*action, block.FirstArea(), written);
         inserted += rows;
       }
       if (state.lIndex <= 1) break;
@@ -127,7 +142,9 @@ std::map<long, RollbackBranch>& Branches() {
       {uaRangeFormulas,
        [](CAction& a, TRollbackState&) {
          ActivateSheet(*gxlApp, a.wksSheet);
-         a.wksSheet->GetRange(a.sString).SetFormula(a.vVariant);
+         const Range area = a.wksSheet->GetRange(a.sString);
+         area.SetFormula(a.vVariant);
+         PutBackKeptCells(a, area.FirstArea(), area.FirstArea());
        }},
       {uaHiddenSheet, [](CAction& a, TRollbackState&) { a.wksSheet->SetVisible(platform::SheetVisibility::Visible); }},
       // Alerts are off inside the long-operation frame, so the deletion asks nothing.

@@ -274,6 +274,50 @@ TEST_F(UndoTest, EveryFoundationActionTypeRestoresTheBookCellForCell) {
   SetUp();
 }
 
+// A formula another program saved with a function the model does not compute keeps the
+// figure the file gave it; entered again as its text, it would show #NAME?. Each recorder
+// of cell formulas keeps such a cell beside the texts, and its rollback puts it back.
+TEST_F(UndoTest, ACellWhoseFigureTheModelKeepsComesBackWithItsFigure) {
+  struct Case {
+    const char* label;
+    std::function<void()> change;  // rows 4 to 6 of the table hold the kept cell C5
+  };
+  const Case kCases[] = {
+      {"cell formulas",
+       [&] {
+         UNRecordRangeFormulas(data_->GetRange("A4:C6"), true);
+         data_->GetRange("A4:C6").SetValue(Variant("x"));
+       }},
+      {"deleted row blocks",
+       [&] {
+         UNRecordDeletedRowBlocks({5}, 0, 1, 3, data_);
+         data_->DeleteRows(5, 1);
+       }},
+      {"deleted range",
+       [&] {
+         UNRecordDeletedRange(data_->GetRange("A4:C5"));
+         data_->DeleteRows(4, 2);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    data_->RestoreOpaqueFormula(
+        5, 3, platform::Formula::ParseA1("=ABS(-12.5)*-1", data_->ContextAt(5, 3)).WithValueKept(), Variant(-12.5));
+    const auto before = WorkbookSnapshot::Take(*book_);
+    UNStartRecording("EP_Cmd", "");
+    c.change();
+    UNFinishRecording("EP_Cmd", "&Undo Cmd");
+    EP_UNUndo(true);
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{}) << c.label;
+    const platform::Cell* cell = data_->CellAt(5, 3);
+    ASSERT_TRUE(cell && cell->formula) << c.label;
+    EXPECT_TRUE(cell->formula->KeepsValue()) << c.label;
+    EXPECT_EQ(cell->value, Variant(-12.5)) << c.label;
+    TearDown();
+  }
+  SetUp();
+}
+
 TEST_F(UndoTest, DeletedRowsComeBackTopBlockFirstAndNamesAreRedefined) {
   UNStartRecording("EP_Cmd", "");
   UNRecordDeletedRowBlocks({5, 6, 10}, 0, 1, 3, data_);

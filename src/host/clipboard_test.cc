@@ -143,6 +143,37 @@ TEST_F(ClipboardTest, CutMovesAtPasteTimeAndUndoesBoth) {
   }
 }
 
+// A formula another program saved with a function the model does not compute keeps the
+// figure the file stores (B2). Whatever the own paste writes over it or a cut takes from
+// it, the Undo gives it back with that figure.
+TEST_F(ClipboardTest, UndoPutsBackAFormulaWhoseFigureTheModelKeeps) {
+  struct Case {
+    const char* label;
+    const char* source;
+    const char* key;
+    const char* target;
+    platform::Variant pasted;  // what the target shows: a pasted formula is computed anew
+  };
+  const Case kCases[] = {{"a copy pasted over it", "A1", "^c", "B2", platform::Variant(101.0)},
+                         {"cut and pasted elsewhere", "B2", "^x", "D5", platform::Variant(platform::CellError::Name)}};
+  UnlockAll();
+  bank_->Unprotect();
+  bank_->RestoreOpaqueFormula(2, 2,
+                              platform::Formula::ParseA1("=ABS(-12.5)*-1", bank_->ContextAt(2, 2)).WithValueKept(),
+                              platform::Variant(-12.5));
+  bank_->Protect();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*book_);
+    Press(c.source, c.key);
+    Press(c.target, "^v");
+    EXPECT_EQ(Raw(c.target), c.pasted);
+    UndoRestores(before);
+    EXPECT_TRUE(bank_->CellAt(2, 2)->formula->KeepsValue());
+    app_.SetCutCopyMode(false);
+  }
+}
+
 // A range the host marked itself (not through the add-in's keys) is pasted as a plain
 // copy: the stale remembered cut is neither pasted nor cleared.
 TEST_F(ClipboardTest, PastesTheHostsMarkedSourceWhenItIsNotTheRememberedOne) {

@@ -195,6 +195,41 @@ TEST_F(RowCommandsTest, DeleteAsksForTheSelectedRowsAndRemovesThem) {
   }
 }
 
+// A book another program saved may hold an amount as a formula with a function the model
+// does not compute, which keeps the figure the file stores. Deleting its row and undoing
+// the deletion puts it back as it was, figure and all, and the account's totals with it.
+TEST_F(RowCommandsTest, TheUndoOfADeletionPutsBackAKeptAmountWithItsFigure) {
+  FillAccount(3);
+  account_->Unprotect("");
+  const int amount = static_cast<int>(as_.lColAmount);
+  account_->RestoreOpaqueFormula(
+      12, amount, platform::Formula::ParseA1("=ABS(-12.5)*-1", account_->ContextAt(12, amount)).WithValueKept(),
+      Variant(-12.5));
+  ProtectSheetByType(account_, shtAccountData);
+  // Saved with its figure, the book opens again with the formula kept as it reads it.
+  book_ = SaveCloseAndReopen("Kept.xlsm");
+  ASSERT_TRUE(book_);
+  account_ = book_->GetWorksheet("Bank");
+  const platform::Range kept = account_->Cells(12, amount);
+  ASSERT_EQ(kept.Value(), Variant(-12.5));
+  ASSERT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(1 - 12.5 + 3));
+
+  Select(account_, "D12");
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox("Do you want to delete the selected transaction?", platform::kVbYes);
+  EP_ASDeleteTransactions(account_);
+  Ui().Finish();
+  EXPECT_EQ(IDs(account_), (std::vector<std::string>{"T1", "T3"}));
+  EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(4.0));
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(1 - 12.5 + 3));
+  // Still kept: a full recalculation leaves the figure and the totals as they are.
+  App().Engine().CalculateFull();
+  EXPECT_EQ(kept.Value(), Variant(-12.5));
+  EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(1 - 12.5 + 3));
+}
+
 TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {
   FillAdjustments(3);
   struct Case {

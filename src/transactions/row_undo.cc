@@ -1,6 +1,7 @@
 #include "transactions/row_undo.h"
 
 #include <variant>
+#include <vector>
 
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
@@ -137,6 +138,9 @@ void PutBackCategories(const CAction& action) {
       ++i;
       platform::CBool(vFormer(i, 1)) ? cell.SetFormula(vFormer(i, 2)) : cell.SetConstant(vFormer(i, 2));
     }
+    std::vector<platform::Area> vKeptAreas;
+    for (const auto& kept : action.vKeptCells) vKeptAreas.push_back(platform::Area::Cell(kept.row, kept.column));
+    action.wksSheet->PutBackKeptCells(action.vKeptCells, vKeptAreas);
   });
 }
 

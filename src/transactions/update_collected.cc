@@ -49,9 +49,11 @@ void ForEachRun(const Collection<CTransaction>& col,
 // The category cells a reallocation is about to write, one row per record in the
 // collection's order: a cell with a formula as True and its formula, any other as False
 // and its value, so that a text that reads as a number goes back as that text. lColumn
-// gives each record's own category column.
+// gives each record's own category column. The cells whose figures the model keeps go to
+// vKept as well, since their formulas' texts would be calculated anew.
 VariantArray FormerCategories(platform::Worksheet& ws, const Collection<CTransaction>& col,
-                              const std::function<long(const CTransaction&)>& lColumn) {
+                              const std::function<long(const CTransaction&)>& lColumn,
+                              std::vector<platform::Worksheet::KeptCell>& vKept) {
   VariantArray v(col.Count(), 2);
   long i = 0;
   for (const auto& trn : col) {
@@ -59,6 +61,8 @@ VariantArray FormerCategories(platform::Worksheet& ws, const Collection<CTransac
     const bool bFormula = cell.HasFormula();
     v(++i, 1) = Variant(bFormula);
     v(i, 2) = bFormula ? cell.Formula() : cell.Value();
+    if (bFormula)
+      for (auto& kept : ws.KeptCellsIn(cell.FirstArea())) vKept.push_back(std::move(kept));
   }
   return v;
 }
@@ -179,8 +183,10 @@ bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
     ws = gwkbAccountsBook->GetWorksheet(sSheet);
     TASSheetParams p;
     Check(bASReadSheetParams(ws, p));
-    UNRecordReallocated(colCollected, ws,
-                        FormerCategories(*ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }));
+    std::vector<platform::Worksheet::KeptCell> vKept;
+    VariantArray vFormer = FormerCategories(
+        *ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }, vKept);
+    UNRecordReallocated(colCollected, ws, std::move(vFormer), std::move(vKept));
     gsCalculatedBook.clear();
     WithSheetUnprotected(ws, shtAccountData, [&] {
       DisableScreenUpdating(bScreen);
@@ -204,10 +210,11 @@ bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, co
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
     Check(bADJReadSheetParams(p));
-    UNRecordReallocated(colCollected, gwksAdjustments,
-                        FormerCategories(*gwksAdjustments, *colCollected, [&](const CTransaction& trn) {
-                          return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus;
-                        }));
+    std::vector<platform::Worksheet::KeptCell> vKept;
+    VariantArray vFormer = FormerCategories(
+        *gwksAdjustments, *colCollected,
+        [&](const CTransaction& trn) { return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus; }, vKept);
+    UNRecordReallocated(colCollected, gwksAdjustments, std::move(vFormer), std::move(vKept));
     gsCalculatedBook.clear();
     WithSheetUnprotected(gwksAdjustments, shtAdjustments, [&] {
       // The Adjustments sheet always names the unallocated side.

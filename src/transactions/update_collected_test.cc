@@ -102,6 +102,7 @@ TEST_F(UpdateCollectedTest, UndoingAReallocationLeavesEveryOtherCellAsItWas) {
     long TADJSheetParams::*lAdjCol;
     bool bFormula;
     Variant vCell;
+    Variant vKept = Variant();  // the figure of a formula the model does not compute, as a file gives it
   } const kCases[] = {
       {"text amount", false, &TASSheetParams::lColAmount, nullptr, false, Variant("12,50")},
       {"text date", false, &TASSheetParams::lColDate, nullptr, false, Variant("15.01.2026")},
@@ -112,13 +113,24 @@ TEST_F(UpdateCollectedTest, UndoingAReallocationLeavesEveryOtherCellAsItWas) {
       {"adjustment text amount", true, nullptr, &TADJSheetParams::lColAmount, false, Variant("12,50")},
       {"adjustment formula amount", true, nullptr, &TADJSheetParams::lColAmount, true, Variant("=10+5")},
       {"adjustment text date", true, nullptr, &TADJSheetParams::lColDate, false, Variant("15.01.2026")},
+      {"kept formula category", false, nullptr, nullptr, true, Variant("=PROPER(\"food\")"), Variant("Food")},
+      {"adjustment kept formula category", true, nullptr, nullptr, true, Variant("=PROPER(\"food\")"), Variant("Food")},
   };
   for (const Case& c : kCases) {
     const auto& ws = c.bAdjustment ? adj_ : ws_;
     const long lRow = c.bAdjustment ? a_.lFirstRow + 1 : p_.lFirstRow + 3;  // A1 holds Food on its minus side
-    const platform::Range cell = ws->Cells(lRow, c.bAdjustment ? a_.*c.lAdjCol : p_.*c.lAccountCol);
+    const long lCol = c.lAdjCol       ? a_.*c.lAdjCol
+                      : c.lAccountCol ? p_.*c.lAccountCol
+                      : c.bAdjustment ? a_.lColCategoryMinus
+                                      : p_.lColISCategory;
+    const platform::Range cell = ws->Cells(lRow, lCol);
     ws->Unprotect("");
-    c.bFormula ? cell.SetFormula(c.vCell) : cell.SetConstant(c.vCell);
+    if (!c.vKept.IsEmpty()) {
+      ws->RestoreOpaqueFormula(
+          lRow, lCol, platform::Formula::ParseA1(c.vCell.String(), ws->ContextAt(lRow, lCol)).WithValueKept(), c.vKept);
+    } else {
+      c.bFormula ? cell.SetFormula(c.vCell) : cell.SetConstant(c.vCell);
+    }
     ProtectSheetByType(ws, c.bAdjustment ? shtAdjustments : shtAccountData);
     const auto before = Take();
     UNStartRecording("EP_Test", "Nothing");
@@ -134,6 +146,7 @@ TEST_F(UpdateCollectedTest, UndoingAReallocationLeavesEveryOtherCellAsItWas) {
         << c.label;
     EP_UNUndo(true);
     EXPECT_EQ(ChangesSince(before), std::vector<std::string>{}) << c.label;
+    if (!c.vKept.IsEmpty()) EXPECT_TRUE(ws->CellAt(lRow, lCol)->formula->KeepsValue()) << c.label;
   }
 }
 
@@ -144,6 +157,14 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   col->Item(3)->dAmount = NULL_DOUBLE;
   col->Item(4)->bHighlight = true;
   col->Item(5)->sPeriod("2026 Feb");
+  // Row 6's amount is a formula the model does not compute, with the figure its record holds:
+  // no change, and the undo of the row's others puts it back as it was.
+  const int lKeptRow = static_cast<int>(p_.lFirstRow + 6), lAmount = static_cast<int>(p_.lColAmount);
+  ws_->Unprotect("");
+  ws_->RestoreOpaqueFormula(lKeptRow, lAmount,
+                            platform::Formula::ParseA1("=ABS(-60)", ws_->ContextAt(lKeptRow, lAmount)).WithValueKept(),
+                            Variant(60.0));
+  ProtectSheetByType(ws_, shtAccountData);
   const auto before = Take();
   UNStartRecording("EP_Test", "Nothing");
   ASSERT_TRUE(bASUpdateCollected(ws_, col));
@@ -162,8 +183,10 @@ TEST_F(UpdateCollectedTest, UpdatingAccountRowsWritesOneBlockPerRun) {
   EXPECT_EQ(Cell(11, p_.lColID), Variant("T11"));
   EXPECT_EQ(Cell(11, p_.lColDate), Variant::Date(kJan + 11));
   EXPECT_TRUE(ws_->ProtectContents());
+  EXPECT_EQ(Cell(6, p_.lColAmount), Variant(60.0));
   EP_UNUndo(true);
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+  EXPECT_TRUE(ws_->CellAt(lKeptRow, lAmount)->formula->KeepsValue());
 }
 
 TEST_F(UpdateCollectedTest, UpdatingAdjustmentSidesOnlyWhereTheRowStillHoldsThem) {

@@ -312,6 +312,24 @@ void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula
   holds_kept_values_ = true;
 }
 
+std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const {
+  CheckAlive();
+  std::vector<KeptCell> kept;
+  if (!holds_kept_values_) return kept;
+  cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
+    if (cell.formula && cell.formula->KeepsValue()) kept.push_back({row, column, cell.formula, cell.value});
+  });
+  return kept;
+}
+
+void Worksheet::PutBackKeptCells(const std::vector<KeptCell>& cells, const std::vector<Area>& areas) {
+  CheckAlive();
+  if (cells.empty()) return;
+  NotifyCellsChanging(areas);
+  for (const KeptCell& kept : cells) RestoreOpaqueFormula(kept.row, kept.column, *kept.formula, kept.value);
+  NotifyCells(areas);
+}
+
 uint32_t Worksheet::LineFormat(int row, int column) const {
   auto r = rows_.find(row);
   if (r != rows_.end() && r->second.has_format) return r->second.format;

@@ -127,6 +127,21 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // (Formula::WithValueKept), in an empty cell, with the value the file gives it; nobody
   // is told, as for AdoptCells. The host's Undo puts such cells back so too.
   void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
+  // A cell holding a formula whose value the model keeps (Formula::KeepsValue), as it stood.
+  struct KeptCell {
+    int row = 0;
+    int column = 0;
+    CellFormula formula;
+    Variant value;
+  };
+  // The cells of `area` holding such formulas, row by row; none, without a look at the
+  // cells, on a sheet that never held one. For code that keeps cells as their formulas'
+  // texts to enter them again later, which would calculate such a formula anew.
+  std::vector<KeptCell> KeptCellsIn(const Area& area) const;
+  // Puts such cells back as they stood, over whatever the cells hold now, as one change of
+  // `areas` (which hold them) that the sheet's observers hear of. Protection is not
+  // checked: the caller has just written those cells.
+  void PutBackKeptCells(const std::vector<KeptCell>& cells, const std::vector<Area>& areas);
   // The format a cell shows (its own, else its row's, else its column's, else default).
   const CellFormat& FormatAt(int row, int column) const;
   uint32_t FormatIndexAt(int row, int column) const;

@@ -80,5 +80,29 @@ TEST_F(KeptFormulaTest, AFormulaTypedOrPastedIsComputedAndUndoPutsTheKeptOneBack
   }
 }
 
+// A kept formula cut and pasted onto a sheet that never held one keeps its figure there,
+// and a change made to it there is put back by Undo as the kept formula it was.
+TEST_F(KeptFormulaTest, AKeptFormulaMovedToAnotherSheetIsPutBackThereByUndo) {
+  Worksheet& other = *book_->AddWorksheet();
+  app_.Activate(*sheet_);
+  user_.SelectRange("B1");
+  user_.PressKey("^x");
+  app_.Activate(other);
+  user_.SelectRange("B5");
+  user_.PressKey("^v");
+  Range moved = other.GetRange("B5");
+  EXPECT_EQ(moved.Formula(), Variant("=YEAR(Sheet1!A1)"));
+  EXPECT_EQ(moved.Value(), Variant(2026.0));
+  EXPECT_EQ(At("C1").Formula(), Variant("=Sheet2!B5+1"));
+
+  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+  user_.TypeInto("B5", "7");
+  user_.Undo();
+  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  At("A1").SetValue(Variant(1.0));
+  EXPECT_EQ(moved.Value(), Variant(2026.0));
+  EXPECT_EQ(At("C1").Value(), Variant(2027.0));
+}
+
 }  // namespace
 }  // namespace platform

@@ -260,15 +260,13 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
         state.before.emplace_back(cell, sheet.RangeOf(cell).Formula());
       });
     }
-    if (sheet.holds_blocks_ || sheet.holds_kept_values_)
-      sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) {
-        if (!cell.formula || !cell.formula->KeepsValue()) return;
-        state.block_cells.emplace_back(row, column, cell.formula, cell.value);
-        for (auto& [held, formulas] : state.before)
-          if (held.Contains(row, column) && !formulas.IsEmpty())
-            (formulas.IsArray() ? formulas.MutableArray()(row - held.top + 1, column - held.left + 1) : formulas) =
-                Variant();
-      });
+    for (Worksheet::KeptCell& kept : sheet.KeptCellsIn(area)) {
+      for (auto& [held, formulas] : state.before)
+        if (held.Contains(kept.row, kept.column) && !formulas.IsEmpty())
+          (formulas.IsArray() ? formulas.MutableArray()(kept.row - held.top + 1, kept.column - held.left + 1)
+                              : formulas) = Variant();
+      state.block_cells.push_back(std::move(kept));
+    }
     if (!keep_formats) continue;
     // The formats of the cells that exist; every other position shows its line's.
     state.format_areas.push_back(area);
@@ -389,12 +387,7 @@ std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
     }
     areas.push_back(area);
   }
-  if (!part.block_cells.empty()) {
-    part.sheet->NotifyCellsChanging(areas);
-    for (const auto& [row, column, formula, value] : part.block_cells)
-      part.sheet->RestoreOpaqueFormula(row, column, *formula, value);
-    part.sheet->NotifyCells(areas);
-  }
+  part.sheet->PutBackKeptCells(part.block_cells, areas);
   // The format an entry implied goes with it, as the host's Undo puts the cell back whole
   // (also on a protected sheet, where the user could not format it).
   std::vector<std::pair<int, int>> kept;

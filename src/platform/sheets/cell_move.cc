@@ -150,7 +150,7 @@ void CellMove::MoveCells() {
   for (const auto& [row, column, format] : line_formats) dst.cells_.Obtain(row, column, format);
   for (auto& [row, column, cell] : moving) {
     cell.format = format_there(cell.format);
-    dst.holds_blocks_ = dst.holds_blocks_ || (cell.formula && cell.formula->Block());
+    dst.NoteHeldFormula(cell.formula);
     dst.cells_.Obtain(row + row_offset_, column + column_offset_, cell.format) = std::move(cell);
   }
   src.NotifyCells({from});
@@ -311,7 +311,7 @@ void CellMove::PutBack() {
     Worksheet& sheet = *kept.sheet;
     for (const auto& [row, column, cell] : kept.cells) {
       sheet.cells_.Obtain(row, column, cell.format) = cell;
-      sheet.holds_blocks_ = sheet.holds_blocks_ || (cell.formula && cell.formula->Block());
+      sheet.NoteHeldFormula(cell.formula);
     }
     sheet.merged_.Assign(kept.merged);
     sheet.hyperlinks_ = kept.hyperlinks;

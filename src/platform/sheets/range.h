@@ -96,6 +96,8 @@ class Range {
   std::string Address(const AddressOptions& options, bool external = false) const;
 
   // ---- Contents
+  // A date cell, or a number under a format that shows a date or time (however the number
+  // got there), reads as the Date of the calendar day it shows in its book's date system.
   Variant Value() const;
   Variant Value2() const;  // dates read as numbers
   Variant Formula() const;

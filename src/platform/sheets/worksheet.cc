@@ -308,14 +308,13 @@ void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula
   Cell& cell = cells_.Obtain(row, column, LineFormat(row, column));
   cell.formula = formula;
   cell.value = value;
-  holds_blocks_ = holds_blocks_ || formula.Block() != nullptr;
-  holds_kept_values_ = true;
+  NoteHeldFormula(cell.formula);
 }
 
 std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const {
   CheckAlive();
   std::vector<KeptCell> kept;
-  if (!holds_kept_values_) return kept;
+  if (!holds_kept_values_ && !holds_blocks_) return kept;
   cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
     if (cell.formula && cell.formula->KeepsValue()) kept.push_back({row, column, cell.formula, cell.value});
   });

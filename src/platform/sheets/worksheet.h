@@ -297,6 +297,12 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // A formula whose value is kept (Formula::KeepsValue) may be here: only then does the
   // host's Undo of a change look for them.
   bool holds_kept_values_ = false;
+  // Keeps the two flags above true for a formula just put into a cell of the sheet.
+  void NoteHeldFormula(const CellFormula& formula) {
+    if (!formula) return;
+    holds_blocks_ = holds_blocks_ || formula->Block() != nullptr;
+    holds_kept_values_ = holds_kept_values_ || formula->KeepsValue();
+  }
   FormulaMentions mentions_;  // which formula cells name which sheets
   std::map<int, LineInfo> rows_;
   std::map<int, LineInfo> columns_;

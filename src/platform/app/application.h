@@ -400,7 +400,7 @@ class Application {
       // The cells whose values the model keeps among them (blocks of array formulas and
       // data tables, formulas with functions the model does not compute), put back as they
       // were rather than through their formulas' texts, which the model would calculate.
-      std::vector<Worksheet::KeptCell> block_cells;
+      std::vector<Worksheet::KeptCell> kept_cells;
     };
     std::vector<SheetPart> parts;
     // Native: a cut and paste, which puts back the cells it moved and the references it

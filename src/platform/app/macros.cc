@@ -265,7 +265,7 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
         if (held.Contains(kept.row, kept.column) && !formulas.IsEmpty())
           (formulas.IsArray() ? formulas.MutableArray()(kept.row - held.top + 1, kept.column - held.left + 1)
                               : formulas) = Variant();
-      state.block_cells.push_back(std::move(kept));
+      state.kept_cells.push_back(std::move(kept));
     }
     if (!keep_formats) continue;
     // The formats of the cells that exist; every other position shows its line's.
@@ -387,7 +387,7 @@ std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
     }
     areas.push_back(area);
   }
-  part.sheet->PutBackKeptCells(part.block_cells, areas);
+  part.sheet->PutBackKeptCells(part.kept_cells, areas);
   // The format an entry implied goes with it, as the host's Undo puts the cell back whole
   // (also on a protected sheet, where the user could not format it).
   std::vector<std::pair<int, int>> kept;

@@ -641,6 +641,22 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot);
 }
 
+// What a save tells the user of the formulas it wrote without figures, naming their sheets
+// (Calculator::CellsLeftToCompute); empty when it wrote none.
+std::string LeftToComputeNotice(const Workbook& book) {
+  Calculator* calculator = book.GetCalculator();
+  if (calculator == nullptr) return "";
+  std::vector<std::string> names;
+  for (const auto& sheet : book.Worksheets())
+    if (!calculator->CellsLeftToCompute(*sheet).empty()) names.push_back(sheet->Name());
+  if (names.empty()) return "";
+  std::string list = names.front();
+  for (size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  return (names.size() == 1 ? "Formulas on the sheet " : "Formulas on the sheets ") + list +
+         " were saved without their figures, as this program cannot bring them up to date: the program that "
+         "opens the book next computes them.";
+}
+
 }  // namespace
 
 std::optional<std::string> Application::ChooseSaveAsPath() {
@@ -742,6 +758,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   book->SetSaved(true);
   book->SetReadOnly(false);  // the store holds the file it was written to
   Show("saved " + book->FullName());
+  if (const std::string notice = LeftToComputeNotice(*book); !notice.empty()) Show(notice);
   return true;
 }
 

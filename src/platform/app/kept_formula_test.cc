@@ -1,7 +1,9 @@
 // A formula with a function the model does not compute, as a book another program saved
-// holds it, keeps its figure only where it was read: one the user types or pastes is
-// computed and shows #NAME?, as the desktop spreadsheet shows it for a function it does
-// not know, and Undo puts the kept formula back with its figure.
+// holds it, keeps its figure only where it was read, and only while what it reads is as
+// it was: one the user types or pastes is computed and shows #NAME?, as the desktop
+// spreadsheet shows it for a function it does not know, and Undo puts the kept formula
+// back with its figure.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,11 +74,56 @@ TEST_F(KeptFormulaTest, AFormulaTypedOrPastedIsComputedAndUndoPutsTheKeptOneBack
     for (const auto& [cell, value] : c.after) EXPECT_EQ(At(cell).Value(), value) << cell;
     user_.Undo();
     EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
-    // Put back, it still keeps its figure.
+    // Put back, it still keeps its figure while what it reads is as it was.
     At("A1").SetValue(Variant(1.0));
+    EXPECT_EQ(At("B1").Value(), Variant(CellError::Name));
+    At("A1").SetValue(Variant(46023.0));
     EXPECT_EQ(At("B1").Value(), Variant(2026.0));
     EXPECT_EQ(At("C1").Value(), Variant(2027.0));
-    At("A1").SetValue(Variant(46023.0));
+  }
+}
+
+// Once what a kept formula reads changes, its figure is stale: it shows #NAME?, as typed,
+// and so does what is computed from it, and a save names the sheet that holds them. Undo
+// of the change brings the figure back, and so does what it reads put back otherwise,
+// also after the stale cell itself was changed and put back by Undo in between.
+TEST_F(KeptFormulaTest, AChangeOfWhatItReadsShowsErrorsUntilItIsTakenBack) {
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+    std::function<void()> take_back;
+  };
+  const auto undo = [&] { user_.Undo(); };
+  const Case kCases[] = {
+      {"a date typed into the cell it reads", [&] { user_.TypeInto("A1", "3/1/2030"); }, undo},
+      {"the cell it reads cleared",
+       [&] {
+         user_.SelectRange("A1");
+         user_.PressKey("{DEL}");
+       },
+       undo},
+      {"a copy pasted over the cell it reads", [&] { PasteCopy("A2", "A1"); }, undo},
+      {"a copy pasted over the cell it reads, then the stale cell typed over and that undone",
+       [&] {
+         PasteCopy("A2", "A1");
+         user_.TypeInto("B1", "5");
+         user_.Undo();
+       },
+       [&] { At("A1").SetValue(Variant(46023.0)); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    c.change();
+    EXPECT_EQ(At("B1").Value(), Variant(CellError::Name));
+    EXPECT_EQ(At("C1").Value(), Variant(CellError::Name));
+    EXPECT_THAT(user_.Save().shown, ::testing::Contains(::testing::StartsWith("Formulas on the sheet Sheet1 were saved "
+                                                                              "without their figures")));
+    c.take_back();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_EQ(At("B1").Value(), Variant(2026.0));
+    EXPECT_EQ(At("C1").Value(), Variant(2027.0));
+    EXPECT_THAT(user_.Save().shown, ::testing::Not(::testing::Contains(::testing::StartsWith("Formulas on"))));
   }
 }
 
@@ -100,6 +147,8 @@ TEST_F(KeptFormulaTest, AKeptFormulaMovedToAnotherSheetIsPutBackThereByUndo) {
   user_.Undo();
   EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
   At("A1").SetValue(Variant(1.0));
+  EXPECT_EQ(moved.Value(), Variant(CellError::Name));
+  At("A1").SetValue(Variant(46023.0));
   EXPECT_EQ(moved.Value(), Variant(2026.0));
   EXPECT_EQ(At("C1").Value(), Variant(2027.0));
 }

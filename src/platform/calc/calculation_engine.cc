@@ -1,8 +1,11 @@
 #include "platform/calc/calculation_engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -32,6 +35,35 @@ uint64_t PackKey(int a, int b) {
 }
 
 enum class NodeState : uint8_t { Clean, Dirty, Waiting, Evaluating };
+
+// Prints of what a formula reads: 64 bits mixed well enough that two different sets of
+// values never print the same in practice.
+uint64_t FoldPrint(uint64_t print, uint64_t part) {
+  uint64_t x = print ^ (part + 0x9e3779b97f4a7c15ULL + (print << 6) + (print >> 2));
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t ValuePrint(const Variant& value) {
+  uint64_t part = static_cast<uint64_t>(value.Type()) << 56;
+  switch (value.Type()) {
+    case VarType::Double:
+    case VarType::Date: {
+      double number = value.Number();
+      if (number == 0.0) number = 0.0;  // -0 shows as 0
+      uint64_t bits;
+      std::memcpy(&bits, &number, sizeof bits);
+      return FoldPrint(part, bits);
+    }
+    case VarType::String: return FoldPrint(part, std::hash<std::string>()(value.String()));
+    case VarType::Boolean: return FoldPrint(part, value.Boolean() ? 1 : 0);
+    case VarType::Error: return FoldPrint(part, static_cast<uint64_t>(value.Error()));
+    default: return part;
+  }
+}
 
 }  // namespace
 
@@ -64,6 +96,21 @@ class CalculationEngine::Graph {
     uint32_t node;
     uint32_t generation;
     Area area;
+  };
+
+  // A block of cells a formula reads; no sheet for a reference or name that leads nowhere
+  // (#REF!, a sheet or book not open, a name not defined).
+  struct Input {
+    Worksheet* sheet;
+    Area area;
+  };
+
+  // What the engine knows of a formula whose value the model keeps, noted the first time
+  // it is calculated, and for that formula only: another in the cell starts afresh.
+  struct KeptState {
+    std::optional<Formula> formula;
+    std::shared_ptr<const KeptFigure> figure;
+    bool stale = false;  // at its last calculation: an error shown for the figure
   };
 
   struct SheetState {
@@ -116,6 +163,7 @@ class CalculationEngine::Graph {
   void RemoveNode(uint32_t id) {
     Node& node = nodes_[id];
     if (!node.alive) return;
+    if (!kept_.empty()) kept_.erase(id);
     Invalidate(node);
     node.alive = false;
     node.state = NodeState::Clean;
@@ -147,6 +195,46 @@ class CalculationEngine::Graph {
     Collect(cell->formula->Root(), scope, id, &unresolved);
     if (unresolved) unresolved_.push_back({id, nodes_[id].generation});
     MaybeSweep();
+  }
+
+  // What the node's formula reads, in the order it mentions it, as registering it finds.
+  void InputsOf(uint32_t id, std::vector<Input>* inputs) {
+    inputs->clear();
+    const Node& node = nodes_[id];
+    const Cell* cell = node.sheet->CellAt(node.row, node.column);
+    if (cell == nullptr || !cell->HasFormula()) return;
+    bool unresolved = false;
+    Collect(cell->formula->Root(), Scope{node.book, node.sheet, false, 0, cell->formula.get()}, kNone, &unresolved,
+            inputs);
+  }
+
+  // The node's kept state for `formula`, afresh when it was noted for another formula.
+  KeptState& KeptStateOf(uint32_t id, const Formula& formula) {
+    KeptState& state = kept_[id];
+    if (!state.formula || !SameFormula(*state.formula, formula)) state = KeptState{formula, nullptr, false};
+    return state;
+  }
+  const KeptState* FindKeptState(uint32_t id) const {
+    auto it = kept_.find(id);
+    return it == kept_.end() ? nullptr : &it->second;
+  }
+  const std::unordered_map<uint32_t, KeptState>& KeptStates() const { return kept_; }
+
+  // Every node that reads one of `ids`, transitively, with `ids` themselves.
+  std::vector<uint32_t> ReadersFrom(std::vector<uint32_t> ids) {
+    std::unordered_set<uint32_t> seen(ids.begin(), ids.end());
+    std::vector<uint32_t> pending = ids;
+    while (!pending.empty()) {
+      const Node& node = nodes_[pending.back()];
+      pending.pop_back();
+      ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+        if (seen.insert(reader).second) {
+          ids.push_back(reader);
+          pending.push_back(reader);
+        }
+      });
+    }
+    return ids;
   }
 
   // Marks the node dirty and every formula that reads it, transitively.
@@ -448,9 +536,15 @@ class CalculationEngine::Graph {
     return std::to_string(reinterpret_cast<uintptr_t>(book)) + "|" + ToLowerAscii(name);
   }
 
-  // Records what the formula `root` reads. Walks with its own stack: a long chain of
-  // operators makes a tree thousands of levels deep.
-  void Collect(const FormulaNode& root, const Scope& root_scope, uint32_t id, bool* unresolved) {
+  static bool SameFormula(const Formula& a, const Formula& b) {
+    return a.SharesTreeWith(b) && a.RowShift() == b.RowShift() && a.ColumnShift() == b.ColumnShift();
+  }
+
+  // Records what the formula `root` reads: for the node `id`, and into `inputs` when
+  // given (with no node, only there). Walks with its own stack: a long chain of operators
+  // makes a tree thousands of levels deep.
+  void Collect(const FormulaNode& root, const Scope& root_scope, uint32_t id, bool* unresolved,
+               std::vector<Input>* inputs = nullptr) {
     std::vector<PendingFormulaNode>& pending = collect_pending_;  // reused: formulas are registered one by one
     pending.clear();
     pending.push_back({&root, root_scope});
@@ -459,22 +553,25 @@ class CalculationEngine::Graph {
     while (!pending.empty()) {
       const PendingFormulaNode item = pending.back();
       pending.pop_back();
-      CollectNode(*item.node, item.scope, id, unresolved, &pending, &followed);
+      CollectNode(*item.node, item.scope, id, unresolved, &pending, &followed, inputs);
     }
   }
 
   template <typename PendingList>
   void CollectNode(const FormulaNode& f, const Scope& scope, uint32_t id, bool* unresolved, PendingList* pending,
-                   std::vector<std::shared_ptr<Name>>* followed) {
+                   std::vector<std::shared_ptr<Name>>* followed, std::vector<Input>* inputs) {
+    const auto nowhere = [&] {
+      if (inputs != nullptr) inputs->push_back({nullptr, Area{}});
+    };
     switch (f.kind) {
       case FormulaNodeKind::Reference: {
         const ReferenceData& ref = f.reference;
-        if (ref.is_ref_error) return;
+        if (ref.is_ref_error) return nowhere();
         Workbook* book = ResolveBook(scope.book, ref.workbook);
         Worksheet* sheet = ref.sheet.empty() && book == scope.book ? scope.sheet : LiveSheet(book, ref.sheet);
         if (sheet == nullptr) {
           *unresolved = true;
-          return;
+          return nowhere();
         }
         Area area = scope.formula->AreaOf(ref);
         const bool relative = !ref.top_absolute || !ref.left_absolute || !ref.bottom_absolute || !ref.right_absolute;
@@ -482,14 +579,15 @@ class CalculationEngine::Graph {
         // whole sheet rather than guess.
         if (scope.relative_is_wide && relative)
           area = Area{1, 1, sheet->Limits().max_rows, sheet->Limits().max_columns};
-        AddListener(*sheet, area, id);
+        if (inputs != nullptr) inputs->push_back({sheet, area});
+        if (id != kNone) AddListener(*sheet, area, id);
         return;
       }
       case FormulaNodeKind::Name: {
         Workbook* book = ResolveBook(scope.book, f.name_workbook);
         if (book == nullptr || book->IsClosed()) {
           *unresolved = true;
-          return;
+          return nowhere();
         }
         // The sheet the name is looked up from: the one it is qualified with, else the
         // using formula's own sheet (for a name of the same book).
@@ -502,14 +600,14 @@ class CalculationEngine::Graph {
             Workbook* other = f.name_workbook.empty() ? ResolveBook(scope.book, f.name_sheet) : nullptr;
             if (other == nullptr || other == scope.book || other->IsClosed()) {
               *unresolved = true;
-              return;
+              return nowhere();
             }
             book = other;
           }
         }
-        name_users_[NameKey(book, f.text)].push_back({id, nodes_[id].generation, from});
+        if (id != kNone) name_users_[NameKey(book, f.text)].push_back({id, nodes_[id].generation, from});
         std::shared_ptr<Name> name = book->ResolveName(f.text, from);
-        if (!name || name->IsDeleted() || scope.depth >= kMaxNameDepth) return;
+        if (!name || name->IsDeleted() || scope.depth >= kMaxNameDepth) return nowhere();
         Worksheet* owner = name->IsSheetLevel() ? name->Parent().get() : from;
         if (owner == nullptr || owner->IsDeleted() || &owner->Book() != book) {
           // A workbook-level name of another book used without a sheet: its unqualified
@@ -522,7 +620,7 @@ class CalculationEngine::Graph {
         return;
       }
       case FormulaNodeKind::Function:
-        if (f.text == "SUBTOTAL") nodes_[id].uses_subtotal = true;
+        if (f.text == "SUBTOTAL" && id != kNone) nodes_[id].uses_subtotal = true;
         break;
       default: break;
     }
@@ -599,6 +697,8 @@ class CalculationEngine::Graph {
   };
   std::unordered_map<std::string, std::vector<NameUser>> name_users_;
   std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
+  // By node; only formulas whose values the model keeps, which an ordinary book has none of.
+  std::unordered_map<uint32_t, KeptState> kept_;
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> pending_;
   std::vector<PendingFormulaNode> collect_pending_;
@@ -631,6 +731,23 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
   // reads each row's neighbour and then the next row's formula.
   const Cell* FormulaCell(const Worksheet& sheet, int row, int column) { return Lookup(sheet, row, column); }
 
+  // Folds what the cells of `area` show into `print`, each with its place in the area, as
+  // a formula reads them (a dirty formula cell is noted as needed first). The reading
+  // formula's own cell is left out, and a formula waiting for it is read as it shows: a
+  // print of what a formula reads is no calculation, and meets no circular reference.
+  void FoldArea(Worksheet& sheet, const Area& area, const Worksheet* own_sheet, int own_row, int own_column,
+                uint64_t* print) {
+    printing_ = true;
+    sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) {
+      if (&sheet == own_sheet && row == own_row && column == own_column) return;
+      const Variant value = cell.HasFormula() ? FormulaCellValue(sheet, row, column, cell) : cell.value;
+      if (value.IsEmpty()) return;
+      *print = FoldPrint(*print, PackKey(row - area.top, column - area.left));
+      *print = FoldPrint(*print, ValuePrint(value));
+    });
+    printing_ = false;
+  }
+
  protected:
   Variant FormulaCellValue(Worksheet& sheet, int row, int column, const Cell& cell) override {
     const uint32_t id = graph_.NodeAt(&sheet, row, column);
@@ -643,6 +760,7 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
         return cell.value;
       case NodeState::Waiting:
       case NodeState::Evaluating:
+        if (printing_) return cell.value;
         if (cycle_target == kNone) cycle_target = id;
         return CellError::Num;
     }
@@ -658,6 +776,7 @@ class CalculationEngine::Context : public WorkbookEvaluationContext {
   Graph& graph_;
   const std::vector<Workbook*>& books_;
   bool compute_precedents_ = true;
+  bool printing_ = false;
 };
 
 // ---------------------------------------------------------------- engine
@@ -686,7 +805,8 @@ void CalculationEngine::Attach(Workbook& book) {
     graph_->StateOf(*sheet);
     sheet->ForEachFormulaCell([&](int row, int column, const Cell& cell) {
       const uint32_t id = graph_->AddFormula(*sheet, row, column);
-      if (cell.value.IsEmpty()) never_computed.push_back(id);
+      // A figure kept is noted with what its formula reads before anything changes.
+      if (cell.value.IsEmpty() || cell.formula->KeepsValue()) never_computed.push_back(id);
     });
   }
   // Formulas elsewhere that name this book can now be placed.
@@ -840,11 +960,11 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     context->Begin(compute_precedents);
     node.state = NodeState::Evaluating;
     // A formula kept as another program wrote it cannot be calculated here: its cell
-    // keeps the value it was read with, also none (a cell of an array formula's block).
-    // So does one read with a function the model does not compute.
+    // shows the value it was read with while that is current. So does one read with a
+    // function the model does not compute.
     const bool kept = cell->formula->KeepsValue();
-    Variant value =
-        kept ? cell->value : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
+    Variant value = kept ? KeptFormulaValue(id, *cell)
+                         : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
     ++evaluations_;
 
     if (context->cycle_target != kNone) {
@@ -893,6 +1013,72 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
       if (!sheet->IsDeleted()) on_sheet_calculated_(*sheet);
 }
 
+Variant CalculationEngine::KeptFormulaValue(uint32_t id, const Cell& cell) {
+  const Graph::Node& node = graph_->Nodes()[id];
+  std::vector<Graph::Input> inputs;
+  graph_->InputsOf(id, &inputs);
+  uint64_t print = 0;
+  for (const Graph::Input& input : inputs) {
+    print = FoldPrint(print, input.sheet == nullptr ? 1 : PackKey(input.area.Rows(), input.area.Columns()));
+    if (input.sheet != nullptr)
+      context_->FoldArea(*input.sheet, input.area, node.sheet, node.row, node.column, &print);
+  }
+  if (!context_->missing.empty()) return cell.value;
+  Graph::KeptState& state = graph_->KeptStateOf(id, *cell.formula);
+  if (state.figure != nullptr && !state.figure->figure.IsEmpty() && state.figure->inputs == print) {
+    state.stale = false;
+    return state.figure->figure;
+  }
+  const bool first = state.figure == nullptr;
+  if (first && !cell.value.IsEmpty() && !cell.value.IsError()) {
+    state.figure = std::make_shared<const KeptFigure>(KeptFigure{cell.value, print});
+    state.stale = false;
+    return cell.value;
+  }
+  Variant shown = Evaluate(*cell.formula, node.sheet->ContextAt(node.row, node.column), *context_);
+  if (!shown.IsError()) shown = CellError::NA;
+  if (!context_->missing.empty() || context_->cycle_target != kNone) return shown;
+  if (first) {
+    // An error the file gives is its figure, unless it is the one shown here anyway: a
+    // cell met showing that has no figure behind it (it was stale when it was taken).
+    const bool own = !cell.value.IsEmpty() && !(cell.value == shown);
+    state.figure = std::make_shared<const KeptFigure>(KeptFigure{own ? cell.value : Variant(), print});
+    if (own) {
+      state.stale = false;
+      return cell.value;
+    }
+  }
+  state.stale = true;
+  return shown;
+}
+
+std::shared_ptr<const KeptFigure> CalculationEngine::KeptFigureAt(const Worksheet& sheet, int row, int column) {
+  const uint32_t id = graph_->NodeAt(&sheet, row, column);
+  const Graph::KeptState* state = id == kNone ? nullptr : graph_->FindKeptState(id);
+  const Cell* cell = sheet.CellAt(row, column);
+  if (state == nullptr || cell == nullptr || !cell->HasFormula()) return nullptr;
+  return graph_->KeptStateOf(id, *cell->formula).figure;
+}
+
+void CalculationEngine::PutBackKeptFigure(Worksheet& sheet, int row, int column,
+                                          std::shared_ptr<const KeptFigure> figure) {
+  handed_back_[{&sheet, row, column}] = std::move(figure);
+}
+
+std::vector<std::pair<int, int>> CalculationEngine::CellsLeftToCompute(const Worksheet& sheet) {
+  std::vector<std::pair<int, int>> cells;
+  std::vector<uint32_t> stale;
+  for (const auto& [id, state] : graph_->KeptStates())
+    if (state.stale && graph_->Nodes()[id].alive) stale.push_back(id);
+  if (stale.empty()) return cells;
+  for (uint32_t id : graph_->ReadersFrom(std::move(stale))) {
+    const Graph::Node& node = graph_->Nodes()[id];
+    if (node.sheet == &sheet) cells.emplace_back(node.row, node.column);
+  }
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
 // ---------------------------------------------------------------- observer
 
 void CalculationEngine::OnCellsChanging(Worksheet& sheet, const std::vector<Area>& areas) {
@@ -929,6 +1115,17 @@ void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>
       if (cell.HasFormula()) entered.push_back(graph_->AddFormula(sheet, row, column));
     });
     graph_->MarkAreaDirty(&sheet, area);
+  }
+  // Cells put back take the figures they had, whatever they show now.
+  if (!handed_back_.empty()) {
+    for (uint32_t id : entered) {
+      const auto& node = nodes[id];
+      auto figure = handed_back_.find({&sheet, node.row, node.column});
+      const Cell* cell = sheet.CellAt(node.row, node.column);
+      if (figure != handed_back_.end() && cell != nullptr && cell->HasFormula() && cell->formula->KeepsValue())
+        graph_->KeptStateOf(id, *cell->formula).figure = figure->second;
+    }
+    handed_back_.clear();
   }
   if (mode_ == CalculationMode::Manual) {
     Run(std::move(entered), false);
@@ -980,13 +1177,27 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
   // Totals kept over cells that moved are made afresh.
   if (context_ && changed != nullptr && change.kind != Kind::RenameSheet) context_->ForgetTotals(changed);
 
-  // Rows or columns moved: the sheet's own formulas stand in new cells.
+  // Rows or columns moved: the sheet's own formulas stand in new cells, the figures kept
+  // going along with them.
   std::vector<uint32_t> moved;
   if (changed != nullptr && change.kind != Kind::RenameSheet) {
+    std::vector<std::pair<Area, std::shared_ptr<const KeptFigure>>> figures;
+    for (const auto& [id, state] : graph_->KeptStates()) {
+      const Graph::Node& node = graph_->Nodes()[id];
+      if (!node.alive || node.sheet != changed || state.figure == nullptr) continue;
+      if (std::optional<Area> to = AdjustArea(Area::Cell(node.row, node.column), changed->Name(), change))
+        figures.emplace_back(*to, state.figure);
+    }
     graph_->DropSheet(changed);
     graph_->StateOf(*changed);
     changed->ForEachFormulaCell(
         [&](int row, int column, const Cell&) { moved.push_back(graph_->AddFormula(*changed, row, column)); });
+    for (const auto& [to, figure] : figures) {
+      const uint32_t id = graph_->NodeAt(changed, to.top, to.left);
+      const Cell* cell = changed->CellAt(to.top, to.left);
+      if (id != kNone && cell != nullptr && cell->HasFormula() && cell->formula->KeepsValue())
+        graph_->KeptStateOf(id, *cell->formula).figure = figure;
+    }
   }
   for (uint32_t id : affected) {
     if (!graph_->Nodes()[id].alive) continue;

@@ -32,8 +32,16 @@
 // calculated. Formula cells never read as Empty: a result that would be Empty is stored
 // as 0, and a formula showing "" reads as "". A formula kept as another program wrote it
 // (Formula::Opaque, an array formula, a data table, one read with a function the model does
-// not compute: Formula::KeepsValue) is never computed: its cell keeps the value it was read
-// with, which the formulas that read it compute from.
+// not compute: Formula::KeepsValue) is never computed: its cell shows the figure it was read
+// with, which the formulas that read it compute from, for as long as what it reads (its
+// references and names, as the dependency graph sees them) shows what it showed when the
+// engine first calculated the cell. Once that changes the figure is stale: the cell shows
+// the error the formula gives when computed here (#NAME? for a function the model does not
+// compute; #N/A when it gives no error), and so does what is computed from it, until what
+// it reads is back as it was (an Undo), when the figure shows again. A cell without a
+// figure shows the error from the start. The figure goes along with the cell where code
+// takes it away and puts it back (Worksheet::KeptCellsIn) and where rows or columns move;
+// CellsLeftToCompute names the cells a save writes without a value.
 //
 // Usage by the application:
 //   WorkbookRegistry open_books;                 // the Workbooks collection
@@ -50,9 +58,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/calc/workbook_registry.h"
@@ -107,6 +118,11 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   // Criteria cells read to make or update the grouped totals of SUMIFs.
   uint64_t GroupedTotalCellsRead() const;
 
+  // ---- Calculator: figures of formulas whose values the model keeps
+  std::shared_ptr<const KeptFigure> KeptFigureAt(const Worksheet& sheet, int row, int column) override;
+  void PutBackKeptFigure(Worksheet& sheet, int row, int column, std::shared_ptr<const KeptFigure> figure) override;
+  std::vector<std::pair<int, int>> CellsLeftToCompute(const Worksheet& sheet) override;
+
   // ---- WorkbookObserver
   void OnCellsChanging(Worksheet& sheet, const std::vector<Area>& areas) override;
   void OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) override;
@@ -122,6 +138,10 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   class Context;
 
   void AutoCalculate();
+  // The value a formula whose value the model keeps shows: its figure while what it reads
+  // is as it was, else an error. Reads through the context, so a dirty precedent is noted
+  // as needed first (the value is then of no use: the formula waits for it).
+  Variant KeptFormulaValue(uint32_t id, const Cell& cell);
   // Evaluates the given formulas and every dirty formula they read; raises the events.
   void Run(std::vector<uint32_t> roots, bool compute_precedents);
 
@@ -130,6 +150,8 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   std::unique_ptr<Graph> graph_;
   std::unique_ptr<Context> context_;  // the evaluator's view, made at the first run
   std::vector<Workbook*> books_;
+  // Figures handed back with cells just put back, until the change is announced.
+  std::map<std::tuple<const Worksheet*, int, int>, std::shared_ptr<const KeptFigure>> handed_back_;
   SheetCalculatedHandler on_sheet_calculated_;
   bool calculating_ = false;
   uint64_t evaluations_ = 0;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/calc/workbook_context.h"
@@ -226,6 +229,89 @@ TEST_F(CalculationTest, DefinedNames) {
   EXPECT_EQ(Get("Sheet2", "A2"), "#NAME?");
   Set("Sheet1", "A2", 1.0);
   EXPECT_EQ(Get("Sheet2", "A3"), "11");
+}
+
+// A formula another program saved with a function the model does not compute shows the
+// file's figure only while what it reads stands as it stood: a change, directly, through
+// another formula or through a name, turns it and what is computed from it into errors,
+// left for the next program to compute; taking the change back brings the figure back.
+TEST_F(CalculationTest, AKeptFigureHoldsOnlyWhileWhatItReadsIsAsItWas) {
+  // A1 = 5, A2 = A1, and A3 = 7 read through the name Input. Column B holds the kept
+  // formulas with the figures the file gave them: B4 none, B5 an error; C1 computes from B1.
+  const auto open = [&] {
+    engine_.Detach(*book_);
+    registry_.Remove(*book_);
+    book_ = Workbook::Create("Kept.xlsx", SheetLimits::Modern(), 1);
+    Worksheet& sheet = *book_->GetWorksheet(1);
+    book_->WorkbookNames().Add("Input", "=Sheet1!$A$3");
+    sheet.GetRange("A1").SetValue(5.0);
+    sheet.GetRange("A2").SetFormula(Variant("=A1"));
+    sheet.GetRange("A3").SetValue(7.0);
+    const std::pair<const char*, Variant> kept[] = {{"=COMBIN(A1,2)", 10.0},
+                                                    {"=COMBIN(A2,2)", 10.0},
+                                                    {"=COMBIN(Input,2)", 21.0},
+                                                    {"=COMBIN(A1,3)", Variant()},
+                                                    {"=COMBIN(A1,9)", CellError::Num}};
+    int row = 1;
+    for (const auto& [text, figure] : kept) {
+      sheet.RestoreOpaqueFormula(row, 2, Formula::ParseA1(text, sheet.ContextAt(row, 2)).WithValueKept(), figure);
+      ++row;
+    }
+    sheet.GetRange("C1").SetFormula(Variant("=B1+1"));
+    registry_.Add(book_);
+    engine_.Attach(*book_);
+    return book_->GetWorksheet(1);
+  };
+  const std::map<std::string, std::string> kFigures = {
+      {"B1", "10"}, {"B2", "10"}, {"B3", "21"}, {"B4", "#NAME?"}, {"B5", "#NUM!"}, {"C1", "11"}};
+  const auto expect_shown = [&](Worksheet& sheet, std::set<std::string> stale) {
+    stale.insert("B4");
+    std::vector<std::pair<int, int>> left;
+    for (const auto& [cell, figure] : kFigures) {
+      EXPECT_EQ(Get("Sheet1", cell), stale.count(cell) != 0 ? "#NAME?" : figure) << cell;
+      if (stale.count(cell) != 0) left.emplace_back(sheet.GetRange(cell).Row(), sheet.GetRange(cell).Column());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(engine_.CellsLeftToCompute(sheet), left);
+  };
+
+  struct Case {
+    const char* label;
+    std::function<void(Worksheet&)> change;
+    std::function<void(Worksheet&)> take_back;
+    std::set<std::string> stale;
+  };
+  const auto set = [](const char* cell, Variant value) {
+    return [cell, value](Worksheet& sheet) { sheet.GetRange(cell).SetValue(value); };
+  };
+  const Case kCases[] = {
+      {"a cell they read", set("A1", 9.0), set("A1", 5.0), {"B1", "B2", "B5", "C1"}},
+      {"a cell they read, cleared", set("A1", Variant()), set("A1", 5.0), {"B1", "B2", "B5", "C1"}},
+      {"a cell one reads through a name", set("A3", 8.0), set("A3", 7.0), {"B3"}},
+      {"the name pointed elsewhere",
+       [&](Worksheet&) { book_->WorkbookNames().Add("Input", "=Sheet1!$A$4"); },
+       [&](Worksheet&) { book_->WorkbookNames().Add("Input", "=Sheet1!$A$3"); },
+       {"B3"}},
+      {"a cell they read, with rows inserted and deleted since",
+       [](Worksheet& sheet) {
+         sheet.GetRange("A1").SetValue(9.0);
+         sheet.GetRange("1:1").Insert();
+         sheet.GetRange("1:1").Delete();
+       },
+       set("A1", 5.0),
+       {"B1", "B2", "B5", "C1"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Worksheet& sheet = *open();
+    expect_shown(sheet, {});
+    engine_.CalculateFull();
+    expect_shown(sheet, {});
+    c.change(sheet);
+    expect_shown(sheet, c.stale);
+    c.take_back(sheet);
+    expect_shown(sheet, {});
+  }
 }
 
 // Every account sheet has table names of its own under the same local names: redefining

@@ -10,10 +10,14 @@
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/formula/reference.h"
+#include "platform/values/variant.h"
 
 namespace platform {
 
@@ -50,12 +54,37 @@ class WorkbookObserver {
   virtual void OnWorkbookClosed(Workbook& /*book*/) {}
 };
 
+// The figure a cell whose formula's value the model keeps (Formula::KeepsValue) was read
+// with, and a print of the values the formula read while that figure was current: the
+// cell shows the figure only while what it reads prints the same. An Empty figure is none
+// (the file gave none, or the cell showed an error for it): such a cell shows the error.
+struct KeptFigure {
+  Variant figure;
+  uint64_t inputs = 0;
+};
+
 // The calculation engine registers itself here so that Worksheet::Calculate and
-// Range::Calculate reach it; without one they do nothing.
+// Range::Calculate reach it; without one they do nothing. It also answers for the figures
+// of cells whose formulas' values the model keeps, which it alone knows to be current.
 class Calculator {
  public:
   virtual ~Calculator() = default;
   virtual void CalculateSheet(Worksheet& sheet) = 0;
+
+  // What is known of such a cell's figure, for code that takes the cell away to put it
+  // back later (Worksheet::KeptCellsIn); null when nothing is.
+  virtual std::shared_ptr<const KeptFigure> KeptFigureAt(const Worksheet& /*sheet*/, int /*row*/, int /*column*/) {
+    return nullptr;
+  }
+  // Such a cell has just been put back at (row, column) with `figure`, as taken before;
+  // the change of the cell is announced after this call.
+  virtual void PutBackKeptFigure(Worksheet& /*sheet*/, int /*row*/, int /*column*/,
+                                 std::shared_ptr<const KeptFigure> /*figure*/) {}
+  // The formula cells of `sheet`, by row then column, that show no figure of their own
+  // computed here: those whose values the model keeps once what they read has changed, and
+  // every formula computed from one. A save writes them without a value, for the next
+  // program to compute.
+  virtual std::vector<std::pair<int, int>> CellsLeftToCompute(const Worksheet& /*sheet*/) { return {}; }
 };
 
 }  // namespace platform

@@ -315,8 +315,11 @@ std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const 
   CheckAlive();
   std::vector<KeptCell> kept;
   if (!holds_kept_values_ && !holds_blocks_) return kept;
+  Calculator* calculator = book_->GetCalculator();
   cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
-    if (cell.formula && cell.formula->KeepsValue()) kept.push_back({row, column, cell.formula, cell.value});
+    if (cell.formula && cell.formula->KeepsValue())
+      kept.push_back({row, column, cell.formula, cell.value,
+                      calculator != nullptr ? calculator->KeptFigureAt(*this, row, column) : nullptr});
   });
   return kept;
 }
@@ -326,6 +329,9 @@ void Worksheet::PutBackKeptCells(const std::vector<KeptCell>& cells, const std::
   if (cells.empty()) return;
   NotifyCellsChanging(areas);
   for (const KeptCell& kept : cells) RestoreOpaqueFormula(kept.row, kept.column, *kept.formula, kept.value);
+  if (Calculator* calculator = book_->GetCalculator())
+    for (const KeptCell& kept : cells)
+      if (kept.figure) calculator->PutBackKeptFigure(*this, kept.row, kept.column, kept.figure);
   NotifyCells(areas);
 }
 

@@ -34,6 +34,7 @@
 #include "platform/sheets/range.h"
 #include "platform/sheets/styles.h"
 #include "platform/sheets/validation.h"
+#include "platform/sheets/workbook_observer.h"
 
 namespace platform {
 
@@ -133,6 +134,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
     int column = 0;
     CellFormula formula;
     Variant value;
+    // The figure behind the value, as the book's calculator knew it (null: not known), so
+    // that a cell put back showing an error gets its figure again once what it reads is
+    // back as it was.
+    std::shared_ptr<const KeptFigure> figure = nullptr;
   };
   // The cells of `area` holding such formulas, row by row; none, without a look at the
   // cells, on a sheet that never held one. For code that keeps cells as their formulas'

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
@@ -154,8 +156,30 @@ class LibreOfficeTest : public ::testing::Test {
     xlsx_test::AddOfficeTheme(parts);
     xlsx_test::WriteParts(parts, dir + "/written.xlsx");
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/themed.xlsx");
+    // A2 holds =COMBIN(A1,2) as another program wrote it, with its figure 10 for A1 = 5,
+    // and A3 =A2+1; opened in the model, A1 becomes 9 and the book is saved.
+    auto stale = Workbook::Create("stale.xlsx", SheetLimits::Modern(), 1);
+    stale->GetWorksheet(1)->Cells(1, 1).SetConstant(5.0);
+    WriteWorkbookFile(*stale, dir + "/written.xlsx");
+    parts = xlsx_test::ReadParts(dir + "/written.xlsx");
+    std::string& stale_sheet = parts["xl/worksheets/sheet1.xml"];
+    stale_sheet.replace(stale_sheet.find("</sheetData>"), 0,
+                        "<row r=\"2\"><c r=\"A2\"><f>COMBIN(A1,2)</f><v>10</v></c></row>"
+                        "<row r=\"3\"><c r=\"A3\"><f>A2+1</f><v>11</v></c></row>");
+    xlsx_test::WriteParts(parts, dir + "/written.xlsx");
+    {
+      WorkbookRegistry open_books;
+      CalculationEngine engine(open_books);
+      std::shared_ptr<Workbook> opened = LoadWorkbook(dir + "/written.xlsx").book;
+      open_books.Add(opened);
+      engine.Attach(*opened);
+      opened->GetWorksheet(1)->Cells(1, 1).SetConstant(9.0);
+      WriteWorkbookFile(*opened, dir + "/stale.xlsx");
+      engine.Detach(*opened);
+    }
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
+        !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
@@ -191,6 +215,13 @@ TEST_F(LibreOfficeTest, ComputesEveryFormulaToOurValue) {
 // Saved as an array formula, it computes as one elsewhere: 2*2 + 3*3 = 13.
 TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
   EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/array.csv")), (std::vector<std::string>{"2", "3", "13"}));
+}
+
+// A formula whose kept figure went stale is saved without one, as is what reads it:
+// LibreOffice, even showing the values a file carries as it does by default, computes
+// both, COMBIN(9,2) = 36.
+TEST_F(LibreOfficeTest, ComputesAFormulaWhoseKeptFigureWentStaleAndWhatReadsIt) {
+  EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/stale.csv")), (std::vector<std::string>{"9", "36", "37"}));
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -90,15 +90,18 @@ inline void AddOfficeTheme(Parts& parts) {
 // Runs LibreOffice's soffice headless in `folder` with a private profile there (its log
 // in soffice.log); false when it failed. The profile has
 // every file recalculated on load: LibreOffice's default for these files is to show the
-// values they carry, whatever the file asks.
-inline bool RunSoffice(const std::string& folder, const std::string& args) {
+// values they carry, whatever the file asks. `recalculate` false keeps that default, to
+// see what a user of LibreOffice sees.
+inline bool RunSoffice(const std::string& folder, const std::string& args, bool recalculate = true) {
   std::filesystem::create_directories(folder + "/profile/user");
   std::ofstream(folder + "/profile/user/registrymodifications.xcu")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
          "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
-         "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+         "oor:op=\"fuse\"><value>"
+      << (recalculate ? 0 : 1)
+      << "</value></prop></item>\n"
          "</oor:items>\n";
   std::string command = fmt::format(
       "cd '{0}' && HOME='{0}' soffice --headless --norestore -env:UserInstallation=file://{0}/profile {1} "

@@ -121,19 +121,61 @@ TEST(UncomputedFunctionTest, AFormulaTheModelDoesNotComputeShowsTheFileFigureAnd
     SaveWorkbook(*reopened.book, again);
     EXPECT_EQ(ReadParts(again)[kSheet], part);
 
-    // A change of what it reads leaves the figure, which its readers go on computing from.
+    // A change of what it reads makes the figure stale: the formula shows what it shows
+    // when typed, and so does what is computed from it; the others keep their figures.
     Calculated calculated(loaded.book);
     Worksheet& sheet = *loaded.book->GetWorksheet(1);
     sheet.GetRange("A1").SetValue(1.0);
     sheet.GetRange("E2").SetFormula(Variant("=-1"));
-    EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(2026.0));
-    EXPECT_EQ(sheet.GetRange("E1").Value(), Variant(2029.0));
-    EXPECT_EQ(sheet.GetRange("F2").Value(), Variant(2025.0));
+    for (const char* cell : {"B1", "D1", "E1", "F2", "A2"})
+      EXPECT_EQ(sheet.GetRange(cell).Value(), Variant(CellError::Name)) << cell;
+    EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(3.0));
+    EXPECT_EQ(sheet.GetRange("C2").Value(), Variant(CellError::NA));
   }
 }
 
+// Once what a kept formula reads has changed, a save writes it and what is computed from
+// it without a figure and asks for a full calculation on load, so that the next program
+// computes them; opened again, the formula shows no old figure. Taken back, the change
+// leaves the book to be saved as it was read.
+TEST(UncomputedFunctionTest, AFormulaWhoseFigureWentStaleIsSavedWithoutOne) {
+  TempFolder folder;
+  const std::string path = BookWithRows(folder, "stale.xlsx",
+                                        "<row r=\"1\"><c r=\"A1\"><v>5</v></c>"
+                                        "<c r=\"B1\"><f>COMBIN(A1,2)</f><v>10</v></c>"
+                                        "<c r=\"C1\"><f>B1+1</f><v>11</v></c><c r=\"D1\"><f>A1*2</f><v>10</v></c></row>");
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  Calculated calculated(loaded.book);
+  Worksheet& sheet = *loaded.book->GetWorksheet(1);
+  sheet.GetRange("A1").SetValue(9.0);
+  EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(CellError::Name));
+  EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(CellError::Name));
+
+  const std::string saved = folder / "saved.xlsx";
+  SaveWorkbook(*loaded.book, saved);
+  xlsx_test::Parts parts = ReadParts(saved);
+  EXPECT_THAT(parts[kSheet], ::testing::HasSubstr("<c r=\"B1\"><f>COMBIN(A1,2)</f></c>"));
+  EXPECT_THAT(parts[kSheet], ::testing::HasSubstr("<c r=\"C1\"><f>B1+1</f></c>"));
+  EXPECT_THAT(parts[kSheet], ::testing::HasSubstr("<c r=\"D1\"><f>A1*2</f><v>18</v></c>"));
+  EXPECT_THAT(parts["xl/workbook.xml"], ::testing::HasSubstr("fullCalcOnLoad=\"1\""));
+
+  LoadedWorkbook reopened = LoadWorkbook(saved);
+  Calculated recalculated(reopened.book);
+  EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), Variant(CellError::Name));
+  EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("C1").Value(), Variant(CellError::Name));
+
+  sheet.GetRange("A1").SetValue(5.0);
+  SaveWorkbook(*loaded.book, saved);
+  parts = ReadParts(saved);
+  EXPECT_THAT(parts[kSheet], ::testing::HasSubstr("<c r=\"B1\"><f>COMBIN(A1,2)</f><v>10</v></c>"));
+  EXPECT_THAT(parts[kSheet], ::testing::HasSubstr("<c r=\"C1\"><f>B1+1</f><v>11</v></c>"));
+  EXPECT_THAT(parts["xl/workbook.xml"], ::testing::Not(::testing::HasSubstr("fullCalcOnLoad")));
+}
+
 // Rows and columns inserted or deleted around a kept formula move its references as any
-// formula's, and its figure stays; the saved book holds the formula as it now reads.
+// formula's, and its figure stays; a column inserted inside the block one reads changes
+// what it reads, and its figure is stale. The saved book holds the formulas as they now
+// read.
 TEST(UncomputedFunctionTest, AKeptFormulaFollowsRowsAndColumnsInsertedAndDeleted) {
   TempFolder folder;
   const std::string path = BookWithRows(folder, "moved.xlsx", kRows);
@@ -150,12 +192,12 @@ TEST(UncomputedFunctionTest, AKeptFormulaFollowsRowsAndColumnsInsertedAndDeleted
     EXPECT_EQ(sheet.GetRange("D3").Formula(), Variant("=YEAR(B3)"));
     EXPECT_EQ(sheet.GetRange("D3").Value(), Variant(2026.0));
     EXPECT_EQ(sheet.GetRange("F3").Formula(), Variant("=VLOOKUP(46023,B3:E3,3,FALSE)"));
-    EXPECT_EQ(sheet.GetRange("F3").Value(), Variant(3.0));
+    EXPECT_EQ(sheet.GetRange("F3").Value(), Variant(CellError::Name));
     const std::string saved = folder / "saved.xlsx";
     SaveWorkbook(*loaded.book, saved);
     const std::string part = ReadParts(saved)[kSheet];
     EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"D3\"><f>YEAR(B3)</f><v>2026</v></c>"));
-    EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"F3\"><f>VLOOKUP(46023,B3:E3,3,FALSE)</f><v>3</v></c>"));
+    EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"F3\"><f>VLOOKUP(46023,B3:E3,3,FALSE)</f></c>"));
   }
 }
 

@@ -2,6 +2,7 @@
 // strings) are written as text directly, which keeps saving a book of a million cells
 // well under the time a DOM would take; the format's element order is kept exactly,
 // since other programs reject parts whose children are out of sequence.
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <exception>
@@ -12,6 +13,8 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -452,12 +455,15 @@ std::string ValidationFormula(const std::string& text, ValidationType type) {
 // the formulas (whose rendering keeps no state) and the shared-string table.
 class SheetWriter {
  public:
-  SheetWriter(Worksheet& sheet, const SheetStrings& strings, bool active)
+  // `left_to_compute`: the formula cells written without a value (Calculator::CellsLeftToCompute).
+  SheetWriter(Worksheet& sheet, const SheetStrings& strings, bool active,
+              std::vector<std::pair<int, int>> left_to_compute)
       : sheet_(sheet),
         store_(sheet.Store()),
         row_infos_(sheet.RowInfos()),
         strings_(strings),
         active_(active),
+        left_to_compute_(std::move(left_to_compute)),
         formula_context_(sheet.ContextAt(1, 1)) {
     head_ = kXmlHeader;
     head_ +=
@@ -581,7 +587,15 @@ class SheetWriter {
     }
     const Variant& value = cell.value;
     if (cell.HasFormula()) {
-      const char* type = value.IsString() ? "str" : value.IsBoolean() ? "b" : value.IsError() ? "e" : nullptr;
+      // A value that stands for no figure of its own is left out, for the program that
+      // opens the file to compute.
+      const bool left = !left_to_compute_.empty() &&
+                        std::binary_search(left_to_compute_.begin(), left_to_compute_.end(), std::make_pair(row, column));
+      const char* type = left                ? nullptr
+                         : value.IsString()  ? "str"
+                         : value.IsBoolean() ? "b"
+                         : value.IsError()   ? "e"
+                                             : nullptr;
       if (type != nullptr) {
         out += " t=\"";
         out += type;
@@ -596,6 +610,10 @@ class SheetWriter {
       } else if (block->IsFirst()) {
         AppendBlockFormula(out, row, column, *block, *cell.formula);
       }  // the block's other cells hold only their values, as the file holds them
+      if (left) {
+        out += "</c>";
+        return;
+      }
       if (value.IsString()) {
         out += "<v>";
         AppendEscaped(out, value.String());
@@ -805,6 +823,7 @@ class SheetWriter {
   const SheetStrings& strings_;
   size_t next_string_ = 0;  // the next text cell's place in strings_.cells
   bool active_;
+  std::vector<std::pair<int, int>> left_to_compute_;  // by row, then column
   FormulaContext formula_context_;
   std::vector<std::string> letters_;
   std::string head_, middle_, tail_;  // the part before, between and after the cells
@@ -939,10 +958,18 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   workbook_rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::string overrides;
   int rel = 1;
+  // Formulas whose figures are stale go without one, and the program that opens the file
+  // is asked to calculate everything: it cannot tell which formulas depend on them.
+  Calculator* calculator = book.GetCalculator();
+  bool left_to_compute = false;
   for (const auto& sheet : sheets) {
     // Each sheet's cells are written and deflated on a thread of their own, as many sheets
     // at a time as there are threads; only the deflated bytes stay.
-    writers.push_back(std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active));
+    std::vector<std::pair<int, int>> left;
+    if (calculator != nullptr) left = calculator->CellsLeftToCompute(*sheet);
+    left_to_compute = left_to_compute || !left.empty();
+    writers.push_back(
+        std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active, std::move(left)));
     SheetWriter* writer = writers.back().get();
     std::string part = fmt::format("worksheets/sheet{}.xml", rel);
     package.AddWritten("xl/" + part, [writer](PartSink& sink) { writer->Write(sink); });
@@ -1007,7 +1034,7 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
     overrides += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}\"/>", place.part, place.content_type);
   }
   workbook_rels += "</Relationships>";
-  package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load, has_macros));
+  package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load || left_to_compute, has_macros));
   package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
   for (const PackageRelationship& extra : options.package_relationships) {
     root_rels +=

@@ -595,6 +595,70 @@ TEST_F(ClipboardTest, ACutPastedIntoAnotherBookMovesTheCellsAndWhatReadsThem) {
   }
 }
 
+// A cut pasted onto cells that something reads leaves it reading nothing, as the desktop
+// does: a reference lying wholly within the cells overwritten (in a formula of any open
+// book, the moved ones too, a name, a validation rule) shows #REF! rather than the moved-in
+// figure, one that only meets them reads it; one Undo puts every book back, figures
+// included.
+TEST_F(ClipboardTest, ACutPastedOntoCellsThatAreReadLeavesTheirReadersAtRefErrors) {
+  auto other = Book("B.xlsx");
+  auto third = Book("C.xlsx");
+  app_.Activate(*sheet_);
+  At("A1").SetValue(Variant(1.0));
+  struct Case {
+    const char* label;
+    std::shared_ptr<Workbook> landing;  // A1:A2 of A.xlsx land on D5:D6 of its Sheet1
+    std::shared_ptr<Workbook> reader;   // reads that D5 by book name, as C.xlsx does
+  };
+  const Case kCases[] = {{"within its book", book_, other}, {"into another book", other, book_}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Worksheet& landing = Sheet(c.landing);
+    const std::string by_name = "[" + c.landing->Name() + "]Sheet1!";
+    landing.GetRange("D5").SetValue(Variant(100.0));
+    landing.GetRange("F1").SetFormula(Variant("=D5"));
+    landing.GetRange("F2").SetFormula(Variant("=SUM(D4:D5)"));
+    At("A2").SetFormula(Variant("=A1+" + by_name + "D6"));
+    c.landing->WorkbookNames().Add("land", "=Sheet1!$D$5");
+    landing.GetRange("F3").SetFormula(Variant("=land*2"));
+    ValidationRule below;
+    below.type = ValidationType::Custom;
+    below.formula1 = "=H1<D5";
+    landing.GetRange("H1").SetValidation(below);
+    Range from_reader = Sheet(c.reader).GetRange("F9");
+    from_reader.SetFormula(Variant("=" + by_name + "D5"));
+    Range from_third = Sheet(third).GetRange("F9");
+    from_third.SetFormula(Variant("=" + by_name + "D5+1"));
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    const WorkbookSnapshot other_before = WorkbookSnapshot::Take(*other);
+    const WorkbookSnapshot third_before = WorkbookSnapshot::Take(*third);
+
+    CutAndPaste("A1:A2", landing, "D5");
+    EXPECT_EQ(landing.GetRange("D5").Value(), Variant(1.0));
+    EXPECT_EQ(landing.GetRange("D6").Formula(), Variant("=D5+Sheet1!#REF!"));
+    EXPECT_EQ(landing.GetRange("F1").Formula(), Variant("=#REF!"));
+    EXPECT_EQ(landing.GetRange("F1").Value(), Variant(CellError::Ref));
+    EXPECT_EQ(landing.GetRange("F2").Formula(), Variant("=SUM(D4:D5)"));
+    EXPECT_EQ(landing.GetRange("F2").Value(), Variant(1.0));
+    EXPECT_EQ(c.landing->WorkbookNames().Item("land")->RefersTo(), "=Sheet1!#REF!");
+    EXPECT_EQ(landing.GetRange("F3").Value(), Variant(CellError::Ref));
+    EXPECT_EQ(landing.ValidationAt(1, 8)->formula1, "=H1<#REF!");
+    EXPECT_EQ(from_reader.Formula(), Variant("=" + by_name + "#REF!"));
+    EXPECT_EQ(from_third.Formula(), Variant("=" + by_name + "#REF!+1"));
+    EXPECT_EQ(from_third.Value(), Variant(CellError::Ref));
+
+    user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+    EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});
+    EXPECT_EQ(Differences(third_before, WorkbookSnapshot::Take(*third)), std::vector<std::string>{});
+    landing.GetRange("D5").SetValue(Variant(50.0));
+    EXPECT_EQ(landing.GetRange("F1").Value(), Variant(50.0));
+    EXPECT_EQ(landing.GetRange("F3").Value(), Variant(100.0));
+    EXPECT_EQ(from_third.Value(), Variant(51.0));
+    app_.Activate(*sheet_);
+  }
+}
+
 // A cut into another book is refused as within its book, before either book changes; a
 // copy whose paste fails part way leaves both books as they were too, reporting its own
 // error rather than the locked cells that taking it back meets.

@@ -87,6 +87,24 @@ bool ShiftFits(Shift shift, const SheetLimits& limits) {
   return std::abs(shift.rows) < limits.max_rows && std::abs(shift.columns) < limits.max_columns;
 }
 
+// Whether `ref`, read from `where`, lies wholly within the cells a move lands on and not
+// within the moved block (which it would follow): the cells it read are overwritten.
+bool ReadsLanding(const ReferenceData& ref, const ReferenceAdjustment& change, const FormulaContext& where) {
+  if (ref.is_ref_error) return false;
+  // Seen from another book the change names the moved cells' book; seen from within, no book.
+  const std::string& source_book = change.workbook.empty() ? where.workbook : change.workbook;
+  const std::string& landing_book = change.to_workbook.empty() ? source_book : change.to_workbook;
+  const std::string& book = ref.workbook.empty() ? where.workbook : ref.workbook.str();
+  const std::string& sheet = ref.sheet.empty() ? where.sheet : ref.sheet.str();
+  const std::string& landing_sheet = change.to_sheet.empty() ? change.sheet : change.to_sheet;
+  if (!EqualsIgnoringCase(book, landing_book) || !SameSheetName(sheet, landing_sheet) ||
+      !change.Landing().Contains(ref.area))
+    return false;
+  const bool follows =
+      EqualsIgnoringCase(book, source_book) && SameSheetName(sheet, change.sheet) && change.from.Contains(ref.area);
+  return !follows;
+}
+
 // A formula going along with its cells into another book keeps reading what it read: a
 // reference to cells that go along is its own book's still, one to anything left behind
 // (or to a name) reads the book it leaves by that book's name, and what it read of the
@@ -123,6 +141,11 @@ bool MoveIntoAnotherBook(FormulaNode& node, const ReferenceAdjustment& change, c
   }
   if (node.kind != FormulaNodeKind::Reference) return false;
   ReferenceData& ref = node.reference;
+  if (ReadsLanding(ref, change, where)) {
+    MakeRefError(&node);
+    ref.workbook.clear();  // the destination book is its own now
+    return true;
+  }
   if (!ref.workbook.empty()) {
     if (!is_destination(ref.workbook)) return false;
     ref.workbook.clear();
@@ -147,12 +170,17 @@ bool MoveIntoAnotherBook(FormulaNode& node, const ReferenceAdjustment& change, c
 }
 
 // A move of cells (the host's cut and paste): a reference lying wholly within the moved
-// block follows it; a formula that goes along keeps reading what it read.
+// block follows it, one lying wholly where it lands is #REF!; a formula that goes along
+// keeps reading what it read.
 bool FollowMove(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
   const bool other_book = !change.to_workbook.empty();
   if (change.formula_moves && other_book) return MoveIntoAnotherBook(node, change, where);
   if (node.kind != FormulaNodeKind::Reference) return false;
   ReferenceData& ref = node.reference;
+  if (ReadsLanding(ref, change, where)) {
+    MakeRefError(&node);
+    return true;
+  }
   const bool changed_book =
       change.workbook.empty() ? ref.workbook.empty() : EqualsIgnoringCase(ref.workbook.str(), change.workbook);
   if (!changed_book || ref.is_ref_error) return false;

@@ -59,11 +59,17 @@ struct ReferenceAdjustment {
   // down and `column_offset` columns right, onto `to_sheet` (another sheet of the same
   // book, or `sheet` itself when empty). A reference lying wholly within `from` follows
   // them, gaining the new sheet's name when they change sheets; one that only meets it
-  // stays.
+  // stays. A reference lying wholly within the cells the block lands on, and not within
+  // the block, becomes #REF!: the cells it read are overwritten. One that only meets
+  // them stays, reading what landed.
   Area from;
   int row_offset = 0;
   int column_offset = 0;
   std::string to_sheet;
+  // MoveCells: the cells the block lands on, on `to_sheet` (or `sheet`).
+  Area Landing() const {
+    return {from.top + row_offset, from.left + column_offset, from.bottom + row_offset, from.right + column_offset};
+  }
   // MoveCells: the formula adjusted is one of the moved cells', standing on `sheet` still
   // and about to go to `to_sheet`: its unqualified references to cells left behind gain
   // the old sheet's name, those that follow the move stay unqualified.

@@ -98,11 +98,14 @@ void CellMove::Keep() {
     kept.hyperlinks = kept.sheet->hyperlinks_;
     before_.push_back(std::move(kept));
   }
-  // The two sheets' rules change, and rule formulas anywhere in the source book.
+  // The two sheets' rules change, and rule formulas anywhere in the source book, or in
+  // the destination book that read the cells overwritten.
   for (const auto& sheet : src.Book().Worksheets())
     if (!sheet->validations_.empty() || sheet.get() == &src || sheet.get() == &dst)
       validations_.emplace_back(sheet, sheet->validations_);
-  if (&dst.Book() != &src.Book()) validations_.emplace_back(destination_.Parent(), dst.validations_);
+  if (&dst.Book() != &src.Book())
+    for (const auto& sheet : dst.Book().Worksheets())
+      if (!sheet->validations_.empty() || sheet.get() == &dst) validations_.emplace_back(sheet, sheet->validations_);
 }
 
 void CellMove::MoveCells() {

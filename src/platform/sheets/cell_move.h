@@ -5,8 +5,11 @@
 // overwritten. Every formula and defined name of the book, and of the other open books
 // naming it, that refers to cells lying wholly within the moved block follows it (gaining
 // the new sheet's name when the block changes sheets, and the new book's when it changes
-// books); a reference that only meets the block stays. The data validation of the moved
-// cells goes along too; that of the destination's cells is gone.
+// books); a reference that only meets the block stays. A reference lying wholly within
+// the cells the block lands on, and not within the block, becomes #REF! wherever it stands
+// (moved formulas, rules and the destination book included), since what it read is
+// overwritten; one that only meets them stays. The data validation of the moved cells
+// goes along too; that of the destination's cells is gone.
 //
 // Into another book a moved formula goes on reading what it read: its references to cells
 // left behind, and the names it used, become the source book's by name

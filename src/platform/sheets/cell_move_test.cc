@@ -99,6 +99,83 @@ TEST(CellMoveTest, ReferencesToTheMovedCellsFollowThem) {
   }
 }
 
+// What read the cells a block lands on reads cells that are gone: a reference lying wholly
+// within them turns into #REF! in formulas (the moved ones too), names and validation
+// rules, on any sheet; one that only meets them reads what landed; one lying within the
+// block follows it even where the block overlaps where it lands. Moving back is exact.
+TEST(CellMoveTest, ReferencesToWhereTheCellsLandBecomeRefErrors) {
+  auto book = Workbook::Create("move.xlsx", SheetLimits::Modern(), 2);
+  Worksheet& one = *book->GetWorksheet(1);
+  Worksheet& two = *book->GetWorksheet(2);
+  // Sheet1!A1:A2 is the block; D5:D6 of both sheets are where it may land.
+  one.GetRange("A1").SetValue(Variant(1.0));
+  one.GetRange("A2").SetFormula(Variant("=A1+D6+Sheet2!D6"));
+  for (Worksheet* sheet : {&one, &two}) {
+    sheet->GetRange("D5").SetValue(Variant(100.0));
+    sheet->GetRange("D6").SetValue(Variant(200.0));
+    sheet->GetRange("F1").SetFormula(Variant("=D5"));
+    sheet->GetRange("F2").SetFormula(Variant("=SUM(D4:D6)"));
+    sheet->GetRange("F3").SetFormula(Variant("=SUM($D$5:$D$6)*2"));
+  }
+  one.GetRange("G1").SetFormula(Variant("=Sheet2!D5"));
+  two.GetRange("G1").SetFormula(Variant("=Sheet1!D5"));
+  one.GetRange("G2").SetFormula(Variant("=A2+A3"));
+  book->WorkbookNames().Add("land", "=Sheet1!$D$5");
+  ValidationRule below;
+  below.type = ValidationType::Custom;
+  below.formula1 = "=H1<D5";
+  one.GetRange("H1").SetValidation(below);
+
+  struct Case {
+    const char* label;
+    const char* to;
+    std::vector<std::pair<std::string, std::string>> formulas;  // cell -> formula after the move
+    std::string land;                                           // what land refers to after it
+    std::string rule;                                           // Sheet1!H1's rule after it
+  };
+  const Case kCases[] = {
+      {"within the sheet",
+       "Sheet1!D5",
+       {{"Sheet1!D6", "=D5+#REF!+Sheet2!D6"},
+        {"Sheet1!F1", "=#REF!"},
+        {"Sheet1!F2", "=SUM(D4:D6)"},
+        {"Sheet1!F3", "=SUM(#REF!)*2"},
+        {"Sheet2!F1", "=D5"},
+        {"Sheet2!G1", "=Sheet1!#REF!"},
+        {"Sheet1!G1", "=Sheet2!D5"}},
+       "=Sheet1!#REF!",
+       "=H1<#REF!"},
+      {"onto another sheet",
+       "Sheet2!D5",
+       {{"Sheet2!D6", "=D5+Sheet1!D6+Sheet2!#REF!"},
+        {"Sheet2!F1", "=#REF!"},
+        {"Sheet2!F2", "=SUM(D4:D6)"},
+        {"Sheet2!F3", "=SUM(#REF!)*2"},
+        {"Sheet1!G1", "=Sheet2!#REF!"},
+        {"Sheet1!F1", "=D5"},
+        {"Sheet2!G1", "=Sheet1!D5"}},
+       "=Sheet1!$D$5",
+       "=H1<D5"},
+      // A2 is in the block and where it lands: a reference to it follows the block.
+      {"one row down, onto itself",
+       "Sheet1!A2",
+       {{"Sheet1!A3", "=A2+D6+Sheet2!D6"}, {"Sheet1!G2", "=A3+#REF!"}, {"Sheet1!F1", "=D5"}},
+       "=Sheet1!$D$5",
+       "=H1<D5"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    CellMove move(At(*book, "Sheet1!A1:A2"), At(*book, c.to), WriteOrigin::Code);
+    move.Make();
+    for (const auto& [cell, formula] : c.formulas) EXPECT_EQ(At(*book, cell).Formula(), Variant(formula)) << cell;
+    EXPECT_EQ(book->WorkbookNames().Item("land")->RefersTo(), c.land);
+    EXPECT_EQ(one.ValidationAt(1, 8)->formula1, c.rule);
+    move.PutBack();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+  }
+}
+
 // Formats, merged areas, hyperlinks and validation go with the cells; their old place is
 // left empty and what stood at the destination is gone.
 TEST(CellMoveTest, TheCellsTakeTheirFormatsMergedAreasHyperlinksAndValidationAlong) {

@@ -1,6 +1,8 @@
 #include "platform/sheets/workbook.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/values/host_error.h"
@@ -510,20 +512,42 @@ bool AdjustName(const ReferenceAdjustment& change, const std::shared_ptr<platfor
   return true;
 }
 
+// Rewrites every formula of `sheet` (whose store is `cells`) for `change` but those of the
+// cells in `skipped`; true when it changed any.
+bool AdjustSheet(const ReferenceAdjustment& change, Worksheet& sheet, CellStore& cells,
+                 const std::optional<Area>& skipped, RewrittenReferences* rewritten) {
+  bool any = false;
+  for (auto& [row, entries] : cells.MutableRows())
+    for (auto& entry : entries)
+      if (!skipped || !skipped->Contains(row, entry.column))
+        any = AdjustCell(change, sheet, row, entry.column, entry.cell, rewritten) || any;
+  return any;
+}
+
 }  // namespace
 
 void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change, RewrittenReferences* rewritten) {
   using Kind = ReferenceAdjustment::Kind;
   const bool moves_cells = change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet;
+  // Cells moved onto another sheet also overwrite cells there, which formulas may name.
+  const bool lands_elsewhere = change.kind == Kind::MoveCells && !change.to_sheet.empty() &&
+                               (!change.to_workbook.empty() || !SameSheetName(change.to_sheet, change.sheet));
   for (const auto& sheet : sheets_) {
     if (sheet->book_ == nullptr) continue;
-    if (moves_cells && SameSheetName(sheet->name_, change.sheet)) {
+    const std::optional<Area> landed = sheet->LandedFromElsewhere(change);
+    if ((moves_cells && SameSheetName(sheet->name_, change.sheet)) || landed) {
       // Its own unqualified references move with its cells: every formula of it.
-      for (auto& [row, entries] : sheet->cells_.MutableRows())
-        for (auto& entry : entries) AdjustCell(change, *sheet, row, entry.column, entry.cell, rewritten);
+      AdjustSheet(change, *sheet, sheet->cells_, landed, rewritten);
     } else {
       // Elsewhere only a formula that names the sheet can change.
-      for (const auto& [row, column] : sheet->mentions_.CellsNaming(sheet->cells_, change.sheet))
+      std::vector<FormulaMentions::Position> naming = sheet->mentions_.CellsNaming(sheet->cells_, change.sheet);
+      if (lands_elsewhere) {
+        std::vector<FormulaMentions::Position> landing = sheet->mentions_.CellsNaming(sheet->cells_, change.to_sheet);
+        std::vector<FormulaMentions::Position> both;
+        std::set_union(naming.begin(), naming.end(), landing.begin(), landing.end(), std::back_inserter(both));
+        naming = std::move(both);
+      }
+      for (const auto& [row, column] : naming)
         if (Cell* cell = sheet->cells_.Find(row, column)) AdjustCell(change, *sheet, row, column, *cell, rewritten);
     }
     sheet->AdjustOwnReferences(change);
@@ -541,10 +565,16 @@ void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change, Rewri
 
 void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change, RewrittenReferences* rewritten) {
   bool any = false;
+  // The book cells were moved into: its rules may read the cells they overwrote.
+  const bool landed_on = change.kind == ReferenceAdjustment::Kind::MoveCells && !change.to_workbook.empty() &&
+                         EqualsIgnoringCase(name_, change.to_workbook);
   for (const auto& sheet : sheets_) {
     if (sheet->book_ == nullptr) continue;
-    for (auto& [row, entries] : sheet->cells_.MutableRows())
-      for (auto& entry : entries) any = AdjustCell(change, *sheet, row, entry.column, entry.cell, rewritten) || any;
+    any = AdjustSheet(change, *sheet, sheet->cells_, sheet->LandedFromElsewhere(change), rewritten) || any;
+    if (landed_on && !sheet->validations_.empty()) {
+      sheet->AdjustOwnReferences(change);
+      any = true;
+    }
   }
   for (const auto& name : names_)
     any = AdjustName(change, name, name->definition_, name->Context(), rewritten) || any;

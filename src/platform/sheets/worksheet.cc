@@ -614,14 +614,31 @@ void Worksheet::ShiftCells(ReferenceAdjustment change) {
   book_->ApplyReferenceAdjustment(change);
 }
 
+std::optional<Area> Worksheet::LandedFromElsewhere(const ReferenceAdjustment& change) const {
+  if (change.kind != ReferenceAdjustment::Kind::MoveCells || change.to_sheet.empty()) return std::nullopt;
+  const bool within_book = change.to_workbook.empty();
+  // Within a book the change reaches the book's own sheets with no book's name.
+  const bool book_landed_on =
+      within_book ? change.workbook.empty() : EqualsIgnoringCase(book_->Name(), change.to_workbook);
+  if (!book_landed_on || !SameSheetName(name_, change.to_sheet)) return std::nullopt;
+  if (within_book && SameSheetName(change.to_sheet, change.sheet)) return std::nullopt;
+  return change.Landing();
+}
+
 void Worksheet::AdjustOwnReferences(const ReferenceAdjustment& change) {
   using Kind = ReferenceAdjustment::Kind;
   // Moved cells take their own validation, hyperlinks and merged areas along (CellMove);
   // the sheet's other settings stay where they are.
   bool structural =
       change.kind != Kind::RenameSheet && change.kind != Kind::DeleteSheet && change.kind != Kind::MoveCells;
+  const std::optional<Area> landed = LandedFromElsewhere(change);
   // Validation: areas on this sheet, formulas wherever they point.
   for (auto it = validations_.begin(); it != validations_.end();) {
+    // A rule that came with moved cells lies wholly where they landed; no other meets it.
+    if (landed && !it->areas.empty() && landed->Contains(it->areas.front())) {
+      ++it;
+      continue;
+    }
     if (structural) {
       std::vector<Area> kept;
       for (const Area& a : it->areas)

@@ -279,6 +279,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // Applies `change` to this sheet's own stored references (validation, hyperlinks,
   // merged areas, AutoFilter, selection).
   void AdjustOwnReferences(const ReferenceAdjustment& change);
+  // Where a move of cells from another sheet (`change`, seen from this sheet's book)
+  // landed on this sheet: the formulas and rules there came with the cells and were
+  // rewritten as they went, so the move must not rewrite them again.
+  std::optional<Area> LandedFromElsewhere(const ReferenceAdjustment& change) const;
   void RefilterRows();
   // Before the cells' values or formulas change; NotifyCells follows with the same areas.
   void NotifyCellsChanging(const std::vector<Area>& areas);

@@ -409,8 +409,6 @@ class Application {
     // True when a sheet the entry would put back is gone.
     bool OnDeletedSheet() const;
   };
-  // The areas a change writes, sheet by sheet.
-  using SheetAreas = std::vector<std::pair<Worksheet*, std::vector<Area>>>;
   // One copied block: its size and where each source area lies inside it.
   struct CopyBlock {
     int rows = 0;
@@ -480,15 +478,13 @@ class Application {
   // are kept too, for a change that may give cells formats of their own (typing a date
   // into a General cell, a paste).
   UndoState::SheetPart RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas, bool keep_formats) const;
-  // The user's change of `areas` of `sheet` (of every sheet named), made by `change` and
-  // recorded for Undo under `caption`: the entry takes the place of the one before only
-  // when the change is made. A change that fails part way is taken back on every sheet and
-  // its error passed on (the first one, should taking it back fail as well), so that a
-  // refused change leaves the books and the Undo entry before it as they were.
+  // The user's change of `areas` of `sheet`, made by `change` and recorded for Undo under
+  // `caption`: the entry takes the place of the one before only when the change is made.
+  // A change that fails part way is taken back and its error passed on (the change's own,
+  // should taking it back fail as well), so that a refused change leaves the book and the
+  // Undo entry before it as they were.
   void MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                           const std::function<void()>& change, bool keep_formats = false);
-  void MakeUndoableChange(const std::string& caption, const SheetAreas& areas, const std::function<void()>& change,
-                          bool keep_formats = false);
   // The user's cut and paste, made and recorded for Undo under `caption` in the same way.
   void MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move);
   // Puts back the cells a native entry recorded, as they were; the areas put back on each

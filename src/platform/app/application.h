@@ -356,7 +356,10 @@ class Application {
   // ---- Clipboard operations
   // Range.Copy / Range.Cut without a destination: marks the source, sets CutCopyMode
   // and puts the cells' texts on the clipboard. Several areas must share their rows or
-  // their columns (copy) and cannot be cut; HostError 1004 otherwise.
+  // their columns (copy) and cannot be cut; HostError 1004 otherwise. A copy of a
+  // filtered list takes the rows it shows: the rows the AutoFilter hides are left out of
+  // its text and of what it pastes, the rows below closing up; rows hidden by hand are
+  // copied, and a cut takes every row.
   void Copy(const Range& source);
   void Cut(const Range& source);
   // The marked source while CutCopyMode is not 0.
@@ -465,6 +468,10 @@ class Application {
 
   // Clipboard and the user's edits.
   CopyBlock BlockOf(const Range& source, bool cut) const;
+  // The block of several areas, laid out in sheet order.
+  CopyBlock BlockOfAreas(std::vector<Area> areas, bool cut) const;
+  // Copy and Cut: marks the source and puts the text of its block on the clipboard.
+  void PutOnClipboard(const Range& source, bool cut);
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
   void EndCopyMode();
   void UserCopy(bool cut);

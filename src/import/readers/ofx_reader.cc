@@ -261,23 +261,13 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A FITID that shows nothing: only characters Unicode counts as white space or as ignorable
-// (zero-width characters, direction marks, fillers), and the control characters that the
-// SGML conversion takes for layout.
-bool IsInvisibleFitid(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const char32_t c = platform::NextUtf8(text, pos);
-    if (c > 0x20 && !platform::IsInvisibleCharacter(c)) return false;
-  }
-  return true;
-}
-
-// A bank ID: "B" and the FITID. A FITID that shows nothing names no transaction (in SGML
-// one of mere layout is an empty element, which is refused): such a transaction has no
-// bank ID, and the load compares it with the sheet by its type, amount, date and text, as
-// it compares a transaction of a QIF file.
+// A bank ID: "B" and the FITID. A FITID that shows nothing (blanks, zero-width and
+// control characters, blank fillers) names no transaction (in SGML one of mere layout is
+// an empty element, which is refused): such a transaction has no bank ID, and the load
+// compares it with the sheet by its type, amount, date and text, as it compares a
+// transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (IsInvisibleFitid(fitid)) return "";
+  if (platform::IsInvisibleText(fitid)) return "";
   return "B" + fitid;
 }
 

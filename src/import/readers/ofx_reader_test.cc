@@ -263,9 +263,9 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
 }
 
 // A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
-// in SGML make an empty element, zero-width characters, direction marks, fillers and the
-// other characters Unicode calls default-ignorable) gives a transaction without
-// one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
+// in SGML make an empty element, zero-width characters, direction marks, fillers, the
+// other characters Unicode calls default-ignorable, control characters and the braille
+// blank) gives a transaction without one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
 // would equal every later statement's transaction with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
   struct Case {
@@ -299,6 +299,11 @@ TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
       {"a Hangul filler", "<FITID>\u3164</FITID>", ""},
       {"a variation selector and a tag character", "<FITID>\uFE0F\U000E0041</FITID>", ""},
       {"a soft hyphen inside a FITID stays part of it", "<FITID>F\u00AD1</FITID>", "BF\u00AD1"},
+      {"a braille pattern blank", "<FITID>\u2800</FITID>", ""},
+      {"the other blank fillers", "<FITID>\u115F\u1160\uFFA0</FITID>", ""},
+      {"a delete character", "<FITID>\x7F</FITID>", ""},
+      {"C1 control characters", "<FITID>\u0081\u009F</FITID>", ""},
+      {"a braille pattern blank inside a FITID stays part of it", "<FITID>F\u28001</FITID>", "BF\u28001"},
   };
   for (const Case& c : kCases) {
     const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
@@ -327,6 +332,8 @@ TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
       {"a left-to-right mark in UTF-8", "ENCODING:UTF-8\r\n", "\u200E"},
       {"a Hangul filler and a blank in UTF-8", "ENCODING:UTF-8\r\n", "\u3164 "},
       {"a soft hyphen in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xAD"},
+      {"a braille pattern blank in UTF-8", "ENCODING:UTF-8\r\n", "\u2800"},
+      {"a delete character", "ENCODING:UTF-8\r\n", "\x7F"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

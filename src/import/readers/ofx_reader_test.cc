@@ -412,6 +412,8 @@ TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
 
 // A CDATA section or a comment that is never closed runs to the end of the file; the
 // message says so and names the line it begins in, rather than an element it leaves empty.
+// Before the root the same holds: what an unclosed one holds is no statement, and an
+// "<OFX>" inside a closed one is not the root.
 TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBeginsIn) {
   struct Case {
     const char* label;
@@ -428,11 +430,20 @@ TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBegin
        "Unclosed comment that begins in line 8"},
       {"a comment after the last tag never closed", "</OFX>\r\n", "</OFX>\r\n<!-- generated",
        "Unclosed comment that begins in line 10"},
+      {"a CDATA section before the root never closed", "\r\n<OFX>", "\r\n<![CDATA[<OFX>",
+       "Unclosed CDATA section that begins in line 3"},
+      {"a comment before the root never closed", "OFXHEADER:100\r\n", "OFXHEADER:100\r\n<!-- <OFX> -- ",
+       "Unclosed comment that begins in line 2"},
+      {"a closed CDATA section and comment before the root", "\r\n<OFX>",
+       "<![CDATA[<OFX><STMTRS>]]>\r\n<!-- <OFX> --><OFX>", "read"},
   };
   for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
   // The same in XML, where every value has its end tag.
   const std::string xml = "<OFX>" + XmlStatement(XmlTransaction("<FITID>F</FITID>", "20240105", "-5", "Shop")) + "</OFX>";
   EXPECT_EQ(OutcomeWith(xml, "<NAME>Shop", "<NAME><![CDATA[Shop"), "Unclosed CDATA section that begins in line 1");
+  // A root found only inside a closed section is none.
+  EXPECT_EQ(OutcomeWith("<!-- <OFX> -->\r\n<![CDATA[<OFX>]]>", "", ""),
+            "This file does not appear to be a bank statement in the Microsoft Money (.OFX) format.");
 }
 
 // A second element of one account drops the transactions the account has listed already:

@@ -595,10 +595,10 @@ TEST_F(LoadStatementTest, OfxTransactionsWithEmptyFitidsLoadWithTechnicalIDsAndO
 TEST_F(LoadStatementTest, OfxTransactionsWhoseFitidsShowNothingAreNotTakenForEachOther) {
   const std::string braille_blank = "\u2800", delete_character = "\x7F";
   // 958.00 after -12.00 and -30.00: the opening balance is 1,000.00.
-  Load(File("jan.ofx",
-            Ofx(Jan(1), Jan(31), 958, {{braille_blank, Jan(5), -12, "Bakery"}, {delete_character, Jan(9), -30, "Garage"}})));
-  Load(File("feb.ofx",
-            Ofx(Feb(1), Feb(29), 880, {{braille_blank, Feb(4), -77, "Grocer"}, {delete_character, Feb(6), -1, "Kiosk"}})));
+  Load(File("jan.ofx", Ofx(Jan(1), Jan(31), 958,
+                           {{braille_blank, Jan(5), -12, "Bakery"}, {delete_character, Jan(9), -30, "Garage"}})));
+  Load(File("feb.ofx", Ofx(Feb(1), Feb(29), 880,
+                           {{braille_blank, Feb(4), -77, "Grocer"}, {delete_character, Feb(6), -1, "Kiosk"}})));
   EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-12.00|", "M20260115000001|-30.00|",
                                                "M20260115000002|-77.00|", "M20260115000003|-1.00|"}));
 }

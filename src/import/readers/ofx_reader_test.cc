@@ -265,8 +265,9 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
 // A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
 // in SGML make an empty element, zero-width characters, direction marks, fillers, the
 // other characters Unicode calls default-ignorable, control characters and the braille
-// blank) gives a transaction without one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
-// would equal every later statement's transaction with one like it.
+// blank) gives a transaction without one, which is then compared and loaded as a QIF
+// transaction is. "B" and such a FITID would equal every later statement's transaction
+// with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
   struct Case {
     const char* label;

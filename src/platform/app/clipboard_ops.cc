@@ -96,7 +96,8 @@ BlockParts WithoutRows(const BlockParts& parts, const std::vector<int>& left_out
         ++top;
         continue;
       }
-      const int bottom = next == left_out.end() ? area.bottom : std::min(area.bottom, area.top + *next - offset.first - 1);
+      const int bottom =
+          next == left_out.end() ? area.bottom : std::min(area.bottom, area.top + *next - offset.first - 1);
       const int above = static_cast<int>(next - left_out.begin());
       kept.push_back({Area{top, area.left, bottom, area.right}, {block_row - above, offset.second}});
       top = bottom + 1;

@@ -68,7 +68,7 @@ const CommandHelp kCommands[] = {
     {"paste-text TEXT", "another program copies TEXT (\\t, \\n) and it is pasted", "paste-text \"12.5\\t2026 Jan\""},
     {"builtin IDMSO", "runs a built-in Ribbon command", "builtin Copy"},
     {"key KEY", "presses a key as OnKey writes it", "key ^c"},
-    {"undo", "the host's Undo", "undo"},
+    {"undo", "the host's Undo, one step: the last typing, paste, cut or command", "undo"},
     {"recalc", "recalculates (F9)", "recalc"},
     {"save", "saves the active book into its file (a new book asks for a name)", "save"},
     {"save-as", "saves the active book under a name it asks for", "save-as"},

@@ -205,7 +205,12 @@ void Session::Execute(const std::string& line) {
       if (verb == "book" && !app_.FindWorkbook(words[1])) {
         throw SessionError(fmt::format("no open workbook '{}'", words[1]));
       }
-      Show(body.second());
+      const GestureResult result = body.second();
+      Show(result);
+      if (!result.error.empty()) {
+        throw CommandStopped(
+            fmt::format("the command stopped at run-time error {}", WithLocalPaths(Visible(result.error))));
+      }
     } else if (verb == "print") {
       NeedArguments(words, 0, 2, "print [BOOK] [SHEET]");
       Print(words);

@@ -286,6 +286,8 @@ void RunTerminal(velmora_app::Session& session) {
     line = Trimmed(line);
     try {
       session.Execute(line);
+    } catch (const velmora_app::CommandStopped&) {
+      // The run-time error is among what the command showed; the user goes on from there.
     } catch (const SessionError& error) {
       std::cout << "  " << error.what() << "\n";
     }

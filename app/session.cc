@@ -68,7 +68,7 @@ const CommandHelp kCommands[] = {
     {"paste-text TEXT", "another program copies TEXT (\\t, \\n) and it is pasted", "paste-text \"12.5\\t2026 Jan\""},
     {"builtin IDMSO", "runs a built-in Ribbon command", "builtin Copy"},
     {"key KEY", "presses a key as OnKey writes it", "key ^c"},
-    {"undo", "the host's Undo", "undo"},
+    {"undo", "the host's Undo, one step: the last typing, paste, cut or command", "undo"},
     {"recalc", "recalculates (F9)", "recalc"},
     {"save", "saves the active book into its file (a new book asks for a name)", "save"},
     {"save-as", "saves the active book under a name it asks for", "save-as"},
@@ -205,7 +205,12 @@ void Session::Execute(const std::string& line) {
       if (verb == "book" && !app_.FindWorkbook(words[1])) {
         throw SessionError(fmt::format("no open workbook '{}'", words[1]));
       }
-      Show(body.second());
+      const GestureResult result = body.second();
+      Show(result);
+      if (!result.error.empty()) {
+        throw CommandStopped(
+            fmt::format("the command stopped at run-time error {}", WithLocalPaths(Visible(result.error))));
+      }
     } else if (verb == "print") {
       NeedArguments(words, 0, 2, "print [BOOK] [SHEET]");
       Print(words);

@@ -54,12 +54,22 @@ class SessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command the host began and a run-time error stopped part way (a Ribbon button that is
+// not there, a macro that failed): what the host showed, the error among it, is written
+// already. A script stops at it as at any SessionError, since what follows relies on the
+// command having been done; at the terminal the user reads it and goes on.
+class CommandStopped : public SessionError {
+ public:
+  using SessionError::SessionError;
+};
+
 class Session {
  public:
   Session(platform::Application& app, std::ostream& out, std::string addin_folder)
       : app_(app), user_(app), out_(out), addin_folder_(std::move(addin_folder)) {}
 
-  // Carries out one command line. Throws SessionError.
+  // Carries out one command line. Throws SessionError; CommandStopped when a run-time
+  // error reached the top of the command.
   void Execute(const std::string& line);
   // The host's Exit, as the command "quit" (and the end of a script or of the input)
   // asks for it: true once every book is closed, false when the user cancelled. With

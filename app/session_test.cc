@@ -34,6 +34,21 @@ TEST(Session, AMistypedCommandSuggestsTheOneMeant) {
   }
 }
 
+// A run-time error that reaches the top of a command is shown with what the host showed,
+// and the command is reported as stopped, so that a script goes no further.
+TEST(Session, ARunTimeErrorStopsTheCommand) {
+  platform::Application app;
+  std::ostringstream out;
+  Session session(app, out, "");
+  try {
+    session.Execute("ribbon rxNoSuchButton");
+    ADD_FAILURE() << "carried out";
+  } catch (const CommandStopped& error) {
+    EXPECT_EQ(std::string(error.what()), "the command stopped at run-time error 1004: The host shows no Ribbon");
+  }
+  EXPECT_EQ(out.str(), "  run-time error 1004: The host shows no Ribbon\n");
+}
+
 TEST(Session, HelpListsEveryCommandWithAnExample) {
   platform::Application app;
   std::ostringstream out;

@@ -589,6 +589,20 @@ TEST_F(LoadStatementTest, OfxTransactionsWithEmptyFitidsLoadWithTechnicalIDsAndO
   EXPECT_EQ(UndoDifferences(loaded), std::vector<std::string>{});
 }
 
+// A FITID of a braille blank or of a delete character shows nothing, as an empty one does:
+// its transaction has no bank ID, and a later statement's transaction whose FITID is alike
+// is new, not one loaded already.
+TEST_F(LoadStatementTest, OfxTransactionsWhoseFitidsShowNothingAreNotTakenForEachOther) {
+  const std::string braille_blank = "\u2800", delete_character = "\x7F";
+  // 958.00 after -12.00 and -30.00: the opening balance is 1,000.00.
+  Load(File("jan.ofx", Ofx(Jan(1), Jan(31), 958,
+                           {{braille_blank, Jan(5), -12, "Bakery"}, {delete_character, Jan(9), -30, "Garage"}})));
+  Load(File("feb.ofx", Ofx(Feb(1), Feb(29), 880,
+                           {{braille_blank, Feb(4), -77, "Grocer"}, {delete_character, Feb(6), -1, "Kiosk"}})));
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M20260115000000|-12.00|", "M20260115000001|-30.00|",
+                                               "M20260115000002|-77.00|", "M20260115000003|-1.00|"}));
+}
+
 // ---- The command's other ways out
 
 TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {

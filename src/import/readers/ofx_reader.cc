@@ -175,6 +175,36 @@ Content NextContent(std::string_view in, size_t from) {
   }
 }
 
+// Where the root "<OFX>" begins. What comes before it (header lines, declarations) is
+// dropped, but under the same rule as the statement: a comment or CDATA section is
+// stepped over, so that an "<OFX>" written in one is not taken for the root, and one left
+// unclosed is refused naming where it begins, rather than have what it holds read as the
+// statement.
+size_t FindRoot(std::string_view in) {
+  constexpr std::string_view kRoot = "<OFX>";
+  size_t root = in.find(kRoot);
+  for (size_t at = 0;;) {
+    if (root == std::string_view::npos) throw AccountsError(glUSER_ERROR, kNotOFX);
+    size_t open = in.find("<!", at);
+    const ValueMarkup* markup = std::end(kValueMarkup);
+    for (; open < root; open = in.find("<!", open + 2)) {
+      const std::string_view rest = in.substr(open);
+      markup = std::find_if(std::begin(kValueMarkup), std::end(kValueMarkup),
+                            [&](const ValueMarkup& m) { return rest.starts_with(m.begin); });
+      if (markup != std::end(kValueMarkup)) break;
+    }
+    if (open >= root) return root;
+    const size_t close = in.find(markup->end, open + markup->begin.size());
+    if (close == std::string_view::npos) {
+      RaiseReadError(fmt::format("Unclosed {} that begins in line {}", markup->what, LineAt(in, open)));
+    }
+    at = close + markup->end.size();
+    // Looked for again only when the section held it: the text is read once, however
+    // many sections come before the root.
+    if (root < at) root = in.find(kRoot, at);
+  }
+}
+
 double Amount(const std::string& text, const char* element) {
   std::optional<double> value = ReadOFXAmount(text);
   if (!value) throw AccountsError(kErrTypeMismatch, "Invalid amount '" + sQuoted(text) + "' in " + element);
@@ -261,23 +291,13 @@ class OpenElements {
   bool tracking_ = true;
 };
 
-// A FITID that shows nothing: only characters Unicode counts as white space or as ignorable
-// (zero-width characters, direction marks, fillers), and the control characters that the
-// SGML conversion takes for layout.
-bool IsInvisibleFitid(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const char32_t c = platform::NextUtf8(text, pos);
-    if (c > 0x20 && !platform::IsInvisibleCharacter(c)) return false;
-  }
-  return true;
-}
-
-// A bank ID: "B" and the FITID. A FITID that shows nothing names no transaction (in SGML
-// one of mere layout is an empty element, which is refused): such a transaction has no
-// bank ID, and the load compares it with the sheet by its type, amount, date and text, as
-// it compares a transaction of a QIF file.
+// A bank ID: "B" and the FITID. A FITID that shows nothing (blanks, zero-width and
+// control characters, blank fillers) names no transaction (in SGML one of mere layout is
+// an empty element, which is refused): such a transaction has no bank ID, and the load
+// compares it with the sheet by its type, amount, date and text, as it compares a
+// transaction of a QIF file.
 std::string BankID(const std::string& fitid) {
-  if (IsInvisibleFitid(fitid)) return "";
+  if (platform::IsInvisibleText(fitid)) return "";
   return "B" + fitid;
 }
 
@@ -335,8 +355,7 @@ class KeptTransactions {
 
 void CreateXMLFromOFX(std::string& text) {
   const std::string_view in(text);
-  size_t start = in.find("<OFX>");
-  if (start == std::string_view::npos) throw AccountsError(glUSER_ERROR, kNotOFX);
+  const size_t start = FindRoot(in);
 
   std::string out = "<OFX>";
   // Each tag of the input adds at most one end tag no longer than itself plus one: twice

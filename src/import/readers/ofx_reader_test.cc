@@ -263,10 +263,11 @@ TEST(OFXReaderTest, ValuesAreAllTheTextOfTheirElementInOrder) {
 }
 
 // A bank ID is "B" and the FITID; a FITID that shows nothing (blanks of any kind, which
-// in SGML make an empty element, zero-width characters, direction marks, fillers and the
-// other characters Unicode calls default-ignorable) gives a transaction without
-// one, which is then compared and loaded as a QIF transaction is. "B" and such a FITID
-// would equal every later statement's transaction with one like it.
+// in SGML make an empty element, zero-width characters, direction marks, fillers, the
+// other characters Unicode calls default-ignorable, control characters and the braille
+// blank) gives a transaction without one, which is then compared and loaded as a QIF
+// transaction is. "B" and such a FITID would equal every later statement's transaction
+// with one like it.
 TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
   struct Case {
     const char* label;
@@ -299,6 +300,11 @@ TEST(OFXReaderTest, AnEmptyFitidGivesNoBankID) {
       {"a Hangul filler", "<FITID>\u3164</FITID>", ""},
       {"a variation selector and a tag character", "<FITID>\uFE0F\U000E0041</FITID>", ""},
       {"a soft hyphen inside a FITID stays part of it", "<FITID>F\u00AD1</FITID>", "BF\u00AD1"},
+      {"a braille pattern blank", "<FITID>\u2800</FITID>", ""},
+      {"the other blank fillers", "<FITID>\u115F\u1160\uFFA0</FITID>", ""},
+      {"a delete character", "<FITID>\x7F</FITID>", ""},
+      {"C1 control characters", "<FITID>\u0081\u009F</FITID>", ""},
+      {"a braille pattern blank inside a FITID stays part of it", "<FITID>F\u28001</FITID>", "BF\u28001"},
   };
   for (const Case& c : kCases) {
     const std::string declaration = c.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" : "";
@@ -327,6 +333,8 @@ TEST(OFXReaderTest, AnSgmlFitidOfInvisibleCharactersGivesNoBankID) {
       {"a left-to-right mark in UTF-8", "ENCODING:UTF-8\r\n", "\u200E"},
       {"a Hangul filler and a blank in UTF-8", "ENCODING:UTF-8\r\n", "\u3164 "},
       {"a soft hyphen in ISO-8859-1", "CHARSET:ISO-8859-1\r\n", "\xAD"},
+      {"a braille pattern blank in UTF-8", "ENCODING:UTF-8\r\n", "\u2800"},
+      {"a delete character", "ENCODING:UTF-8\r\n", "\x7F"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -405,6 +413,8 @@ TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
 
 // A CDATA section or a comment that is never closed runs to the end of the file; the
 // message says so and names the line it begins in, rather than an element it leaves empty.
+// Before the root the same holds: what an unclosed one holds is no statement, and an
+// "<OFX>" inside a closed one is not the root.
 TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBeginsIn) {
   struct Case {
     const char* label;
@@ -421,11 +431,20 @@ TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBegin
        "Unclosed comment that begins in line 8"},
       {"a comment after the last tag never closed", "</OFX>\r\n", "</OFX>\r\n<!-- generated",
        "Unclosed comment that begins in line 10"},
+      {"a CDATA section before the root never closed", "\r\n<OFX>", "\r\n<![CDATA[<OFX>",
+       "Unclosed CDATA section that begins in line 3"},
+      {"a comment before the root never closed", "OFXHEADER:100\r\n", "OFXHEADER:100\r\n<!-- <OFX> -- ",
+       "Unclosed comment that begins in line 2"},
+      {"a closed CDATA section and comment before the root", "\r\n<OFX>",
+       "<![CDATA[<OFX><STMTRS>]]>\r\n<!-- <OFX> --><OFX>", "read"},
   };
   for (const Case& c : kCases) EXPECT_EQ(OutcomeWith(kSgmlStatement, c.written, c.instead), c.outcome) << c.label;
   // The same in XML, where every value has its end tag.
   const std::string xml = "<OFX>" + XmlStatement(XmlTransaction("<FITID>F</FITID>", "20240105", "-5", "Shop")) + "</OFX>";
   EXPECT_EQ(OutcomeWith(xml, "<NAME>Shop", "<NAME><![CDATA[Shop"), "Unclosed CDATA section that begins in line 1");
+  // A root found only inside a closed section is none.
+  EXPECT_EQ(OutcomeWith("<!-- <OFX> -->\r\n<![CDATA[<OFX>]]>", "", ""),
+            "This file does not appear to be a bank statement in the Microsoft Money (.OFX) format.");
 }
 
 // A second element of one account drops the transactions the account has listed already:

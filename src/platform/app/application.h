@@ -356,7 +356,10 @@ class Application {
   // ---- Clipboard operations
   // Range.Copy / Range.Cut without a destination: marks the source, sets CutCopyMode
   // and puts the cells' texts on the clipboard. Several areas must share their rows or
-  // their columns (copy) and cannot be cut; HostError 1004 otherwise.
+  // their columns (copy) and cannot be cut; HostError 1004 otherwise. A copy of a
+  // filtered list takes the rows it shows: the rows the AutoFilter hides are left out of
+  // its text and of what it pastes, the rows below closing up; rows hidden by hand are
+  // copied, and a cut takes every row.
   void Copy(const Range& source);
   void Cut(const Range& source);
   // The marked source while CutCopyMode is not 0.
@@ -409,8 +412,6 @@ class Application {
     // True when a sheet the entry would put back is gone.
     bool OnDeletedSheet() const;
   };
-  // The areas a change writes, sheet by sheet.
-  using SheetAreas = std::vector<std::pair<Worksheet*, std::vector<Area>>>;
   // One copied block: its size and where each source area lies inside it.
   struct CopyBlock {
     int rows = 0;
@@ -467,6 +468,10 @@ class Application {
 
   // Clipboard and the user's edits.
   CopyBlock BlockOf(const Range& source, bool cut) const;
+  // The block of several areas, laid out in sheet order.
+  CopyBlock BlockOfAreas(std::vector<Area> areas, bool cut) const;
+  // Copy and Cut: marks the source and puts the text of its block on the clipboard.
+  void PutOnClipboard(const Range& source, bool cut);
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
   void EndCopyMode();
   void UserCopy(bool cut);
@@ -480,15 +485,13 @@ class Application {
   // are kept too, for a change that may give cells formats of their own (typing a date
   // into a General cell, a paste).
   UndoState::SheetPart RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas, bool keep_formats) const;
-  // The user's change of `areas` of `sheet` (of every sheet named), made by `change` and
-  // recorded for Undo under `caption`: the entry takes the place of the one before only
-  // when the change is made. A change that fails part way is taken back on every sheet and
-  // its error passed on (the first one, should taking it back fail as well), so that a
-  // refused change leaves the books and the Undo entry before it as they were.
+  // The user's change of `areas` of `sheet`, made by `change` and recorded for Undo under
+  // `caption`: the entry takes the place of the one before only when the change is made.
+  // A change that fails part way is taken back and its error passed on (the change's own,
+  // should taking it back fail as well), so that a refused change leaves the book and the
+  // Undo entry before it as they were.
   void MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                           const std::function<void()>& change, bool keep_formats = false);
-  void MakeUndoableChange(const std::string& caption, const SheetAreas& areas, const std::function<void()>& change,
-                          bool keep_formats = false);
   // The user's cut and paste, made and recorded for Undo under `caption` in the same way.
   void MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move);
   // Puts back the cells a native entry recorded, as they were; the areas put back on each

@@ -59,6 +59,53 @@ Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& 
   return Area{row, column, row + static_cast<int>(rows.size()) - 1, column + static_cast<int>(width) - 1};
 }
 
+// A copied block's source areas, each with its (row, column) offset in the block.
+using BlockParts = std::vector<std::pair<Area, std::pair<int, int>>>;
+
+// The rows of a block, counted from 0 and ascending, that lie on rows the sheet's
+// AutoFilter hides. While one of its criteria is on, every hidden data row of the filter
+// range counts as one it hid: the file keeps no difference between those and rows hidden
+// there by hand, and the desktop takes them alike. A row hidden outside the filter range,
+// or while no criterion is on, was hidden by hand.
+std::vector<int> FilteredBlockRows(const Worksheet& sheet, const BlockParts& parts) {
+  std::vector<int> rows;
+  const AutoFilterState* filter = sheet.AutoFilter();
+  if (filter == nullptr || !sheet.FilterMode()) return rows;
+  for (const auto& [area, offset] : parts) {
+    const int last = std::min(area.bottom, filter->range.bottom);
+    for (int row = std::max(area.top, filter->range.top + 1); row <= last; ++row) {
+      if (sheet.RowHidden(row)) rows.push_back(offset.first + row - area.top);
+    }
+  }
+  // Areas side by side share their rows.
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+// `parts` without the block rows `left_out` (ascending): each area split into its runs of
+// rows that stay, each run moved up by the rows left out above it.
+BlockParts WithoutRows(const BlockParts& parts, const std::vector<int>& left_out) {
+  BlockParts kept;
+  for (const auto& [area, offset] : parts) {
+    int top = area.top;
+    while (top <= area.bottom) {
+      const int block_row = offset.first + top - area.top;
+      const auto next = std::lower_bound(left_out.begin(), left_out.end(), block_row);
+      if (next != left_out.end() && *next == block_row) {
+        ++top;
+        continue;
+      }
+      const int bottom =
+          next == left_out.end() ? area.bottom : std::min(area.bottom, area.top + *next - offset.first - 1);
+      const int above = static_cast<int>(next - left_out.begin());
+      kept.push_back({Area{top, area.left, bottom, area.right}, {block_row - above, offset.second}});
+      top = bottom + 1;
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 Application::CopyBlock Application::BlockOf(const Range& source, bool cut) const {
@@ -68,8 +115,21 @@ Application::CopyBlock Application::BlockOf(const Range& source, bool cut) const
     block.rows = areas[0].Rows();
     block.columns = areas[0].Columns();
     block.parts.push_back({areas[0], {0, 0}});
-    return block;
+  } else {
+    block = BlockOfAreas(std::move(areas), cut);
   }
+  if (cut) return block;
+  // A copy of a filtered list takes the rows it shows, as the desktop's copy does. A
+  // selection of hidden rows alone is copied as it stands: a copy holds a row at least.
+  const std::vector<int> filtered = FilteredBlockRows(source.Sheet(), block.parts);
+  if (filtered.empty() || static_cast<int>(filtered.size()) == block.rows) return block;
+  block.parts = WithoutRows(block.parts, filtered);
+  block.rows -= static_cast<int>(filtered.size());
+  return block;
+}
+
+Application::CopyBlock Application::BlockOfAreas(std::vector<Area> areas, bool cut) const {
+  CopyBlock block;
   if (cut) Fail(kMultipleSelectionsMessage);
   auto same = [&](auto key) {
     return std::all_of(areas.begin(), areas.end(), [&](const Area& a) { return key(a) == key(areas[0]); });
@@ -106,11 +166,18 @@ Area Application::PasteArea(const Range& target, const CopyBlock& block, const c
   return Area{t.top, t.left, t.top + rows - 1, t.left + columns - 1};
 }
 
+void Application::Copy(const Range& source) { PutOnClipboard(source, false); }
+
+void Application::Cut(const Range& source) {
+  PutOnClipboard(source, true);
+  cut_copy_mode_ = kXlCutMode;
+}
+
 // The text of a copy stops at the last row and column of the sheet's used range, as the
 // desktop host's does: Select All then Copy costs what the sheet holds, not the billions
 // of positions a whole sheet spans. Only the cells that exist are read.
-void Application::Copy(const Range& source) {
-  CopyBlock block = BlockOf(source, false);
+void Application::PutOnClipboard(const Range& source, bool cut) {
+  CopyBlock block = BlockOf(source, cut);
   Worksheet& sheet = source.Sheet();
   Area used;
   const bool any = sheet.Store().Extent(&used);
@@ -137,12 +204,6 @@ void Application::Copy(const Range& source) {
   clipboard_.SetHostText(CellTextBlock(rows, columns, texts));
   copy_source_ = source;
   cut_copy_mode_ = kXlCopyMode;
-}
-
-void Application::Cut(const Range& source) {
-  BlockOf(source, true);
-  Copy(source);
-  cut_copy_mode_ = kXlCutMode;
 }
 
 std::optional<Range> Application::CopySource() const {

@@ -69,6 +69,79 @@ TEST_F(ClipboardTest, CopyMarksTheSourceAndPutsTabSeparatedText) {
   EXPECT_EQ(app_.CutCopyMode(), kXlCutMode);
 }
 
+// A copy of a filtered list takes the rows the list shows, as the desktop's does, by the
+// user and by code, and so does its text: the pasted rows close up. Rows hidden by hand
+// are copied, and a cut moves every row.
+TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
+  struct Case {
+    const char* label;
+    const char* hide;  // "filter": the list filtered to Food and Bus; "hand": row 2 hidden
+    const char* source;
+    std::function<void(const std::string&)> copy_and_paste;
+    std::vector<std::string> e10_down;  // E10:E13 after the paste
+    std::vector<std::string> f10_down;  // F10:F13
+    bool by_user = true;                // Undo puts the sheet back
+  };
+  const auto by_user = [this](const std::string& source) {
+    user_.SelectRange(source);
+    user_.PressKey("^c");
+    user_.SelectRange("E10");
+    user_.PressKey("^v");
+  };
+  const auto by_code = [this](const std::string& source) {
+    app_.Copy(At(source));
+    app_.PasteSpecial(At("E10"));
+  };
+  const auto cut_by_user = [this](const std::string& source) { CutAndPaste(source, *sheet_, "E10"); };
+  const Case kCases[] = {
+      {"the user's copy of a filtered list", "filter", "A1:A4", by_user, {"Cat", "Food", "Bus", ""}, {"", "", "", ""}},
+      {"a copy by code", "filter", "A1:A4", by_code, {"Cat", "Food", "Bus", ""}, {"", "", "", ""}, false},
+      {"areas side by side", "filter", "A1:A4,B1:B4", by_user, {"Cat", "Food", "Bus", ""}, {"Sum", "20", "30", ""}},
+      {"rows hidden by hand", "hand", "A1:A4", by_user, {"Cat", "Rent", "Food", "Bus"}, {"", "", "", ""}},
+      {"a cut of a filtered list", "filter", "A1:A4", cut_by_user, {"Cat", "Rent", "Food", "Bus"}, {"", "", "", ""}},
+  };
+  int books = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto book = Book("List" + std::to_string(++books) + ".xlsx");
+    sheet_ = &Sheet(book);
+    app_.Activate(*sheet_);
+    At("A1").SetValue(Variant("Cat"));
+    At("A2").SetValue(Variant("Rent"));
+    At("A3").SetValue(Variant("Food"));
+    At("A4").SetValue(Variant("Bus"));
+    At("B1").SetValue(Variant("Sum"));
+    At("B2").SetValue(Variant(10.0));
+    At("B3").SetValue(Variant(20.0));
+    At("B4").SetValue(Variant(30.0));
+    if (std::string(c.hide) == "filter") {
+      VariantArray shown(1, 2);
+      shown(1, 1) = Variant("Food");
+      shown(1, 2) = Variant("Bus");
+      At("A1:B4").AutoFilter(1, Variant(std::move(shown)), FilterOperator::FilterValues);
+      ASSERT_TRUE(sheet_->RowHidden(2));
+    } else {
+      sheet_->SetRowsHidden(2, 2, true);
+    }
+    const auto before = WorkbookSnapshot::Take(*book);
+    c.copy_and_paste(c.source);
+    std::vector<std::string> e, f;
+    for (int row = 10; row <= 13; ++row) {
+      e.push_back(sheet_->Cells(row, 5).Text());
+      f.push_back(sheet_->Cells(row, 6).Text());
+    }
+    EXPECT_EQ(e, c.e10_down);
+    EXPECT_EQ(f, c.f10_down);
+    if (!c.by_user) continue;
+    // Undo puts the sheet back as it was before the paste.
+    user_.Undo();
+    EXPECT_THAT(Differences(before, WorkbookSnapshot::Take(*book)), IsEmpty());
+  }
+  // The text on the clipboard is that of the rows shown.
+  app_.Copy(At("A1:B4"));
+  EXPECT_EQ(app_.Clipboard().Text(), "Cat\tSum\r\nFood\t20\r\nBus\t30\r\n");
+}
+
 TEST_F(ClipboardTest, SeveralAreasMustLineUpAndCannotBeCut) {
   struct Case {
     const char* label;

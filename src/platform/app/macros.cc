@@ -308,18 +308,13 @@ void Application::UserUndo() {
 
 void Application::MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                                      const std::function<void()>& change, bool keep_formats) {
-  MakeUndoableChange(caption, SheetAreas{{&sheet, areas}}, change, keep_formats);
-}
-
-void Application::MakeUndoableChange(const std::string& caption, const SheetAreas& areas,
-                                     const std::function<void()>& change, bool keep_formats) {
   UndoState earlier = std::exchange(undo_, UndoState());
   bool recorded = false;
   try {
     UndoState state;
     state.kind = UndoState::Kind::kNative;
     state.caption = caption;
-    for (const auto& [sheet, sheet_areas] : areas) state.parts.push_back(RecordSheetPart(*sheet, sheet_areas, keep_formats));
+    state.parts.push_back(RecordSheetPart(sheet, areas, keep_formats));
     undo_ = std::move(state);
     recorded = true;
     change();

@@ -382,6 +382,19 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<std::string> WhyNoFileAt(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ELOOP) return "its symbolic links lead round in a loop";
+    return std::nullopt;
+  }
+  if (S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(info.st_mode)) return "it is a FIFO, not a file";
+  if (S_ISSOCK(info.st_mode)) return "it is a socket, not a file";
+  return "it is a device, not a file";
+}
+
 bool FolderExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

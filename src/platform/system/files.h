@@ -176,6 +176,12 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // True for an existing regular file (through symbolic links); false for a folder.
 bool FileExists(const std::string& path);
+// Why no file can be read at `path` although something stands there, as a message gives
+// the reason after "cannot be opened: ": "it is a folder, not a file" (a FIFO, a socket,
+// a device), or "its symbolic links lead round in a loop". None when a regular file is
+// there (through symbolic links), and when nothing is: a missing file, or a link that
+// leads to none, is one that could not be found.
+std::optional<std::string> WhyNoFileAt(const std::string& path);
 // True for an existing folder.
 bool FolderExists(const std::string& path);
 

@@ -43,12 +43,15 @@ bool IsAscii(std::string_view bytes);
 std::string ValidUtf8(std::string_view bytes);
 
 // Whether a character shows nothing where it stands: Unicode's White_Space (spaces of any
-// width, tabs, line and paragraph breaks) and Default_Ignorable_Code_Point (zero-width
-// characters, direction marks, the soft hyphen, fillers, variation selectors, tags). Other
-// control characters are not counted; a renderer may show them as a box.
+// width, tabs, line and paragraph breaks), Default_Ignorable_Code_Point (zero-width
+// characters, direction marks, the soft hyphen, fillers, variation selectors, tags), every
+// control character (C0, DEL and C1: where a renderer draws a box, it stands for no
+// character a reader could tell from another) and the characters drawn as a blank that
+// Unicode counts as neither (the braille pattern blank U+2800 and the Hangul fillers).
 bool IsInvisibleCharacter(char32_t code_point);
 // Whether the UTF-8 text is empty or holds only such characters (a byte that is no UTF-8
-// shows a replacement mark).
+// shows a replacement mark). Outside text of that kind names nothing a user could tell
+// apart: a bank's transaction ID, say, that shows nothing is no ID.
 bool IsInvisibleText(std::string_view text);
 
 // Outside text as a message quotes it: its first 40 characters, followed by "…" (one

@@ -182,9 +182,10 @@ TEST(Utf8Test, AByteAboveAsciiIsFoundWhereverItStands) {
   }
 }
 
-// A character shows nothing when Unicode counts it White_Space or Default_Ignorable; the
-// table's edges are pinned by a visible neighbour on each side.
-TEST(InvisibleTextTest, WhiteSpaceAndDefaultIgnorableCharactersShowNothing) {
+// A character shows nothing when Unicode counts it White_Space or Default_Ignorable, when
+// it is a control character, or when it is drawn as a blank filler; the table's edges are
+// pinned by a visible neighbour on each side.
+TEST(InvisibleTextTest, WhiteSpaceIgnorableControlAndFillerCharactersShowNothing) {
   struct Case {
     const char* label;
     char32_t code_point;
@@ -193,14 +194,22 @@ TEST(InvisibleTextTest, WhiteSpaceAndDefaultIgnorableCharactersShowNothing) {
       {"space", U' ', true},
       {"tab", U'\t', true},
       {"carriage return", U'\r', true},
-      {"another control character", 0x01, false},
+      {"another control character", 0x01, true},
       {"a letter", U'A', false},
+      {"tilde before delete", U'~', false},
+      {"delete", 0x7F, true},
+      {"first C1 control", 0x80, true},
+      {"a C1 control", 0x81, true},
       {"next line", 0x85, true},
+      {"last C1 control", 0x9F, true},
       {"no-break space", 0xA0, true},
       {"soft hyphen", 0xAD, true},
       {"combining grapheme joiner", 0x34F, true},
       {"Arabic letter mark", 0x61C, true},
       {"Arabic semicolon beside it", 0x61B, false},
+      {"Hangul choseong filler", 0x115F, true},
+      {"Hangul jungseong filler", 0x1160, true},
+      {"Hangul letter after them", 0x1161, false},
       {"Mongolian vowel separator", 0x180E, true},
       {"zero-width space", 0x200B, true},
       {"left-to-right mark", 0x200E, true},
@@ -212,6 +221,9 @@ TEST(InvisibleTextTest, WhiteSpaceAndDefaultIgnorableCharactersShowNothing) {
       {"function application", 0x2061, true},
       {"nominal digit shapes", 0x206F, true},
       {"superscript zero after them", 0x2070, false},
+      {"arrow before the braille block", 0x27FF, false},
+      {"braille pattern blank", 0x2800, true},
+      {"braille pattern dots-1", 0x2801, false},
       {"ideographic space", 0x3000, true},
       {"Hangul filler", 0x3164, true},
       {"Hangul letter before it", 0x3163, false},

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <gmock/gmock.h>
@@ -264,6 +265,38 @@ TEST(CorruptFileTest, MissingFileGivesTheHostsMessage) {
     EXPECT_STREQ(error.what(),
                  "'/nonexistent/Accounts.xlsx' could not be found. Check the spelling of the file name, and verify "
                  "that the file location is correct.");
+  }
+}
+
+// Something at the book's name that is no file to read is named for what it is, not
+// reported missing: a FIFO is refused without waiting for a writer.
+TEST(CorruptFileTest, WhatStandsAtTheNameInsteadOfAFileIsNamed) {
+  TempFolder folder;
+  const std::string fifo = folder / "fifo.xlsx", loop = folder / "loop.xlsx", dangling = folder / "dangling.xlsx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop2.xlsx", loop);
+  std::filesystem::create_symlink("loop.xlsx", folder / "loop2.xlsx");
+  std::filesystem::create_symlink("missing.xlsx", dangling);
+  std::filesystem::create_directory(folder / "folder.xlsx");
+  struct Case {
+    std::string path;
+    std::string message;
+  } const kCases[] = {
+      {fifo, "'" + fifo + "' cannot be opened: it is a FIFO, not a file."},
+      {loop, "'" + loop + "' cannot be opened: its symbolic links lead round in a loop."},
+      {folder / "folder.xlsx", "'" + folder / "folder.xlsx" + "' cannot be opened: it is a folder, not a file."},
+      {dangling, "'" + dangling +
+                     "' could not be found. Check the spelling of the file name, and verify that the file location "
+                     "is correct."},
+  };
+  for (const Case& c : kCases) {
+    try {
+      LoadWorkbook(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const HostError& error) {
+      EXPECT_EQ(error.Number(), kErrObjectModel) << c.path;
+      EXPECT_EQ(error.what(), c.message);
+    }
   }
 }
 

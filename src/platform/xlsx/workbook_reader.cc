@@ -1072,12 +1072,17 @@ class BookReader {
 LoadedWorkbook Load(const std::string& path, const LoadOptions& options, const std::string& book_name,
                     const SheetReading& reading = {}) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    // Something that is there but no file to read is not reported as missing.
+    if (const std::optional<std::string> why = WhyNoFileAt(path)) {
+      throw HostError(kErrObjectModel, fmt::format("'{}' cannot be opened: {}.", path, *why));
+    }
     throw HostError(
         kErrObjectModel,
         fmt::format("'{}' could not be found. Check the spelling of the file name, and verify that the file "
                     "location is correct.",
                     path));
+  }
   try {
     BookReader reader(path, options, reading);
     return reader.Read(book_name);

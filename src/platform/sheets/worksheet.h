@@ -155,6 +155,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   double StandardHeight() const;
   bool StandardHeightIsOwn() const;
   void SetStandardHeight(double height, bool own);
+  // The width of a column without one of its own (the host's StandardWidth), in characters.
+  // A book made here has the host's usual width; a file's reader sets the one the file gives.
+  double StandardWidth() const;
+  void SetStandardWidth(double width);
   double RowHeight(int row) const;
   double ColumnWidth(int column) const;
   bool RowHidden(int row) const;
@@ -308,6 +312,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   std::map<int, LineInfo> columns_;
   double standard_height_ = kDefaultRowHeight;
   bool standard_height_own_ = false;
+  double standard_width_ = kDefaultColumnWidth;
   MergedAreaIndex merged_;
   bool protected_ = false;
   std::string password_;

@@ -383,7 +383,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        in_calculation(" fullCalcOnLoad=\"1\" calcMode=\"auto\" iterate=\"0\" fullPrecision=\"1\""), "", ""},
       {"a default column width",
        [](Parts& parts) { Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr defaultColWidth=\"20\" "); },
-       kBook + "default column widths" + kOnSheet + kLeftOut + "them out", "defaultColWidth"},
+       "", "defaultColWidth=\"20\""},
       {"the host's default column width",
        [](Parts& parts) {
          Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr baseColWidth=\"8\" defaultColWidth=\"9.140625\" ");
@@ -610,6 +610,50 @@ TEST(ForeignContentTest, KeptAlignmentsAndDefaultRowHeightsReadBackAfterASave) {
       EXPECT_EQ(sheet->RowHeight(9), c.standard_height);
       EXPECT_EQ(sheet->StandardHeightIsOwn(), c.own_height);
       SaveWorkbook(*loaded.book, path);
+    }
+  }
+}
+
+// The width of columns without one of their own, as the sheet's format gives it, is kept
+// without a word and written back as read: LibreOffice gives its default width, another
+// program a base width of its own; the host's usual width is written as none.
+TEST(ForeignContentTest, DefaultColumnWidthsReadBackAfterASave) {
+  TempFolder folder;
+  const Parts ours = OurSmallBook(folder);
+  struct Case {
+    const char* label;
+    std::string attributes;  // of the sheet's format
+    double width;            // of column 2, which has none of its own
+    std::string saved;       // the sheet's format as saved again
+  };
+  const Case kCases[] = {
+      {"LibreOffice's default width", " defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"",
+       11.53515625 - 5.0 / 7, "<sheetFormatPr defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"/>"},
+      {"a base width", " baseColWidth=\"10\" defaultRowHeight=\"15\"", 80.0 / 7 - 5.0 / 7,
+       "<sheetFormatPr defaultColWidth=\"11.428571428571429\" defaultRowHeight=\"15\"/>"},
+      {"the host's usual width", " baseColWidth=\"8\" defaultColWidth=\"9.140625\" defaultRowHeight=\"15\"",
+       kDefaultColumnWidth, "<sheetFormatPr defaultRowHeight=\"15\"/>"},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = ours;
+    WithSheetFormat(c.attributes)(parts);
+    // Column 1 has a width of its own, column 3 only a format.
+    Replace(parts[kSheet], "<sheetData",
+            "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/><col min=\"3\" max=\"3\" "
+            "width=\"9\" style=\"0\" hidden=\"1\"/></cols><sheetData");
+    std::string path = folder / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    for (const char* read : {"as written", "saved again"}) {
+      SCOPED_TRACE(fmt::format("{}, {}", c.label, read));
+      LoadedWorkbook loaded = LoadWorkbook(path);
+      EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+      const Worksheet& sheet = *loaded.book->GetWorksheet(1);
+      EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), c.width);
+      EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), c.width);
+      EXPECT_EQ(sheet.ColumnWidth(1), 20);
+      path = folder / (std::string(c.label) + " saved.xlsx");
+      SaveWorkbook(*loaded.book, path);
+      EXPECT_THAT(ReadParts(path)[kSheet], ::testing::HasSubstr(c.saved));
     }
   }
 }

@@ -90,6 +90,9 @@ std::string Describe(const ValidationRule& r) {
 
 class LibreOfficeTest : public ::testing::Test {
  protected:
+  // As wide as LibreOffice makes columns without a width of their own.
+  static constexpr double kWideStandardWidth = 10.82;
+
   // Installs LibreOffice when needed, saves both books and converts them, once.
   static void SetUpTestSuite() {
     if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
@@ -140,6 +143,12 @@ class LibreOfficeTest : public ::testing::Test {
     xlsx_test::WriteParts(parts, dir + "/written.xlsx");
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/array.xlsx", recalc);
 
+    // Columns without a width of their own, at a width of the sheet's own.
+    auto widths = Workbook::Create("widths.xlsx", SheetLimits::Modern(), 1);
+    widths->GetWorksheet(1)->SetStandardWidth(kWideStandardWidth);
+    widths->GetWorksheet(1)->Cells(1, 3).SetValue(1.0);
+    WriteWorkbookFile(*widths, dir + "/widths.xlsx");
+
     WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
     auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
     for (int sheet = 1; sheet <= 12; ++sheet) twelve->GetWorksheet(sheet)->Cells(1, 1).SetValue(double(sheet));
@@ -156,7 +165,7 @@ class LibreOfficeTest : public ::testing::Test {
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/themed.xlsx");
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
-        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx"))
+        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
   static void TearDownTestSuite() {
@@ -191,6 +200,12 @@ TEST_F(LibreOfficeTest, ComputesEveryFormulaToOurValue) {
 // Saved as an array formula, it computes as one elsewhere: 2*2 + 3*3 = 13.
 TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
   EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/array.csv")), (std::vector<std::string>{"2", "3", "13"}));
+}
+
+// The width of columns without one of their own is the sheet's there too.
+TEST_F(LibreOfficeTest, ShowsColumnsWithoutAWidthOfTheirOwnAtTheSheetsWidth) {
+  LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/widths.xlsx");
+  EXPECT_NEAR(theirs.book->GetWorksheet(1)->ColumnWidth(2), kWideStandardWidth, 0.1);
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

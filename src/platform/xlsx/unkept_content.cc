@@ -436,7 +436,7 @@ void AddBookSettings(UnkeptHolding& unkept, pugi::xml_node workbook) {
 
 // What of a sheet's layout beside its elements' names the model does not keep: how its
 // view shows it (gridlines, headings), its panes, column outline levels, fitting to pages
-// and its default column width and row height.
+// and its default row height.
 void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
   pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView");
   for (const auto& [name, fallback] : kViewDefaults)
@@ -456,14 +456,6 @@ void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
     outlined_columns = outlined_columns || HasOutlineLevel(OptionalValue(Attribute(col, "outlineLevel")));
   });
   if (outlined_columns) unkept.Add(UnkeptKind("column outline levels"));
-  // The default width as a column's own is written (with its margins); without one, the
-  // width the base width gives.
-  if (pugi::xml_attribute width = Attribute(format, "defaultColWidth")) {
-    if (ColumnWidthFromFile(ParseDouble(width.value())) != kDefaultColumnWidth)
-      unkept.Add(UnkeptKind("default column widths"));
-  } else if (pugi::xml_attribute base = Attribute(format, "baseColWidth"); base && !SameValue(base.value(), "8")) {
-    unkept.Add(UnkeptKind("default column widths"));
-  }
   // The default row height is kept as the file gives it, unless no row can have it; rows
   // hidden unless shown are not kept.
   const pugi::xml_attribute height = Attribute(format, "defaultRowHeight");

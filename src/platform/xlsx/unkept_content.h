@@ -80,7 +80,6 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"frozen panes", "", true, false},
     {"split panes", "", true, false},
     {"view settings", "", true, false},
-    {"default column widths", "", true, false},
     {"default row heights", "", true, false},
     {"rows hidden by default", "", true, false},
     {"date group filters", "", true, false},

@@ -637,6 +637,7 @@ class BookReader {
     pugi::xml_node sheet_format = Child(root, "sheetFormatPr");
     if (const std::optional<double> height = StandardRowHeight(sheet_format))
       sheet.SetStandardHeight(*height, AttributeBool(sheet_format, "customHeight", false));
+    SetStandardWidth(sheet, sheet_format, unkept);
 
     // Columns.
     ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
@@ -800,6 +801,27 @@ class BookReader {
       unkept.Add(UnkeptKind("column widths past 255 characters"));
     }
     sheet.SetColumnWidth(first, last, width);
+  }
+
+  // The width of columns without their own, as the sheet's format gives it: its default
+  // width, else one its base width gives; none of them, or the host's own, leaves the
+  // host's usual width. One past the widest is taken as the widest, as a column's is.
+  static void SetStandardWidth(Worksheet& sheet, pugi::xml_node format, UnkeptHolding& unkept) {
+    std::optional<double> width;
+    if (pugi::xml_attribute given = Attribute(format, "defaultColWidth")) {
+      const std::optional<double> file_width = StrictDouble(given.value());
+      if (file_width && *file_width > 0 && ColumnWidthFromFile(*file_width) != kDefaultColumnWidth)
+        width = StandardWidthFromFile(*file_width);
+    } else if (const std::optional<double> base = StrictDouble(Attribute(format, "baseColWidth").value());
+               base && *base > 0 && *base != 8) {
+      width = StandardWidthOfBase(*base);
+    }
+    if (!width) return;
+    if (*width > kMaxColumnWidth) {
+      width = kMaxColumnWidth;
+      unkept.Add(UnkeptKind("column widths past 255 characters"));
+    }
+    sheet.SetStandardWidth(*width);
   }
 
   // A row higher than the model allows is taken as the highest, and named, as a column

@@ -311,6 +311,11 @@ void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula
   NoteHeldFormula(cell.formula);
 }
 
+void Worksheet::RestoreEmptyText(int row, int column) {
+  CheckAlive();
+  cells_.Obtain(row, column, LineFormat(row, column)).value = Variant(std::string());
+}
+
 std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const {
   CheckAlive();
   std::vector<KeptCell> kept;

@@ -127,6 +127,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // (Formula::WithValueKept), in an empty cell, with the value the file gives it; nobody
   // is told, as for AdoptCells. The host's Undo puts such cells back so too.
   void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
+  // For reading a file: puts empty text in an empty cell, as the file holds it. Writing ""
+  // through the object model empties a cell instead, yet a cell of empty text is no blank
+  // to the host's functions (ISBLANK, COUNTA). Nobody is told, as for AdoptCells.
+  void RestoreEmptyText(int row, int column);
   // A cell holding a formula whose value the model keeps (Formula::KeepsValue), as it stood.
   struct KeptCell {
     int row = 0;

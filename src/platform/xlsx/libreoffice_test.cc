@@ -46,6 +46,7 @@ const FormulaCase kFormulas[] = {
     {"=totalData*2"},
     {"='My Data'!A1/0"},
     {"=ISERROR(1/0)"},
+    {"=IF(TRUE(),NOT(FALSE()))"},
     {"=-2^2+3*4-5/2"},
     {"='My Data'!A4"},
     {"=A1+A2"},

@@ -135,6 +135,8 @@ constexpr size_t kMostStringItemBytes = size_t{16} << 20;
 constexpr uint64_t kFewSharedStrings = 65536;
 constexpr uint64_t kLeastSharedStringCellBytes = 16;
 
+bool IsEmptyText(const Variant& value) { return value.IsString() && value.String().empty(); }
+
 // The length of valid UTF-8 text in UTF-16 code units: a character beyond the Basic
 // Multilingual Plane (four bytes) takes two.
 size_t Utf16Length(std::string_view text) {
@@ -733,7 +735,12 @@ class BookReader {
         }
         bool has_value =
             ReadFormula(sheet, c, row_number, column, value, shared, uncomputed) || !value.IsEmpty();
-        if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
+        if (has_value && !Child(c, "f")) {
+          if (IsEmptyText(value))
+            sheet.RestoreEmptyText(row_number, column);  // which writing "" would leave empty
+          else
+            constants.Add(row_number, column, 0, std::move(value));
+        }
         formats.push_back({row_number, column, xf, has_value});
       });
     });
@@ -853,13 +860,11 @@ class BookReader {
       text = SharedFormulaText(shared, f, std::move(text), row, column, where, options_.limits, sheet.Name());
     }
     try {
-      // Some programs have no Boolean constants and store them as these formulas.
-      if (text == "TRUE()" || text == "FALSE()") {
-        sheet.Cells(row, column).SetConstant(text == "TRUE()");
-        return true;
-      }
       if (text.empty()) {
-        if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
+        if (IsEmptyText(cached))
+          sheet.RestoreEmptyText(row, column);
+        else if (!cached.IsEmpty())
+          sheet.Cells(row, column).SetConstant(cached);
         return !cached.IsEmpty();
       }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));

@@ -266,6 +266,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   };
   const std::string kBook = "the book holds ", kOnSheet = " (sheet 'Sheet1')";
   const std::string kLeftOut = ", which the model does not keep; saving the book leaves ";
+  const std::string kAtLargest = ", which the model opens and saves as the largest it allows";
   const auto add_drawing = [&](std::string anchors) {
     return [&, anchors](Parts& parts) {
       AddRelated(parts, kSheetRels, kRel + "drawing", "../drawings/drawing1.xml", "xl/drawings/drawing1.xml",
@@ -318,10 +319,10 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
        kBook + "row outline levels" + kOnSheet + kLeftOut + "them out", "outlineLevel"},
       {"a column wider than the widest", with_column_width("296.22"),
-       kBook + "column widths past 255 characters" + kOnSheet + kLeftOut + "them out", "width=\"296.22\""},
+       kBook + "column widths past 255 characters" + kOnSheet + kAtLargest, "width=\"296.22\""},
       {"a column as wide as the widest", with_column_width("255.7109375"), "", "width=\"255.7109375\""},
       {"a row higher than the highest", with_row_height("500"),
-       kBook + "row heights past 409.5 points" + kOnSheet + kLeftOut + "them out", "ht=\"500\""},
+       kBook + "row heights past 409.5 points" + kOnSheet + kAtLargest, "ht=\"500\""},
       {"a row as high as the highest", with_row_height("409.5"), "", "ht=\"409.5\""},
       {"sparklines",
        in_sheet("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
@@ -448,6 +449,13 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       {"a double underline", in_format("", "", {.font = "<font><u val=\"double\"/><sz val=\"11\"/></font>"}),
        kBook + "underlines" + kOnSheet + kLeftOut + "them out", "<u "},
       {"a theme", AddTheme, "", "theme1.xml"},
+      {"a second theme",
+       [&](Parts& parts) {
+         AddTheme(parts);
+         AddRelated(parts, kWorkbookRels, kRel + "theme", "theme/theme2.xml", "xl/theme/theme2.xml",
+                    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Second\"/>");
+       },
+       kBook + "a second theme" + kLeftOut + "it out", "theme2.xml"},
       {"document properties", AddProperties, "", "coreProperties"},
       {"a theme colour's tint",
        [&](Parts& parts) {
@@ -673,7 +681,7 @@ TEST(ForeignContentTest, WidthsAndHeightsPastTheLargestOpenAsTheLargest) {
   WriteParts(parts, path);
   const std::vector<std::string> kNotice = {
       "the book holds column widths past 255 characters (sheet 'Sheet1') and row heights past 409.5 points (sheet "
-      "'Sheet1'), which the model does not keep; saving the book leaves them out"};
+      "'Sheet1'), which the model opens and saves as the largest it allows"};
   for (const auto& [read, warnings] :
        {std::pair{"as written", kNotice}, std::pair{"saved again", std::vector<std::string>{}}}) {
     SCOPED_TRACE(read);

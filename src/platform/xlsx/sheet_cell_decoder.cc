@@ -249,10 +249,14 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
   if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
       area->right > limits_.max_columns) {
-    // The block the file gives cannot be kept; the formula is, as the block of its own
-    // cell, which another program reads as the file's writer meant it there.
-    area = Area::Cell(row, column);
+    // The block the file gives cannot be kept, nor its formula: as a block of its cell
+    // alone it would compute there what the file never showed. The cell keeps its value.
     misplaced_ = true;
+    if (kept.IsString() && kept.String().empty())
+      sheet.RestoreEmptyText(row, column);
+    else if (!kept.IsEmpty())
+      sheet.Cells(row, column).SetConstant(kept);
+    return true;
   }
   block->rows = area->Rows();
   block->columns = area->Columns();

@@ -9,7 +9,8 @@
 // rows and columns, row and column formats; merged areas; sheet and structure protection;
 // data validation; hyperlinks; the AutoFilter with its criteria; the book's theme and its
 // document properties as the file held them (KeptFileParts, with the colours formats give
-// as theme colours); and the macro names the book answers (see below).
+// as theme colours; a save writes itself into them, see SaveStamp); and the macro names
+// the book answers (see below).
 //
 // Promises:
 //   - Writing goes to a temporary file beside the target that is synced to the disk and
@@ -98,6 +99,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
+#include "platform/system/version.h"
 
 namespace platform {
 
@@ -167,6 +169,16 @@ struct DefaultContentType {
   std::string content_type;
 };
 
+// Who saves a book and when, as a save writes them into the document properties the book
+// kept from its file: the program's name (<Application>) and version (<AppVersion>), and
+// the moment of the save in UTC (dcterms:modified). What a save is not told it leaves
+// out, rather than keep what the program that wrote the file said of itself.
+struct SaveStamp {
+  std::string program;                      // "Velmora Accounts"
+  std::optional<ComponentVersion> version;  // the program's
+  std::optional<double> utc_time;           // a date serial, in UTC
+};
+
 struct SaveOptions {
   std::vector<std::string> macro_names;
   // Asks the program that opens the file to recalculate every formula on load instead of
@@ -181,6 +193,7 @@ struct SaveOptions {
   std::vector<PackagePart> extra_parts;
   std::vector<PackageRelationship> package_relationships;
   std::vector<DefaultContentType> default_content_types;
+  SaveStamp stamp;
 };
 
 // Writes the book to `path` (replacing it atomically) without changing the book: the

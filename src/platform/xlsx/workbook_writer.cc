@@ -999,7 +999,7 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   for (const KeptPartPlace& place : kKeptPartPlaces) {
     const std::string& text = book.FileParts().*place.text;
     if (text.empty()) continue;
-    package.Add(place.part, text);
+    package.Add(place.part, xlsx::internal::StampedKeptPart(place, text, options.stamp));
     if (place.from_workbook) {
       workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"{}\"/>", rel++,
                                    place.relationship, std::string_view(place.part).substr(3));  // from xl/

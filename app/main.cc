@@ -323,7 +323,8 @@ int main(int argc, char** argv) {
     platform::SetRegionalSettings(options->locale ? *platform::RegionalSettingsForLocale(*options->locale)
                                                   : platform::RegionalSettingsFromEnvironment(std::getenv));
     Machine machine(*options, std::cout);
-    platform::XlsxWorkbookStore store;
+    // A save names this program and the time in the document properties a book kept.
+    platform::XlsxWorkbookStore store(kProduct.name, machine.Services().version, *machine.Services().clock);
     platform::ApplicationOptions app_options;
     app_options.version = options->host_version;
     app_options.services = machine.Services();

@@ -670,6 +670,8 @@ class Evaluator {
     if (name == "FIND") return Value(Find(args));
     if (name == "SUBSTITUTE") return Value(Substitute(args));
     if (name == "SUMIF") return Value(SumIf(args));
+    // Other programs write the Boolean constants as these calls.
+    if (name == "TRUE" || name == "FALSE") return Value(args.size() == 0 ? Variant(name == "TRUE") : CellError::Value);
     return Value(CellError::Name);
   }
 
@@ -1010,7 +1012,7 @@ bool IsComputedFunction(std::string_view name) {
   static constexpr std::string_view kNames[] = {"SUM", "MAX",      "MIN",     "SUBTOTAL", "ROUND", "IF",
                                                 "AND", "OR",       "NOT",     "ISNUMBER", "ISERROR", "CELL",
                                                 "MID", "LEFT",     "RIGHT",   "LEN",      "FIND",  "SUBSTITUTE",
-                                                "SUMIF"};
+                                                "SUMIF", "TRUE",     "FALSE"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 

@@ -12,7 +12,8 @@
 // wanted gives the cell in the formula's row or column (implicit intersection), and a
 // function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
 // ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,
-// LEFT, RIGHT, LEN, SUBSTITUTE, SUMIF (which adds its numbers exactly and rounds once).
+// LEFT, RIGHT, LEN, SUBSTITUTE, SUMIF (which adds its numbers exactly and rounds once),
+// and TRUE() and FALSE(), which other programs write for the Boolean constants.
 //
 // Evaluation never changes anything and never throws for bad data: every failure is an
 // error value in the result. Not thread-safe (the context rarely is).

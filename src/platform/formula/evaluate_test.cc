@@ -256,6 +256,8 @@ TEST_F(EvaluateTest, Functions) {
                       {"=AND(B1)", CellError::Value},
                       {"=OR(B1:B2)", CellError::NA},
                       {"=NOT(0)", true},
+                      {"=TRUE()", true},
+                      {"=NOT(FALSE())", true},
                       {"=ISNUMBER(A1)", true},
                       {"=ISNUMBER(A3)", false},
                       {"=ISNUMBER(Z99)", false},

@@ -311,6 +311,11 @@ void Worksheet::RestoreOpaqueFormula(int row, int column, const Formula& formula
   NoteHeldFormula(cell.formula);
 }
 
+void Worksheet::RestoreEmptyText(int row, int column) {
+  CheckAlive();
+  cells_.Obtain(row, column, LineFormat(row, column)).value = Variant(std::string());
+}
+
 std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const {
   CheckAlive();
   std::vector<KeptCell> kept;
@@ -395,6 +400,19 @@ void Worksheet::SetStandardHeight(double height, bool own) {
   NotifyFormats({Area{1, 1, Limits().max_rows, Limits().max_columns}});
 }
 
+double Worksheet::StandardWidth() const {
+  CheckAlive();
+  return standard_width_;
+}
+
+void Worksheet::SetStandardWidth(double width) {
+  CheckAlive();
+  if (!(width >= 0 && width <= kMaxColumnWidth))
+    ThrowObjectModel("Unable to set the StandardWidth property of the Worksheet class");
+  standard_width_ = width;
+  NotifyFormats({Area{1, 1, Limits().max_rows, Limits().max_columns}});
+}
+
 double Worksheet::RowHeight(int row) const {
   CheckAlive();
   auto it = rows_.find(row);
@@ -404,7 +422,7 @@ double Worksheet::RowHeight(int row) const {
 double Worksheet::ColumnWidth(int column) const {
   CheckAlive();
   auto it = columns_.find(column);
-  return it != columns_.end() && it->second.size > 0 ? it->second.size : kDefaultColumnWidth;
+  return it != columns_.end() && it->second.size > 0 ? it->second.size : standard_width_;
 }
 
 bool Worksheet::RowHidden(int row) const {
@@ -1185,6 +1203,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->columns_ = columns_;
   copy->standard_height_ = standard_height_;
   copy->standard_height_own_ = standard_height_own_;
+  copy->standard_width_ = standard_width_;
   copy->merged_ = merged_;
   copy->protected_ = protected_;
   copy->password_ = password_;

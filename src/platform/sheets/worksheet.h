@@ -128,6 +128,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // (Formula::WithValueKept), in an empty cell, with the value the file gives it; nobody
   // is told, as for AdoptCells. The host's Undo puts such cells back so too.
   void RestoreOpaqueFormula(int row, int column, const Formula& formula, const Variant& value);
+  // For reading a file: puts empty text in an empty cell, as the file holds it. Writing ""
+  // through the object model empties a cell instead, yet a cell of empty text is no blank
+  // to the host's functions (ISBLANK, COUNTA). Nobody is told, as for AdoptCells.
+  void RestoreEmptyText(int row, int column);
   // A cell holding a formula whose value the model keeps (Formula::KeepsValue), as it stood.
   struct KeptCell {
     int row = 0;
@@ -160,6 +164,10 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   double StandardHeight() const;
   bool StandardHeightIsOwn() const;
   void SetStandardHeight(double height, bool own);
+  // The width of a column without one of its own (the host's StandardWidth), in characters.
+  // A book made here has the host's usual width; a file's reader sets the one the file gives.
+  double StandardWidth() const;
+  void SetStandardWidth(double width);
   double RowHeight(int row) const;
   double ColumnWidth(int column) const;
   bool RowHidden(int row) const;
@@ -317,6 +325,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   std::map<int, LineInfo> columns_;
   double standard_height_ = kDefaultRowHeight;
   bool standard_height_own_ = false;
+  double standard_width_ = kDefaultColumnWidth;
   MergedAreaIndex merged_;
   bool protected_ = false;
   std::string password_;

@@ -49,6 +49,13 @@ double SystemClock::Now() {
   return LocalDateTimeSerial(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
+double SystemClock::UtcNow() {
+  const time_t now = time(nullptr);
+  tm t{};
+  gmtime_r(&now, &t);
+  return LocalDateTimeSerial(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
 double SystemClock::Timer() {
   const LocalTime now = CurrentLocalTime();
   return now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec + now.nanoseconds / 1e9;

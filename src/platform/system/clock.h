@@ -15,6 +15,9 @@ class Clock {
   virtual double Now() = 0;
   // Seconds since local midnight, with fractions.
   virtual double Timer() = 0;
+  // The current date and time in UTC, to the whole second, for what records a moment for
+  // readers anywhere (the time a file was saved).
+  virtual double UtcNow() = 0;
   // Today's date: Now without its time of day.
   double Date();
 };
@@ -24,9 +27,10 @@ class SystemClock : public Clock {
  public:
   double Now() override;
   double Timer() override;
+  double UtcNow() override;
 };
 
-// A clock that stands still until a test moves it.
+// A clock that stands still until a test moves it. Its local time is UTC.
 class FakeClock : public Clock {
  public:
   // Starts at 2024-01-01 00:00:00.
@@ -35,6 +39,7 @@ class FakeClock : public Clock {
 
   double Now() override;
   double Timer() override;
+  double UtcNow() override { return Now(); }
 
   void Set(double serial) { serial_ = serial; }
   void AdvanceDays(double days) { serial_ += days; }

@@ -188,26 +188,29 @@ TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
 }
 
 // A block whose formula does not begin it, or that reaches past the sheet, cannot be kept
-// as the file holds it: the book opens with the formula's cell as it was read, its
-// formula and value kept as a block of that one cell, the other cells the block named as
-// plain cells, and the notice names the block as not kept; the saved book reads back.
-TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesItsFormulaInItsCell) {
+// as the file holds it, nor its formula, which as a block of its cell alone would compute
+// there what the file never showed: the book opens with the formula's cell holding only
+// its value, the other cells the block named as plain cells, and the notice names the
+// block as left out, as the saved book shows.
+TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesOnlyItsValueInItsCell) {
   struct Case {
     const char* label;
     std::string rows;
-    std::string formula;  // B1's, as the book shows it
-    std::string saved;    // B1 as the saved sheet holds it
-    std::string kept;     // the notice of the saved book
+    Variant value;  // B1's
   };
   const Case kCases[] = {
       {"a block that begins elsewhere",
        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">A1:A2*2</f><v>4</v></c>"
        "</row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
-       "=A1:A2*2", "<c r=\"B1\"><f t=\"array\" ref=\"B1\">A1:A2*2</f><v>4</v></c>", kArraysKept},
+       Variant(4.0)},
       {"a block past the sheet's end",
        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/>"
        "<v>4</v></c></row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
-       "=TABLE(,A1)", "<c r=\"B1\"><f t=\"dataTable\" ref=\"B1\" r1=\"A1\"/><v>4</v></c>", kDataTablesKept},
+       Variant(4.0)},
+      {"a block showing nothing",
+       "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"array\" ref=\"A1:B1\">1+2</f></c></row>"
+       "<row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
+       Variant()},
   };
   TempFolder folder;
   for (const Case& c : kCases) {
@@ -217,22 +220,20 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesItsFormulaInItsCell) {
       LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
       EXPECT_EQ(loaded.warnings,
                 std::vector<std::string>{"the book holds misplaced formula blocks (sheet 'Sheet1'), which the model "
-                                         "does not keep; saving the book leaves them out; it also holds" +
-                                         c.kept.substr(std::string("the book holds").size())});
+                                         "does not keep; saving the book leaves them out"});
       CalculateFull(loaded.book);
       Worksheet& sheet = *loaded.book->GetWorksheet(1);
-      EXPECT_EQ(sheet.GetRange("B1").Formula(), Variant(c.formula));
-      EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(4.0));
+      EXPECT_FALSE(sheet.GetRange("B1").HasFormula());
+      EXPECT_EQ(sheet.GetRange("B1").Value(), c.value);
       EXPECT_EQ(sheet.GetRange("B2").Value(), Variant(6.0));
       EXPECT_FALSE(sheet.GetRange("B2").HasFormula());
 
       const std::string saved = folder / "saved.xlsx";
       SaveWorkbook(*loaded.book, saved);
-      EXPECT_THAT(ReadParts(saved)[kSheet], ::testing::HasSubstr(c.saved));
+      EXPECT_THAT(ReadParts(saved)[kSheet], ::testing::Not(::testing::HasSubstr("<f")));
       LoadedWorkbook reopened = xlsx::LoadWorkbookWith(saved, LoadOptions(), way);
-      EXPECT_EQ(reopened.warnings, std::vector<std::string>{c.kept});
-      CalculateFull(reopened.book);
-      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), Variant(4.0));
+      EXPECT_EQ(reopened.warnings, std::vector<std::string>{});
+      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), c.value);
       EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B2").Value(), Variant(6.0));
     }
   }

@@ -266,6 +266,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
   };
   const std::string kBook = "the book holds ", kOnSheet = " (sheet 'Sheet1')";
   const std::string kLeftOut = ", which the model does not keep; saving the book leaves ";
+  const std::string kAtLargest = ", which the model opens and saves as the largest it allows";
   const auto add_drawing = [&](std::string anchors) {
     return [&, anchors](Parts& parts) {
       AddRelated(parts, kSheetRels, kRel + "drawing", "../drawings/drawing1.xml", "xl/drawings/drawing1.xml",
@@ -318,10 +319,10 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        [](Parts& parts) { Replace(parts[kSheet], "<row r=\"2\"", "<row r=\"2\" outlineLevel=\"1\""); },
        kBook + "row outline levels" + kOnSheet + kLeftOut + "them out", "outlineLevel"},
       {"a column wider than the widest", with_column_width("296.22"),
-       kBook + "column widths past 255 characters" + kOnSheet + kLeftOut + "them out", "width=\"296.22\""},
+       kBook + "column widths past 255 characters" + kOnSheet + kAtLargest, "width=\"296.22\""},
       {"a column as wide as the widest", with_column_width("255.7109375"), "", "width=\"255.7109375\""},
       {"a row higher than the highest", with_row_height("500"),
-       kBook + "row heights past 409.5 points" + kOnSheet + kLeftOut + "them out", "ht=\"500\""},
+       kBook + "row heights past 409.5 points" + kOnSheet + kAtLargest, "ht=\"500\""},
       {"a row as high as the highest", with_row_height("409.5"), "", "ht=\"409.5\""},
       {"sparklines",
        in_sheet("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
@@ -383,7 +384,7 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
        in_calculation(" fullCalcOnLoad=\"1\" calcMode=\"auto\" iterate=\"0\" fullPrecision=\"1\""), "", ""},
       {"a default column width",
        [](Parts& parts) { Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr defaultColWidth=\"20\" "); },
-       kBook + "default column widths" + kOnSheet + kLeftOut + "them out", "defaultColWidth"},
+       "", "defaultColWidth=\"20\""},
       {"the host's default column width",
        [](Parts& parts) {
          Replace(parts[kSheet], "<sheetFormatPr ", "<sheetFormatPr baseColWidth=\"8\" defaultColWidth=\"9.140625\" ");
@@ -448,6 +449,13 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
       {"a double underline", in_format("", "", {.font = "<font><u val=\"double\"/><sz val=\"11\"/></font>"}),
        kBook + "underlines" + kOnSheet + kLeftOut + "them out", "<u "},
       {"a theme", AddTheme, "", "theme1.xml"},
+      {"a second theme",
+       [&](Parts& parts) {
+         AddTheme(parts);
+         AddRelated(parts, kWorkbookRels, kRel + "theme", "theme/theme2.xml", "xl/theme/theme2.xml",
+                    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Second\"/>");
+       },
+       kBook + "a second theme" + kLeftOut + "it out", "theme2.xml"},
       {"document properties", AddProperties, "", "coreProperties"},
       {"a theme colour's tint",
        [&](Parts& parts) {
@@ -614,6 +622,50 @@ TEST(ForeignContentTest, KeptAlignmentsAndDefaultRowHeightsReadBackAfterASave) {
   }
 }
 
+// The width of columns without one of their own, as the sheet's format gives it, is kept
+// without a word and written back as read: LibreOffice gives its default width, another
+// program a base width of its own; the host's usual width is written as none.
+TEST(ForeignContentTest, DefaultColumnWidthsReadBackAfterASave) {
+  TempFolder folder;
+  const Parts ours = OurSmallBook(folder);
+  struct Case {
+    const char* label;
+    std::string attributes;  // of the sheet's format
+    double width;            // of column 2, which has none of its own
+    std::string saved;       // the sheet's format as saved again
+  };
+  const Case kCases[] = {
+      {"LibreOffice's default width", " defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"",
+       11.53515625 - 5.0 / 7, "<sheetFormatPr defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"/>"},
+      {"a base width", " baseColWidth=\"10\" defaultRowHeight=\"15\"", 80.0 / 7 - 5.0 / 7,
+       "<sheetFormatPr defaultColWidth=\"11.428571428571429\" defaultRowHeight=\"15\"/>"},
+      {"the host's usual width", " baseColWidth=\"8\" defaultColWidth=\"9.140625\" defaultRowHeight=\"15\"",
+       kDefaultColumnWidth, "<sheetFormatPr defaultRowHeight=\"15\"/>"},
+  };
+  for (const Case& c : kCases) {
+    Parts parts = ours;
+    WithSheetFormat(c.attributes)(parts);
+    // Column 1 has a width of its own, column 3 only a format.
+    Replace(parts[kSheet], "<sheetData",
+            "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/><col min=\"3\" max=\"3\" "
+            "width=\"9\" style=\"0\" hidden=\"1\"/></cols><sheetData");
+    std::string path = folder / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    for (const char* read : {"as written", "saved again"}) {
+      SCOPED_TRACE(fmt::format("{}, {}", c.label, read));
+      LoadedWorkbook loaded = LoadWorkbook(path);
+      EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+      const Worksheet& sheet = *loaded.book->GetWorksheet(1);
+      EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), c.width);
+      EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), c.width);
+      EXPECT_EQ(sheet.ColumnWidth(1), 20);
+      path = folder / (std::string(c.label) + " saved.xlsx");
+      SaveWorkbook(*loaded.book, path);
+      EXPECT_THAT(ReadParts(path)[kSheet], ::testing::HasSubstr(c.saved));
+    }
+  }
+}
+
 // Another program may make a column wider or a row higher than the model allows
 // (LibreOffice fits a column to one long text of a statement): the book opens with them
 // as the largest the model allows, says so, and reads back so after a save, without a word.
@@ -629,7 +681,7 @@ TEST(ForeignContentTest, WidthsAndHeightsPastTheLargestOpenAsTheLargest) {
   WriteParts(parts, path);
   const std::vector<std::string> kNotice = {
       "the book holds column widths past 255 characters (sheet 'Sheet1') and row heights past 409.5 points (sheet "
-      "'Sheet1'), which the model does not keep; saving the book leaves them out"};
+      "'Sheet1'), which the model opens and saves as the largest it allows"};
   for (const auto& [read, warnings] :
        {std::pair{"as written", kNotice}, std::pair{"saved again", std::vector<std::string>{}}}) {
     SCOPED_TRACE(read);

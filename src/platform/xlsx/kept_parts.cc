@@ -1,9 +1,13 @@
 #include "platform/xlsx/kept_parts.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
 
+#include <fmt/format.h>
+
+#include "platform/values/conversions.h"
 #include "platform/xlsx/styles_reader.h"
 
 namespace platform::xlsx::internal {
@@ -42,14 +46,55 @@ std::optional<std::string> WellFormedText(const Package& package, const std::str
   return std::nullopt;  // damaged: not kept, and so named at open
 }
 
+constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// The part whose root is `root`, as a save writes it.
+std::string PartText(pugi::xml_node root) {
+  std::ostringstream out;
+  root.root().print(out, "", pugi::format_raw | pugi::format_no_declaration);
+  return kXmlDeclaration + out.str();
+}
+
+// A UTC date serial as W3CDTF: "2026-12-16T17:31:06Z".
+std::string W3cdtfText(double serial) {
+  double day = std::floor(serial);
+  long long seconds = std::llround((serial - day) * 86400.0);
+  if (seconds >= 86400) {
+    day += 1;
+    seconds -= 86400;
+  }
+  int year = 0, month = 0, day_of_month = 0;
+  SplitDateSerial(day, &year, &month, &day_of_month);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day_of_month, seconds / 3600,
+                     seconds / 60 % 60, seconds % 60);
+}
+
+// The child of `parent` named `local` (with the parent's prefix, for one made anew),
+// whose text becomes `text`; when there is no text, the child is removed.
+void SetChildText(pugi::xml_node parent, std::string_view local, const std::optional<std::string>& text,
+                  pugi::xml_node after = {}) {
+  pugi::xml_node child = Child(parent, local);
+  if (!text) {
+    if (child) parent.remove_child(child);
+    return;
+  }
+  if (!child) {
+    const std::string_view root_name = parent.name();
+    const size_t colon = root_name.find(':');
+    const std::string name =
+        (colon == std::string_view::npos ? std::string() : std::string(root_name.substr(0, colon + 1))) +
+        std::string(local);
+    child = after ? parent.insert_child_after(name.c_str(), after) : parent.prepend_child(name.c_str());
+  }
+  child.text().set(text->c_str());
+}
+
 // The extended properties without the sheets' titles and their headings, which name the
 // sheets as they were when the file was written.
 std::optional<std::string> WithoutSheetTitles(pugi::xml_node properties) {
   for (const char* stale : {"TitlesOfParts", "HeadingPairs"})
     while (pugi::xml_node node = Child(properties, stale)) properties.remove_child(node);
-  std::ostringstream out;
-  properties.root().print(out, "", pugi::format_raw | pugi::format_no_declaration);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + out.str();
+  return PartText(properties);
 }
 
 }  // namespace
@@ -79,6 +124,39 @@ KeptParts ReadKeptParts(const Package& package, const std::map<std::string, Pack
     }
   }
   return kept;
+}
+
+std::string StampedKeptPart(const KeptPartPlace& place, const std::string& text, const SaveStamp& stamp) {
+  const bool core = place.text == &KeptFileParts::core_properties;
+  if (!core && place.text != &KeptFileParts::extended_properties) return text;
+  pugi::xml_document document;
+  if (!document.load_buffer(text.data(), text.size())) return text;  // kept only when well-formed
+  pugi::xml_node root = document.document_element();
+  if (core) {
+    pugi::xml_node modified = Child(root, "modified");
+    if (!stamp.utc_time) {
+      if (modified) root.remove_child(modified);
+    } else {
+      if (!modified) {
+        // Declared where it stands: the root's prefixes may stand for anything.
+        modified = root.append_child("dcterms:modified");
+        modified.append_attribute("xmlns:dcterms") = "http://purl.org/dc/terms/";
+        modified.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+        modified.append_attribute("xsi:type") = "dcterms:W3CDTF";
+      }
+      modified.text().set(W3cdtfText(*stamp.utc_time).c_str());
+    }
+  } else {
+    const bool named = !stamp.program.empty();
+    SetChildText(root, "Application", named ? std::optional(stamp.program) : std::nullopt);
+    // The format's version is "XX.YYYY": the major version, then the minor and revision.
+    SetChildText(root, "AppVersion",
+                 named && stamp.version ? std::optional(fmt::format("{:02}.{:02}{:02}", stamp.version->major,
+                                                                    stamp.version->minor, stamp.version->revision))
+                                        : std::nullopt,
+                 Child(root, "Application"));
+  }
+  return PartText(root);
 }
 
 }  // namespace platform::xlsx::internal

@@ -3,7 +3,8 @@
 // is well-formed XML; one that is not, or a second of a kind, is not kept and the notice
 // at open names it (unkept_content.h). Of the theme the reader takes its colours, for the
 // formats that give theme colours; of the extended properties, which describe the
-// package, what a save would make untrue (the sheets' titles) is left out.
+// package, what a save would make untrue (the sheets' titles) is left out; and a save
+// writes into them who saved the book and when (StampedKeptPart).
 //
 // Internal to the reader and the writer; keeps no state.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "platform/sheets/workbook.h"
 #include "platform/xlsx/package_xml.h"
+#include "platform/xlsx/workbook_file.h"
 
 namespace platform::xlsx::internal {
 
@@ -36,5 +38,11 @@ struct KeptParts {
 // `workbook_rels` point at.
 KeptParts ReadKeptParts(const Package& package, const std::map<std::string, Package::Relationship>& root_rels,
                         const std::map<std::string, Package::Relationship>& workbook_rels);
+
+// The text a save writes of the kept part `text`, of the place `place`: the core
+// properties with the save's time as the time the book was modified, the extended
+// properties naming the saving program and its version, each left out where `stamp` does
+// not know it; any other part as it is.
+std::string StampedKeptPart(const KeptPartPlace& place, const std::string& text, const SaveStamp& stamp);
 
 }  // namespace platform::xlsx::internal

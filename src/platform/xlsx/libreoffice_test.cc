@@ -48,6 +48,7 @@ const FormulaCase kFormulas[] = {
     {"=totalData*2"},
     {"='My Data'!A1/0"},
     {"=ISERROR(1/0)"},
+    {"=IF(TRUE(),NOT(FALSE()))"},
     {"=-2^2+3*4-5/2"},
     {"='My Data'!A4"},
     {"=A1+A2"},
@@ -92,6 +93,9 @@ std::string Describe(const ValidationRule& r) {
 
 class LibreOfficeTest : public ::testing::Test {
  protected:
+  // As wide as LibreOffice makes columns without a width of their own.
+  static constexpr double kWideStandardWidth = 10.82;
+
   // Installs LibreOffice when needed, saves both books and converts them, once.
   static void SetUpTestSuite() {
     if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
@@ -142,6 +146,12 @@ class LibreOfficeTest : public ::testing::Test {
     xlsx_test::WriteParts(parts, dir + "/written.xlsx");
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/array.xlsx", recalc);
 
+    // Columns without a width of their own, at a width of the sheet's own.
+    auto widths = Workbook::Create("widths.xlsx", SheetLimits::Modern(), 1);
+    widths->GetWorksheet(1)->SetStandardWidth(kWideStandardWidth);
+    widths->GetWorksheet(1)->Cells(1, 3).SetValue(1.0);
+    WriteWorkbookFile(*widths, dir + "/widths.xlsx");
+
     WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
     auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
     for (int sheet = 1; sheet <= 12; ++sheet) twelve->GetWorksheet(sheet)->Cells(1, 1).SetValue(double(sheet));
@@ -180,7 +190,7 @@ class LibreOfficeTest : public ::testing::Test {
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
-        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx"))
+        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
   static void TearDownTestSuite() {
@@ -222,6 +232,12 @@ TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
 // both, COMBIN(9,2) = 36.
 TEST_F(LibreOfficeTest, ComputesAFormulaWhoseKeptFigureWentStaleAndWhatReadsIt) {
   EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/stale.csv")), (std::vector<std::string>{"9", "36", "37"}));
+}
+
+// The width of columns without one of their own is the sheet's there too.
+TEST_F(LibreOfficeTest, ShowsColumnsWithoutAWidthOfTheirOwnAtTheSheetsWidth) {
+  LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/widths.xlsx");
+  EXPECT_NEAR(theirs.book->GetWorksheet(1)->ColumnWidth(2), kWideStandardWidth, 0.1);
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -1,5 +1,6 @@
 #include "platform/xlsx/ooxml_codes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -232,6 +233,20 @@ double ColumnWidthFromFile(double width) {
   double characters = (width * kDigit - 5.0) / kDigit;
   if (characters < 0) characters = 0;
   return std::round(characters * 100.0) / 100.0;
+}
+
+namespace {
+constexpr double kDigitPixels = 7.0;
+constexpr double kPaddingPixels = 5.0;
+}  // namespace
+
+double StandardWidthToFile(double characters) { return characters + kPaddingPixels / kDigitPixels; }
+
+double StandardWidthFromFile(double width) { return std::max(0.0, width - kPaddingPixels / kDigitPixels); }
+
+double StandardWidthOfBase(double base) {
+  const double pixels = std::ceil((base * kDigitPixels + kPaddingPixels) / 8.0) * 8.0;
+  return StandardWidthFromFile(pixels / kDigitPixels);  // so written, the file's width of those pixels
 }
 
 std::string ArgbText(long color) {

@@ -51,6 +51,13 @@ bool IsDateTimeFormat(std::string_view code);
 // them with the cell padding (9.140625), for a maximum digit width of 7 pixels.
 double ColumnWidthToFile(double characters);
 double ColumnWidthFromFile(double width);
+// The same for a sheet's default width, neither rounded nor cut to the file's steps, so
+// that the width a file gives is written back as it was read.
+double StandardWidthToFile(double characters);
+double StandardWidthFromFile(double width);
+// The default width a file gives by the width of its base (baseColWidth: characters
+// without padding), as the host widens it to whole steps of 8 pixels.
+double StandardWidthOfBase(double base);
 
 // Colours: the model's RGB with red in the low byte <-> "FFRRGGBB".
 std::string ArgbText(long color);

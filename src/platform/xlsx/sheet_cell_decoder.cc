@@ -105,10 +105,11 @@ CellParts PartsOf(pugi::xml_node c) {
   return parts;
 }
 
-// `value` as writing it to a cell as a constant stores it: "" leaves the cell empty, and
-// text enters as valid UTF-8. False when the cell holds no value.
+// `value` as the file gives it to a cell as a constant, text entering as valid UTF-8.
+// Empty text stays text, as a file holds it (RestoreEmptyText). False when the cell holds
+// no value.
 bool StoreConstant(Cell& cell, Variant value) {
-  if (value.IsEmpty() || (value.IsString() && value.String().empty())) return false;
+  if (value.IsEmpty()) return false;
   if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
   cell.value = std::move(value);
   return true;
@@ -122,6 +123,7 @@ Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node 
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
                   std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings) {
   const bool inline_string = type == "inlineStr";
+  if (inline_string && !is) return Variant();  // no string item: no text, not even empty text
   if (inline_string && HasRichRuns(is)) rich_text = true;
   return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt,
                    inline_string ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
@@ -247,10 +249,14 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   std::optional<Area> area = ref ? ParseAreaName(ref.value()) : Area::Cell(row, column);
   if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
       area->right > limits_.max_columns) {
-    // The block the file gives cannot be kept; the formula is, as the block of its own
-    // cell, which another program reads as the file's writer meant it there.
-    area = Area::Cell(row, column);
+    // The block the file gives cannot be kept, nor its formula: as a block of its cell
+    // alone it would compute there what the file never showed. The cell keeps its value.
     misplaced_ = true;
+    if (kept.IsString() && kept.String().empty())
+      sheet.RestoreEmptyText(row, column);
+    else if (!kept.IsEmpty())
+      sheet.Cells(row, column).SetConstant(kept);
+    return true;
   }
   block->rows = area->Rows();
   block->columns = area->Columns();
@@ -358,8 +364,10 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
     const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
     bool rich_text = parts.rich_inline;
     Variant value =
-        CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f), parts.t.value_or(""), xf,
-                  row_number, column, cell_sheet_, out_.warnings, rich_text, strings_);
+        parts.t == std::string_view("inlineStr") && !parts.has_inline
+            ? Variant()  // no string item: no text, not even empty text
+            : CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f), parts.t.value_or(""),
+                        xf, row_number, column, cell_sheet_, out_.warnings, rich_text, strings_);
     if (rich_text && !out_.unkept.Has(UnkeptKind("rich text"))) out_.unkept.Add(UnkeptKind("rich text"));
     Cell cell;
     bool stored = false;
@@ -375,9 +383,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
                                  where_, limits, cell_sheet_);
       }
       try {
-        if (text == "TRUE()" || text == "FALSE()") {
-          stored = StoreConstant(cell, Variant(text == "TRUE()"));
-        } else if (text.empty()) {
+        if (text.empty()) {
           stored = StoreConstant(cell, std::move(value));
         } else {
           const auto above = column_formulas_.find(column);

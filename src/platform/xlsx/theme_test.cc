@@ -2,14 +2,18 @@
 // properties. The model keeps both as the file held them: colours given as theme colours
 // show as the book's theme gives them, tint applied, and are written back as theme
 // colours beside the theme itself, so that a saved copy shows the same colours in every
-// program; the author, title and dates are written back as read.
+// program; the author, title and the date of creation are written back as read, and a
+// save says which program saved the book and when.
 #include <iterator>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/system/clock.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
+#include "platform/xlsx/xlsx_workbook_store.h"
 
 namespace platform {
 namespace {
@@ -118,7 +122,12 @@ TEST(ThemeTest, ABookWithAThemeAndPropertiesKeepsThemAndItsThemeColoursAfterASav
 
     const Parts saved = ReadParts(path);
     EXPECT_EQ(saved.at(kTheme), OfficeThemeXml());
-    EXPECT_EQ(saved.at(kCore), kCoreXml);
+    // A save that is not told its time or its program says neither, rather than what the
+    // program that wrote the file said.
+    std::string core = kCoreXml;
+    Replace(core, "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2024-03-01T18:30:00Z</dcterms:modified>", "");
+    EXPECT_EQ(saved.at(kCore), core);
+    EXPECT_EQ(saved.at(kApp).find("Application"), std::string::npos);
     const std::string& styles = saved.at(kStyles);
     EXPECT_NE(styles.find("<fgColor theme=\"9\"/>"), std::string::npos) << styles;
     EXPECT_NE(styles.find("<fgColor theme=\"5\" tint=\"0.3999755851924192\"/>"), std::string::npos) << styles;
@@ -134,6 +143,58 @@ TEST(ThemeTest, ABookWithAThemeAndPropertiesKeepsThemAndItsThemeColoursAfterASav
 }
 
 // A colour code sets replaces the theme colour, as in the host: it is written as RGB.
+// A save through the program's store writes the program and the time of the save into
+// the document properties, whichever program wrote them before and whether or not they
+// said so; everything else in them stays as read.
+TEST(ThemeTest, ASaveSaysWhichProgramSavedTheBookAndWhen) {
+  TempFolder folder;
+  struct Case {
+    const char* label;
+    std::string core, app;
+    std::string stale;  // what the saved properties no longer say
+  };
+  const std::string kCoreOpen =
+      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:creator>Ann Example</dc:creator>";
+  const std::string kAppOpen =
+      "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+  const Case kCases[] = {
+      {"as LibreOffice writes them",
+       kCoreOpen + "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2025-03-01T10:00:00Z</dcterms:modified>"
+                   "</cp:coreProperties>",
+       kAppOpen + "<Template></Template><TotalTime>1</TotalTime><Application>LibreOffice/7.4.7.2$Linux_X86_64 "
+                  "LibreOffice_project/40$Build-2</Application><AppVersion>15.0000</AppVersion></Properties>",
+       "2025-03-01"},
+      {"without a time or a program", kCoreOpen + "</cp:coreProperties>", kAppOpen + "<TotalTime>1</TotalTime></Properties>",
+       ""},
+  };
+  FakeClock clock(LocalDateTimeSerial(2026, 12, 16, 17, 31, 6));
+  XlsxWorkbookStore store("Velmora Accounts", ComponentVersion{1, 2, 3}, clock);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Parts parts = BookWithColours(folder, {"theme=\"9\""}, {"theme=\"1\""}, "theme=\"9\"");
+    AddThemeAndProperties(parts);
+    parts[kCore] = c.core;
+    parts[kApp] = c.app;
+    const std::string path = folder / (std::string(c.label) + ".xlsx");
+    WriteParts(parts, path);
+    std::shared_ptr<Workbook> book = store.Open(path, SheetLimits::Modern());
+    store.Save(*book, path);
+    const Parts saved = ReadParts(path);
+    EXPECT_THAT(saved.at(kCore), ::testing::HasSubstr("<dc:creator>Ann Example</dc:creator>"));
+    EXPECT_THAT(saved.at(kCore), ::testing::HasSubstr("2026-12-16T17:31:06Z</dcterms:modified>"));
+    EXPECT_THAT(saved.at(kApp), ::testing::HasSubstr("<TotalTime>1</TotalTime>"));
+    EXPECT_THAT(saved.at(kApp),
+                ::testing::HasSubstr("<Application>Velmora Accounts</Application><AppVersion>01.0203</AppVersion>"));
+    EXPECT_THAT(saved.at(kApp), ::testing::Not(::testing::HasSubstr("LibreOffice")));
+    if (!c.stale.empty()) EXPECT_THAT(saved.at(kCore), ::testing::Not(::testing::HasSubstr(c.stale)));
+    // What the save wrote reads back as kept properties, without a word.
+    EXPECT_EQ(LoadWorkbook(path).warnings, std::vector<std::string>{});
+  }
+}
+
 TEST(ThemeTest, AColourSetByCodeReplacesTheThemeColour) {
   TempFolder folder;
   Parts parts = BookWithColours(folder, {"theme=\"9\""}, {"theme=\"5\""}, "theme=\"4\"");

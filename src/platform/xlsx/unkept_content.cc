@@ -366,6 +366,14 @@ bool CarriesNothing(pugi::xml_node node, std::string_view name) {
   return !HasElement(node);  // a list with nothing listed
 }
 
+// Whether one of the themes `rels` point at is among the parts `read`: a book has one
+// theme, and any other is one more than the book can have.
+bool KeptTheme(const Relationships& rels, const std::set<std::string>& read) {
+  return std::any_of(rels.begin(), rels.end(), [&](const auto& entry) {
+    return !entry.second.external && TypeEndsWith(entry.second.type, "/theme") && read.count(entry.second.target);
+  });
+}
+
 // The parts `rels` point at that are in the package and not in `read`.
 void AddRelatedParts(UnkeptHolding& unkept, const Package& package, const Relationships& rels,
                      const std::set<std::string>& read) {
@@ -385,6 +393,8 @@ void AddRelatedParts(UnkeptHolding& unkept, const Package& package, const Relati
                               [&](const auto& entry) { return TypeEndsWith(rel.type, entry.first); });
     if (known == std::end(kPartKinds))
       unkept.Add("the part " + rel.target);
+    else if (known->second == UnkeptKind("a theme") && KeptTheme(rels, read))
+      unkept.Add(UnkeptKind("further themes"));
     else if (known->second != UnkeptKind("drawings") || !EmptyDrawing(package, rel.target))
       unkept.Add(known->second);
   }
@@ -436,7 +446,7 @@ void AddBookSettings(UnkeptHolding& unkept, pugi::xml_node workbook) {
 
 // What of a sheet's layout beside its elements' names the model does not keep: how its
 // view shows it (gridlines, headings), its panes, column outline levels, fitting to pages
-// and its default column width and row height.
+// and its default row height.
 void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
   pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView");
   for (const auto& [name, fallback] : kViewDefaults)
@@ -456,14 +466,6 @@ void AddSheetLayout(UnkeptHolding& unkept, pugi::xml_node root) {
     outlined_columns = outlined_columns || HasOutlineLevel(OptionalValue(Attribute(col, "outlineLevel")));
   });
   if (outlined_columns) unkept.Add(UnkeptKind("column outline levels"));
-  // The default width as a column's own is written (with its margins); without one, the
-  // width the base width gives.
-  if (pugi::xml_attribute width = Attribute(format, "defaultColWidth")) {
-    if (ColumnWidthFromFile(ParseDouble(width.value())) != kDefaultColumnWidth)
-      unkept.Add(UnkeptKind("default column widths"));
-  } else if (pugi::xml_attribute base = Attribute(format, "baseColWidth"); base && !SameValue(base.value(), "8")) {
-    unkept.Add(UnkeptKind("default column widths"));
-  }
   // The default row height is kept as the file gives it, unless no row can have it; rows
   // hidden unless shown are not kept.
   const pugi::xml_attribute height = Attribute(format, "defaultRowHeight");
@@ -573,14 +575,14 @@ std::string UnkeptNotice::Place(const Where& where, bool book_only) {
 }
 
 std::optional<std::string> UnkeptNotice::Text() const {
-  std::vector<std::string> names, kept;
+  std::vector<std::string> names, kept, largest;
   bool plural = false;
   for (size_t i = 0; i < kinds_.size(); ++i) {
     const Where& where = kinds_[i];
     if (where.count == 0) continue;
     const UnkeptKindName& kind = kUnkeptKinds[i];
-    if (kind.kept) {
-      kept.push_back(std::string(kind.name) + Place(where, kind.book_only));
+    if (kind.kept || kind.largest) {
+      (kind.kept ? kept : largest).push_back(std::string(kind.name) + Place(where, kind.book_only));
       continue;
     }
     std::string name(kind.name);
@@ -595,11 +597,17 @@ std::optional<std::string> UnkeptNotice::Text() const {
     for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
     return list;
   };
-  const std::string kept_text =
-      kept.empty() ? "" : listed(kept) + ", which the model keeps with their last values and does not recalculate";
-  if (names.empty()) return kept.empty() ? std::nullopt : std::optional("the book holds " + kept_text);
-  return fmt::format("the book holds {}, which the model does not keep; saving the book leaves {} out{}", listed(names),
-                     names.size() == 1 && !plural ? "it" : "them", kept.empty() ? "" : "; it also holds " + kept_text);
+  std::vector<std::string> clauses;
+  if (!names.empty())
+    clauses.push_back(fmt::format("{}, which the model does not keep; saving the book leaves {} out", listed(names),
+                                  names.size() == 1 && !plural ? "it" : "them"));
+  if (!kept.empty())
+    clauses.push_back(listed(kept) + ", which the model keeps with their last values and does not recalculate");
+  if (!largest.empty()) clauses.push_back(listed(largest) + ", which the model opens and saves as the largest it allows");
+  if (clauses.empty()) return std::nullopt;
+  std::string text = "the book holds " + clauses.front();
+  for (size_t i = 1; i < clauses.size(); ++i) text += "; it also holds " + clauses[i];
+  return text;
 }
 
 UnkeptHolding UnkeptBookContent(const Package& package, const Relationships& root_rels,

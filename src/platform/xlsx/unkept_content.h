@@ -14,7 +14,9 @@
 // on the order the book's writer chose. Array formulas and data tables, which a save
 // keeps but the model does not calculate, are named after them: "...; it also holds array
 // formulas (sheet 'A'), which the model keeps with their last values and does not
-// recalculate".
+// recalculate"; and last what the model takes as the largest it allows, as a save writes
+// it: "...; it also holds column widths past 255 characters (sheet 'A'), which the model
+// opens and saves as the largest it allows".
 //
 // What carries nothing a user could miss stays silent: what the model keeps or makes
 // again on save (the sheet's extent, the list of last sorted keys), settings at the
@@ -50,21 +52,24 @@ namespace platform::xlsx::internal {
 // A kind of content as the notice names it: `name` ("page setup"; for a kind counted, its
 // plural: "tables"), `one` for one of a counted kind ("a table"; empty for a kind not
 // counted), whether `name` speaks of several ("leaves them out"), whether only the
-// workbook can hold it, so that the notice need not say where it is, and whether a save
-// keeps it after all, the model only not calculating it (array formulas): such kinds are
-// named apart, as kept.
+// workbook can hold it, so that the notice need not say where it is, whether a save
+// keeps it after all, the model only not calculating it (array formulas), and whether the
+// model and a save take it as the largest the model allows (widths past the widest): such
+// kinds are named apart, each with what becomes of them.
 struct UnkeptKindName {
   std::string_view name;
   std::string_view one;
   bool plural;
   bool book_only;
   bool kept = false;
+  bool largest = false;
 };
 
 // The kinds, in the order the notice names them. A kind is added by one row, where it is
 // to come in the notice; the code that finds it names it by UnkeptKind("its name").
 inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"a theme", "", false, true},
+    {"further themes", "a second theme", true, true},
     {"document properties", "", true, true},
     {"external links", "an external link", true, true},
     {"pivot caches", "a pivot cache", true, true},
@@ -80,7 +85,6 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"frozen panes", "", true, false},
     {"split panes", "", true, false},
     {"view settings", "", true, false},
-    {"default column widths", "", true, false},
     {"default row heights", "", true, false},
     {"rows hidden by default", "", true, false},
     {"date group filters", "", true, false},
@@ -98,8 +102,8 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"page breaks", "", true, false},
     {"row outline levels", "", true, false},
     {"column outline levels", "", true, false},
-    {"column widths past 255 characters", "", true, false},
-    {"row heights past 409.5 points", "", true, false},
+    {"column widths past 255 characters", "", true, false, false, true},
+    {"row heights past 409.5 points", "", true, false, false, true},
     {"protected ranges", "", true, false},
     {"scenarios", "", true, false},
     {"ignored errors", "", true, false},

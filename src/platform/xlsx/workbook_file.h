@@ -9,7 +9,8 @@
 // rows and columns, row and column formats; merged areas; sheet and structure protection;
 // data validation; hyperlinks; the AutoFilter with its criteria; the book's theme and its
 // document properties as the file held them (KeptFileParts, with the colours formats give
-// as theme colours); and the macro names the book answers (see below).
+// as theme colours; a save writes itself into them, see SaveStamp); and the macro names
+// the book answers (see below).
 //
 // Promises:
 //   - Writing goes to a temporary file beside the target that is synced to the disk and
@@ -68,7 +69,7 @@
 //     unchanged; so are array formulas and data tables (FormulaBlock), every cell of
 //     their blocks with its cached value, and named at open as kept but not recalculated
 //     (a block that does not begin at the cell holding its formula, or reaches past the
-//     sheet, is named as not kept: its formula is kept as the block of its own cell); a
+//     sheet, is named as not kept: its cell keeps only its value); a
 //     name it refuses is left out; a sheet whose part is no worksheet (a chart sheet, by
 //     its relationship or its content) opens empty; a value that does not read as the
 //     type its cell states (text in a number cell, a Boolean of 2) is kept as text. A cell
@@ -98,6 +99,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
+#include "platform/system/version.h"
 
 namespace platform {
 
@@ -167,6 +169,16 @@ struct DefaultContentType {
   std::string content_type;
 };
 
+// Who saves a book and when, as a save writes them into the document properties the book
+// kept from its file: the program's name (<Application>) and version (<AppVersion>), and
+// the moment of the save in UTC (dcterms:modified). What a save is not told it leaves
+// out, rather than keep what the program that wrote the file said of itself.
+struct SaveStamp {
+  std::string program;                      // "Velmora Accounts"
+  std::optional<ComponentVersion> version;  // the program's
+  std::optional<double> utc_time;           // a date serial, in UTC
+};
+
 struct SaveOptions {
   std::vector<std::string> macro_names;
   // Asks the program that opens the file to recalculate every formula on load instead of
@@ -181,6 +193,7 @@ struct SaveOptions {
   std::vector<PackagePart> extra_parts;
   std::vector<PackageRelationship> package_relationships;
   std::vector<DefaultContentType> default_content_types;
+  SaveStamp stamp;
 };
 
 // Writes the book to `path` (replacing it atomically) without changing the book: the

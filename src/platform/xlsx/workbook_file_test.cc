@@ -369,6 +369,67 @@ TEST_F(WorkbookFileTest, ARowsFittedHeightIsShownAndWrittenBackAsFitted) {
               ::testing::HasSubstr("<row r=\"2\" ht=\"43.5\" customHeight=\"1\">"));
 }
 
+// A cell of another program's book keeps what it holds, whichever way its sheet is read:
+// empty text, which is no blank to the host (ISBLANK, COUNTA), stays text, and the Boolean
+// constants written as calls stay formulas, computed; each is saved as it was read.
+TEST_F(WorkbookFileTest, ACellKeepsEmptyTextAndBooleanFormulasThroughASave) {
+  auto ours = Workbook::Create("Book1");
+  ours->GetWorksheet(1)->Cells(1, 1).SetConstant("x");
+  SaveWorkbook(*ours, folder_ / "ours.xlsx");
+  xlsx_test::Parts parts = xlsx_test::ReadParts(folder_ / "ours.xlsx");
+  const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace(parts["xl/sharedStrings.xml"], "<t>x</t>", "<t></t>");
+  replace(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
+          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t></t></is></c></row>"
+          "<row r=\"3\"><c r=\"A3\" t=\"str\"><v></v></c></row>"
+          "<row r=\"4\"><c r=\"A4\" t=\"b\"><f>TRUE()</f><v>1</v></c></row>"
+          "<row r=\"5\"><c r=\"A5\" t=\"b\"><f>FALSE()</f><v>0</v></c></row>"
+          "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"/></row></sheetData>");
+  xlsx_test::WriteParts(parts, folder_ / "other.xlsx");
+
+  struct Case {
+    const char* label;
+    int row;
+    Variant value;
+    const char* formula;  // none for a constant
+  };
+  const Case kCases[] = {
+      {"an empty shared string", 1, Variant(std::string()), nullptr},
+      {"an empty inline string", 2, Variant(std::string()), nullptr},
+      {"an empty text value", 3, Variant(std::string()), nullptr},
+      {"TRUE()", 4, Variant(true), "=TRUE()"},
+      {"FALSE()", 5, Variant(false), "=FALSE()"},
+      {"an inline string without its text", 6, Variant(), nullptr},
+  };
+  std::string path = folder_ / "other.xlsx";
+  for (const char* read : {"as written", "saved again"}) {
+    for (bool through_ranges : {false, true}) {
+      LoadedWorkbook loaded =
+          xlsx::LoadWorkbookWith(path, LoadOptions(), {.threads = 1, .through_ranges = through_ranges});
+      xlsx_test::CalculateFull(loaded.book);
+      EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+      const std::shared_ptr<Worksheet> sheet = loaded.book->GetWorksheet(1);
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(fmt::format("{}, {}, {}", c.label, read, through_ranges ? "through ranges" : "decoded"));
+        const Range cell = sheet->Cells(c.row, 1);
+        EXPECT_EQ(cell.Value(), c.value);
+        EXPECT_EQ(cell.Value().IsEmpty(), c.value.IsEmpty());
+        EXPECT_EQ(cell.HasFormula(), c.formula != nullptr);
+        if (c.formula != nullptr) EXPECT_EQ(cell.Formula(), Variant(c.formula));
+      }
+    }
+    path = folder_ / "saved.xlsx";
+    SaveWorkbook(*LoadWorkbook(folder_ / "other.xlsx").book, path);
+  }
+  const std::string saved = xlsx::PackageReader(path).Read("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(saved, ::testing::HasSubstr("<c r=\"A4\" t=\"b\"><f>TRUE()</f><v>1</v></c>"));
+  EXPECT_THAT(saved, ::testing::HasSubstr("<c r=\"A3\" t=\"s\">"));
+}
+
 // An AutoFilter that keeps a list of values (the host's xlFilterValues) reads back with the
 // whole list, and hides the same rows.
 TEST_F(WorkbookFileTest, AFilterByAListOfValuesReadsBackWhole) {

@@ -135,6 +135,8 @@ constexpr size_t kMostStringItemBytes = size_t{16} << 20;
 constexpr uint64_t kFewSharedStrings = 65536;
 constexpr uint64_t kLeastSharedStringCellBytes = 16;
 
+bool IsEmptyText(const Variant& value) { return value.IsString() && value.String().empty(); }
+
 // The length of valid UTF-8 text in UTF-16 code units: a character beyond the Basic
 // Multilingual Plane (four bytes) takes two.
 size_t Utf16Length(std::string_view text) {
@@ -637,6 +639,7 @@ class BookReader {
     pugi::xml_node sheet_format = Child(root, "sheetFormatPr");
     if (const std::optional<double> height = StandardRowHeight(sheet_format))
       sheet.SetStandardHeight(*height, AttributeBool(sheet_format, "customHeight", false));
+    SetStandardWidth(sheet, sheet_format, unkept);
 
     // Columns.
     ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
@@ -732,7 +735,12 @@ class BookReader {
         }
         bool has_value =
             ReadFormula(sheet, c, row_number, column, value, shared, uncomputed) || !value.IsEmpty();
-        if (has_value && !Child(c, "f")) constants.Add(row_number, column, 0, std::move(value));
+        if (has_value && !Child(c, "f")) {
+          if (IsEmptyText(value))
+            sheet.RestoreEmptyText(row_number, column);  // which writing "" would leave empty
+          else
+            constants.Add(row_number, column, 0, std::move(value));
+        }
         formats.push_back({row_number, column, xf, has_value});
       });
     });
@@ -802,6 +810,27 @@ class BookReader {
     sheet.SetColumnWidth(first, last, width);
   }
 
+  // The width of columns without their own, as the sheet's format gives it: its default
+  // width, else one its base width gives; none of them, or the host's own, leaves the
+  // host's usual width. One past the widest is taken as the widest, as a column's is.
+  static void SetStandardWidth(Worksheet& sheet, pugi::xml_node format, UnkeptHolding& unkept) {
+    std::optional<double> width;
+    if (pugi::xml_attribute given = Attribute(format, "defaultColWidth")) {
+      const std::optional<double> file_width = StrictDouble(given.value());
+      if (file_width && *file_width > 0 && ColumnWidthFromFile(*file_width) != kDefaultColumnWidth)
+        width = StandardWidthFromFile(*file_width);
+    } else if (const std::optional<double> base = StrictDouble(Attribute(format, "baseColWidth").value());
+               base && *base > 0 && *base != 8) {
+      width = StandardWidthOfBase(*base);
+    }
+    if (!width) return;
+    if (*width > kMaxColumnWidth) {
+      width = kMaxColumnWidth;
+      unkept.Add(UnkeptKind("column widths past 255 characters"));
+    }
+    sheet.SetStandardWidth(*width);
+  }
+
   // A row higher than the model allows is taken as the highest, and named, as a column
   // too wide is; a height below none is damage, named with its part and row.
   void SetRowHeight(const SheetEntry& entry, int row, double height, UnkeptHolding& unkept) {
@@ -831,13 +860,11 @@ class BookReader {
       text = SharedFormulaText(shared, f, std::move(text), row, column, where, options_.limits, sheet.Name());
     }
     try {
-      // Some programs have no Boolean constants and store them as these formulas.
-      if (text == "TRUE()" || text == "FALSE()") {
-        sheet.Cells(row, column).SetConstant(text == "TRUE()");
-        return true;
-      }
       if (text.empty()) {
-        if (!cached.IsEmpty()) sheet.Cells(row, column).SetConstant(cached);
+        if (IsEmptyText(cached))
+          sheet.RestoreEmptyText(row, column);
+        else if (!cached.IsEmpty())
+          sheet.Cells(row, column).SetConstant(cached);
         return !cached.IsEmpty();
       }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));

@@ -471,7 +471,10 @@ class SheetWriter {
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     SheetProperties(head_);
     SheetViews(middle_);
-    middle_ += fmt::format("<sheetFormatPr defaultRowHeight=\"{}\"{}/>", NumberText(sheet.StandardHeight()),
+    middle_ += "<sheetFormatPr";
+    if (sheet.StandardWidth() != kDefaultColumnWidth)
+      middle_ += fmt::format(" defaultColWidth=\"{}\"", NumberText(StandardWidthToFile(sheet.StandardWidth())));
+    middle_ += fmt::format(" defaultRowHeight=\"{}\"{}/>", NumberText(sheet.StandardHeight()),
                            sheet.StandardHeightIsOwn() ? " customHeight=\"1\"" : "");
     Columns(middle_);
     Protection(tail_);
@@ -536,7 +539,7 @@ class SheetWriter {
         last = next->first;
         ++next;
       }
-      double width = info.size > 0 ? info.size : kDefaultColumnWidth;
+      double width = info.size > 0 ? info.size : sheet_.StandardWidth();
       out += fmt::format("<col min=\"{}\" max=\"{}\" width=\"{}\"", first, last, NumberText(ColumnWidthToFile(width)));
       if (info.has_format) out += fmt::format(" style=\"{}\"", info.format);
       if (info.hidden) out += " hidden=\"1\"";
@@ -1023,7 +1026,7 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   for (const KeptPartPlace& place : kKeptPartPlaces) {
     const std::string& text = book.FileParts().*place.text;
     if (text.empty()) continue;
-    package.Add(place.part, text);
+    package.Add(place.part, xlsx::internal::StampedKeptPart(place, text, options.stamp));
     if (place.from_workbook) {
       workbook_rels += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}\" Target=\"{}\"/>", rel++,
                                    place.relationship, std::string_view(place.part).substr(3));  // from xl/

@@ -35,6 +35,7 @@ std::shared_ptr<Workbook> XlsxWorkbookStore::Open(const std::string& path, const
 void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   SaveOptions options;
   options.macro_names = MacroNames(workbook);
+  options.stamp = {program_, version_, clock_ != nullptr ? std::optional(clock_->UtcNow()) : std::nullopt};
   std::shared_ptr<BookLock> lock = Obtain(workbook).lock;
   // A lock file removed by hand since the book was opened is put back first, unless
   // another session has taken the book meanwhile.

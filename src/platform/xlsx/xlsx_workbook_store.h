@@ -21,6 +21,10 @@
 // so is a name that leads to the very file read or written, moved since (the file moved
 // into another folder, a link to it put at its name).
 //
+// A store made for a program writes, with each save, the program's name and version and
+// the time of its clock into the document properties a book kept from its file
+// (SaveStamp); a store made without one names no program and no time there.
+//
 // It also remembers, per open workbook, the macro names the file said the book answers,
 // so that the program can attach the macros' code when the application reports a loaded
 // book, and writes the names back when the book is saved.
@@ -36,6 +40,7 @@
 
 #include "platform/app/workbook_store.h"
 #include "platform/system/book_lock.h"
+#include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/xlsx/workbook_file.h"
 
@@ -43,6 +48,11 @@ namespace platform {
 
 class XlsxWorkbookStore : public WorkbookStore {
  public:
+  XlsxWorkbookStore() = default;
+  // `clock` must outlive the store.
+  XlsxWorkbookStore(std::string program, ComponentVersion version, Clock& clock)
+      : program_(std::move(program)), version_(version), clock_(&clock) {}
+
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   void Save(Workbook& workbook, const std::string& path) override;
   bool Exists(const std::string& path) const override;
@@ -77,6 +87,9 @@ class XlsxWorkbookStore : public WorkbookStore {
   const Record* Find(const Workbook& workbook) const;
   Record& Obtain(const Workbook& workbook);
 
+  std::string program_;
+  std::optional<ComponentVersion> version_;
+  Clock* clock_ = nullptr;
   std::vector<Record> records_;
   std::shared_ptr<BookLock> held_;  // taken by Hold for the next Open
 };

@@ -690,10 +690,12 @@ class SheetWriter {
     out += array ? "<f t=\"array\"" : "<f t=\"dataTable\"";
     out += Attr("ref", AreaName(place.Cells(row, column)));
     if (!array) {
+      // One kept as written names its input cells as it was read.
       formula_context_.row = row;
       formula_context_.column = column;
-      for (const auto& [name, setting] : DataTableSettings(*place.block, formula.ToA1(formula_context_)))
-        out += Attr(name.c_str(), setting);
+      const auto settings =
+          formula.IsOpaque() ? place.block->settings : DataTableSettings(*place.block, formula.ToA1(formula_context_));
+      for (const auto& [name, setting] : settings) out += Attr(name.c_str(), setting);
       out += "/>";
       return;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "book/account_test_support.h"
 #include "book/accounts_sheet.h"
 #include "book/balance_sheet.h"
@@ -15,6 +17,7 @@
 #include "foundation/undo.h"
 #include "host/dispatcher.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/formula/reference.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 #include "transactions/entry_points.h"
@@ -228,6 +231,39 @@ TEST_F(RowCommandsTest, TheUndoOfADeletionPutsBackAKeptAmountWithItsFigure) {
   App().Engine().CalculateFull();
   EXPECT_EQ(kept.Value(), Variant(-12.5));
   EXPECT_EQ(account_->GetRange("ptrTotalUncleared").Value(), Variant(1 - 12.5 + 3));
+}
+
+// An array formula another program wrote beside the table, reading its amounts, follows
+// the rows a deletion takes and its Undo inserts again, and is put back a block, with its
+// figures.
+TEST_F(RowCommandsTest, AnArrayFormulaReadingTheTableFollowsItsRows) {
+  FillAccount(3);
+  account_->Unprotect("");
+  const int column = static_cast<int>(as_.lLastCol) + 2;
+  const std::string amounts = platform::ColumnLetters(static_cast<int>(as_.lColAmount));
+  const int first = static_cast<int>(as_.lFirstRow) + 1;
+  auto sum_of = [&](int last) { return fmt::format("=SUM({0}{1}:{0}{2})*{{1;2}}", amounts, first, last); };
+  auto block = std::make_shared<platform::FormulaBlock>();
+  block->rows = 2;
+  const platform::Formula array = platform::Formula::ParseA1(sum_of(first + 2), account_->ContextAt(1, column));
+  account_->RestoreOpaqueFormula(1, column, array.InBlock({block, 0, 0}), Variant(6.0));
+  account_->RestoreOpaqueFormula(2, column, array.InBlock({block, 1, 0}), Variant(12.0));
+  ProtectSheetByType(account_, shtAccountData);
+
+  Select(account_, "D" + std::to_string(first + 1));
+  const auto before = Snapshot();
+  Ui().ExpectMsgBox("Do you want to delete the selected transaction?", platform::kVbYes);
+  EP_ASDeleteTransactions(account_);
+  Ui().Finish();
+  EXPECT_EQ(IDs(account_), (std::vector<std::string>{"T1", "T3"}));
+  EXPECT_EQ(account_->Cells(2, column).Formula(), Variant(sum_of(first + 1)));
+  User().Undo();
+  EXPECT_EQ(platform::Differences(before, Snapshot()), std::vector<std::string>{});
+  for (int row : {1, 2}) {
+    EXPECT_EQ(account_->Cells(row, column).Formula(), Variant(sum_of(first + 2)));
+    EXPECT_EQ(account_->Cells(row, column).Value(), Variant(6.0 * row));
+    EXPECT_NE(account_->CellAt(row, column)->formula->Block(), nullptr);
+  }
 }
 
 TEST_F(RowCommandsTest, DeleteEndsAtItsMessageWithoutTouchingTheBook) {

@@ -29,13 +29,13 @@ class ClipboardTest : public AppTest {
   Range At(const std::string& address) { return sheet_->GetRange(address); }
 
   // A block of one column over `address`, as the reader puts one another program wrote,
-  // its cells valued 1, 2, ...
+  // its formula read at its first cell, its cells valued 1, 2, ...
   void PutBlock(const std::string& address, FormulaBlock::Kind kind, const std::string& text) {
     const Area area = At(address).FirstArea();
     auto block = std::make_shared<FormulaBlock>();
     block->kind = kind;
     block->rows = area.Rows();
-    const Formula formula = Formula::Opaque(text);
+    const Formula formula = Formula::ParseA1("=" + text, sheet_->ContextAt(area.top, area.left));
     for (int row = area.top; row <= area.bottom; ++row)
       sheet_->RestoreOpaqueFormula(row, area.left, formula.InBlock({block, row - area.top, 0}), row - area.top + 1.0);
   }
@@ -552,21 +552,25 @@ TEST_F(ClipboardTest, ACutAndPasteMovesTheCellsAndWhatReadsThem) {
   EXPECT_EQ(reader.Value(), Variant(9.0));
 }
 
-// A whole array block moves as the block it is, to another sheet as well, and keeps its
-// formula; Undo puts it back whole.
+// A whole array block moves as the block it is, to another sheet as well, its formula
+// reading what it read; Undo puts it back whole.
 TEST_F(ClipboardTest, AnArrayBlockMovesAsABlock) {
   PutBlock("C1:C2", FormulaBlock::Kind::Array, "A1:A2*B1:B2");
   struct Case {
     const char* label;
     Worksheet* target;
+    const char* formula;
   };
-  const Case kCases[] = {{"on its sheet", sheet_}, {"onto another sheet", &Sheet(book_, 2)}};
+  // Going to another sheet, it reads the cells it left behind by their sheet's name.
+  const Case kCases[] = {{"on its sheet", sheet_, "=A1:A2*B1:B2"},
+                         {"onto another sheet", &Sheet(book_, 2), "=Sheet1!A1:A2*Sheet1!B1:B2"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
     CutAndPaste("C1:C2", *c.target, "E5");
     Worksheet& target = *c.target;
-    EXPECT_EQ(target.GetRange("E5").Formula(), Variant("=A1:A2*B1:B2"));
+    EXPECT_EQ(target.GetRange("E5").Formula(), Variant(c.formula));
+    EXPECT_EQ(target.GetRange("E6").Formula(), Variant(c.formula));
     EXPECT_EQ(target.GetRange("E6").Value(), Variant(2.0));
     EXPECT_TRUE(At("C1").Value().IsEmpty());
     EXPECT_THROW(target.GetRange("E6").ClearContents(), HostError);
@@ -638,7 +642,7 @@ TEST_F(ClipboardTest, ACutPastedIntoAnotherBookMovesTheCellsAndWhatReadsThem) {
        [] {}},
       {"an array block",
        "C1:C2",
-       {{target.GetRange("F3"), "=A1:A2*10"}, {target.GetRange("F4"), "=A1:A2*10"}},
+       {{target.GetRange("F3"), "=[A.xlsx]Sheet1!A1:A2*10"}, {target.GetRange("F4"), "=[A.xlsx]Sheet1!A1:A2*10"}},
        {{target.GetRange("F3"), 1.0}, {target.GetRange("F4"), 2.0}},
        [&] { EXPECT_THROW(target.GetRange("F4").ClearContents(), HostError); }},
   };

@@ -4,7 +4,6 @@
 #include "platform/formula/formula.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,8 +67,8 @@ Formula Formula::Opaque(std::string_view text) {
 bool Formula::IsOpaque() const { return Root().kind == FormulaNodeKind::Opaque; }
 
 Formula Formula::InBlock(FormulaBlockPlace place) const {
-  if (!IsOpaque()) throw std::logic_error("Formula::InBlock: a formula the model reads");
-  Formula held(tree_->root);
+  Formula held(tree_->root, row_shift_, column_shift_);
+  held.tree_->value_kept = true;
   held.tree_->block = std::make_unique<const FormulaBlockPlace>(std::move(place));
   return held;
 }

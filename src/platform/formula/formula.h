@@ -79,16 +79,19 @@ class FormulaSyntaxError : public HostError {
 };
 
 // A block of cells whose values one formula gives together, as another program wrote it:
-// an array formula's results, or a data table's. The model calculates neither: every cell
-// of the block holds the formula as written (Formula::Opaque) with its place in the block
-// and its last value, and a save writes the block back as it was read.
+// an array formula's results, or a data table's (its formula TABLE(row input, column
+// input) names its input cells). The model calculates neither: every cell of the block
+// holds the formula with its place in the block and its last value, and a save writes the
+// block back as it was read. The formula follows structural changes as any other where the
+// model reads it; one it cannot read (Formula::Opaque) stays as written.
 struct FormulaBlock {
   enum class Kind : uint8_t { Array, DataTable };
   Kind kind = Kind::Array;
   int rows = 1;
   int columns = 1;
   // The formula's settings beside its kind and its cells, as the file wrote them (names
-  // and values: a data table's input cells and direction), written back unchanged.
+  // and values: a data table's input cells and direction), written back unchanged but for
+  // input cells that the formula's references moved.
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
@@ -118,11 +121,13 @@ class Formula {
   // sheets, a table's columns, more than 8,192 characters), kept as `text` (without "=")
   // so that saving writes it back unchanged. It renders as "=" + text in either notation,
   // never moves or follows structural changes, mentions no cell or name, and evaluates
-  // to #NAME?; the calculation engine leaves the value its cell was read with.
+  // to #NAME?; the calculation engine leaves the value its cell was read with. The
+  // workbook refuses the structural changes that could reach one kept in a block, whose
+  // figures would otherwise go on showing cells the change moved.
   static Formula Opaque(std::string_view text);
   bool IsOpaque() const;
-  // This opaque formula as held by one cell of a block (see FormulaBlock); the text is
-  // shared with this one.
+  // This formula as held by one cell of a block (see FormulaBlock); the tree is shared
+  // with this one. Its value is kept (KeepsValue), as the model calculates no block.
   Formula InBlock(FormulaBlockPlace place) const;
   // Where the formula's cell lies in its block; null for a formula that fills no block.
   const FormulaBlockPlace* Block() const { return tree_->block.get(); }
@@ -184,7 +189,7 @@ class Formula {
     std::atomic<uint32_t> owners{1};
     bool value_kept = false;  // see WithValueKept
     std::shared_ptr<const FormulaNode> root;
-    std::unique_ptr<const FormulaBlockPlace> block;  // only for an opaque formula kept in a block
+    std::unique_ptr<const FormulaBlockPlace> block;  // only for a formula kept in a block
   };
   class TreeRef {
    public:

@@ -63,6 +63,7 @@ void CellMove::Check(WriteOrigin origin) const {
   dst.CheckWholeBlocks(whole);
   if (!MergedAreasWhole(src.merged_, from, {from}) || !MergedAreasWhole(dst.merged_, to, whole))
     Fail(kPartOfMergedCellMessage);
+  src.Book().CheckUnreadBlocksFollow(Adjustment(false));
 }
 
 void CellMove::Make() {

@@ -14,7 +14,8 @@
 // Into another book a moved formula goes on reading what it read: its references to cells
 // left behind, and the names it used, become the source book's by name
 // ([Source.xlsx]Sheet1!A1, Source.xlsx!Total), those to cells that go along stay its own.
-// An array block's formula, which the model keeps as written, moves with its text as is.
+// An array block's formula goes along as any formula does; a move that could reach one the
+// model could not read is refused (Workbook::CheckUnreadBlocksFollow).
 //
 // The move is checked whole before anything changes, and keeps what it changes so that
 // PutBack restores the books exactly: the host's Undo of a paste, and the taking back of
@@ -41,8 +42,9 @@ class CellMove {
   // The first area of `source` goes to the cells from the top-left cell of `destination`.
   // HostError 1004, before anything changes, with the host's message
   // for several source areas, a destination past the sheet's end, a locked cell of a
-  // protected sheet that `origin` may not write (or format), and part of a block or of a
-  // merged area cut or overwritten.
+  // protected sheet that `origin` may not write (or format), part of a block or of a
+  // merged area cut or overwritten, and a block whose formula could not be read that the
+  // move could reach.
   CellMove(const Range& source, const Range& destination, WriteOrigin origin);
 
   const Range& Source() const { return source_; }

@@ -229,7 +229,7 @@ TEST(CellMoveTest, BlocksAndMergedAreasMoveWholeOrNotAtAll) {
   Worksheet& sheet = *book->GetWorksheet(1);
   auto block = std::make_shared<FormulaBlock>();
   block->rows = 2;
-  const Formula array = Formula::Opaque("A1:A2*B1:B2");
+  const Formula array = Formula::ParseA1("=A1:A2*B1:B2", sheet.ContextAt(1, 3));
   sheet.RestoreOpaqueFormula(1, 3, array.InBlock({block, 0, 0}), Variant(3.0));
   sheet.RestoreOpaqueFormula(2, 3, array.InBlock({block, 1, 0}), Variant(8.0));
   sheet.GetRange("H1:I1").Merge();

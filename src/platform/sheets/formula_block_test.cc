@@ -20,13 +20,18 @@ const std::string kPartOfArray = "You can't change part of an array.";
 const std::string kPartOfDataTable = "Cannot change part of a data table.";
 
 // Puts a block of `kind` over `area`, its cells valued 1, 2, 3... row by row, as the
-// reader puts a block it reads.
+// reader puts a block it reads: its formula `text` read at its first cell, or kept as
+// written where the model cannot read it.
 void PutBlock(Worksheet& sheet, const Area& area, FormulaBlock::Kind kind, const std::string& text) {
   auto block = std::make_shared<FormulaBlock>();
   block->kind = kind;
   block->rows = area.Rows();
   block->columns = area.Columns();
-  const Formula formula = Formula::Opaque(text);
+  Formula formula = Formula::Opaque(text);
+  try {
+    formula = Formula::ParseA1("=" + text, sheet.ContextAt(area.top, area.left));
+  } catch (const FormulaSyntaxError&) {
+  }
   double value = 0;
   for (int row = area.top; row <= area.bottom; ++row)
     for (int column = area.left; column <= area.right; ++column)
@@ -139,6 +144,117 @@ TEST(FormulaBlockTest, ABlockIsNotPushedPastTheSheetsEnd) {
     EXPECT_EQ(std::string(refused.what()), kPartOfArray);
   }
   EXPECT_EQ(sheet.GetRange("A1048575").Value(), Variant(1.0));
+}
+
+// A block's formula follows the cells it reads wherever a change takes them, in every cell
+// of the block, as any formula does; the block stays whole with the figures it holds.
+TEST(FormulaBlockTest, ABlocksFormulaFollowsTheCellsItReads) {
+  struct Expected {
+    const char* cell;
+    std::string formula;
+    double value;
+  };
+  struct Case {
+    const char* label;
+    std::function<void(Workbook&)> change;
+    std::vector<Expected> cells;
+  };
+  auto sheet = [](Workbook& book) -> Worksheet& { return *book.GetWorksheet("Sheet1"); };
+  auto other = [](Workbook& book) -> Worksheet& { return *book.GetWorksheet("Other"); };
+  const std::string sum = "=SUM(A1:A6*Other!A1:A6)+Other!Rate";
+  const Case kCases[] = {
+      {"the cells it reads cut to J1",
+       [&](Workbook& b) { sheet(b).GetRange("A1:A3").Cut(sheet(b).GetRange("J1")); },
+       {{"B1", "=J1:J3*2", 1}, {"B3", "=J1:J3*2", 3}, {"F3", "=TABLE(,J1)", 2}, {"D1", sum, 1}}},
+      {"rows inserted above it",
+       [&](Workbook& b) { sheet(b).InsertRows(1, 2); },
+       {{"B5", "=A3:A5*2", 3}, {"D3", "=SUM(A3:A8*Other!A1:A6)+Other!Rate", 1}, {"F5", "=TABLE(,A3)", 2}}},
+      {"a row inserted under the arrays, among the cells one reads",
+       [&](Workbook& b) { sheet(b).InsertRows(5, 1); },
+       {{"B3", "=A1:A3*2", 3}, {"D1", "=SUM(A1:A7*Other!A1:A6)+Other!Rate", 1}}},
+      {"a row inserted on the other sheet it reads",
+       [&](Workbook& b) { other(b).InsertRows(1, 1); },
+       {{"D1", "=SUM(A1:A6*Other!A2:A7)+Other!Rate", 1}}},
+      {"the column it reads deleted",
+       [&](Workbook& b) { sheet(b).DeleteColumns(1, 1); },
+       {{"A3", "=#REF!*2", 3}, {"C1", "=SUM(#REF!*Other!A1:A6)+Other!Rate", 1}, {"E3", "=TABLE(,#REF!)", 2}}},
+      {"the other sheet renamed",
+       [&](Workbook& b) { other(b).SetName("Rates"); },
+       {{"D1", "=SUM(A1:A6*Rates!A1:A6)+Rates!Rate", 1}}},
+      {"the other sheet deleted", [&](Workbook& b) { other(b).Delete(); }, {{"D1", "=SUM(A1:A6*#REF!)+#REF!", 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = Workbook::Create("follow.xlsx", SheetLimits::Modern(), 2);
+    Worksheet& s = *book->GetWorksheet(1);
+    book->GetWorksheet(2)->SetName("Other");
+    book->GetWorksheet(2)->SheetNames().Add("Rate", "=Other!$B$1");
+    for (int row = 1; row <= 6; ++row) s.Cells(row, 1).SetValue(double(row));
+    PutBlock(s, {1, 2, 3, 2}, FormulaBlock::Kind::Array, "A1:A3*2");
+    PutBlock(s, {1, 4, 1, 4}, FormulaBlock::Kind::Array, "SUM(A1:A6*Other!A1:A6)+Other!Rate");
+    PutBlock(s, {2, 6, 3, 6}, FormulaBlock::Kind::DataTable, "TABLE(,A1)");
+    c.change(*book);
+    for (const Expected& e : c.cells) {
+      SCOPED_TRACE(e.cell);
+      EXPECT_EQ(s.GetRange(e.cell).Formula(), Variant(e.formula));
+      EXPECT_EQ(s.GetRange(e.cell).Value(), Variant(e.value));
+      const Cell* cell = s.CellAt(s.GetRange(e.cell).Row(), s.GetRange(e.cell).Column());
+      ASSERT_TRUE(cell != nullptr && cell->HasFormula());
+      EXPECT_NE(cell->formula->Block(), nullptr);
+      EXPECT_TRUE(cell->formula->KeepsValue());
+    }
+  }
+}
+
+// A block whose formula the model could not read cannot follow a change: one that could
+// reach its references is refused, changing nothing; one that cannot is made.
+TEST(FormulaBlockTest, AChangeAnUnreadBlockCannotFollowIsRefused) {
+  const std::string kRefused =
+      "Cannot make this change: the array formula in Sheet1!B1:B2 could not be read, so its references would "
+      "not follow it.";
+  struct Case {
+    const char* label;
+    std::string text;  // the block's formula over Sheet1!B1:B2
+    std::function<void(Workbook&)> change;
+    bool refused;
+  };
+  auto sheet = [](Workbook& book, int index) -> Worksheet& { return *book.GetWorksheet(index); };
+  const std::string across = "SUM(Sheet2:Sheet3!A1:A2)*{1;2}";  // across sheets: not read
+  const std::string own = "A1:A2*" + std::string(8200, '1');    // too long to read
+  const Case kCases[] = {
+      {"rows inserted on its sheet", own, [&](Workbook& b) { sheet(b, 1).InsertRows(9, 1); }, true},
+      {"columns deleted on its sheet", own, [&](Workbook& b) { sheet(b, 1).DeleteColumns(9, 1); }, true},
+      {"cells shifted on its sheet", own, [&](Workbook& b) { sheet(b, 1).GetRange("A1").Insert(Shift::Down); }, true},
+      {"cells of its sheet cut", own, [&](Workbook& b) { sheet(b, 1).GetRange("A1").Cut(sheet(b, 1).GetRange("J1")); },
+       true},
+      {"itself cut to another sheet", own,
+       [&](Workbook& b) { sheet(b, 1).GetRange("B1:B2").Cut(sheet(b, 2).GetRange("B1")); }, true},
+      {"rows inserted on a sheet it names", across, [&](Workbook& b) { sheet(b, 2).InsertRows(1, 1); }, true},
+      {"a sheet it names renamed", across, [&](Workbook& b) { sheet(b, 3).SetName("Mar"); }, true},
+      {"a sheet it names deleted", across, [&](Workbook& b) { sheet(b, 2).Delete(); }, true},
+      {"its sheet copied", across, [&](Workbook& b) { sheet(b, 1).Copy(nullptr, b.GetWorksheet(3)); }, true},
+      {"rows inserted on a sheet it cannot name", own, [&](Workbook& b) { sheet(b, 2).InsertRows(1, 1); }, false},
+      {"a sheet renamed that it cannot name", own, [&](Workbook& b) { sheet(b, 2).SetName("Feb"); }, false},
+      {"itself overwritten by a cut", own,
+       [&](Workbook& b) { sheet(b, 1).GetRange("J1:J2").Cut(sheet(b, 1).GetRange("B1")); }, false},
+      {"its own sheet deleted", across, [&](Workbook& b) { sheet(b, 1).Delete(); }, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = Workbook::Create("unread.xlsx", SheetLimits::Modern(), 3);
+    PutBlock(sheet(*book, 1), {1, 2, 2, 2}, FormulaBlock::Kind::Array, c.text);
+    ASSERT_TRUE(sheet(*book, 1).CellAt(1, 2)->formula->IsOpaque());
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    try {
+      c.change(*book);
+      EXPECT_FALSE(c.refused) << "not refused";
+    } catch (const HostError& refused) {
+      EXPECT_TRUE(c.refused) << refused.what();
+      EXPECT_EQ(refused.Number(), kErrObjectModel);
+      EXPECT_EQ(std::string(refused.what()), kRefused);
+      EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace

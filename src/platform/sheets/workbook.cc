@@ -320,6 +320,11 @@ void Workbook::RemoveSheet(Worksheet* sheet) {
   int position = PositionOf(sheet);
   std::shared_ptr<Worksheet> keep = sheets_[position];
   bool was_active = ActiveSheet().get() == sheet;
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::DeleteSheet;
+  change.sheet = sheet->name_;
+  change.limits = limits_;
+  CheckUnreadBlocksFollow(change);
 
   // Its own names go with it; everything else that refers to it becomes #REF!.
   std::erase_if(names_, [&](const std::shared_ptr<platform::Name>& n) {
@@ -329,10 +334,6 @@ void Workbook::RemoveSheet(Worksheet* sheet) {
   });
   sheets_.erase(sheets_.begin() + position);
   sheets_by_name_.erase(ToLowerAscii(sheet->name_));
-  ReferenceAdjustment change;
-  change.kind = ReferenceAdjustment::Kind::DeleteSheet;
-  change.sheet = sheet->name_;
-  change.limits = limits_;
   sheet->book_ = nullptr;
   ApplyReferenceAdjustment(change);
   if (was_active) {
@@ -561,6 +562,19 @@ void Workbook::ApplyReferenceAdjustment(const ReferenceAdjustment& change, Rewri
   }
   MarkChanged();
   Notify([&](WorkbookObserver& o) { o.OnStructureChanged(*this, change); });
+}
+
+void Workbook::CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const {
+  for (const auto& sheet : sheets_)
+    if (sheet->book_ != nullptr) sheet->CheckUnreadBlocksFollow(change);
+  if (open_workbooks_ == nullptr) return;
+  ReferenceAdjustment external = change;
+  external.workbook = name_;
+  for (const auto& book : open_workbooks_->AllOpen()) {
+    if (book.get() == this || book->IsClosed()) continue;
+    for (const auto& sheet : book->sheets_)
+      if (sheet->book_ != nullptr) sheet->CheckUnreadBlocksFollow(external);
+  }
 }
 
 void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change, RewrittenReferences* rewritten) {

@@ -187,6 +187,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // formulas and names of the other open books that name this book follow too, as the
   // host rewrites them in every open book. With `rewritten`, what it rewrites is kept there.
   void ApplyReferenceAdjustment(const ReferenceAdjustment& change, RewrittenReferences* rewritten = nullptr);
+  // HostError 1004 when `change`, about to be made, could reach a block of this book or of
+  // another open book whose formula the model could not read and so cannot rewrite
+  // (Worksheet::CheckUnreadBlocksFollow). Called before anything changes.
+  void CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const;
   // Saved becomes False and observers hear of it.
   void MarkChanged();
   template <typename F>

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "platform/formula/formula_ast.h"
+#include "platform/sheets/address.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
@@ -58,6 +62,20 @@ bool SplitsBlock(const ReferenceAdjustment& change, int band_last, const Area& b
   return !moves_whole && !removed_whole;
 }
 
+// Whether a formula kept as written could name something of another sheet or book: a
+// sheet's or a book's name stands before "!" (quoted, or not), and a table's columns in
+// brackets may lie on any sheet. A text in double quotes names nothing.
+bool MayNameOtherSheets(std::string_view text) {
+  bool in_text = false;
+  for (char c : text) {
+    if (c == '"')
+      in_text = !in_text;
+    else if (!in_text && (c == '!' || c == '[' || c == '\''))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Worksheet::Worksheet(Workbook* book, std::string name, std::string code_name)
@@ -83,6 +101,7 @@ void Worksheet::SetName(const std::string& name, bool from_file) {
   change.sheet = name_;
   change.new_name = name;
   change.limits = Limits();
+  book_->CheckUnreadBlocksFollow(change);
   book_->RenameInSheetIndex(name_, name);
   name_ = name;
   book_->names_sorted_ = false;
@@ -562,6 +581,7 @@ void Worksheet::ShiftCells(ReferenceAdjustment change) {
 
   CheckStructureAllowed(rows, insert);
   CheckBlocksMoveWhole(change, band_last);
+  book_->CheckUnreadBlocksFollow(change);
   // Deleting under Allow...Deleting still needs every deleted cell unlocked, as the host asks.
   if (protected_ && !protection_.user_interface_only && !insert) {
     Area gone = rows ? Area{change.first, change.band_first, change.first + change.count - 1, band_last}
@@ -818,6 +838,51 @@ void Worksheet::CheckBlocksMoveWhole(const ReferenceAdjustment& change, int band
     if (place != nullptr && place->IsFirst() && SplitsBlock(change, band_last, place->Cells(row, column)))
       ThrowPartOfBlock(*place->block);
   });
+}
+
+void Worksheet::CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const {
+  if (!holds_unread_blocks_) return;
+  cells_.ForEachCell([&](int row, int column, const Cell& cell) {
+    const FormulaBlockPlace* place = cell.formula ? cell.formula->Block() : nullptr;
+    if (place == nullptr || !place->IsFirst() || !cell.formula->IsOpaque()) return;
+    const Area cells = place->Cells(row, column);
+    if (!UnreadBlockMustFollow(change, cells, cell.formula->Root().text)) return;
+    // Named with its book when the change is another book's.
+    const std::string sheet = QuoteSheetName(name_, change.workbook.empty() ? std::string() : book_->Name());
+    ThrowObjectModel(fmt::format(
+        "Cannot make this change: the {} in {}!{} could not be read, so its references would not follow it.",
+        place->block->kind == FormulaBlock::Kind::Array ? "array formula" : "data table", sheet,
+        FormatArea(cells, Limits(), {.row_absolute = false, .column_absolute = false})));
+  });
+}
+
+// Which references a change rewrites is known only for a formula read: for one kept as
+// written the question is whether it could hold any such reference at all.
+bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const Area& cells,
+                                      const std::string& text) const {
+  using Kind = ReferenceAdjustment::Kind;
+  const bool own_book = change.workbook.empty();
+  // Its references without a sheet's name mean this sheet.
+  const bool on_changed_sheet = own_book && SameSheetName(name_, change.sheet);
+  switch (change.kind) {
+    case Kind::DeleteSheet:
+      if (on_changed_sheet) return false;  // it goes with its sheet
+      return MayNameOtherSheets(text);
+    case Kind::RenameSheet: return MayNameOtherSheets(text);
+    case Kind::MoveCells: {
+      // A block the moved cells overwrite is gone, not rewritten.
+      const bool destination_book =
+          change.to_workbook.empty() ? own_book : EqualsIgnoringCase(book_->Name(), change.to_workbook);
+      const std::string& destination = change.to_sheet.empty() ? change.sheet : change.to_sheet;
+      const Area to{change.from.top + change.row_offset, change.from.left + change.column_offset,
+                    change.from.bottom + change.row_offset, change.from.right + change.column_offset};
+      if (destination_book && SameSheetName(name_, destination) && to.Contains(cells) &&
+          !(on_changed_sheet && change.from.Intersects(cells)))
+        return false;
+      return on_changed_sheet || MayNameOtherSheets(text);
+    }
+    default: return on_changed_sheet || MayNameOtherSheets(text);
+  }
 }
 
 void Worksheet::CheckFormattingAllowed(const std::vector<Area>& areas, const char* property) const {
@@ -1190,6 +1255,13 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
     copy_name = base.substr(0, 31 - suffix.size()) + suffix;
     if (!book_->FindWorksheet(copy_name)) break;
   }
+  // References to this sheet written on it are to mean the copy (below).
+  ReferenceAdjustment rename;
+  rename.kind = ReferenceAdjustment::Kind::RenameSheet;
+  rename.sheet = name_;
+  rename.new_name = copy_name;
+  rename.limits = Limits();
+  CheckUnreadBlocksFollow(rename);
   auto copy = std::make_shared<Worksheet>(book_, copy_name, book_->NextCodeName(code_name_, true));
   copy->visible_ = visible_;
   copy->tab_color_index_ = tab_color_index_;
@@ -1198,6 +1270,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->zoom_ = zoom_;
   copy->cells_ = cells_;
   copy->holds_blocks_ = holds_blocks_;
+  copy->holds_unread_blocks_ = holds_unread_blocks_;
   copy->holds_kept_values_ = holds_kept_values_;
   copy->rows_ = rows_;
   copy->columns_ = columns_;
@@ -1215,12 +1288,6 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->active_row_ = active_row_;
   copy->active_column_ = active_column_;
 
-  // References to this sheet written on it now mean the copy.
-  ReferenceAdjustment rename;
-  rename.kind = ReferenceAdjustment::Kind::RenameSheet;
-  rename.sheet = name_;
-  rename.new_name = copy_name;
-  rename.limits = Limits();
   for (auto& [row, entries] : copy->cells_.MutableRows())
     for (auto& entry : entries)
       if (entry.cell.formula) {

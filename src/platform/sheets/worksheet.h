@@ -284,6 +284,12 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // when `change` (its band ending at `band_last`) would move or remove part of one.
   void CheckWholeBlocks(const std::vector<Area>& areas) const;
   void CheckBlocksMoveWhole(const ReferenceAdjustment& change, int band_last) const;
+  // Refuses `change` (of this sheet's book, or of the other open book `change.workbook`
+  // names) when it could reach the references of a block whose formula the model could not
+  // read (Formula::Opaque): they cannot follow it, and the block would go on showing
+  // figures of cells that moved. Workbook::CheckUnreadBlocksFollow asks every sheet.
+  void CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const;
+  bool UnreadBlockMustFollow(const ReferenceAdjustment& change, const Area& cells, const std::string& text) const;
   // Applies `change` to this sheet's own stored references (validation, hyperlinks,
   // merged areas, AutoFilter, selection).
   void AdjustOwnReferences(const ReferenceAdjustment& change);
@@ -311,6 +317,8 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   CellStore cells_;
   // A cell of a block was ever put here: only then do changes look for blocks.
   bool holds_blocks_ = false;
+  // So was a cell of a block whose formula the model could not read.
+  bool holds_unread_blocks_ = false;
   // A formula whose value is kept (Formula::KeepsValue) may be here: only then does the
   // host's Undo of a change look for them.
   bool holds_kept_values_ = false;
@@ -318,6 +326,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void NoteHeldFormula(const CellFormula& formula) {
     if (!formula) return;
     holds_blocks_ = holds_blocks_ || formula->Block() != nullptr;
+    holds_unread_blocks_ = holds_unread_blocks_ || (formula->Block() != nullptr && formula->IsOpaque());
     holds_kept_values_ = holds_kept_values_ || formula->KeepsValue();
   }
   FormulaMentions mentions_;  // which formula cells name which sheets

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -260,6 +261,64 @@ TEST(ArrayFormulaTest, AMovedBlockIsSavedWhereItStands) {
   Worksheet& again = *reopened.book->GetWorksheet(1);
   EXPECT_EQ(again.GetRange("E6").Value(), Variant(20.0));
   EXPECT_EQ(again.GetRange("E6").Formula(), Variant("=A1:A2*B1:B2"));
+}
+
+// A block's formula follows the cells it reads as any formula does, and is saved reading
+// them where they are now: after A1:A3 is cut to J1, {=A1:A3*2} is saved as {=J1:J3*2},
+// and a data table's input cells are saved where rows put them. One the model cannot read
+// is kept as written, and a change that would reach it is refused.
+TEST(ArrayFormulaTest, ABlocksFormulaIsSavedReadingTheCellsItFollowed) {
+  struct Case {
+    const char* label;
+    std::string rows;
+    std::function<void(Worksheet&)> change;
+    std::string saved;  // the block's first cell as the saved sheet holds it
+    const char* cell;   // a cell of the block, as the reopened book shows it
+    std::string formula;
+    Variant value;
+  };
+  const std::string array =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:B3\">A1:A3*2</f><v>2</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>4</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>6</v></c></row>";
+  const std::string table =
+      "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"D1\"><f>A1*10</f><v>20</v></c></row>"
+      "<row r=\"2\"><c r=\"C2\"><v>5</v></c><c r=\"D2\"><f t=\"dataTable\" ref=\"D2:D3\" dt2D=\"0\" dtr=\"0\" "
+      "r1=\"A1\"/><v>50</v></c></row><row r=\"3\"><c r=\"C3\"><v>7</v></c><c r=\"D3\"><v>70</v></c></row>";
+  const std::string unread =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:B2\">SUM(Sheet1:Sheet1!A1)*{1;2}</f>"
+      "<v>1</v></c></row><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>";
+  const Case kCases[] = {
+      {"the cells an array reads cut", array, [](Worksheet& s) { s.GetRange("A1:A3").Cut(s.GetRange("J1")); },
+       "<c r=\"B1\"><f t=\"array\" ref=\"B1:B3\">J1:J3*2</f><v>2</v></c>", "B3", "=J1:J3*2", 6.0},
+      {"rows inserted above an array", array, [](Worksheet& s) { s.InsertRows(1, 2); },
+       "<c r=\"B3\"><f t=\"array\" ref=\"B3:B5\">A3:A5*2</f><v>2</v></c>", "B4", "=A3:A5*2", 4.0},
+      {"rows inserted above a data table", table, [](Worksheet& s) { s.InsertRows(1, 1); },
+       "<c r=\"D3\"><f t=\"dataTable\" ref=\"D3:D4\" dt2D=\"0\" dtr=\"0\" r1=\"A2\"/><v>50</v></c>", "D4",
+       "=TABLE(,A2)", 70.0},
+      // Its last address stays, marked deleted.
+      {"a data table's input cell deleted", table, [](Worksheet& s) { s.GetRange("A1").Delete(Shift::ToLeft); },
+       "<c r=\"D2\"><f t=\"dataTable\" ref=\"D2:D3\" dt2D=\"0\" dtr=\"0\" r1=\"A1\" del1=\"1\"/><v>50</v></c>", "D3",
+       "=TABLE(,#REF!)", 70.0},
+      {"an array the model cannot read, under rows it refuses to insert", unread,
+       [](Worksheet& s) { EXPECT_THROW(s.InsertRows(1, 1), HostError); },
+       "<c r=\"B1\"><f t=\"array\" ref=\"B1:B2\">SUM(Sheet1:Sheet1!A1)*{1;2}</f><v>1</v></c>", "B2",
+       "=SUM(Sheet1:Sheet1!A1)*{1;2}", 2.0},
+  };
+  TempFolder folder;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    LoadedWorkbook loaded = LoadWorkbook(BookWithRows(folder, "block.xlsx", c.rows));
+    c.change(*loaded.book->GetWorksheet(1));
+    const std::string saved = folder / "saved.xlsx";
+    SaveWorkbook(*loaded.book, saved);
+    EXPECT_THAT(ReadParts(saved)[kSheet], ::testing::HasSubstr(c.saved));
+    LoadedWorkbook reopened = LoadWorkbook(saved);
+    CalculateFull(reopened.book);
+    Worksheet& again = *reopened.book->GetWorksheet(1);
+    EXPECT_EQ(again.GetRange(c.cell).Formula(), Variant(c.formula));
+    EXPECT_EQ(again.GetRange(c.cell).Value(), c.value);
+  }
 }
 
 }  // namespace

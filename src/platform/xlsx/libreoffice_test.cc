@@ -151,6 +151,21 @@ class LibreOfficeTest : public ::testing::Test {
     widths->GetWorksheet(1)->SetStandardWidth(kWideStandardWidth);
     widths->GetWorksheet(1)->Cells(1, 3).SetValue(1.0);
     WriteWorkbookFile(*widths, dir + "/widths.xlsx");
+    // {=C1:C3*2} over A1:A3 and their SUM in A4, opened, C1:C3 cut to J1, and saved.
+    auto moved_book = Workbook::Create("moved.xlsx", SheetLimits::Modern(), 1);
+    for (int row = 1; row <= 3; ++row) moved_book->GetWorksheet(1)->Cells(row, 3).SetConstant(double(row));
+    moved_book->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("=SUM(A1:A3)"));
+    WriteWorkbookFile(*moved_book, dir + "/written.xlsx");
+    parts = xlsx_test::ReadParts(dir + "/written.xlsx");
+    std::string& moved_sheet = parts["xl/worksheets/sheet1.xml"];
+    moved_sheet.replace(moved_sheet.find("<c r=\"C1\""), 0,
+                        "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">C1:C3*2</f><v>2</v></c>");
+    moved_sheet.replace(moved_sheet.find("<c r=\"C2\""), 0, "<c r=\"A2\"><v>4</v></c>");
+    moved_sheet.replace(moved_sheet.find("<c r=\"C3\""), 0, "<c r=\"A3\"><v>6</v></c>");
+    xlsx_test::WriteParts(parts, dir + "/written.xlsx");
+    auto moved = LoadWorkbook(dir + "/written.xlsx").book;
+    moved->GetWorksheet(1)->GetRange("C1:C3").Cut(moved->GetWorksheet(1)->GetRange("J1"));
+    WriteWorkbookFile(*moved, dir + "/moved.xlsx", recalc);
 
     WriteWorkbookFile(*xlsx_test::FeatureBook(), dir + "/features.xlsx");
     auto twelve = Workbook::Create("twelve.xlsx", SheetLimits::Modern(), 12);
@@ -188,7 +203,7 @@ class LibreOfficeTest : public ::testing::Test {
       engine.Detach(*opened);
     }
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
@@ -238,6 +253,15 @@ TEST_F(LibreOfficeTest, ComputesAFormulaWhoseKeptFigureWentStaleAndWhatReadsIt) 
 TEST_F(LibreOfficeTest, ShowsColumnsWithoutAWidthOfTheirOwnAtTheSheetsWidth) {
   LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/widths.xlsx");
   EXPECT_NEAR(theirs.book->GetWorksheet(1)->ColumnWidth(2), kWideStandardWidth, 0.1);
+}
+
+// An array formula whose cells were cut elsewhere is saved reading them there: 2, 4, 6
+// and their sum 12, as before the cut.
+TEST_F(LibreOfficeTest, ComputesAnArrayFormulaThatFollowedMovedCells) {
+  std::vector<std::string> shown;  // column A, before the moved cells in column J
+  for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/moved.csv")))
+    shown.push_back(line.substr(0, line.find(',')));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "4", "6", "12"}));
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/formula/evaluate.h"
+#include "platform/formula/formula_ast.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
@@ -216,11 +217,37 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
 namespace {
 
 // What the host shows as a data table's formula: TABLE(row input cell, column input
-// cell), where a table of one input has only the one its direction takes.
+// cell), where a table of one input has only the one its direction takes. An input cell
+// the file marks deleted is #REF!, as it was before the save.
 std::string DataTableText(pugi::xml_node f) {
-  const std::string first = AttributeText(f, "r1");
-  if (AttributeBool(f, "dt2D", false)) return "TABLE(" + first + "," + AttributeText(f, "r2") + ")";
+  auto input = [&](const char* cell, const char* deleted) {
+    return AttributeBool(f, deleted, false) ? std::string("#REF!") : AttributeText(f, cell);
+  };
+  const std::string first = input("r1", "del1");
+  if (AttributeBool(f, "dt2D", false)) return "TABLE(" + first + "," + input("r2", "del2") + ")";
   return AttributeBool(f, "dtr", false) ? "TABLE(" + first + ",)" : "TABLE(," + first + ")";
+}
+
+// Whether a data table's formula names each input as one cell (or #REF!): a save writes
+// them back as its settings, which take nothing else.
+bool NamesInputCells(const Formula& formula) {
+  const FormulaNode& root = formula.Root();
+  return root.kind == FormulaNodeKind::Function && root.children.size() == 2 &&
+         std::all_of(root.children.begin(), root.children.end(), [](const auto& input) {
+           return input->kind == FormulaNodeKind::Missing || input->kind == FormulaNodeKind::Reference ||
+                  (input->kind == FormulaNodeKind::Error && input->error == CellError::Ref);
+         });
+}
+
+// A block's formula as the model reads it, so that it follows moved cells, rows and
+// sheets as any formula does; kept as written where the model cannot read it.
+Formula BlockFormula(const std::string& text, bool data_table, const FormulaContext& where) {
+  try {
+    Formula formula = Formula::ParseA1("=" + text, where);
+    if (!data_table || NamesInputCells(formula)) return formula;
+  } catch (const HostError&) {
+  }
+  return Formula::Opaque(text);
 }
 
 }  // namespace
@@ -270,7 +297,8 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   const bool array = block->kind == FormulaBlock::Kind::Array;
   arrays_ = arrays_ || array;
   data_tables_ = data_tables_ || !array;
-  const Formula first = Formula::Opaque(array ? ElementText(f) : DataTableText(f)).InBlock({block});
+  const Formula first =
+      BlockFormula(array ? ElementText(f) : DataTableText(f), !array, sheet.ContextAt(row, column)).InBlock({block});
   sheet.RestoreOpaqueFormula(row, column, first, kept);
   if (area->Count() > 1) pending_.push_back({*area, first});
   return true;

@@ -92,7 +92,8 @@ std::string SharedFormulaText(std::unordered_map<int, SharedFormula>& shared, in
 
 // The blocks of array formulas and data tables of one sheet, as the object model reads its
 // cells (the direct decoding declines a sheet that holds any). The model calculates
-// neither (FormulaBlock): a block's first cell carries the formula (<f t="array"
+// neither (FormulaBlock), but reads their formulas where it can: a block's first cell
+// carries the formula (<f t="array"
 // ref="B1:C3">, or <f t="dataTable" ref=... r1=...> with no text), its other cells,
 // which follow it in the file, only their last values; each cell is put in its place in
 // the block with its value, so that a save writes the block back as it came. A cell of

@@ -67,7 +67,8 @@
 //     table's columns, more than 8,192 characters) is kept as the file wrote it
 //     (Formula::Opaque), with its cached value, never calculated and written back
 //     unchanged; so are array formulas and data tables (FormulaBlock), every cell of
-//     their blocks with its cached value, and named at open as kept but not recalculated
+//     their blocks with its cached value (their formulas, read where the model can, follow
+//     moved cells as any formula does), and named at open as kept but not recalculated
 //     (a block that does not begin at the cell holding its formula, or reaches past the
 //     sheet, is named as not kept: its cell keeps only its value); a
 //     name it refuses is left out; a sheet whose part is no worksheet (a chart sheet, by

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -63,6 +65,50 @@ std::string Attr(const char* name, std::string_view value) {
   }
   out += '"';
   return out;
+}
+
+// The arguments of a data table's formula as rendered, "=TABLE(A1,)" -> {"A1", ""}; none
+// for a formula of another form (one kept as written). A sheet name in quotes may hold a
+// comma.
+std::vector<std::string> DataTableArguments(std::string_view text) {
+  constexpr std::string_view kStart = "=TABLE(";
+  if (!text.starts_with(kStart) || !text.ends_with(')')) return {};
+  text = text.substr(kStart.size(), text.size() - kStart.size() - 1);
+  std::vector<std::string> arguments(1);
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '\'') quoted = !quoted;  // a doubled apostrophe leaves and enters again
+    if (c == ',' && !quoted)
+      arguments.emplace_back();
+    else
+      arguments.back() += c;
+  }
+  return arguments;
+}
+
+// A data table's settings as they stand: its input cells (r1, then r2) are the ones its
+// formula names now, after whatever moved them; one whose cells were deleted keeps its
+// last address and is marked deleted (del1, del2).
+std::vector<std::pair<std::string, std::string>> DataTableSettings(const FormulaBlock& block,
+                                                                   const std::string& formula_text) {
+  std::vector<std::pair<std::string, std::string>> settings = block.settings;
+  auto set = [&](const std::string& name, const std::string& value) {
+    auto found = std::find_if(settings.begin(), settings.end(), [&](const auto& s) { return s.first == name; });
+    if (found == settings.end())
+      settings.emplace_back(name, value);
+    else
+      found->second = value;
+  };
+  int input = 0;
+  for (const std::string& argument : DataTableArguments(formula_text)) {
+    if (argument.empty()) continue;
+    const std::string number = std::to_string(++input);
+    if (argument == "#REF!")
+      set("del" + number, "1");
+    else
+      set("r" + number, argument);
+  }
+  return settings;
 }
 
 // A protection's password attributes, as the file it was read from had them; the
@@ -661,11 +707,17 @@ class SheetWriter {
     const bool array = place.block->kind == FormulaBlock::Kind::Array;
     out += array ? "<f t=\"array\"" : "<f t=\"dataTable\"";
     out += Attr("ref", AreaName(place.Cells(row, column)));
-    for (const auto& [name, setting] : place.block->settings) out += Attr(name.c_str(), setting);
     if (!array) {
+      // One kept as written names its input cells as it was read.
+      formula_context_.row = row;
+      formula_context_.column = column;
+      const auto settings =
+          formula.IsOpaque() ? place.block->settings : DataTableSettings(*place.block, formula.ToA1(formula_context_));
+      for (const auto& [name, setting] : settings) out += Attr(name.c_str(), setting);
       out += "/>";
       return;
     }
+    for (const auto& [name, setting] : place.block->settings) out += Attr(name.c_str(), setting);
     out += '>';
     AppendFormula(out, row, column, formula);
     out += "</f>";

@@ -2,7 +2,6 @@
 #include "platform/xlsx/uncomputed_names.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,14 +17,18 @@ namespace platform::xlsx::internal {
 
 namespace {
 
-// A name as used from one sheet: a book-level name's own unqualified names are looked
-// up from the sheet that uses it, so it may lead to such a call from one sheet and not
-// from another. A sheet-level name is looked up from its own sheet alone.
-using Use = std::pair<const Name*, const Worksheet*>;
-
-Use UseOf(const Name& name, const Worksheet* from) { return {&name, name.IsSheetLevel() ? nullptr : from}; }
+bool UsesUnqualifiedNames(const Name& name) {
+  bool uses = false;
+  name.Definition().ForEachNameUse(
+      [&](const FormulaNameUse& use) { uses = uses || (use.workbook.empty() && use.sheet.empty()); });
+  return uses;
+}
 
 }  // namespace
+
+size_t UncomputedNames::UseHash::operator()(const Use& use) const {
+  return std::hash<const void*>{}(use.first) * 31 + std::hash<const void*>{}(use.second);
+}
 
 UncomputedNames::UncomputedNames(Workbook& book) {
   const std::vector<std::shared_ptr<Name>> names = book.WorkbookNames().All();
@@ -34,65 +37,74 @@ UncomputedNames::UncomputedNames(Workbook& book) {
                    [](const std::shared_ptr<Name>& name) { return CallsUncomputedFunction(name->Definition()); }))
     return;
 
-  // Each name as used from each sheet, with the uses its formula's names lead to.
-  struct Node {
-    const Name* name;
-    const Worksheet* from;
-    std::vector<Use> leads_to;
-    bool uncomputed = false;
-  };
-  std::map<Use, Node> nodes;
-  const std::vector<std::shared_ptr<Worksheet>>& sheets = book.Worksheets();
+  for (const std::shared_ptr<Worksheet>& sheet : book.Worksheets()) sheets_[ToLowerAscii(sheet->Name())] = sheet.get();
+  for (const std::shared_ptr<Name>& name : names) {
+    if (name->IsSheetLevel())
+      sheet_names_[{name->Parent().get(), ToLowerAscii(name->LocalName())}] = name.get();
+    else
+      book_names_[ToLowerAscii(name->LocalName())] = name.get();
+    if (!name->IsSheetLevel() && UsesUnqualifiedNames(*name)) per_sheet_.insert(name.get());
+  }
+
+  // Each name as used from each sheet where that matters, with the uses that lead to it.
+  std::unordered_map<Use, std::vector<Use>, UseHash> used_by;
+  std::vector<Use> pending;
   auto add = [&](const Name& name, const Worksheet* from) {
-    Node node{&name, from, {}, CallsUncomputedFunction(name.Definition())};
+    const Use self = UseOf(name, from);
+    if (CallsUncomputedFunction(name.Definition()) && uncomputed_.insert(self).second) pending.push_back(self);
     name.Definition().ForEachNameUse([&](const FormulaNameUse& use) {
       if (!use.workbook.empty()) return;  // another book's
-      const Worksheet* look = from;
+      const Worksheet* look = name.IsSheetLevel() ? name.Parent().get() : from;
       if (!use.sheet.empty()) {
-        look = book.FindWorksheet(use.sheet).get();
-        if (look == nullptr) return;  // a name of another open book
+        auto sheet = sheets_.find(ToLowerAscii(use.sheet));
+        if (sheet == sheets_.end()) return;  // a name of another open book
+        look = sheet->second;
       }
-      if (std::shared_ptr<Name> target = book.ResolveName(use.name, look))
-        node.leads_to.push_back(UseOf(*target, look));
+      if (const Name* target = Resolve(look, use.name)) used_by[UseOf(*target, look)].push_back(self);
     });
-    nodes.emplace(UseOf(name, from), std::move(node));
   };
   for (const std::shared_ptr<Name>& name : names) {
-    if (name->IsSheetLevel()) {
-      add(*name, name->Parent().get());
+    if (!per_sheet_.count(name.get())) {
+      add(*name, nullptr);
     } else {
-      for (const std::shared_ptr<Worksheet>& sheet : sheets) add(*name, sheet.get());
+      for (const auto& [key, sheet] : sheets_) add(*name, sheet);
     }
   }
-  // Marked until nothing more is: names that use each other in a circle are marked too
-  // when one of them leads to such a call.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (auto& [use, node] : nodes) {
-      if (node.uncomputed) continue;
-      node.uncomputed = std::any_of(node.leads_to.begin(), node.leads_to.end(), [&](const Use& target) {
-        auto it = nodes.find(target);
-        return it != nodes.end() && it->second.uncomputed;
-      });
-      changed = changed || node.uncomputed;
-    }
-  }
-  for (const auto& [use, node] : nodes) {
-    if (!node.uncomputed) continue;
-    // A sheet's own name hides a book-level one of the same spelling there.
-    const Worksheet* from = node.name->IsSheetLevel() ? node.name->Parent().get() : node.from;
-    if (book.ResolveName(node.name->LocalName(), from).get() != node.name) continue;
-    by_sheet_[ToLowerAscii(from->Name())].insert(ToLowerAscii(node.name->LocalName()));
+  // Every use that leads to one found, once each: names that use each other in a circle
+  // are found too when one of them leads to such a call.
+  while (!pending.empty()) {
+    const Use found = pending.back();
+    pending.pop_back();
+    auto users = used_by.find(found);
+    if (users == used_by.end()) continue;
+    for (const Use& user : users->second)
+      if (uncomputed_.insert(user).second) pending.push_back(user);
   }
 }
 
+UncomputedNames::Use UncomputedNames::UseOf(const Name& name, const Worksheet* from) const {
+  return {&name, per_sheet_.count(&name) ? from : nullptr};
+}
+
+const Name* UncomputedNames::Resolve(const Worksheet* from, const std::string& name) const {
+  const std::string key = ToLowerAscii(name);
+  if (from != nullptr) {
+    auto local = sheet_names_.find({from, key});
+    if (local != sheet_names_.end()) return local->second;
+  }
+  auto global = book_names_.find(key);
+  return global != book_names_.end() ? global->second : nullptr;
+}
+
 bool UncomputedNames::UsedBy(const Formula& formula, const std::string& sheet) const {
-  if (by_sheet_.empty()) return false;
+  if (uncomputed_.empty()) return false;
   bool used = false;
   formula.ForEachNameUse([&](const FormulaNameUse& use) {
     if (used || !use.workbook.empty()) return;
-    auto names = by_sheet_.find(ToLowerAscii(use.sheet.empty() ? sheet : use.sheet));
-    used = names != by_sheet_.end() && names->second.count(ToLowerAscii(use.name)) > 0;
+    auto from = sheets_.find(ToLowerAscii(use.sheet.empty() ? sheet : use.sheet));
+    if (from == sheets_.end()) return;
+    const Name* name = Resolve(from->second, use.name);
+    used = name != nullptr && uncomputed_.count(UseOf(*name, from->second)) > 0;
   });
   return used;
 }

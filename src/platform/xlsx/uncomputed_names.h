@@ -6,7 +6,7 @@
 //
 // Found once per book, after its names are defined and before its cells are read, so
 // that a book of many formulas and many names pays one look at each name, not one per
-// cell. A name is looked up as the evaluator looks it up: from the sheet it is used on
+// cell, and names that use each other cost what their uses number, however they chain. A name is looked up as the evaluator looks it up: from the sheet it is used on
 // (its own name first, then the book's), or from the sheet that qualifies it; a
 // book-level name's own unqualified names from the sheet that uses it. A name of another
 // book leads to no such call here.
@@ -15,16 +15,21 @@
 // read it.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/formula/formula.h"
 
 namespace platform {
+class Name;
 class Workbook;
-}
+class Worksheet;
+}  // namespace platform
 
 namespace platform::xlsx::internal {
 
@@ -37,9 +42,24 @@ class UncomputedNames {
   bool UsedBy(const Formula& formula, const std::string& sheet) const;
 
  private:
-  // By sheet, in lower case: the names, in lower case, that lead to such a call when used
-  // from it. Empty for nearly every book.
-  std::unordered_map<std::string, std::unordered_set<std::string>> by_sheet_;
+  // A name as used from a sheet: from the sheet that uses it where that matters (a
+  // book-level name whose formula uses names unqualified, which are looked up from that
+  // sheet), else from none.
+  using Use = std::pair<const Name*, const Worksheet*>;
+  struct UseHash {
+    size_t operator()(const Use& use) const;
+  };
+  Use UseOf(const Name& name, const Worksheet* from) const;
+  // The name `name` as a formula on `from` (null: no sheet) sees it; null when none.
+  const Name* Resolve(const Worksheet* from, const std::string& name) const;
+
+  // Names and sheets by their names in lower case, as the book finds them; filled only for
+  // a book with a name that calls what the model cannot compute.
+  std::unordered_map<std::string, const Worksheet*> sheets_;
+  std::unordered_map<std::string, const Name*> book_names_;
+  std::map<std::pair<const Worksheet*, std::string>, const Name*> sheet_names_;
+  std::unordered_set<const Name*> per_sheet_;    // looked up per sheet (UseOf)
+  std::unordered_set<Use, UseHash> uncomputed_;  // the uses that lead to such a call
 };
 
 // The kind of kept formula (UnkeptKind) `formula`, read from a file on the sheet named

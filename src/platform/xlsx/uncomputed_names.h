@@ -6,10 +6,11 @@
 //
 // Found once per book, after its names are defined and before its cells are read, so
 // that a book of many formulas and many names pays one look at each name, not one per
-// cell, and names that use each other cost what their uses number, however they chain. A name is looked up as the evaluator looks it up: from the sheet it is used on
-// (its own name first, then the book's), or from the sheet that qualifies it; a
-// book-level name's own unqualified names from the sheet that uses it. A name of another
-// book leads to no such call here.
+// cell, and names that use each other cost what their uses number, however they chain.
+// A name is looked up as the evaluator looks it up: from the sheet it is used on (its
+// own name first, then the book's), or from the sheet that qualifies it; a book-level
+// name's own unqualified names from the sheet that uses it. A name of another book leads
+// to no such call here.
 //
 // Internal to the reader. Built on the book's thread; the threads that decode sheets only
 // read it.

@@ -643,11 +643,34 @@ TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {
   Set("Sheet1", "A5", "=SUBTOTAL(9,A1:A4)");
   Set("Sheet1", "A6", "=SUBTOTAL(109,A1:A5)");
   Set("Sheet1", "A7", "=SUM(A1:A4)");
+  Set("Sheet1", "A8", "=SUBTOTAL(103,A1:A6)");
   book_->GetWorksheet(1)->SetRowsHidden(2, 3, true);
   EXPECT_EQ(Get("Sheet1", "A5"), "10");
   EXPECT_EQ(Get("Sheet1", "A6"), "5") << "109 skips hidden rows and the nested SUBTOTAL";
+  EXPECT_EQ(Get("Sheet1", "A8"), "2") << "so does 103, counting";
   book_->GetWorksheet(1)->SetRowsHidden(2, 3, false);
   EXPECT_EQ(Get("Sheet1", "A6"), "10");
+  EXPECT_EQ(Get("Sheet1", "A8"), "4");
+}
+
+// CELL's row, column, contents and type follow the cell they read as it changes and
+// moves; a form the model does not compute, typed, shows #NAME?.
+TEST_F(CalculationTest, CellInfoFollowsTheCellItReads) {
+  Set("Sheet1", "A1", 5.0);
+  Set("Sheet1", "B1", "=CELL(\"contents\",A1)");
+  Set("Sheet1", "B2", "=CELL(\"type\",A3)");
+  Set("Sheet1", "B3", "=CELL(\"row\",A2)+CELL(\"col\",A2)");
+  Set("Sheet1", "B4", "=CELL(\"format\",A1)");
+  EXPECT_EQ(Get("Sheet1", "B1"), "5");
+  EXPECT_EQ(Get("Sheet1", "B2"), "\"b\"");
+  EXPECT_EQ(Get("Sheet1", "B3"), "3");
+  EXPECT_EQ(Get("Sheet1", "B4"), "#NAME?");
+  Set("Sheet1", "A1", 7.0);
+  Set("Sheet1", "A3", "x");
+  EXPECT_EQ(Get("Sheet1", "B1"), "7");
+  EXPECT_EQ(Get("Sheet1", "B2"), "\"l\"");
+  book_->GetWorksheet(1)->GetRange("1:1").Insert();
+  EXPECT_EQ(Get("Sheet1", "B4"), "4") << "=CELL(\"row\",A3)+CELL(\"col\",A3)";
 }
 
 // The same entries in a book of the 1900 date system and in one of the 1904 system: a day

@@ -323,6 +323,115 @@ class Criterion {
   WildcardPattern pattern_ = WildcardPattern::Criteria("");
 };
 
+// CELL's info types as the evaluator takes them. It computes those that follow from the
+// reference and the cell's value alone, which the calculation recomputes whenever they
+// change. The others tell of the cell's format ("format", "color", "parentheses",
+// "prefix", "protect"), of its column's width or of the file's place on disk: the model
+// would not recompute them when those change, so it does not compute them at all.
+enum class CellInfoKind { Computed, Uncomputed, Unknown };
+
+CellInfoKind CellInfoKindOf(std::string_view info) {
+  static constexpr std::string_view kComputed[] = {"address", "col", "contents", "row", "type"};
+  static constexpr std::string_view kUncomputed[] = {"color",  "filename", "format", "parentheses",
+                                                     "prefix", "protect",  "width"};
+  for (std::string_view type : kComputed)
+    if (EqualsIgnoringCase(info, type)) return CellInfoKind::Computed;
+  for (std::string_view type : kUncomputed)
+    if (EqualsIgnoringCase(info, type)) return CellInfoKind::Uncomputed;
+  return CellInfoKind::Unknown;
+}
+
+// True for a call of CELL in a form the evaluator does not compute: an info type it does
+// not compute, one known only when calculated (a cell, a name, a formula), or no
+// reference, where the host takes the cell last changed. Constants that are no info
+// type are computed: they give #VALUE!.
+bool IsUncomputedCellForm(const FormulaNode& call) {
+  const auto& args = call.children;
+  if (args.empty() || args.size() > 2) return false;
+  switch (args[0]->kind) {
+    case FormulaNodeKind::String:
+      if (CellInfoKindOf(args[0]->text) == CellInfoKind::Unknown) return false;
+      if (CellInfoKindOf(args[0]->text) == CellInfoKind::Uncomputed) return true;
+      break;
+    case FormulaNodeKind::Number:
+    case FormulaNodeKind::Boolean:
+    case FormulaNodeKind::Error:
+    case FormulaNodeKind::Missing: return false;
+    default: return true;
+  }
+  return args.size() < 2 || args[1]->kind == FormulaNodeKind::Missing;
+}
+
+// What SUBTOTAL's eleven functions gather from the cells they count.
+class SubtotalTally {
+ public:
+  // `function` is SUBTOTAL's function number less any hundreds: 1 AVERAGE, 2 COUNT,
+  // 3 COUNTA, 4 MAX, 5 MIN, 6 PRODUCT, 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP.
+  explicit SubtotalTally(int function) : function_(function) {}
+
+  // Whether an error among the cells is the result, as it is for all but the counts.
+  bool StopsAtErrors() const { return function_ != kCount && function_ != kCountA; }
+
+  // A cell that is not empty, of whatever value; its number, when it holds one.
+  void AddCell(const Variant& v) {
+    ++cells_;
+    if (!v.IsNumeric()) return;
+    const double x = v.Number();
+    if (numbers_ == 0 || x > max_) max_ = x;
+    if (numbers_ == 0 || x < min_) min_ = x;
+    ++numbers_;
+    sum_ += x;
+    product_ *= x;
+    if (IsSpread()) values_.push_back(x);
+  }
+
+  Variant Result() const {
+    switch (function_) {
+      case kAverage: return numbers_ == 0 ? Variant(CellError::Div0) : Checked(sum_ / numbers_);
+      case kCount: return static_cast<double>(numbers_);
+      case kCountA: return static_cast<double>(cells_);
+      case kMax: return max_;
+      case kMin: return min_;
+      case kProduct: return numbers_ == 0 ? Variant(0.0) : Checked(product_);
+      case kSum: return Checked(sum_);
+      default: break;
+    }
+    // The sample's spreads need two numbers, the population's one.
+    const bool sample = function_ == kStDev || function_ == kVar;
+    if (numbers_ < (sample ? 2 : 1)) return CellError::Div0;
+    // Deviations from the mean, not the sum of squares less the squared sum, which loses
+    // every digit where the numbers are large and close together.
+    const double mean = sum_ / numbers_;
+    double squares = 0;
+    for (double x : values_) squares += (x - mean) * (x - mean);
+    const double variance = squares / (sample ? numbers_ - 1 : numbers_);
+    return Checked(function_ == kStDev || function_ == kStDevP ? std::sqrt(variance) : variance);
+  }
+
+ private:
+  enum : int {
+    kAverage = 1,
+    kCount,
+    kCountA,
+    kMax,
+    kMin,
+    kProduct,
+    kStDev,
+    kStDevP,
+    kSum,
+    kVar,
+    kVarP,
+  };
+  bool IsSpread() const {
+    return function_ == kStDev || function_ == kStDevP || function_ == kVar || function_ == kVarP;
+  }
+
+  int function_;
+  long long cells_ = 0, numbers_ = 0;
+  double sum_ = 0, product_ = 1, min_ = 0, max_ = 0;
+  std::vector<double> values_;  // kept only for the spreads
+};
+
 int Wrap(long value, int max) {
   long v = (value - 1) % max;
   if (v < 0) v += max;
@@ -724,6 +833,10 @@ class Evaluator {
     return any ? best : 0.0;
   }
 
+  // SUBTOTAL(function_num, ref1, ...): function_num 1-11 or 101-111 picks the function
+  // (SubtotalTally). Rows an AutoFilter hides never count, rows hidden otherwise not for
+  // 101-111, and cells holding SUBTOTAL themselves (nested totals) not at all, so that a
+  // total spanning others counts each figure once.
   Variant Subtotal(Args args) {
     if (args.size() < 2) return CellError::Value;
     double function;
@@ -731,8 +844,8 @@ class Evaluator {
     if (!ToNumber(Scalar(args[0]), &function, &error, dates_)) return error;
     if (!(std::fabs(function) < 1000)) return CellError::Value;  // beyond int: no function number
     const int code = static_cast<int>(function);
-    if (code != 9 && code != 109) return CellError::Value;
-    double sum = 0;
+    if (!((code >= 1 && code <= 11) || (code >= 101 && code <= 111))) return CellError::Value;
+    SubtotalTally tally(code % 100);
     for (size_t i = 1; i < args.size(); ++i) {
       const Operand& o = args[i];
       if (!o.IsReference()) return o.value.IsError() ? o.value : Variant(CellError::Value);
@@ -740,19 +853,19 @@ class Evaluator {
         Variant stop;
         ForEachCell(ref, [&](int row, int column, const Variant& v) {
           if (context_.RowFilteredOut(ref.workbook, ref.sheet, row)) return true;
-          if (code == 109 && context_.RowHidden(ref.workbook, ref.sheet, row)) return true;
+          if (code > 100 && context_.RowHidden(ref.workbook, ref.sheet, row)) return true;
           if (v.IsEmpty() || context_.CellIsSubtotalFormula(ref.workbook, ref.sheet, row, column)) return true;
-          if (v.IsError()) {
+          if (v.IsError() && tally.StopsAtErrors()) {
             stop = v;
             return false;
           }
-          if (v.IsNumeric()) sum += v.Number();
+          tally.AddCell(v);
           return true;
         });
         if (stop.IsError()) return stop;
       }
     }
-    return Checked(sum);
+    return tally.Result();
   }
 
   // An optional numeric argument: absent gives `fallback`, omitted (ROUND(A1,)) gives 0.
@@ -814,18 +927,31 @@ class Evaluator {
     return result;
   }
 
-  // CELL("address", ref): the absolute address of the reference's first cell, with the
-  // book and sheet in front when they are not the formula's own.
+  // CELL(info_type, ref): of the reference's first cell, "address" its absolute address
+  // (with the book and sheet in front when they are not the formula's own), "row" and
+  // "col" its row and column, "contents" its value, "type" "b" when it is empty, "l" when
+  // it holds text and "v" otherwise. An info type the host knows but the evaluator does
+  // not compute (IsUncomputedCellForm), or no reference, gives #NAME?, as a function it
+  // does not know does; an info type the host does not know #VALUE!.
   Variant CellInfo(Args args) {
     if (args.empty() || args.size() > 2) return CellError::Value;
     std::string info;
     Variant error;
     if (!ToText(Scalar(args[0]), &info, &error)) return error;
-    if (CompareText(info, "address") != 0) return CellError::Value;
-    if (args.size() < 2) return CellError::Value;
+    const CellInfoKind kind = CellInfoKindOf(info);
+    if (kind == CellInfoKind::Unknown) return CellError::Value;
+    const bool omitted = args.size() < 2 || (!args[1].IsReference() && args[1].value.IsEmpty());
+    if (kind == CellInfoKind::Uncomputed || omitted) return CellError::Name;
     const Operand& o = args[1];
     if (!o.IsReference()) return o.value.IsError() ? o.value : Variant(CellError::Value);
     const RefArea& ref = o.areas[0];
+    if (EqualsIgnoringCase(info, "row")) return static_cast<double>(ref.area.top);
+    if (EqualsIgnoringCase(info, "col")) return static_cast<double>(ref.area.left);
+    if (EqualsIgnoringCase(info, "contents")) return Cell(ref, ref.area.top, ref.area.left);
+    if (EqualsIgnoringCase(info, "type")) {
+      const Variant v = Cell(ref, ref.area.top, ref.area.left);
+      return std::string(v.IsEmpty() ? "b" : v.IsString() ? "l" : "v");
+    }
     const std::string address = "$" + ColumnLetters(ref.area.left) + "$" + std::to_string(ref.area.top);
     if (ref.workbook.empty() && SameSheetName(ref.sheet, where_.sheet)) return address;
     const std::string book = context_.WorkbookName(ref.workbook);
@@ -1016,13 +1142,19 @@ bool IsComputedFunction(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-bool CallsUncomputedFunction(const Formula& formula) {
-  bool found = false;
+UncomputedCall FindUncomputedCall(const Formula& formula) {
+  UncomputedCall found = UncomputedCall::None;
   formula_internal::Walk(formula.Root(), [&](const FormulaNode& node) {
-    found = found || (node.kind == FormulaNodeKind::Function && !IsComputedFunction(node.text));
+    if (found == UncomputedCall::Function || node.kind != FormulaNodeKind::Function) return;
+    if (!IsComputedFunction(node.text))
+      found = UncomputedCall::Function;
+    else if (node.text == "CELL" && IsUncomputedCellForm(node))
+      found = UncomputedCall::CellForm;
   });
   return found;
 }
+
+bool CallsUncomputedFunction(const Formula& formula) { return FindUncomputedCall(formula) != UncomputedCall::None; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   return WildcardPattern::Criteria(pattern).Matches(text);

@@ -10,10 +10,12 @@
 // counts when the host would take it typed into a cell ("1,000", "$5", "(5)", a date),
 // numbers become text with up to 15 significant digits, a block used where one value is
 // wanted gives the cell in the formula's row or column (implicit intersection), and a
-// function the evaluator does not know gives #NAME?. Functions: SUM, SUBTOTAL (9, 109),
-// ROUND, IF, AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address"), MID, FIND,
-// LEFT, RIGHT, LEN, SUBSTITUTE, SUMIF (which adds its numbers exactly and rounds once),
-// and TRUE() and FALSE(), which other programs write for the Boolean constants.
+// function the evaluator does not know, or a form of CELL it does not compute, gives
+// #NAME?. Functions: SUM, SUBTOTAL (all eleven functions, 1-11 and 101-111), ROUND, IF,
+// AND, OR, NOT, ISNUMBER, ISERROR, MAX, MIN, CELL ("address", "row", "col", "contents",
+// "type", of a reference given), MID, FIND, LEFT, RIGHT, LEN, SUBSTITUTE, SUMIF (which
+// adds its numbers exactly and rounds once), and TRUE() and FALSE(), which other programs
+// write for the Boolean constants.
 //
 // Evaluation never changes anything and never throws for bad data: every failure is an
 // error value in the result. Not thread-safe (the context rarely is).
@@ -127,10 +129,17 @@ class EvaluationContext {
 Variant Evaluate(const Formula& formula, const FormulaContext& where, EvaluationContext& context);
 
 // Whether the evaluator computes the worksheet function `name` (upper case, as a formula's
-// tree holds it): the functions listed above. Any other gives #NAME?.
+// tree holds it), in some form at least: the functions listed above. Any other gives
+// #NAME?.
 bool IsComputedFunction(std::string_view name);
-// True when `formula` calls a function the evaluator does not compute, anywhere in it. A
-// book another program saved keeps such a formula's value (Formula::WithValueKept).
+// What in a formula the evaluator cannot compute: a function it does not compute, or, the
+// function computed, CELL in a form it does not compute: with another info type than
+// those listed, with one known only when calculated (CELL(B1,A1)), or without a
+// reference. A formula with both is taken for the function.
+enum class UncomputedCall { None, Function, CellForm };
+UncomputedCall FindUncomputedCall(const Formula& formula);
+// True when `formula` holds such a call anywhere in it. A book another program saved
+// keeps such a formula's value (Formula::WithValueKept).
 bool CallsUncomputedFunction(const Formula& formula);
 
 // Worksheet text matching as SUMIF does it: "*" any run, "?" one character, "~" escapes;

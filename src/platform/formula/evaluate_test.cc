@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -289,7 +290,6 @@ TEST_F(EvaluateTest, Functions) {
                       {"=CELL(\"address\",Bank!$B$7)", "[Book1.xlsx]Bank!$B$7"},
                       {"=CELL(\"address\",'My Bank'!$A$1)", "'[Book1.xlsx]My Bank'!$A$1"},
                       {"=CELL(\"address\",[Other.xlsx]Data!C3)", "[Other.xlsx]Data!$C$3"},
-                      {"=CELL(\"row\",A1)", CellError::Value},
                       {"=VLOOKUP(1,A1:B2,2)", CellError::Name},
                       {"=nosuchname+1", CellError::Name},
                   });
@@ -462,11 +462,149 @@ TEST_F(EvaluateTest, SubtotalSkipsNestedTotalsAndHiddenRows) {
   ExpectAll(is,
             {{"=SUBTOTAL(9,C12:C15)", 120},
              {"=SUBTOTAL(109,C12:C15)", 100},
-             {"=SUBTOTAL(1,C12)", CellError::Value},
+             {"=SUBTOTAL(1,C12:C15)", 60},
+             {"=SUBTOTAL(101,C12:C15)", 100},
+             {"=SUBTOTAL(3,C11:C20)", 4},
+             {"=SUBTOTAL(103,C11:C20)", 3},
              {"=SUBTOTAL(9,1)", CellError::Value},
              {"=SUBTOTAL(1E+41,C12)", CellError::Value},
              {"=SUBTOTAL(-1E+41,C12)", CellError::Value}},
             s, 30, 3);
+}
+
+// Every SUBTOTAL function counts the cells its function counts in a reference: only
+// numbers, but COUNTA every cell that is not empty; an error among them is the result,
+// but COUNT and COUNTA pass over it; none to count is #DIV/0! where the function divides
+// by their number. Hidden rows go for 101-111 alone.
+TEST_F(EvaluateTest, SubtotalComputesEachFunction) {
+  FakeBook b;
+  // D1:D6 = 2, 4, "7", TRUE, 9, (empty); E1:E3 = 3, #DIV/0!, "x"; F1 = 5; G1:G2 = 1E+200.
+  b.Set("Cash", 1, 4, 2);
+  b.Set("Cash", 2, 4, 4);
+  b.Set("Cash", 3, 4, "7");
+  b.Set("Cash", 4, 4, true);
+  b.Set("Cash", 5, 4, 9);
+  b.Set("Cash", 1, 5, 3);
+  b.Set("Cash", 2, 5, CellError::Div0);
+  b.Set("Cash", 3, 5, "x");
+  b.Set("Cash", 1, 6, 5);
+  b.Set("Cash", 1, 7, 1e200);
+  b.Set("Cash", 2, 7, 1e200);
+  b.HideRow("Cash", 5);
+  ExpectAll(b, {
+                   {"=SUBTOTAL(1,D1:D6)", 5},
+                   {"=SUBTOTAL(2,D1:D6)", 3},
+                   {"=SUBTOTAL(3,D1:D6)", 5},
+                   {"=SUBTOTAL(4,D1:D6)", 9},
+                   {"=SUBTOTAL(5,D1:D6)", 2},
+                   {"=SUBTOTAL(6,D1:D6)", 72},
+                   {"=SUBTOTAL(7,D1:D6)", std::sqrt(13.0)},
+                   {"=SUBTOTAL(8,D1:D6)", std::sqrt(26.0 / 3)},
+                   {"=SUBTOTAL(9,D1:D6)", 15},
+                   {"=SUBTOTAL(10,D1:D6)", 13},
+                   {"=SUBTOTAL(11,D1:D6)", 26.0 / 3},
+                   {"=SUBTOTAL(9.9,D1:D6)", 15},
+                   // Row 5 hidden.
+                   {"=SUBTOTAL(101,D1:D6)", 3},
+                   {"=SUBTOTAL(102,D1:D6)", 2},
+                   {"=SUBTOTAL(103,D1:D6)", 4},
+                   {"=SUBTOTAL(104,D1:D6)", 4},
+                   {"=SUBTOTAL(106,D1:D6)", 8},
+                   {"=SUBTOTAL(110,D1:D6)", 2},
+                   {"=SUBTOTAL(111,D1:D6)", 1},
+                   // Several references count as one list.
+                   {"=SUBTOTAL(1,D1:D2,F1)", 11.0 / 3},
+                   {"=SUBTOTAL(4,D5,F1)", 9},
+                   // Errors.
+                   {"=SUBTOTAL(1,E1:E3)", CellError::Div0},
+                   {"=SUBTOTAL(4,E1:E3)", CellError::Div0},
+                   {"=SUBTOTAL(2,E1:E3)", 1},
+                   {"=SUBTOTAL(3,E1:E3)", 3},
+                   // Nothing to count.
+                   {"=SUBTOTAL(1,Z1:Z9)", CellError::Div0},
+                   {"=SUBTOTAL(2,Z1:Z9)", 0},
+                   {"=SUBTOTAL(4,E3)", 0},
+                   {"=SUBTOTAL(6,Z1:Z9)", 0},
+                   {"=SUBTOTAL(7,F1)", CellError::Div0},
+                   {"=SUBTOTAL(8,F1)", 0},
+                   {"=SUBTOTAL(10,F1)", CellError::Div0},
+                   {"=SUBTOTAL(11,Z1)", CellError::Div0},
+                   // Beyond a double.
+                   {"=SUBTOTAL(6,G1:G2)", CellError::Num},
+                   {"=SUBTOTAL(11,G1:G2,F1)", CellError::Num},
+                   // No function of that number.
+                   {"=SUBTOTAL(0,D1:D6)", CellError::Value},
+                   {"=SUBTOTAL(12,D1:D6)", CellError::Value},
+                   {"=SUBTOTAL(100,D1:D6)", CellError::Value},
+                   {"=SUBTOTAL(112,D1:D6)", CellError::Value},
+                   {"=SUBTOTAL(-9,D1:D6)", CellError::Value},
+                   {"=SUBTOTAL(\"x\",D1:D6)", CellError::Value},
+               });
+}
+
+// CELL tells of the first cell of its reference what follows from the reference and the
+// cell's value; what tells of the cell's format, its column or the file, and CELL without a
+// reference, is not computed and shows #NAME?, as a function the model does not know.
+TEST_F(EvaluateTest, CellInfoTypes) {
+  book.Set("Cash", 1, 4, "row");  // D1: an info type in a cell
+  ExpectAll(book, {
+                      {"=CELL(\"row\",A2)", 2},
+                      {"=CELL(\"ROW\",C2:D3)", 2},
+                      {"=CELL(\"col\",C2)", 3},
+                      {"=CELL(\"col\",Bank!$B$7)", 2},
+                      {"=CELL(\"contents\",A1)", 1},
+                      {"=CELL(\"contents\",B1:C3)", "Text"},
+                      {"=CELL(\"contents\",B2)", CellError::NA},
+                      {"=CELL(\"contents\",Z99)&\"x\"", "x"},
+                      {"=CELL(\"type\",Z99)", "b"},
+                      {"=CELL(\"type\",B1)", "l"},
+                      {"=CELL(\"type\",A3)", "l"},
+                      {"=CELL(\"type\",A1)", "v"},
+                      {"=CELL(\"type\",A4)", "v"},
+                      {"=CELL(\"type\",B2)", "v"},
+                      {"=CELL(D1,A2)", 2},
+                      {"=CELL(\"format\",A1)", CellError::Name},
+                      {"=CELL(\"filename\",A1)", CellError::Name},
+                      {"=CELL(\"width\",A1)", CellError::Name},
+                      {"=CELL(\"protect\",A1)", CellError::Name},
+                      {"=CELL(\"row\")", CellError::Name},
+                      {"=CELL(\"row\",)", CellError::Name},
+                      {"=CELL(\"nosuch\",A1)", CellError::Value},
+                      {"=CELL(\"nosuch\")", CellError::Value},
+                      {"=CELL(1,A1)", CellError::Value},
+                      {"=CELL(B2,A1)", CellError::NA},
+                      {"=CELL(\"row\",5)", CellError::Value},
+                  });
+}
+
+// A formula read from a file keeps its figure where it calls what the evaluator cannot
+// compute: a function it does not know, or CELL in a form it does not compute.
+TEST(UncomputedCallTest, FindsFunctionsAndFormsTheEvaluatorDoesNotCompute) {
+  using enum UncomputedCall;
+  const struct {
+    const char* formula;
+    UncomputedCall expected;
+  } kCases[] = {
+      {"=SUM(A1:A3)+SUBTOTAL(1,A1:A3)", None},
+      {"=IF(A1,1,YEAR(A1))", Function},
+      {"=CELL(\"address\",A1)", None},
+      {"=CELL(\"Row\",A2)+1", None},
+      {"=CELL(\"nosuch\",A1)", None},  // #VALUE!, as the host gives it
+      {"=CELL(1,A1)", None},
+      {"=LEN(CELL(\"format\",A1))", CellForm},
+      {"=CELL(\"FILENAME\",A1)", CellForm},
+      {"=CELL(\"row\")", CellForm},
+      {"=CELL(\"row\",)", CellForm},
+      {"=CELL(B1,A1)", CellForm},  // the info type is known only when calculated
+      {"=CELL(\"r\"&\"ow\",A1)", CellForm},
+      {"=CELL(\"width\",A1)+YEAR(A1)", Function},
+  };
+  const FormulaContext where = FakeBook::At("Cash", 1, 10);
+  for (const auto& c : kCases) {
+    const Formula formula = Formula::ParseA1(c.formula, where);
+    EXPECT_EQ(FindUncomputedCall(formula), c.expected) << c.formula;
+    EXPECT_EQ(CallsUncomputedFunction(formula), c.expected != None) << c.formula;
+  }
 }
 
 // The live sheet-name formula the Accounts sheet writes: the sheet name comes out of

@@ -67,17 +67,23 @@ std::optional<double> IsoDateTime(std::string_view text) {
 // formula is parsed on the way into a cell store.
 // `above` is the formula of the cell just above, if any: a column of one formula filled
 // down then shares one tree, as it does when the formulas are written into the sheet.
-// A formula with a function the model does not compute keeps the value the file gives it.
-Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above) {
+// A formula that calls what the model cannot compute keeps the value the file gives it:
+// `kept` is then set to the kind the notice names it by (KeptFormulaKind), unless the
+// formula shares the tree of the one above, which was named already.
+Formula CellFormula(const std::string& text, const FormulaContext& where, const Formula* above,
+                    const UncomputedNames& names, std::optional<size_t>& kept) {
   Formula formula = Formula::ParseA1("=" + text, where);
   // A formula that says what the one above says calls what it calls.
   if (above != nullptr && formula.ShareTreeOf(*above, 1, 0)) return formula;
-  if (CallsUncomputedFunction(formula)) {
+  kept = KeptFormulaKind(formula, where.sheet, names);
+  if (kept) {
     formula = formula.WithValueKept();
     if (above != nullptr) formula.ShareTreeOf(*above, 1, 0);
   }
   return formula;
 }
+
+const UncomputedNames kNoUncomputedNames;
 
 // The attributes and children of a <c> a cell is read from, found in one pass over each
 // (the first of a name, as Attribute and Child find it).
@@ -415,16 +421,18 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
           stored = StoreConstant(cell, std::move(value));
         } else {
           const auto above = column_formulas_.find(column);
-          Formula formula = CellFormula(text, where_,
-                                        above != column_formulas_.end() && above->second.first == row_number - 1
-                                            ? &above->second.second
-                                            : nullptr);
+          const Formula* above_formula = above != column_formulas_.end() && above->second.first == row_number - 1
+                                             ? &above->second.second
+                                             : nullptr;
+          std::optional<size_t> kept;
+          Formula formula =
+              CellFormula(text, where_, above_formula,
+                          book_.uncomputed_names != nullptr ? *book_.uncomputed_names : kNoUncomputedNames, kept);
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {
             out_.keeps_values = true;
             value = KeptValue(std::move(value));
-            const size_t kind = UnkeptKind("formulas with functions the model does not compute");
-            if (!out_.unkept.Has(kind)) out_.unkept.Add(kind);
+            if (kept && !out_.unkept.Has(*kept)) out_.unkept.Add(*kept);
           }
           cell.formula = std::move(formula);
           cell.value = std::move(value);

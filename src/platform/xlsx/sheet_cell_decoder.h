@@ -27,6 +27,7 @@
 #include "platform/sheets/worksheet.h"
 #include "platform/values/variant.h"
 #include "platform/xlsx/sheet_row_text.h"
+#include "platform/xlsx/uncomputed_names.h"
 #include "platform/xlsx/unkept_content.h"
 
 namespace platform::xlsx::internal {
@@ -48,6 +49,9 @@ struct CellReadContext {
   bool date1904 = false;
   bool default_is_text = false;  // the default format is "@", under which a formula is text
   SheetLimits limits;
+  // The book's names that lead to what the model cannot compute: a formula that uses one
+  // keeps its value.
+  const UncomputedNames* uncomputed_names = nullptr;
 };
 
 // A cell's value as the file stores it, without its formula. A value that does not

@@ -201,5 +201,112 @@ TEST(UncomputedFunctionTest, AKeptFormulaFollowsRowsAndColumnsInsertedAndDeleted
   }
 }
 
+// SUBTOTAL with any function number, and CELL with an info type that follows from its
+// reference and the cell's value, are computed: each shows the figure the file stores
+// and follows the cells it reads. CELL with another info type, or without a reference,
+// keeps the figure the file stores, and the book says so when it opens.
+TEST(UncomputedFunctionTest, CellInFormsTheModelDoesNotComputeKeepsTheFileFigure) {
+  TempFolder folder;
+  const std::string path = BookWithRows(
+      folder, "forms.xlsx",
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUBTOTAL(1,A1:A3)</f><v>2</v></c>"
+      "<c r=\"C1\"><f>CELL(\"row\",A2)</f><v>2</v></c><c r=\"D1\" t=\"str\"><f>CELL(\"format\",A1)</f><v>G</v></c>"
+      "<c r=\"E1\" t=\"str\"><f>CELL(\"filename\")</f><v>C:\\Books\\[forms.xlsx]Sheet1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>");
+  const Shown kFigures[] = {
+      {"B1", "=SUBTOTAL(1,A1:A3)", 2.0},
+      {"C1", "=CELL(\"row\",A2)", 2.0},
+      {"D1", "=CELL(\"format\",A1)", "G"},
+      {"E1", "=CELL(\"filename\")", "C:\\Books\\[forms.xlsx]Sheet1"},
+  };
+  const char* const kSavedFigures[] = {
+      "<c r=\"B1\"><f>SUBTOTAL(1,A1:A3)</f><v>2</v></c>",
+      "<c r=\"C1\"><f>CELL(&quot;row&quot;,A2)</f><v>2</v></c>",
+      "<c r=\"D1\" t=\"str\"><f>CELL(&quot;format&quot;,A1)</f><v>G</v></c>",
+      "<c r=\"E1\" t=\"str\"><f>CELL(&quot;filename&quot;)</f><v>C:\\Books\\[forms.xlsx]Sheet1</v></c>",
+  };
+  const std::vector<std::string> kNotice = {
+      "the book holds formulas with forms of CELL the model does not compute (sheet 'Sheet1'), which the model keeps "
+      "with their last values and does not recalculate"};
+  for (const xlsx::SheetReading& way : kWays) {
+    SCOPED_TRACE(way.through_ranges ? "through ranges" : "decoded");
+    LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
+    EXPECT_EQ(loaded.warnings, kNotice);
+    CalculateFull(loaded.book);
+    Worksheet& sheet = *loaded.book->GetWorksheet(1);
+    for (const Shown& s : kFigures) {
+      EXPECT_EQ(sheet.GetRange(s.cell).Formula(), Variant(s.formula)) << s.cell;
+      EXPECT_EQ(sheet.GetRange(s.cell).Value(), s.value) << s.cell;
+    }
+    const std::string saved = folder / "saved.xlsx";
+    SaveWorkbook(*loaded.book, saved);
+    const std::string part = ReadParts(saved)[kSheet];
+    for (const char* cell : kSavedFigures) EXPECT_THAT(part, ::testing::HasSubstr(cell));
+    EXPECT_EQ(xlsx::LoadWorkbookWith(saved, LoadOptions(), way).warnings, kNotice);
+
+    Calculated calculated(loaded.book);
+    sheet.GetRange("A1").SetValue(4.0);
+    sheet.GetRange("2:2").Insert();
+    EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(3.0));
+    EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(3.0));
+    EXPECT_EQ(sheet.GetRange("D1").Value(), Variant("G"));
+  }
+}
+
+// A formula that uses a name whose own formula, directly or through another name, calls
+// a function the model does not compute keeps the figure the file stores, is saved with
+// it, and the book names such formulas when it opens.
+TEST(UncomputedFunctionTest, AFormulaUsingANameThatCallsWhatTheModelCannotComputeKeepsTheFileFigure) {
+  TempFolder folder;
+  const std::string path = folder / "names.xlsx";
+  {
+    auto book = Workbook::Create("names.xlsx");
+    Worksheet& sheet = *book->GetWorksheet(1);
+    sheet.SetName("S");
+    book->WorkbookNames().Add("Yr", "=YEAR(S!$A$1)");
+    book->WorkbookNames().Add("NextYr", "=Yr+1");
+    book->WorkbookNames().Add("Start", "=S!$A$1");
+    sheet.Cells(1, 1).SetConstant(1.0);
+    SaveWorkbook(*book, path);
+  }
+  xlsx_test::Parts parts = ReadParts(path);
+  std::string& rows = parts[kSheet];
+  const size_t begin = rows.find("<sheetData>"), end = rows.find("</sheetData>");
+  rows.replace(begin, end - begin,
+               "<sheetData><row r=\"1\"><c r=\"A1\"><v>46023</v></c><c r=\"B1\"><f>Yr+1</f><v>2027</v></c>"
+               "<c r=\"C1\"><f>NextYr*1</f><v>2027</v></c><c r=\"D1\"><f>Start+1</f><v>0</v></c>"
+               "<c r=\"E1\"><f>B1+1</f><v>0</v></c></row>");
+  xlsx_test::WriteParts(parts, path);
+  const std::vector<std::string> kNotice = {
+      "the book holds formulas with names whose formulas the model does not compute (sheet 'S'), which the model "
+      "keeps with their last values and does not recalculate"};
+  const Shown kFigures[] = {
+      {"B1", "=Yr+1", 2027.0},
+      {"C1", "=NextYr*1", 2027.0},
+      {"D1", "=Start+1", 46024.0},
+      {"E1", "=B1+1", 2028.0},
+  };
+  for (const xlsx::SheetReading& way : kWays) {
+    SCOPED_TRACE(way.through_ranges ? "through ranges" : "decoded");
+    LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
+    EXPECT_EQ(loaded.warnings, kNotice);
+    CalculateFull(loaded.book);
+    Worksheet& sheet = *loaded.book->GetWorksheet(1);
+    for (const Shown& s : kFigures) {
+      EXPECT_EQ(sheet.GetRange(s.cell).Formula(), Variant(s.formula)) << s.cell;
+      EXPECT_EQ(sheet.GetRange(s.cell).Value(), s.value) << s.cell;
+    }
+    const std::string saved = folder / "saved.xlsx";
+    SaveWorkbook(*loaded.book, saved);
+    const std::string part = ReadParts(saved)[kSheet];
+    EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"B1\"><f>Yr+1</f><v>2027</v></c>"));
+    EXPECT_THAT(part, ::testing::HasSubstr("<c r=\"C1\"><f>NextYr*1</f><v>2027</v></c>"));
+    LoadedWorkbook reopened = xlsx::LoadWorkbookWith(saved, LoadOptions(), way);
+    EXPECT_EQ(reopened.warnings, kNotice);
+    CalculateFull(reopened.book);
+    EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), Variant(2027.0));
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -130,6 +130,8 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"array formulas", "", true, false, true},
     {"data tables", "", true, false, true},
     {"formulas with functions the model does not compute", "", true, false, true},
+    {"formulas with forms of CELL the model does not compute", "", true, false, true},
+    {"formulas with names whose formulas the model does not compute", "", true, false, true},
 };
 inline constexpr size_t kUnkeptKindCount = std::size(kUnkeptKinds);
 

@@ -41,6 +41,7 @@
 #include "platform/xlsx/sheet_part_reader.h"
 #include "platform/xlsx/sheet_pipeline.h"
 #include "platform/xlsx/styles_reader.h"
+#include "platform/xlsx/uncomputed_names.h"
 #include "platform/xlsx/unkept_content.h"
 #include "platform/xlsx/workbook_file.h"
 #include "platform/xlsx/xlsx_internal.h"
@@ -235,6 +236,7 @@ class BookReader {
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
+    uncomputed_names_ = UncomputedNames(*book_);
     SettleCellContext();
     // Sheets are read and decoded a few at a time on threads of their own and attached to
     // the book here, in order. Of each sheet only a block of its text and a run of its
@@ -352,6 +354,7 @@ class BookReader {
     cell_context_.rich_strings = rich_strings_.empty() ? nullptr : &rich_strings_;
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
+    cell_context_.uncomputed_names = &uncomputed_names_;
     // Which formats are the default one, found on a copy of the book's table: the
     // order formats enter the book's own is the order cells first use them.
     FormatTable scratch = book_->Formats();
@@ -697,7 +700,7 @@ class BookReader {
     });
     SheetBlocks blocks(limits);
     int row_number = 0;
-    bool rows_outlined = false, rich_text = false, uncomputed = false;
+    bool rows_outlined = false, rich_text = false;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
     ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
@@ -734,7 +737,7 @@ class BookReader {
           return;
         }
         bool has_value =
-            ReadFormula(sheet, c, row_number, column, value, shared, uncomputed) || !value.IsEmpty();
+            ReadFormula(sheet, c, row_number, column, value, shared, unkept) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) {
           if (IsEmptyText(value))
             sheet.RestoreEmptyText(row_number, column);  // which writing "" would leave empty
@@ -777,7 +780,6 @@ class BookReader {
       if (blocks.ReadArrays()) unkept.Add(UnkeptKind("array formulas"));
       if (blocks.ReadDataTables()) unkept.Add(UnkeptKind("data tables"));
       if (blocks.LeftMisplacedBlocks()) unkept.Add(UnkeptKind("misplaced formula blocks"));
-      if (uncomputed) unkept.Add(UnkeptKind("formulas with functions the model does not compute"));
       unkept.Add(UnkeptSheetContent(package_, entry.part, root));
       formats_used.AddHeld(unkept_formats_, unkept);
       unkept_.AddSheet(entry.name, unkept);
@@ -848,9 +850,9 @@ class BookReader {
 
   // Sets the cell's formula (with its cached value); false when the cell has none. A
   // formula the model cannot read keeps its cached value as a constant, with a warning.
-  // One with a function the model does not compute keeps it too, and sets `uncomputed`.
+  // One that calls what the model cannot compute keeps it too, and is named in `unkept`.
   bool ReadFormula(Worksheet& sheet, pugi::xml_node c, int row, int column, const Variant& cached,
-                   std::unordered_map<int, SharedFormula>& shared, bool& uncomputed) {
+                   std::unordered_map<int, SharedFormula>& shared, UnkeptHolding& unkept) {
     pugi::xml_node f = Child(c, "f");
     if (!f) return false;
     std::string text = ElementText(f);
@@ -869,9 +871,12 @@ class BookReader {
       }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));
       const Cell* cell = sheet.CellAt(row, column);
-      if (cell != nullptr && cell->HasFormula() && CallsUncomputedFunction(*cell->formula)) {
+      const std::optional<size_t> kept = cell != nullptr && cell->HasFormula()
+                                             ? KeptFormulaKind(*cell->formula, sheet.Name(), uncomputed_names_)
+                                             : std::nullopt;
+      if (kept) {
         sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
-        uncomputed = true;
+        if (!unkept.Has(*kept)) unkept.Add(*kept);
       } else {
         sheet.SetCachedValue(row, column, cached);
       }
@@ -1078,6 +1083,7 @@ class BookReader {
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
+  UncomputedNames uncomputed_names_;  // found once the names are defined
   std::shared_ptr<Workbook> book_;
   // The sheets' code names set so far, in lower case: two sheets' code names may not
   // differ by case alone.

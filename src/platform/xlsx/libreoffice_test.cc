@@ -154,8 +154,13 @@ class LibreOfficeTest : public ::testing::Test {
     xlsx_test::AddOfficeTheme(parts);
     xlsx_test::WriteParts(parts, dir + "/written.xlsx");
     WriteWorkbookFile(*LoadWorkbook(dir + "/written.xlsx").book, dir + "/themed.xlsx");
+    // A book that reads Source.xlsx through a link, opened alone, changed elsewhere and
+    // saved; Source.xlsx is nowhere, so only the link's figures can give the values.
+    std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
+    linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
+    SaveWorkbook(*linked, dir + "/linked-saved.xlsx", recalc);
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx") ||
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx linked-saved.xlsx") ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
@@ -191,6 +196,13 @@ TEST_F(LibreOfficeTest, ComputesEveryFormulaToOurValue) {
 // Saved as an array formula, it computes as one elsewhere: 2*2 + 3*3 = 13.
 TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
   EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/array.csv")), (std::vector<std::string>{"2", "3", "13"}));
+}
+
+TEST_F(LibreOfficeTest, ReadsTheFiguresOfTheLinksWeSaved) {
+  const std::vector<std::string> shown = FirstColumn(ReadFile(folder_->path() + "/linked-saved.csv"));
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+            (std::vector<std::string>{"1586.55", "Living", "1600.05", "3173.1"}));
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

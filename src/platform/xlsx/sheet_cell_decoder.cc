@@ -78,6 +78,22 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
   return formula;
 }
 
+}  // namespace
+
+bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book) {
+  if (book.damaged_links.empty()) return false;
+  const auto damaged = [&](const std::string& workbook) {
+    return !workbook.empty() && std::any_of(book.damaged_links.begin(), book.damaged_links.end(),
+                                            [&](const std::string& link) { return EqualsIgnoringCase(link, workbook); });
+  };
+  bool reads = false;
+  formula.ForEachReference([&](const FormulaReference& ref) { reads = reads || damaged(ref.workbook); });
+  formula.ForEachNameUse([&](const FormulaNameUse& use) { reads = reads || damaged(use.workbook); });
+  return reads;
+}
+
+namespace {
+
 // The attributes and children of a <c> a cell is read from, found in one pass over each
 // (the first of a name, as Attribute and Child find it).
 CellParts PartsOf(pugi::xml_node c) {
@@ -385,12 +401,14 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
                                         above != column_formulas_.end() && above->second.first == row_number - 1
                                             ? &above->second.second
                                             : nullptr);
+          const bool damaged_link = !formula.KeepsValue() && ReadsDamagedLink(formula, book_);
+          if (damaged_link) formula = formula.WithValueKept();
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {
             out_.keeps_values = true;
             value = KeptValue(std::move(value));
             const size_t kind = UnkeptKind("formulas with functions the model does not compute");
-            if (!out_.unkept.Has(kind)) out_.unkept.Add(kind);
+            if (!damaged_link && !out_.unkept.Has(kind)) out_.unkept.Add(kind);
           }
           cell.formula = std::move(formula);
           cell.value = std::move(value);

@@ -48,7 +48,13 @@ struct CellReadContext {
   bool date1904 = false;
   bool default_is_text = false;  // the default format is "@", under which a formula is text
   SheetLimits limits;
+  // The books the file links to whose record it could not read.
+  std::vector<std::string> damaged_links;
 };
+
+// Whether `formula` reads a book of book.damaged_links: it keeps the figure the file gives
+// it, which the model could not compute again.
+bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book);
 
 // A cell's value as the file stores it, without its formula. A value that does not
 // read as its type says is kept as the text it is, with a warning. A shared string comes

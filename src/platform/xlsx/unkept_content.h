@@ -66,7 +66,6 @@ struct UnkeptKindName {
 inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"a theme", "", false, true},
     {"document properties", "", true, true},
-    {"external links", "an external link", true, true},
     {"pivot caches", "a pivot cache", true, true},
     {"macros (vbaProject.bin)", "", true, true},
     {"custom XML", "", false, true},

@@ -246,12 +246,10 @@ std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& pat
       for (const CellStore::Entry& entry : cells)
         if (entry.cell.HasFormula()) reads.Add(*entry.cell.formula);
   for (const auto& name : const_cast<Workbook&>(book).WorkbookNames().All()) reads.Add(name->Definition());
-  if (reads.Order().empty()) return {};
-
-  // The file's numbers stay the books' own where the books are still read.
+  // The file's links stay, with their numbers, whether or not a formula the model reads
+  // still reads them: a formula it keeps as written (an array formula) may, by number.
   std::vector<std::string> order;
-  for (const LinkedBook& recorded : book.Links())
-    if (reads.Has(recorded.name)) order.push_back(recorded.name);
+  for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
   for (const std::string& name : reads.Order())
     if (FindLinkedBook(book.Links(), name) == nullptr) order.push_back(name);
 
@@ -259,7 +257,7 @@ std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& pat
   for (const std::string& name : order) {
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
     const std::shared_ptr<Workbook> open = book.FindBook(name);
-    if (open && open.get() != &book) {
+    if (open && open.get() != &book && reads.Has(name)) {
       links.push_back(LinkToOpenBook(*open, reads.Of(name), recorded, path));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);

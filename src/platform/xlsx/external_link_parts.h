@@ -45,11 +45,11 @@ struct ReadLinks {
 ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Package::Relationship>& workbook_rels,
                         pugi::xml_node workbook);
 
-// The links a save of `book` to `path` records: every book its formulas and names read
-// other than itself, in the order the book's file had them and new ones after, with the
-// figures those formulas read: from the book where it is open, else as the file recorded
-// them. A book neither open nor recorded is listed with no sheets, so that its formulas
-// still read no cell of it.
+// The links a save of `book` to `path` records: those its file recorded, in their order,
+// and every other book its formulas and names read after them, with the figures those
+// formulas read: from the book where it is open, else as the file recorded them. A book
+// neither open nor recorded is listed with no sheets, so that its formulas still read no
+// cell of it.
 std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path);
 
 // A link's part and the text of its relationships.

@@ -147,6 +147,18 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(4.0));
 }
 
+// A link no formula reads any more stays, with its number: a formula the model keeps as
+// written may still read it by that number.
+TEST(ExternalLinkTest, ALinkNoFormulaReadsAnyMoreStaysWithItsNumber) {
+  TempFolder folder;
+  std::shared_ptr<Workbook> linked = LoadWorkbook(LinkedBook(folder)).book;
+  linked->GetWorksheet(1)->GetRange("A1:A4").ClearContents();
+  SaveWorkbook(*linked, folder / "saved.xlsx");
+  Parts parts = ReadParts(folder / "saved.xlsx");
+  EXPECT_THAT(parts[kLinkRels], HasSubstr("Target=\"Source.xlsx\""));
+  EXPECT_THAT(parts[kLink], HasSubstr("<cell r=\"A2\"><v>1600.05</v></cell>"));
+}
+
 // Moved into another book, the cells leave formulas that read them there; saved, the
 // source book records that book's figures and reopens alone showing what it showed.
 TEST(ExternalLinkTest, ACutIntoAnotherBookLeavesTheSourceShowingItsFiguresWhenReopened) {

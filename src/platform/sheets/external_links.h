@@ -40,8 +40,12 @@ struct LinkedBook {
   std::vector<std::map<std::pair<int, int>, Variant>> figures;
   std::vector<LinkedName> names;
   // The file's record of the book could not be read: the formulas that read it keep the
-  // figures the file gives them.
+  // figures the file gives them, and a save writes the record back as it was (`kept_part`,
+  // `kept_relationships`: the texts of its part and of the part's relationships, empty
+  // for one the file lacked), so that the book reads back as it did.
   bool damaged = false;
+  std::string kept_part;
+  std::string kept_relationships;
 
   // The index of the sheet named `sheet` (without regard to case), or -1.
   int SheetIndex(const std::string& sheet) const;

@@ -78,6 +78,23 @@ void ReadLinkPart(const Package& package, const std::string& part, LinkedBook& b
   });
 }
 
+// The part holding the relationships of `part`.
+std::string RelationshipsPart(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string::npos ? "_rels/" + part + ".rels"
+                                    : part.substr(0, slash) + "/_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// The text of `part` as the file holds it; empty when it has none, or none that can be read.
+std::string KeptText(const Package& package, const std::string& part) {
+  if (part.empty() || !package.Has(part)) return std::string();
+  try {
+    return package.Text(part, kMostTreePartBytes);
+  } catch (const std::exception&) {
+    return std::string();  // a part the package cannot give is one the file lacks
+  }
+}
+
 // What a formula reads of other books: by book, the cells of each sheet and the names.
 struct Reads {
   std::map<std::string, std::vector<Area>> areas;  // by sheet, as written
@@ -229,6 +246,8 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
       book.sheets.clear();
       book.figures.clear();
       book.names.clear();
+      book.kept_part = KeptText(package, part);
+      book.kept_relationships = KeptText(package, RelationshipsPart(part));
       if (book.name.empty()) book.name = std::to_string(number);
       out.warnings.push_back(fmt::format(
           "external link {} ({}) cannot be read: {}; the formulas that read it keep the figures the file gives them",
@@ -272,6 +291,10 @@ std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& pat
 }
 
 std::string LinkPartXml(const LinkedBook& link) {
+  // A link that links to no book reads back as damaged, as the link the file lacked did.
+  if (link.damaged)
+    return !link.kept_part.empty() ? link.kept_part
+                                   : "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -318,6 +341,7 @@ std::string LinkPartXml(const LinkedBook& link) {
 }
 
 std::string LinkPartRels(const LinkedBook& link) {
+  if (link.damaged) return link.kept_relationships;
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"" +

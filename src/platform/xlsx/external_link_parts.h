@@ -52,7 +52,7 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
 // cell of it.
 std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path);
 
-// A link's part and the text of its relationships.
+// A link's part and the text of its relationships (empty: the part has none).
 std::string LinkPartXml(const LinkedBook& link);
 std::string LinkPartRels(const LinkedBook& link);
 

@@ -241,6 +241,14 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     EXPECT_THAT(loaded.warnings[0], HasSubstr("the formulas that read it keep the figures the file gives them"));
     CalculateFull(loaded.book);
     EXPECT_EQ(Column(*loaded.book), kLinkedFigures);
+
+    // Saved, the link is written back as it was, and reads back so.
+    SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+    LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
+    ASSERT_EQ(reopened.warnings.size(), 1u);
+    EXPECT_THAT(reopened.warnings[0], HasSubstr("external link 1 (xl/externalLinks/externalLink1.xml) cannot be read"));
+    CalculateFull(reopened.book);
+    EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
   }
 }
 

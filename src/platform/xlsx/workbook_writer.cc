@@ -1038,7 +1038,8 @@ std::vector<LinkedBook> WriteBookFile(const Workbook& book, const std::string& p
                      Attr("Target", part) + "/>";
     overrides += fmt::format("<Override PartName=\"/xl/{}\" ContentType=\"{}\"/>", part, kContentTypeExternalLink);
     package.Add("xl/" + part, LinkPartXml(links[i]));
-    package.Add(fmt::format("xl/externalLinks/_rels/externalLink{}.xml.rels", i + 1), LinkPartRels(links[i]));
+    if (std::string rels = LinkPartRels(links[i]); !rels.empty())
+      package.Add(fmt::format("xl/externalLinks/_rels/externalLink{}.xml.rels", i + 1), std::move(rels));
   }
   workbook_rels += "</Relationships>";
   package.Add("xl/workbook.xml",

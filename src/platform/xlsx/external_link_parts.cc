@@ -237,7 +237,8 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
       const auto rel = workbook_rels.find(Attribute(reference, "id").value());
       if (rel == workbook_rels.end() || rel->second.external) throw CorruptFile("it has no part in the package");
       part = rel->second.target;
-      out.parts.insert(part);
+      // Each link has a part of its own; one listed again would be read again for nothing.
+      if (!out.parts.insert(part).second) throw CorruptFile("its part is another link's");
       if (!package.Has(part)) throw CorruptFile(fmt::format("its part {} is missing", part));
       ReadLinkPart(package, part, book);
     } catch (const CorruptFile& error) {

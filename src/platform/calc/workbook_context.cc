@@ -198,10 +198,21 @@ Worksheet* WorkbookEvaluationContext::ResolveSheet(const std::string& workbook, 
   return found;
 }
 
+const LinkedBook* WorkbookEvaluationContext::Linked(const std::string& workbook) const {
+  if (workbook.empty() || home_->Links().empty() || EqualsIgnoringCase(workbook, home_->Name())) return nullptr;
+  if (registry_.Find(workbook)) return nullptr;  // open: read there
+  const LinkedBook* link = FindLinkedBook(home_->Links(), workbook);
+  return link != nullptr && !link->damaged ? link : nullptr;
+}
+
 Variant WorkbookEvaluationContext::CellValue(const std::string& workbook, const std::string& sheet, int row,
                                              int column) {
   Worksheet* ws = ResolveSheet(workbook, sheet);
-  if (ws == nullptr) return CellError::Ref;
+  if (ws == nullptr) {
+    const LinkedBook* link = Linked(workbook);
+    const int index = link != nullptr ? link->SheetIndex(sheet) : -1;
+    return index >= 0 ? link->Figure(index, row, column) : Variant(CellError::Ref);
+  }
   const Cell* cell = Lookup(*ws, row, column);
   if (cell == nullptr) return Variant();
   if (cell->HasFormula()) return FormulaCellValue(*ws, row, column, *cell);
@@ -274,13 +285,27 @@ Variant WorkbookEvaluationContext::FormulaCellValue(Worksheet&, int, int, const 
 
 std::optional<Area> WorkbookEvaluationContext::UsedArea(const std::string& workbook, const std::string& sheet) {
   Worksheet* ws = ResolveSheet(workbook, sheet);
-  if (ws == nullptr) return std::nullopt;
+  if (ws == nullptr) return LinkedArea(workbook, sheet);
   auto it = used_areas_.find(ws);
   if (it != used_areas_.end()) return it->second;
   Area extent;
   std::optional<Area> used;
   if (ws->Store().Extent(&extent)) used = extent;
   used_areas_.emplace(ws, used);
+  return used;
+}
+
+std::optional<Area> WorkbookEvaluationContext::LinkedArea(const std::string& workbook, const std::string& sheet) const {
+  const LinkedBook* link = Linked(workbook);
+  const int index = link != nullptr ? link->SheetIndex(sheet) : -1;
+  if (index < 0 || static_cast<size_t>(index) >= link->figures.size()) return std::nullopt;
+  std::optional<Area> used;
+  for (const auto& [cell, value] : link->figures[static_cast<size_t>(index)]) {
+    const Area one = Area::Cell(cell.first, cell.second);
+    used = used ? Area{std::min(used->top, one.top), std::min(used->left, one.left),
+                       std::max(used->bottom, one.bottom), std::max(used->right, one.right)}
+                : one;
+  }
   return used;
 }
 
@@ -297,7 +322,34 @@ std::optional<NameDefinition> WorkbookEvaluationContext::FindName(const std::str
                                                                   const std::string& name) {
   const auto broken_link = [] { return NameDefinition{Formula::ParseA1("=#REF!", FormulaContext{}), {}, {}}; };
   Workbook* book = ResolveWorkbook(workbook);
-  if (book == nullptr || book->IsClosed()) return broken_link();
+  if (book == nullptr || book->IsClosed()) {
+    // A name of a book that is not open reads as the link records it.
+    const LinkedBook* link = Linked(workbook);
+    if (link == nullptr) return broken_link();
+    // The sheet's own name first, as in an open book; an unqualified use comes with the
+    // sheet of the formula, which the linked book most likely lacks.
+    const int sheet_index = link->SheetIndex(sheet);
+    const LinkedName* found = nullptr;
+    for (const LinkedName& linked : link->names) {
+      if (!EqualsIgnoringCase(linked.name, name)) continue;
+      if (linked.sheet == sheet_index && sheet_index >= 0) found = &linked;
+      if (linked.sheet < 0 && found == nullptr) found = &linked;
+    }
+    if (found != nullptr) {
+      const LinkedName& linked = *found;
+      FormulaContext where;
+      where.limits = home_->Limits();
+      where.workbook = link->name;
+      try {
+        const bool has_sign = !linked.refers_to.empty() && linked.refers_to[0] == '=';
+        const std::string text = has_sign ? linked.refers_to : "=" + linked.refers_to;
+        return NameDefinition{Formula::ParseA1(text, where), where, link->name};
+      } catch (const HostError&) {
+        return broken_link();
+      }
+    }
+    return broken_link();
+  }
   std::shared_ptr<Worksheet> ws = book->FindWorksheet(sheet);
   std::shared_ptr<Name> found;
   std::string other_book;

@@ -2,6 +2,8 @@
 // cells of the formula's own workbook and of every other open workbook (found through a
 // WorkbookRegistry), defined names of both levels, hidden and filtered-out rows, SUBTOTAL
 // cells and the workbook's file name for CELL("address").
+// A book that is not open reads as the home book's link to it records it: its figures
+// and names (Workbook::Links).
 //
 // A formula cell reads as its cached value. The calculation engine overrides
 // FormulaCellValue to bring a cell up to date before it is read. Lookups of sheets and
@@ -29,6 +31,7 @@ class Workbook;
 class Worksheet;
 class WorkbookRegistry;
 class Name;
+struct LinkedBook;
 
 class WorkbookEvaluationContext : public EvaluationContext {
  public:
@@ -97,6 +100,13 @@ class WorkbookEvaluationContext : public EvaluationContext {
   const Cell* Lookup(const Worksheet& sheet, int row, int column);
 
  private:
+  // The record of a book the home book links to, for a book that is not open (its
+  // formulas read the figures recorded); null for an open book, the home book itself, or
+  // one not linked or whose record could not be read.
+  const LinkedBook* Linked(const std::string& workbook) const;
+  // The smallest block holding the figures recorded of a linked book's sheet.
+  std::optional<Area> LinkedArea(const std::string& workbook, const std::string& sheet) const;
+
   const WorkbookRegistry& registry_;
   Workbook* home_;
   // Last sheet lookup: the evaluator asks for the same sheet cell after cell.

@@ -2,7 +2,9 @@
 // reference such as '[Budget 2024.xlsx]Cash'!$A$1 is resolved here, comparing the file
 // name without regard to case, as the host does. The application keeps one for its
 // Workbooks collection; the calculation engine only reads it. A workbook that is not in
-// the registry is closed as far as formulas are concerned: references to it give #REF!.
+// the registry is closed as far as formulas are concerned: references to it give #REF!,
+// unless the book that holds them links to it (Workbook::Links): they read the figures
+// its file recorded.
 //
 // The registry holds the workbooks by shared_ptr, in the order they were added, and is
 // each listed book's OpenWorkbooks, so names and validation lists of one book reach the

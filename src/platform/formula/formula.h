@@ -47,6 +47,11 @@ struct FormulaContext {
   // known: a reference qualified with it ([Book1]Lists!$B$5, 'Book1'!lstPeriods) is
   // stored as one of this workbook, so it survives Save As under another name.
   std::string workbook;
+  // The other books as a file numbers them in its formulas ([1]Data!A1 for the first),
+  // while the file is read or written; null elsewhere. A book written as its number is
+  // the book listed at that place ([0] is the formula's own), and a listed book renders
+  // as its number.
+  const std::vector<std::string>* linked_books = nullptr;
 };
 
 // A reference inside a formula, as the dependency tracker and the evaluator see it.

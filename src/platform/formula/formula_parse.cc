@@ -405,8 +405,22 @@ class Parser {
     // No sheet's name holds a bracket, and one that began with "[" would read back as a
     // workbook's once the holding book's own name is dropped.
     if (!q.sheet.empty() && q.sheet.front() == '[') Fail("a sheet name cannot begin with \"[\"");
+    q.workbook = LinkedBookOf(q.workbook);
     if (!q.workbook.empty() && IsHoldingBook(q.workbook, true)) q.workbook.clear();
     return q;
+  }
+
+  // The book a file's formula means by `workbook`: one it numbers is the book listed at
+  // that place, [0] the formula's own. A number no book has stays as written: it reads as
+  // a book that is not open.
+  std::string LinkedBookOf(const std::string& workbook) const {
+    const std::vector<std::string>* books = where_.linked_books;
+    if (books == nullptr || workbook.empty() || workbook.size() > 6 ||
+        !std::all_of(workbook.begin(), workbook.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return workbook;
+    const size_t index = std::stoul(workbook);
+    if (index == 0) return std::string();
+    return index <= books->size() ? (*books)[index - 1] : workbook;
   }
 
   // True when `name` names the workbook that holds the formula; in brackets the file

@@ -11,6 +11,7 @@
 #include "platform/formula/formula_ast.h"
 #include "platform/formula/formula_tree.h"
 #include "platform/values/conversions.h"
+#include "platform/values/text.h"
 
 namespace platform {
 namespace {
@@ -46,10 +47,21 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
   return fmt::format("{}[{}]", letter, value - base);
 }
 
+// How a formula standing in `where` writes the book `workbook`: a file numbers the books
+// it lists (FormulaContext::linked_books).
+std::string BookText(const std::string& workbook, const FormulaContext& where) {
+  if (where.linked_books == nullptr || workbook.empty()) return workbook;
+  const std::vector<std::string>& books = *where.linked_books;
+  for (size_t i = 0; i < books.size(); ++i)
+    if (EqualsIgnoringCase(books[i], workbook)) return std::to_string(i + 1);
+  return workbook;
+}
+
 // `long_form` writes a single whole row or column as R2:R2 or C:C rather than R2 or C.
 void AppendReferenceText(std::string* out, const ReferenceData& ref, Shift shift, const FormulaContext& where,
                          bool r1c1, bool long_form = false) {
-  if (!ref.sheet.empty() || !ref.workbook.empty()) *out += QuoteSheetName(ref.sheet, ref.workbook) + "!";
+  if (!ref.sheet.empty() || !ref.workbook.empty())
+    *out += QuoteSheetName(ref.sheet, BookText(ref.workbook, where)) + "!";
   if (ref.is_ref_error) {
     *out += "#REF!";
     return;
@@ -144,7 +156,7 @@ void Render(const FormulaNode& root, Shift shift, const FormulaContext& where, b
       case FormulaNodeKind::Reference: append_reference(node, out); break;
       case FormulaNodeKind::Name:
         if (!node.name_sheet.empty() || !node.name_workbook.empty())
-          *out += QuoteSheetName(node.name_sheet, node.name_workbook) + "!";
+          *out += QuoteSheetName(node.name_sheet, BookText(node.name_workbook, where)) + "!";
         *out += node.text;
         break;
       case FormulaNodeKind::Function:

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/formula/reference.h"
+#include "platform/sheets/external_links.h"
 #include "platform/sheets/names.h"
 #include "platform/sheets/styles.h"
 #include "platform/sheets/workbook_observer.h"
@@ -150,6 +151,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // What the book's file held that the model keeps as it was (none for a new book).
   const KeptFileParts& FileParts() const { return file_parts_; }
   void SetFileParts(KeptFileParts parts) { file_parts_ = std::move(parts); }
+  // The other books the book's file records its formulas reading (see external_links.h);
+  // a save records them anew.
+  const std::vector<LinkedBook>& Links() const { return links_; }
+  void SetLinks(std::vector<LinkedBook> links) { links_ = std::move(links); }
 
   // ---- Date system
   // Whether the book counts its dates in the 1904 system (Date1904, as a file says it). Its
@@ -245,6 +250,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   std::string structure_password_;
   std::vector<long> palette_;  // empty: the default palette
   KeptFileParts file_parts_;
+  std::vector<LinkedBook> links_;
   const OpenWorkbooks* open_workbooks_ = nullptr;
   std::vector<std::shared_ptr<Worksheet>> sheets_;
   // sheets_ by name in ASCII lower case, as SameSheetName compares: formulas look their

@@ -286,15 +286,6 @@ TEST(ForeignContentTest, OpeningNamesEveryKindOfContentItDoesNotKeep) {
          in_book("<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rIdX9\"/></pivotCaches>")(parts);
        },
        kBook + "a pivot cache" + kLeftOut + "it out", "pivotCache"},
-      {"two external links",
-       [&](Parts& parts) {
-         for (const char* n : {"1", "2"})
-           AddRelated(parts, kWorkbookRels, kRel + "externalLink",
-                      std::string("externalLinks/externalLink") + n + ".xml",
-                      std::string("xl/externalLinks/externalLink") + n + ".xml", "<externalLink " + kMain + "/>");
-         in_book("<externalReferences><externalReference r:id=\"rIdX9\"/></externalReferences>")(parts);
-       },
-       kBook + "2 external links" + kLeftOut + "them out", "externalLink"},
       {"macros",
        [](Parts& parts) {
          AddRelatedOfType(parts, kWorkbookRels, "http://schemas.microsoft.com/office/2006/relationships/vbaProject",

@@ -202,8 +202,13 @@ class LibreOfficeTest : public ::testing::Test {
       WriteWorkbookFile(*opened, dir + "/stale.xlsx");
       engine.Detach(*opened);
     }
+    // A book that reads Source.xlsx through a link, opened alone, changed elsewhere and
+    // saved; Source.xlsx is nowhere, so only the link's figures can give the values.
+    std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
+    linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
+    SaveWorkbook(*linked, dir + "/linked-saved.xlsx", recalc);
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx") ||
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
@@ -262,6 +267,13 @@ TEST_F(LibreOfficeTest, ComputesAnArrayFormulaThatFollowedMovedCells) {
   for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/moved.csv")))
     shown.push_back(line.substr(0, line.find(',')));
   EXPECT_EQ(shown, (std::vector<std::string>{"2", "4", "6", "12"}));
+}
+
+TEST_F(LibreOfficeTest, ReadsTheFiguresOfTheLinksWeSaved) {
+  const std::vector<std::string> shown = FirstColumn(ReadFile(folder_->path() + "/linked-saved.csv"));
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+            (std::vector<std::string>{"1586.55", "Living", "1600.05", "3173.1"}));
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

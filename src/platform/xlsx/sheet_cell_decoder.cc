@@ -84,6 +84,21 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
 }
 
 const UncomputedNames kNoUncomputedNames;
+}  // namespace
+
+bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book) {
+  if (book.damaged_links.empty()) return false;
+  const auto damaged = [&](const std::string& workbook) {
+    return !workbook.empty() && std::any_of(book.damaged_links.begin(), book.damaged_links.end(),
+                                            [&](const std::string& link) { return EqualsIgnoringCase(link, workbook); });
+  };
+  bool reads = false;
+  formula.ForEachReference([&](const FormulaReference& ref) { reads = reads || damaged(ref.workbook); });
+  formula.ForEachNameUse([&](const FormulaNameUse& use) { reads = reads || damaged(use.workbook); });
+  return reads;
+}
+
+namespace {
 
 // The attributes and children of a <c> a cell is read from, found in one pass over each
 // (the first of a name, as Attribute and Child find it).
@@ -428,6 +443,8 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
           Formula formula =
               CellFormula(text, where_, above_formula,
                           book_.uncomputed_names != nullptr ? *book_.uncomputed_names : kNoUncomputedNames, kept);
+          const bool damaged_link = !formula.KeepsValue() && ReadsDamagedLink(formula, book_);
+          if (damaged_link) formula = formula.WithValueKept();
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {
             out_.keeps_values = true;

@@ -52,7 +52,13 @@ struct CellReadContext {
   // The book's names that lead to what the model cannot compute: a formula that uses one
   // keeps its value.
   const UncomputedNames* uncomputed_names = nullptr;
+  // The books the file links to whose record it could not read.
+  std::vector<std::string> damaged_links;
 };
+
+// Whether `formula` reads a book of book.damaged_links: it keeps the figure the file gives
+// it, which the model could not compute again.
+bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book);
 
 // A cell's value as the file stores it, without its formula. A value that does not
 // read as its type says is kept as the text it is, with a warning. A shared string comes

@@ -137,6 +137,63 @@ inline std::string BookWithRows(const TempFolder& folder, const std::string& nam
   return path;
 }
 
+// The link part of a book that reads Source.xlsx, as the desktop spreadsheet writes one:
+// its sheet Data holds 1586.55, "Living" and 1586.55 in A1:C1, 1600.05 in A2, and its name
+// Opening reads Data!$C$1.
+inline const std::string kSourceLinkPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames>"
+    "<definedNames><definedName name=\"Opening\" refersTo=\"=Data!$C$1\"/></definedNames>"
+    "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>1586.55</v></cell>"
+    "<cell r=\"B1\" t=\"str\"><v>Living</v></cell><cell r=\"C1\"><v>1586.55</v></cell></row>"
+    "<row r=\"2\"><cell r=\"A2\"><v>1600.05</v></cell></row></sheetData></sheetDataSet>"
+    "</externalBook></externalLink>";
+
+// linked.xlsx, written as `name` into `folder`: a book whose Sheet1 reads Source.xlsx
+// through the link part `link_part` (xl/externalLinks/externalLink1.xml, whose own
+// relationship gives the book's path as `target`), showing the figures the file gives it:
+//   A1 =[1]Data!A1 1586.55, A2 =[1]Data!B1 "Living", A3 =[1]Data!A2 1600.05,
+//   A4 =A1+SUM([1]Data!C1:C2) 3173.1.
+inline std::string LinkedBook(const TempFolder& folder, const std::string& name = "linked.xlsx",
+                              const std::string& link_part = kSourceLinkPart,
+                              const std::string& target = "Source.xlsx") {
+  const std::string path = folder / name;
+  auto book = Workbook::Create(name);
+  book->GetWorksheet(1)->Cells(1, 1).SetConstant(1.0);
+  SaveWorkbook(*book, path);
+  Parts parts = ReadParts(path);
+  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  const std::string end_tag = "</sheetData>";
+  const size_t begin = sheet.find("<sheetData>"), end = sheet.find(end_tag) + end_tag.size();
+  sheet.replace(begin, end - begin,
+                "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c></row>"
+                "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>[1]Data!B1</f><v>Living</v></c></row>"
+                "<row r=\"3\"><c r=\"A3\"><f>[1]Data!A2</f><v>1600.05</v></c></row>"
+                "<row r=\"4\"><c r=\"A4\"><f>A1+SUM([1]Data!C1:C2)</f><v>3173.1</v></c></row></sheetData>");
+  std::string& workbook = parts["xl/workbook.xml"];
+  workbook.insert(workbook.find("</sheets>") + 9,
+                  "<externalReferences><externalReference r:id=\"rIdLink\"/></externalReferences>");
+  std::string& rels = parts["xl/_rels/workbook.xml.rels"];
+  rels.insert(rels.find("</Relationships>"),
+              "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/externalLink\" Target=\"externalLinks/externalLink1.xml\"/>");
+  std::string& types = parts["[Content_Types].xml"];
+  types.insert(types.find("</Types>"),
+               "<Override PartName=\"/xl/externalLinks/externalLink1.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
+  parts["xl/externalLinks/externalLink1.xml"] = link_part;
+  parts["xl/externalLinks/_rels/externalLink1.xml.rels"] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "externalLinkPath\" Target=\"" +
+      target + "\" TargetMode=\"External\"/></Relationships>";
+  WriteParts(parts, path);
+  return path;
+}
+
 // A book of four sheets ("Cash", "My Bank", "Lists" hidden, "Tech" very hidden) with
 // numbers, texts (some looking like numbers, with spaces, control characters and "_x"
 // sequences), Booleans, errors, dates under date formats, formulas across sheets with

@@ -16,7 +16,6 @@ namespace {
 // The related parts of a kind, by the end of their relationship's type.
 constexpr std::pair<std::string_view, size_t> kPartKinds[] = {
     {"/theme", UnkeptKind("a theme")},
-    {"/externalLink", UnkeptKind("external links")},
     {"/pivotCacheDefinition", UnkeptKind("pivot caches")},
     {"/vbaProject", UnkeptKind("macros (vbaProject.bin)")},
     {"/customXml", UnkeptKind("custom XML")},
@@ -37,11 +36,12 @@ constexpr std::pair<std::string_view, size_t> kPartKinds[] = {
     {"/printerSettings", UnkeptKind("page setup")},
 };
 
-// Related parts the reader reads (the sheets, read as sheets whatever their kind), and
-// the calculation chain, a cache the host makes again.
+// Related parts the reader reads (the sheets, read as sheets whatever their kind; the
+// links to other books, of which one it cannot read is named on its own), and the
+// calculation chain, a cache the host makes again.
 constexpr std::string_view kReadPartTypes[] = {
     "/worksheet", "/chartsheet",    "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet",
-    "/styles",    "/sharedStrings", "/hyperlink",   "/calcChain",
+    "/styles",    "/sharedStrings", "/hyperlink",   "/calcChain",    "/externalLink",
 };
 
 // The package root's relationships to the document properties.

@@ -71,7 +71,6 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"a theme", "", false, true},
     {"further themes", "a second theme", true, true},
     {"document properties", "", true, true},
-    {"external links", "an external link", true, true},
     {"pivot caches", "a pivot cache", true, true},
     {"macros (vbaProject.bin)", "", true, true},
     {"custom XML", "", false, true},

@@ -32,6 +32,7 @@
 #include "platform/system/files.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
+#include "platform/xlsx/external_link_parts.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/kept_parts.h"
 #include "platform/xlsx/package.h"
@@ -202,6 +203,13 @@ class BookReader {
         read_parts.insert(rel.target);
     }
     if (styles_.cell_xfs.empty()) styles_.cell_xfs.push_back(CellFormat());
+    ReadLinks links = ReadLinkParts(package_, rels, root);
+    read_parts.insert(links.parts.begin(), links.parts.end());
+    for (std::string& warning : links.warnings) Warn(std::move(warning));
+    for (const LinkedBook& link : links.books) {
+      linked_books_.push_back(link.name);
+      if (link.damaged) cell_context_.damaged_links.push_back(link.name);
+    }
     unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, read_parts, root));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
@@ -233,6 +241,7 @@ class BookReader {
 
     NameSheets(book_name);
     book_->SetFileParts(std::move(kept.parts));
+    book_->SetLinks(std::move(links.books));
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
@@ -243,7 +252,10 @@ class BookReader {
     // rows as a tree are held at a time: a part's tree takes several times the memory of
     // the cells it holds, so a large book would otherwise need several such at once.
     std::vector<FormulaContext> contexts;
-    for (const SheetEntry& entry : sheets_) contexts.push_back(entry.sheet->ContextAt(1, 1));
+    for (const SheetEntry& entry : sheets_) {
+      contexts.push_back(entry.sheet->ContextAt(1, 1));
+      contexts.back().linked_books = &linked_books_;
+    }
     // Four threads decode a large book's sheets faster than the book's thread attaches
     // them; more finish no sooner and cost more processor time, most of it the system's
     // own for bringing in the cells' memory on several threads at once.
@@ -613,7 +625,9 @@ class BookReader {
       }
       try {
         FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, options_.limits, book_->Name()};
-        std::string r1c1 = Formula::ParseA1("=" + text, where).ToR1C1(where);
+        FormulaContext in_file = where;
+        in_file.linked_books = &linked_books_;
+        std::string r1c1 = Formula::ParseA1("=" + text, in_file).ToR1C1(where);
         if (scope)
           scope->SheetNames().AddR1C1(name, r1c1, visible);
         else
@@ -869,14 +883,20 @@ class BookReader {
           sheet.Cells(row, column).SetConstant(cached);
         return !cached.IsEmpty();
       }
+      if (!linked_books_.empty() && text.find('[') != std::string::npos) {
+        // The books the file numbers go into the cell by their names.
+        FormulaContext in_file = where;
+        in_file.linked_books = &linked_books_;
+        text = Formula::ParseA1("=" + text, in_file).ToA1(where).substr(1);
+      }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));
       const Cell* cell = sheet.CellAt(row, column);
       const std::optional<size_t> kept = cell != nullptr && cell->HasFormula()
                                              ? KeptFormulaKind(*cell->formula, sheet.Name(), uncomputed_names_)
                                              : std::nullopt;
-      if (kept) {
+      if (kept || (cell != nullptr && cell->HasFormula() && ReadsDamagedLink(*cell->formula, cell_context_))) {
         sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
-        if (!unkept.Has(*kept)) unkept.Add(*kept);
+        if (kept && !unkept.Has(*kept)) unkept.Add(*kept);
       } else {
         sheet.SetCachedValue(row, column, cached);
       }
@@ -1084,6 +1104,8 @@ class BookReader {
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
   UncomputedNames uncomputed_names_;  // found once the names are defined
+  // The other books, as the file numbers them in its formulas.
+  std::vector<std::string> linked_books_;
   std::shared_ptr<Workbook> book_;
   // The sheets' code names set so far, in lower case: two sheets' code names may not
   // differ by case alone.

@@ -22,6 +22,7 @@
 
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
+#include "platform/xlsx/external_link_parts.h"
 #include "platform/xlsx/kept_parts.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package.h"
@@ -33,6 +34,11 @@ namespace platform {
 using namespace xlsx;
 using xlsx::internal::KeptPartPlace;
 using xlsx::internal::kKeptPartPlaces;
+using xlsx::internal::kContentTypeExternalLink;
+using xlsx::internal::kRelExternalLink;
+using xlsx::internal::LinkPartRels;
+using xlsx::internal::LinkPartXml;
+using xlsx::internal::LinksToSave;
 
 namespace {
 
@@ -501,9 +507,10 @@ std::string ValidationFormula(const std::string& text, ValidationType type) {
 // the formulas (whose rendering keeps no state) and the shared-string table.
 class SheetWriter {
  public:
-  // `left_to_compute`: the formula cells written without a value (Calculator::CellsLeftToCompute).
+  // `left_to_compute`: the formula cells written without a value (Calculator::CellsLeftToCompute);
+  // `linked_books`: the other books as the file numbers them in formulas.
   SheetWriter(Worksheet& sheet, const SheetStrings& strings, bool active,
-              std::vector<std::pair<int, int>> left_to_compute)
+              std::vector<std::pair<int, int>> left_to_compute, const std::vector<std::string>* linked_books)
       : sheet_(sheet),
         store_(sheet.Store()),
         row_infos_(sheet.RowInfos()),
@@ -511,6 +518,7 @@ class SheetWriter {
         active_(active),
         left_to_compute_(std::move(left_to_compute)),
         formula_context_(sheet.ContextAt(1, 1)) {
+    formula_context_.linked_books = linked_books;
     head_ = kXmlHeader;
     head_ +=
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -887,13 +895,14 @@ class SheetWriter {
 
 // ---- Workbook part
 
-std::string DefinedNames(const Workbook& book) {
+std::string DefinedNames(const Workbook& book, const std::vector<std::string>& linked_books) {
   // Listing the names changes nothing; the collection view is only handed out non-const.
   Names names = const_cast<Workbook&>(book).WorkbookNames();
   std::string out;
   for (const auto& name : names.All()) {
     std::shared_ptr<Worksheet> scope = name->Parent();
     FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, book.Limits(), book.Name()};
+    where.linked_books = &linked_books;
     std::string text = name->Definition().ToA1(where);
     if (!text.empty() && text[0] == '=') text.erase(0, 1);
     out += "<definedName" + Attr("name", name->LocalName());
@@ -914,7 +923,10 @@ std::string DefinedNames(const Workbook& book) {
   return out.empty() ? out : "<definedNames>" + out + "</definedNames>";
 }
 
-std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_macros) {
+// `links`: the books the formulas read, as the file numbers them, and the relationship
+// of each one's part.
+std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_macros,
+                        const std::vector<std::string>& linked_books, const std::vector<std::string>& link_ids) {
   std::string out = kXmlHeader;
   out +=
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -943,7 +955,12 @@ std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_m
     ++index;
   }
   out += "</sheets>";
-  out += DefinedNames(book);
+  if (!link_ids.empty()) {
+    out += "<externalReferences>";
+    for (const std::string& id : link_ids) out += "<externalReference" + Attr("r:id", id) + "/>";
+    out += "</externalReferences>";
+  }
+  out += DefinedNames(book, linked_books);
   out += full_calc_on_load ? "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>" : "<calcPr calcId=\"191029\"/>";
   (void)has_macros;
   out += "</workbook>";
@@ -995,7 +1012,10 @@ xlsx::FilePassword xlsx::FilePasswordOf(const std::string& password) {
   return file;
 }
 
-void WriteWorkbookFile(const Workbook& book, const std::string& path, const SaveOptions& options) {
+namespace {
+
+// Writes the file; returns the links to other books it records.
+std::vector<LinkedBook> WriteBookFile(const Workbook& book, const std::string& path, const SaveOptions& options) {
   book.CheckAlive();
   WorkbookFileFormat format = options.format.value_or(FileFormatForPath(path));
   const auto& sheets = book.Worksheets();
@@ -1012,6 +1032,9 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   std::string workbook_rels = kXmlHeader;
   workbook_rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::string overrides;
+  std::vector<LinkedBook> links = LinksToSave(book, path);
+  std::vector<std::string> linked_books;
+  for (const LinkedBook& link : links) linked_books.push_back(link.name);
   int rel = 1;
   // Formulas whose figures are stale go without one, and the program that opens the file
   // is asked to calculate everything: it cannot tell which formulas depend on them.
@@ -1024,7 +1047,8 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
     if (calculator != nullptr) left = calculator->CellsLeftToCompute(*sheet);
     left_to_compute = left_to_compute || !left.empty();
     writers.push_back(
-        std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active, std::move(left)));
+        std::make_unique<SheetWriter>(*sheet, strings.Sheet(writers.size()), sheet == active, std::move(left),
+                                                     &linked_books));
     SheetWriter* writer = writers.back().get();
     std::string part = fmt::format("worksheets/sheet{}.xml", rel);
     package.AddWritten("xl/" + part, [writer](PartSink& sink) { writer->Write(sink); });
@@ -1088,8 +1112,20 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
     }
     overrides += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}\"/>", place.part, place.content_type);
   }
+  std::vector<std::string> link_ids;
+  for (size_t i = 0; i < links.size(); ++i) {
+    const std::string part = fmt::format("externalLinks/externalLink{}.xml", i + 1);
+    link_ids.push_back(fmt::format("rId{}", rel++));
+    workbook_rels += "<Relationship" + Attr("Id", link_ids.back()) + Attr("Type", kRelExternalLink) +
+                     Attr("Target", part) + "/>";
+    overrides += fmt::format("<Override PartName=\"/xl/{}\" ContentType=\"{}\"/>", part, kContentTypeExternalLink);
+    package.Add("xl/" + part, LinkPartXml(links[i]));
+    if (std::string rels = LinkPartRels(links[i]); !rels.empty())
+      package.Add(fmt::format("xl/externalLinks/_rels/externalLink{}.xml.rels", i + 1), std::move(rels));
+  }
   workbook_rels += "</Relationships>";
-  package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load || left_to_compute, has_macros));
+  package.Add("xl/workbook.xml", WorkbookXml(book, options.full_calc_on_load || left_to_compute, has_macros,
+                                             linked_books, link_ids));
   package.Add("xl/_rels/workbook.xml.rels", std::move(workbook_rels));
   for (const PackageRelationship& extra : options.package_relationships) {
     root_rels +=
@@ -1120,12 +1156,21 @@ void WriteWorkbookFile(const Workbook& book, const std::string& path, const Save
   } catch (const PackageError& error) {
     Fail(path, error.what());
   }
+  return links;
+}
+
+}  // namespace
+
+void WriteWorkbookFile(const Workbook& book, const std::string& path, const SaveOptions& options) {
+  WriteBookFile(book, path, options);
 }
 
 void SaveWorkbook(Workbook& book, const std::string& path, const SaveOptions& options) {
-  WriteWorkbookFile(book, path, options);
+  std::vector<LinkedBook> links = WriteBookFile(book, path, options);
   std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
   book.SetFileName(file.parent_path().string(), file.filename().string());
+  // A book linked to reads from now on as the file records it, when it is not open.
+  book.SetLinks(std::move(links));
   book.SetSaved(true);
 }
 

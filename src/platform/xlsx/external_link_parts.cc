@@ -1,0 +1,352 @@
+#include "platform/xlsx/external_link_parts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "platform/sheets/workbook.h"
+#include "platform/values/text.h"
+#include "platform/xlsx/ooxml_codes.h"
+
+namespace platform::xlsx::internal {
+namespace {
+
+// A figure as a link part records it (a <cell>'s type and <v>); a text is given in place,
+// not by the shared strings.
+Variant LinkedFigure(std::string_view type, const std::string& text, const std::string& cell) {
+  const auto bad = [&](const char* what) -> Variant {
+    throw CorruptFile(fmt::format("the figure of {} ('{}') is no {}", cell, QuotedExcerpt(text), what));
+  };
+  if (type == "s" || type == "str" || type == "inlineStr") return Variant(text);
+  if (type == "b") {
+    if (text == "1" || text == "true") return true;
+    if (text == "0" || text == "false") return false;
+    return bad("Boolean");
+  }
+  if (type == "e") {
+    CellError error;
+    return ParseErrorText(text, &error) ? Variant(error) : bad("error value");
+  }
+  if (!type.empty() && type != "n") throw CorruptFile(fmt::format("{} has a figure of an unknown type '{}'", cell, type));
+  if (TrimNumber(text).empty()) return Variant();
+  const std::optional<double> number = StrictDouble(text);
+  return number ? Variant(*number) : bad("number");
+}
+
+// Reads one link part into `book`; CorruptFile for what it cannot read whole.
+void ReadLinkPart(const Package& package, const std::string& part, LinkedBook& book) {
+  Package::XmlPart doc = package.Xml(part);
+  pugi::xml_node root = doc.document_element();
+  if (LocalName(root.name()) != "externalLink")
+    throw CorruptFile(fmt::format("it is no link but a <{}>", LocalName(root.name())));
+  pugi::xml_node external = Child(root, "externalBook");
+  if (!external) throw CorruptFile("it links to no book");
+  const auto rels = package.Relationships(part);
+  const auto rel = rels.find(Attribute(external, "id").value());
+  if (rel == rels.end() || !rel->second.external) throw CorruptFile("it does not say where the book is");
+  book.target = rel->second.target;
+  book.name = LinkedBookName(book.target);
+  if (book.name.empty()) throw CorruptFile(fmt::format("its path '{}' names no book", QuotedExcerpt(book.target)));
+  ForChildren(Child(external, "sheetNames"), "sheetName",
+              [&](pugi::xml_node s) { book.sheets.push_back(AttributeText(s, "val")); });
+  book.figures.resize(book.sheets.size());
+  const auto sheet_index = [&](pugi::xml_node node, const char* what) {
+    const int index = AttributeInt(node, "sheetId", -1);
+    if (index < 0 || static_cast<size_t>(index) >= book.sheets.size())
+      throw CorruptFile(fmt::format("{} belongs to sheet {} of {} (counted from 0)", what, index, book.sheets.size()));
+    return index;
+  };
+  ForChildren(Child(external, "definedNames"), "definedName", [&](pugi::xml_node n) {
+    LinkedName name{AttributeText(n, "name"), AttributeText(n, "refersTo"), -1};
+    if (Attribute(n, "sheetId")) name.sheet = sheet_index(n, "a name");
+    book.names.push_back(std::move(name));
+  });
+  ForChildren(Child(external, "sheetDataSet"), "sheetData", [&](pugi::xml_node data) {
+    auto& figures = book.figures[static_cast<size_t>(sheet_index(data, "a figure"))];
+    ForChildren(data, "row", [&](pugi::xml_node row) {
+      ForChildren(row, "cell", [&](pugi::xml_node cell) {
+        const std::string where = AttributeText(cell, "r");
+        int r = 0, c = 0;
+        if (!ParseCellName(where, &r, &c)) throw CorruptFile(fmt::format("a figure stands in no cell ('{}')", where));
+        Variant value = LinkedFigure(Attribute(cell, "t").value(), ElementText(Child(cell, "v")), where);
+        if (!value.IsEmpty()) figures[{r, c}] = std::move(value);
+      });
+    });
+  });
+}
+
+// The part holding the relationships of `part`.
+std::string RelationshipsPart(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string::npos ? "_rels/" + part + ".rels"
+                                    : part.substr(0, slash) + "/_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// The text of `part` as the file holds it; empty when it has none, or none that can be read.
+std::string KeptText(const Package& package, const std::string& part) {
+  if (part.empty() || !package.Has(part)) return std::string();
+  try {
+    return package.Text(part, kMostTreePartBytes);
+  } catch (const std::exception&) {
+    return std::string();  // a part the package cannot give is one the file lacks
+  }
+}
+
+// What a formula reads of other books: by book, the cells of each sheet and the names.
+struct Reads {
+  std::map<std::string, std::vector<Area>> areas;  // by sheet, as written
+  std::vector<std::string> names;
+};
+
+class ReadsOfBook {
+ public:
+  explicit ReadsOfBook(const Workbook& book) : book_(book) {}
+
+  void Add(const Formula& formula) {
+    if (formula.IsOpaque()) return;
+    auto known = mentions_.find(&formula.Root());
+    if (known != mentions_.end() && !known->second) return;
+    bool mentions = false;
+    formula.ForEachReference([&](const FormulaReference& ref) {
+      if (!Other(ref.workbook)) return;
+      mentions = true;
+      Reads& reads = Note(ref.workbook);
+      if (!ref.is_ref_error && !ref.sheet.empty()) reads.areas[ref.sheet].push_back(ref.area);
+    });
+    formula.ForEachNameUse([&](const FormulaNameUse& use) {
+      if (!Other(use.workbook)) return;
+      mentions = true;
+      Note(use.workbook).names.push_back(use.name);
+    });
+    mentions_[&formula.Root()] = mentions;
+  }
+
+  const std::vector<std::string>& Order() const { return order_; }
+  const Reads& Of(const std::string& book) const { return reads_.at(ToLowerAscii(book)); }
+  bool Has(const std::string& book) const { return reads_.count(ToLowerAscii(book)) > 0; }
+
+ private:
+  bool Other(const std::string& workbook) const {
+    return !workbook.empty() && !EqualsIgnoringCase(workbook, book_.Name());
+  }
+  Reads& Note(const std::string& workbook) {
+    auto [it, added] = reads_.try_emplace(ToLowerAscii(workbook));
+    if (added) order_.push_back(workbook);
+    return it->second;
+  }
+
+  const Workbook& book_;
+  // Whether a tree mentions another book at all: a column of formulas filled down shares
+  // one tree, which is looked at once for all of them.
+  std::unordered_map<const FormulaNode*, bool> mentions_;
+  std::map<std::string, Reads> reads_;  // by the book's name in lower case
+  std::vector<std::string> order_;
+};
+
+// Where a book open in the session is, as a link from a book saved at `path` records it:
+// beside it or below, by a path relative to it; a book never saved, by its name.
+std::string TargetOf(const Workbook& open, const std::string& path) {
+  if (open.Path().empty()) return open.Name();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
+  const fs::path file = fs::path(open.Path()) / open.Name();
+  const fs::path relative = file.lexically_normal().lexically_relative(folder);
+  return relative.empty() ? file.generic_string() : relative.generic_string();
+}
+
+// Adds to `figures` the non-empty cells of `sheet` within `areas`.
+void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas, std::map<std::pair<int, int>, Variant>& figures) {
+  const auto& rows = sheet.Store().Rows();
+  for (const Area& area : areas) {
+    for (auto row = rows.lower_bound(area.top); row != rows.end() && row->first <= area.bottom; ++row) {
+      for (const CellStore::Entry& entry : row->second) {
+        if (entry.column < area.left) continue;
+        if (entry.column > area.right) break;
+        if (!entry.cell.value.IsEmpty()) figures[{row->first, entry.column}] = entry.cell.value;
+      }
+    }
+  }
+}
+
+// The link to `open`, a book open in the session, with the figures `reads` reads of it.
+LinkedBook LinkToOpenBook(const Workbook& open, const Reads& reads, const LinkedBook* recorded,
+                          const std::string& path) {
+  LinkedBook link;
+  link.name = open.Name();
+  link.target = recorded != nullptr ? recorded->target : TargetOf(open, path);
+  for (const auto& sheet : open.Worksheets()) link.sheets.push_back(sheet->Name());
+  link.figures.resize(link.sheets.size());
+  std::map<std::string, std::vector<Area>> areas = reads.areas;
+  for (const std::string& used : reads.names) {
+    std::shared_ptr<Name> name = open.ResolveName(used, nullptr);
+    if (!name || name->Parent() || name->IsDeleted()) continue;
+    if (std::any_of(link.names.begin(), link.names.end(),
+                    [&](const LinkedName& n) { return EqualsIgnoringCase(n.name, name->LocalName()); }))
+      continue;
+    FormulaContext where{std::string(), 1, 1, open.Limits(), open.Name()};
+    link.names.push_back({name->LocalName(), name->Definition().ToA1(where), -1});
+    name->Definition().ForEachReference([&](const FormulaReference& ref) {
+      if (ref.workbook.empty() && !ref.sheet.empty() && !ref.is_ref_error) areas[ref.sheet].push_back(ref.area);
+    });
+  }
+  for (const auto& [sheet_name, sheet_areas] : areas) {
+    std::shared_ptr<Worksheet> sheet = open.FindWorksheet(sheet_name);
+    if (!sheet) continue;
+    AddFigures(*sheet, sheet_areas, link.figures[static_cast<size_t>(sheet->Index() - 1)]);
+  }
+  return link;
+}
+
+void AppendFigure(std::string& out, int row, int column, const Variant& value) {
+  out += "<cell r=\"" + CellName(row, column) + "\"";
+  switch (value.Type()) {
+    case VarType::Boolean: out += " t=\"b\"><v>" + std::string(value.Boolean() ? "1" : "0"); break;
+    case VarType::Error: out += " t=\"e\"><v>" + std::string(ErrorText(value.Error())); break;
+    case VarType::String:
+      out += " t=\"str\"><v>";
+      AppendEscaped(out, value.String());
+      break;
+    default:
+      out += "><v>";
+      AppendNumberText(out, value.Number());
+      break;
+  }
+  out += "</v></cell>";
+}
+
+std::string XmlAttribute(const char* name, std::string_view value) {
+  std::string out = fmt::format(" {}=\"", name);
+  AppendEscaped(out, value);
+  return out + "\"";
+}
+
+}  // namespace
+
+ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Package::Relationship>& workbook_rels,
+                        pugi::xml_node workbook) {
+  ReadLinks out;
+  int number = 0;
+  ForChildren(Child(workbook, "externalReferences"), "externalReference", [&](pugi::xml_node reference) {
+    ++number;
+    LinkedBook book;
+    std::string part;
+    try {
+      const auto rel = workbook_rels.find(Attribute(reference, "id").value());
+      if (rel == workbook_rels.end() || rel->second.external) throw CorruptFile("it has no part in the package");
+      part = rel->second.target;
+      // Each link has a part of its own; one listed again would be read again for nothing.
+      if (!out.parts.insert(part).second) throw CorruptFile("its part is another link's");
+      if (!package.Has(part)) throw CorruptFile(fmt::format("its part {} is missing", part));
+      ReadLinkPart(package, part, book);
+    } catch (const CorruptFile& error) {
+      // The figures its formulas show stay theirs: a link read in part could give them others.
+      book.damaged = true;
+      book.sheets.clear();
+      book.figures.clear();
+      book.names.clear();
+      book.kept_part = KeptText(package, part);
+      book.kept_relationships = KeptText(package, RelationshipsPart(part));
+      if (book.name.empty()) book.name = std::to_string(number);
+      out.warnings.push_back(fmt::format(
+          "external link {} ({}) cannot be read: {}; the formulas that read it keep the figures the file gives them",
+          number, part.empty() ? "no part" : part, error.what()));
+    }
+    out.books.push_back(std::move(book));
+  });
+  return out;
+}
+
+std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path) {
+  ReadsOfBook reads(book);
+  for (const auto& sheet : book.Worksheets())
+    for (const auto& [row, cells] : sheet->Store().Rows())
+      for (const CellStore::Entry& entry : cells)
+        if (entry.cell.HasFormula()) reads.Add(*entry.cell.formula);
+  for (const auto& name : const_cast<Workbook&>(book).WorkbookNames().All()) reads.Add(name->Definition());
+  // The file's links stay, with their numbers, whether or not a formula the model reads
+  // still reads them: a formula it keeps as written (an array formula) may, by number.
+  std::vector<std::string> order;
+  for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
+  for (const std::string& name : reads.Order())
+    if (FindLinkedBook(book.Links(), name) == nullptr) order.push_back(name);
+
+  std::vector<LinkedBook> links;
+  for (const std::string& name : order) {
+    const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
+    const std::shared_ptr<Workbook> open = book.FindBook(name);
+    if (open && open.get() != &book && reads.Has(name)) {
+      links.push_back(LinkToOpenBook(*open, reads.Of(name), recorded, path));
+    } else if (recorded != nullptr) {
+      links.push_back(*recorded);
+    } else {
+      LinkedBook unknown;
+      unknown.name = name;
+      unknown.target = name;
+      links.push_back(std::move(unknown));
+    }
+  }
+  return links;
+}
+
+std::string LinkPartXml(const LinkedBook& link) {
+  // A link that links to no book reads back as damaged, as the link the file lacked did.
+  if (link.damaged)
+    return !link.kept_part.empty() ? link.kept_part
+                                   : "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<externalBook r:id=\"rId1\">";
+  if (!link.sheets.empty()) {
+    out += "<sheetNames>";
+    for (const std::string& sheet : link.sheets) out += "<sheetName" + XmlAttribute("val", sheet) + "/>";
+    out += "</sheetNames>";
+  }
+  if (!link.names.empty()) {
+    out += "<definedNames>";
+    for (const LinkedName& name : link.names) {
+      out += "<definedName" + XmlAttribute("name", name.name) + XmlAttribute("refersTo", name.refers_to);
+      if (name.sheet >= 0) out += fmt::format(" sheetId=\"{}\"", name.sheet);
+      out += "/>";
+    }
+    out += "</definedNames>";
+  }
+  if (!link.sheets.empty()) {
+    out += "<sheetDataSet>";
+    for (size_t i = 0; i < link.sheets.size(); ++i) {
+      const auto* figures = i < link.figures.size() ? &link.figures[i] : nullptr;
+      if (figures == nullptr || figures->empty()) {
+        out += fmt::format("<sheetData sheetId=\"{}\"/>", i);
+        continue;
+      }
+      out += fmt::format("<sheetData sheetId=\"{}\">", i);
+      int row = 0;
+      for (const auto& [cell, value] : *figures) {
+        if (cell.first != row) {
+          if (row != 0) out += "</row>";
+          row = cell.first;
+          out += fmt::format("<row r=\"{}\">", row);
+        }
+        AppendFigure(out, cell.first, cell.second, value);
+      }
+      out += "</row></sheetData>";
+    }
+    out += "</sheetDataSet>";
+  }
+  out += "</externalBook></externalLink>";
+  return out;
+}
+
+std::string LinkPartRels(const LinkedBook& link) {
+  if (link.damaged) return link.kept_relationships;
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" +
+         kRelExternalLinkPath + "\"" + XmlAttribute("Target", link.target) + " TargetMode=\"External\"/></Relationships>";
+}
+
+}  // namespace platform::xlsx::internal

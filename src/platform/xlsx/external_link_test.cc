@@ -1,0 +1,256 @@
+// A book whose formulas read another book ([1]Data!A1 in its file) opens alone showing the
+// figures its link parts record, reads the other book instead while that one is open,
+// and saves a link part for every book its formulas read, holding the figures they read,
+// so that it reopens alone showing what it showed. A link's path is kept as text: the
+// book it names is never opened on its own.
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
+#include "platform/sheets/cell_move.h"
+#include "platform/xlsx/test_support.h"
+#include "platform/xlsx/workbook_file.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using xlsx_test::CalculateFull;
+using xlsx_test::kSourceLinkPart;
+using xlsx_test::LinkedBook;
+using xlsx_test::Parts;
+using xlsx_test::ReadParts;
+using xlsx_test::TempFolder;
+using xlsx_test::WriteParts;
+
+constexpr const char* kLink = "xl/externalLinks/externalLink1.xml";
+constexpr const char* kLinkRels = "xl/externalLinks/_rels/externalLink1.xml.rels";
+
+const std::vector<Variant> kLinkedFigures = {1586.55, Variant("Living"), 1600.05, 3173.1};
+
+std::vector<Variant> Column(Workbook& book, int column = 1, int rows = 4) {
+  std::vector<Variant> values;
+  for (int row = 1; row <= rows; ++row) values.push_back(book.GetWorksheet(1)->Cells(row, column).Value());
+  return values;
+}
+
+// Source.xlsx as a book open in the session, its figures other than those linked.xlsx
+// records.
+std::shared_ptr<Workbook> OpenSource() {
+  auto source = Workbook::Create("Source.xlsx");
+  Worksheet& data = *source->GetWorksheet(1);
+  data.SetName("Data");
+  data.Cells(1, 1).SetValue(10.0);
+  data.Cells(1, 2).SetValue(Variant("Food"));
+  data.Cells(1, 3).SetValue(1.0);
+  data.Cells(2, 1).SetValue(20.0);
+  source->WorkbookNames().Add("Opening", "=Data!$C$1");
+  return source;
+}
+
+TEST(ExternalLinkTest, ABookOpenedAloneShowsTheFiguresItsLinkRecords) {
+  TempFolder folder;
+  LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder));
+  EXPECT_THAT(loaded.warnings, IsEmpty());
+  Workbook& book = *loaded.book;
+  CalculateFull(loaded.book);
+  EXPECT_EQ(Column(book), kLinkedFigures);
+  Worksheet& sheet = *book.GetWorksheet(1);
+  EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("=[Source.xlsx]Data!A1"));
+  EXPECT_EQ(sheet.Cells(4, 1).Formula(), Variant("=A1+SUM([Source.xlsx]Data!C1:C2)"));
+
+  // What a formula typed in the session reads of the book.
+  struct Case {
+    const char* label;
+    const char* formula;
+    Variant value;
+  };
+  const Case kCases[] = {
+      {"a sum over the recorded figures", "=SUM([Source.xlsx]Data!A1:A9)", 3186.6},
+      {"a name of the book", "=[Source.xlsx]!Opening*2", 3173.1},
+      {"a name the book does not have", "=[Source.xlsx]!Closing", CellError::Ref},
+      {"a whole column", "=SUM([Source.xlsx]Data!A:A)", 3186.6},
+      {"a cell not recorded", "=[Source.xlsx]Data!D7", 0.0},
+      {"a sheet the book does not have", "=[Source.xlsx]Other!A1", CellError::Ref},
+      {"a book not linked", "=[Other.xlsx]Data!A1", CellError::Ref},
+  };
+  for (const Case& c : kCases) {
+    sheet.Cells(1, 5).SetFormula(Variant(c.formula));
+    CalculateFull(loaded.book);
+    EXPECT_EQ(sheet.Cells(1, 5).Value(), c.value) << c.label;
+  }
+}
+
+TEST(ExternalLinkTest, AFormulaReadsTheOtherBookWhileItIsOpen) {
+  TempFolder folder;
+  std::shared_ptr<Workbook> linked = LoadWorkbook(LinkedBook(folder)).book;
+  std::shared_ptr<Workbook> source = OpenSource();
+  WorkbookRegistry registry;
+  registry.Add(linked);
+  registry.Add(source);
+  CalculationEngine engine(registry);
+  engine.Attach(*linked);
+  engine.Attach(*source);
+  EXPECT_EQ(Column(*linked), (std::vector<Variant>{10.0, Variant("Food"), 20.0, 11.0}));
+  linked->GetWorksheet(1)->Cells(5, 1).SetFormula(Variant("=[Source.xlsx]!Opening*3"));
+  EXPECT_EQ(linked->GetWorksheet(1)->Cells(5, 1).Value(), Variant(3.0));
+  source->GetWorksheet(1)->Cells(1, 1).SetValue(12.0);
+  EXPECT_EQ(linked->GetWorksheet(1)->Cells(1, 1).Value(), Variant(12.0));
+  engine.Detach(*linked);
+  engine.Detach(*source);
+}
+
+// The file's link keeps its number and its path; a book first read in the session gets the
+// next number, its path from the book's folder, and the figures the formulas read of it.
+TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
+  TempFolder folder;
+  std::shared_ptr<Workbook> linked = LoadWorkbook(LinkedBook(folder)).book;
+  auto rates = Workbook::Create("Rates.xlsx");
+  rates->GetWorksheet(1)->Cells(1, 1).SetValue(2.0);
+  rates->GetWorksheet(1)->Cells(9, 9).SetValue(99.0);  // read by no formula
+  SaveWorkbook(*rates, folder / "Rates.xlsx");
+  WorkbookRegistry registry;
+  registry.Add(linked);
+  registry.Add(rates);
+  CalculationEngine engine(registry);
+  engine.Attach(*linked);
+  engine.Attach(*rates);
+  linked->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Rates.xlsx]Sheet1!A1*2"));
+  linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
+  const std::string saved = folder / "saved.xlsx";
+  SaveWorkbook(*linked, saved);
+  engine.Detach(*linked);
+  engine.Detach(*rates);
+
+  Parts parts = ReadParts(saved);
+  EXPECT_THAT(parts["xl/worksheets/sheet1.xml"], HasSubstr("<f>[1]Data!A1</f>"));
+  EXPECT_THAT(parts["xl/worksheets/sheet1.xml"], HasSubstr("<f>A1+SUM([1]Data!C1:C2)</f>"));
+  EXPECT_THAT(parts["xl/worksheets/sheet1.xml"], HasSubstr("<f>[2]Sheet1!A1*2</f>"));
+  EXPECT_THAT(parts["xl/workbook.xml"], HasSubstr("<externalReferences><externalReference r:id="));
+  EXPECT_THAT(parts["[Content_Types].xml"], HasSubstr("/xl/externalLinks/externalLink2.xml"));
+  EXPECT_THAT(parts[kLinkRels], HasSubstr("Target=\"Source.xlsx\" TargetMode=\"External\""));
+  EXPECT_THAT(parts["xl/externalLinks/_rels/externalLink2.xml.rels"], HasSubstr("Target=\"Rates.xlsx\""));
+  EXPECT_THAT(parts[kLink], HasSubstr("<definedName name=\"Opening\" refersTo=\"=Data!$C$1\"/>"));
+  EXPECT_THAT(parts["xl/externalLinks/externalLink2.xml"], HasSubstr("<cell r=\"A1\"><v>2</v></cell>"));
+  EXPECT_THAT(parts["xl/externalLinks/externalLink2.xml"], Not(HasSubstr("I9")));
+
+  LoadedWorkbook reopened = LoadWorkbook(saved);
+  EXPECT_THAT(reopened.warnings, IsEmpty());
+  CalculateFull(reopened.book);
+  EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
+  EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(4.0));
+}
+
+// A link no formula reads any more stays, with its number: a formula the model keeps as
+// written may still read it by that number.
+TEST(ExternalLinkTest, ALinkNoFormulaReadsAnyMoreStaysWithItsNumber) {
+  TempFolder folder;
+  std::shared_ptr<Workbook> linked = LoadWorkbook(LinkedBook(folder)).book;
+  linked->GetWorksheet(1)->GetRange("A1:A4").ClearContents();
+  SaveWorkbook(*linked, folder / "saved.xlsx");
+  Parts parts = ReadParts(folder / "saved.xlsx");
+  EXPECT_THAT(parts[kLinkRels], HasSubstr("Target=\"Source.xlsx\""));
+  EXPECT_THAT(parts[kLink], HasSubstr("<cell r=\"A2\"><v>1600.05</v></cell>"));
+}
+
+// Moved into another book, the cells leave formulas that read them there; saved, the
+// source book records that book's figures and reopens alone showing what it showed.
+TEST(ExternalLinkTest, ACutIntoAnotherBookLeavesTheSourceShowingItsFiguresWhenReopened) {
+  TempFolder folder;
+  auto source = Workbook::Create("srcb.xlsx");
+  auto destination = Workbook::Create("dstb.xlsx");
+  WorkbookRegistry registry;
+  registry.Add(source);
+  registry.Add(destination);
+  CalculationEngine engine(registry);
+  engine.Attach(*source);
+  engine.Attach(*destination);
+  Worksheet& sheet = *source->GetWorksheet(1);
+  for (int row = 1; row <= 3; ++row) sheet.Cells(row, 1).SetValue(static_cast<double>(row));
+  sheet.Cells(1, 2).SetFormula(Variant("=A1"));
+  sheet.Cells(2, 2).SetFormula(Variant("=SUM(A1:A3)"));
+  CellMove(sheet.GetRange("A1:A3"), destination->GetWorksheet(1)->GetRange("M1"), WriteOrigin::User).Make();
+  EXPECT_EQ(sheet.Cells(1, 2).Formula(), Variant("=[dstb.xlsx]Sheet1!M1"));
+  SaveWorkbook(*destination, folder / "dstb.xlsx");
+  SaveWorkbook(*source, folder / "srcb.xlsx");
+  engine.Detach(*source);
+  engine.Detach(*destination);
+
+  LoadedWorkbook reopened = LoadWorkbook(folder / "srcb.xlsx");
+  EXPECT_THAT(reopened.warnings, IsEmpty());
+  CalculateFull(reopened.book);
+  EXPECT_THAT(Column(*reopened.book, 2, 2), ElementsAre(Variant(1.0), Variant(6.0)));
+}
+
+// However the file writes the book's path, the path is kept as written and the book it
+// names is not read: a Source.xlsx beside the book, with other figures, changes nothing.
+TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
+  TempFolder folder;
+  SaveWorkbook(*OpenSource(), folder / "Source.xlsx");
+  const std::string absolute = folder / "Source.xlsx";
+  const std::string kTargets[] = {"Source.xlsx", absolute, "file://" + absolute,
+                                  "https://example.com/books/Source.xlsx", "..\\Books\\Source.xlsx"};
+  for (const std::string& target : kTargets) {
+    SCOPED_TRACE(target);
+    LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder, "linked.xlsx", kSourceLinkPart, target));
+    CalculateFull(loaded.book);
+    EXPECT_EQ(Column(*loaded.book), kLinkedFigures);
+    SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+    EXPECT_THAT(ReadParts(folder / "saved.xlsx")[kLinkRels], HasSubstr("Target=\"" + target + "\""));
+  }
+}
+
+// A link part that cannot be read whole is named at open; the formulas that read it keep
+// the figures the file gives them rather than reading another book, or none.
+TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
+  struct Case {
+    const char* label;
+    std::function<void(Parts&)> damage;
+    const char* reason;
+  };
+  const auto link_part = [](std::string text) { return [text](Parts& parts) { parts[kLink] = text; }; };
+  std::string not_a_number = kSourceLinkPart;
+  not_a_number.replace(not_a_number.find("1600.05"), 7, "many");
+  const Case kCases[] = {
+      {"a part that is no XML", link_part("<externalLink"), ""},
+      {"a link to no book",
+       link_part("<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                 "<ddeLink ddeService=\"x\" ddeTopic=\"y\"/></externalLink>"),
+       "it links to no book"},
+      {"a figure that is no number", link_part(not_a_number), "('many') is no number"},
+      {"a missing path", [](Parts& parts) { parts.erase(kLinkRels); }, "it does not say where the book is"},
+      {"a missing part", [](Parts& parts) { parts.erase(kLink); }, "is missing"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path = LinkedBook(folder);
+    Parts parts = ReadParts(path);
+    c.damage(parts);
+    WriteParts(parts, path);
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_THAT(loaded.warnings[0], HasSubstr("external link 1 (xl/externalLinks/externalLink1.xml) cannot be read"));
+    EXPECT_THAT(loaded.warnings[0], HasSubstr(c.reason));
+    EXPECT_THAT(loaded.warnings[0], HasSubstr("the formulas that read it keep the figures the file gives them"));
+    CalculateFull(loaded.book);
+    EXPECT_EQ(Column(*loaded.book), kLinkedFigures);
+
+    // Saved, the link is written back as it was, and reads back so.
+    SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+    LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
+    ASSERT_EQ(reopened.warnings.size(), 1u);
+    EXPECT_THAT(reopened.warnings[0], HasSubstr("external link 1 (xl/externalLinks/externalLink1.xml) cannot be read"));
+    CalculateFull(reopened.book);
+    EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
+  }
+}
+
+}  // namespace
+}  // namespace platform

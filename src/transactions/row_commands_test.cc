@@ -249,6 +249,10 @@ TEST_F(RowCommandsTest, AnArrayFormulaReadingTheTableFollowsItsRows) {
   account_->RestoreOpaqueFormula(1, column, array.InBlock({block, 0, 0}), Variant(6.0));
   account_->RestoreOpaqueFormula(2, column, array.InBlock({block, 1, 0}), Variant(12.0));
   ProtectSheetByType(account_, shtAccountData);
+  // As when the book opens, the calculation takes the block's figures with what it reads
+  // now (cells restored as a file gives them reach it only so).
+  App().Engine().Detach(*book_);
+  App().Engine().Attach(*book_);
 
   Select(account_, "D" + std::to_string(first + 1));
   const auto before = Snapshot();

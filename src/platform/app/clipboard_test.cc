@@ -643,7 +643,9 @@ TEST_F(ClipboardTest, ACutPastedIntoAnotherBookMovesTheCellsAndWhatReadsThem) {
       {"an array block",
        "C1:C2",
        {{target.GetRange("F3"), "=[A.xlsx]Sheet1!A1:A2*10"}, {target.GetRange("F4"), "=[A.xlsx]Sheet1!A1:A2*10"}},
-       {{target.GetRange("F3"), 1.0}, {target.GetRange("F4"), 2.0}},
+       // A1 changed under the block, which the model does not compute: its figures are
+       // stale and it shows an error.
+       {{target.GetRange("F3"), CellError::Value}, {target.GetRange("F4"), CellError::Value}},
        [&] { EXPECT_THROW(target.GetRange("F4").ClearContents(), HostError); }},
   };
   for (const Case& c : kCases) {

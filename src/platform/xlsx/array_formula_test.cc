@@ -1,6 +1,6 @@
 // Array formulas and data tables, which the model does not calculate, give the figures
-// the book holds: every cell of their block keeps the value the file gives it, whatever
-// is calculated around it; a save writes each block back as it came (its kind, its cells,
+// the book holds: every cell of their block keeps the value the file gives it while what
+// it reads stays as it was; a save writes each block back as it came (its kind, its cells,
 // its settings and every cell's value), so that another program computes it again; and
 // opening the book says they are kept but not recalculated.
 #include <gmock/gmock.h>
@@ -71,16 +71,23 @@ TEST(ArrayFormulaTest, AnArrayFormulaShowsTheValueTheBookHoldsAndIsSavedAsOne) {
     CalculateFull(reopened.book);
     EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("C1").Value(), Variant(26.0));
 
-    // A change of the cells it reads leaves it the book's value: the model cannot
-    // calculate it, and says so at open.
+    // Once a cell it reads changes, the model, which cannot calculate it, no longer shows
+    // the book's value as its own: the block and what reads it show an error, and a save
+    // leaves them for the next program to compute. The value is back with what it read.
     WorkbookRegistry registry;
     registry.Add(loaded.book);
     CalculationEngine engine(registry);
     engine.Attach(*loaded.book);
     sheet.GetRange("A1").SetValue(5.0);
+    EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(CellError::NA));
+    EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(CellError::NA));
+    EXPECT_EQ(sheet.GetRange("D1").Value(), Variant(50.0));
+    SaveWorkbook(*loaded.book, saved);
+    EXPECT_THAT(ReadParts(saved)[kSheet],
+                ::testing::HasSubstr("<c r=\"B1\"><f t=\"array\" ref=\"B1\">SUM(A1:A2*A1:A2)</f></c>"));
+    sheet.GetRange("A1").SetValue(2.0);
     EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(13.0));
     EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(26.0));
-    EXPECT_EQ(sheet.GetRange("D1").Value(), Variant(50.0));
     engine.Detach(*loaded.book);
   }
 }

@@ -249,7 +249,8 @@ TEST(UncomputedFunctionTest, CellInFormsTheModelDoesNotComputeKeepsTheFileFigure
     sheet.GetRange("2:2").Insert();
     EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(3.0));
     EXPECT_EQ(sheet.GetRange("C1").Value(), Variant(3.0));
-    EXPECT_EQ(sheet.GetRange("D1").Value(), Variant("G"));
+    // A1, which it reads, changed: its figure is stale.
+    EXPECT_EQ(sheet.GetRange("D1").Value(), Variant(CellError::Name));
   }
 }
 

@@ -159,19 +159,13 @@ inline const std::string kSourceLinkPart =
 inline std::string LinkedBook(const TempFolder& folder, const std::string& name = "linked.xlsx",
                               const std::string& link_part = kSourceLinkPart,
                               const std::string& target = "Source.xlsx") {
-  const std::string path = folder / name;
-  auto book = Workbook::Create(name);
-  book->GetWorksheet(1)->Cells(1, 1).SetConstant(1.0);
-  SaveWorkbook(*book, path);
+  const std::string path =
+      BookWithRows(folder, name,
+                   "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>[1]Data!B1</f><v>Living</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><f>[1]Data!A2</f><v>1600.05</v></c></row>"
+                   "<row r=\"4\"><c r=\"A4\"><f>A1+SUM([1]Data!C1:C2)</f><v>3173.1</v></c></row>");
   Parts parts = ReadParts(path);
-  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
-  const std::string end_tag = "</sheetData>";
-  const size_t begin = sheet.find("<sheetData>"), end = sheet.find(end_tag) + end_tag.size();
-  sheet.replace(begin, end - begin,
-                "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c></row>"
-                "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>[1]Data!B1</f><v>Living</v></c></row>"
-                "<row r=\"3\"><c r=\"A3\"><f>[1]Data!A2</f><v>1600.05</v></c></row>"
-                "<row r=\"4\"><c r=\"A4\"><f>A1+SUM([1]Data!C1:C2)</f><v>3173.1</v></c></row></sheetData>");
   std::string& workbook = parts["xl/workbook.xml"];
   workbook.insert(workbook.find("</sheets>") + 9,
                   "<externalReferences><externalReference r:id=\"rIdLink\"/></externalReferences>");

@@ -740,6 +740,9 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     Show("save of " + book->Name() + " cancelled");
     return false;
   }
+  // In manual calculation the host brings the open books up to date before a save (its
+  // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
+  if (calculation_ == kXlCalculationManual) Calculate();
   std::string target = path;
   if (target.empty()) {
     if (save_as_ui) {

@@ -26,6 +26,20 @@ TEST_F(SaveCloseTest, AnyChangeClearsSavedAndASaveSetsIt) {
   EXPECT_THAT(events_.lines, ElementsAre("SheetChange Sheet1!$A$1", "WorkbookBeforeSave A.xlsx SaveAsUI=False"));
 }
 
+// In manual calculation a save calculates first, so the figure it writes is current.
+TEST_F(SaveCloseTest, ASaveInManualCalculationCalculatesFirst) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetFormula(Variant("=B1*2"));
+  app_.SetCalculation(kXlCalculationManual);
+  Sheet(a).GetRange("B1").SetValue(Variant(4));
+  EXPECT_EQ(Sheet(a).GetRange("A1").Value(), Variant(0));
+  events_.Clear();
+  EXPECT_TRUE(app_.SaveWorkbook(*a));
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforeSave A.xlsx SaveAsUI=False", "SheetCalculate Sheet1"));
+  EXPECT_EQ(Sheet(a).GetRange("A1").Value(), Variant(8));
+  EXPECT_EQ(app_.Calculation(), kXlCalculationManual);
+}
+
 TEST_F(SaveCloseTest, CancelInBeforeSaveStopsTheSave) {
   auto a = Book("A.xlsx");
   Sheet(a).GetRange("A1").SetValue(Variant(1));

@@ -137,9 +137,11 @@ class Formula {
   // Where the formula's cell lies in its block; null for a formula that fills no block.
   const FormulaBlockPlace* Block() const { return tree_->block.get(); }
 
-  // This formula as another program wrote it with a function the model does not compute
-  // (CallsUncomputedFunction): the calculation engine keeps the value its cell was read
-  // with, as it does for an opaque formula, while the formula still renders and follows
+  // This formula as another program wrote it with what the model cannot compute (a
+  // function or a form of one, CallsUncomputedFunction; a name that leads to one; a book
+  // whose link the file recorded damaged): the calculation engine shows the value its cell
+  // was read with while what the formula reads stays as it was, and an error once that
+  // changes, as it does for an opaque formula, while the formula still renders and follows
   // structural changes as any other. The mark goes with copies of the formula and through
   // Adjust, never into Moved: a formula placed anew is computed, and shows #NAME?.
   Formula WithValueKept() const;

@@ -874,9 +874,7 @@ bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const A
       const bool destination_book =
           change.to_workbook.empty() ? own_book : EqualsIgnoringCase(book_->Name(), change.to_workbook);
       const std::string& destination = change.to_sheet.empty() ? change.sheet : change.to_sheet;
-      const Area to{change.from.top + change.row_offset, change.from.left + change.column_offset,
-                    change.from.bottom + change.row_offset, change.from.right + change.column_offset};
-      if (destination_book && SameSheetName(name_, destination) && to.Contains(cells) &&
+      if (destination_book && SameSheetName(name_, destination) && change.Landing().Contains(cells) &&
           !(on_changed_sheet && change.from.Intersects(cells)))
         return false;
       return on_changed_sheet || MayNameOtherSheets(text);

@@ -273,6 +273,13 @@ Formula BlockFormula(const std::string& text, bool data_table, const FormulaCont
 
 }  // namespace
 
+void RestoreConstant(Worksheet& sheet, int row, int column, const Variant& value) {
+  if (value.IsString() && value.String().empty())
+    sheet.RestoreEmptyText(row, column);
+  else if (!value.IsEmpty())
+    sheet.Cells(row, column).SetConstant(value);
+}
+
 Variant KeptValue(Variant value) {
   if (value.IsString() && !IsValidUtf8(value.String())) return Variant(ValidUtf8(value.String()));
   return value;
@@ -300,10 +307,7 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
     // The block the file gives cannot be kept, nor its formula: as a block of its cell
     // alone it would compute there what the file never showed. The cell keeps its value.
     misplaced_ = true;
-    if (kept.IsString() && kept.String().empty())
-      sheet.RestoreEmptyText(row, column);
-    else if (!kept.IsEmpty())
-      sheet.Cells(row, column).SetConstant(kept);
+    RestoreConstant(sheet, row, column, kept);
     return true;
   }
   block->rows = area->Rows();

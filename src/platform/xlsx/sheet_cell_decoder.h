@@ -77,6 +77,10 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
 // as the cell keeps it: a text that is no valid UTF-8 is mended, as a constant's is.
 Variant KeptValue(Variant value);
 
+// Puts `value` into the cell as the file gives it as a constant: empty text stays text
+// (which writing "" through the object model would leave empty); no value, nothing.
+void RestoreConstant(Worksheet& sheet, int row, int column, const Variant& value);
+
 // The warning for a formula the model cannot read, kept as the file wrote it.
 std::string KeptFormulaWarning(const std::string& sheet, int row, int column, const std::string& text,
                                const char* reason);

@@ -877,10 +877,7 @@ class BookReader {
     }
     try {
       if (text.empty()) {
-        if (IsEmptyText(cached))
-          sheet.RestoreEmptyText(row, column);
-        else if (!cached.IsEmpty())
-          sheet.Cells(row, column).SetConstant(cached);
+        RestoreConstant(sheet, row, column, cached);
         return !cached.IsEmpty();
       }
       if (!linked_books_.empty() && text.find('[') != std::string::npos) {

@@ -740,9 +740,6 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     Show("save of " + book->Name() + " cancelled");
     return false;
   }
-  // In manual calculation the host brings the open books up to date before a save (its
-  // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
-  if (calculation_ == kXlCalculationManual) Calculate();
   std::string target = path;
   if (target.empty()) {
     if (save_as_ui) {
@@ -754,6 +751,10 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
   }
   if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
+  // In manual calculation the host brings the open books up to date before a save (its
+  // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
+  // Only once the file is chosen, so that a Save As given up calculates nothing.
+  if (calculation_ == kXlCalculationManual) Calculate();
   if (!StoreUnlessChangedElsewhere(*book, target)) return false;
   std::string folder, name;
   SplitPath(target, &folder, &name);

@@ -40,6 +40,35 @@ TEST_F(SaveCloseTest, ASaveInManualCalculationCalculatesFirst) {
   EXPECT_EQ(app_.Calculation(), kXlCalculationManual);
 }
 
+// The calculation waits for the file's name: a Save As the user gives up in its dialog
+// leaves every figure waiting, one that goes ahead calculates before the book is written.
+TEST_F(SaveCloseTest, ASaveAsInManualCalculationCalculatesOnlyOnceTheNameIsChosen) {
+  auto b = Book("B.xlsx");
+  auto a = Book("A.xlsx");  // the active book
+  Sheet(a).GetRange("A1").SetFormula(Variant("=B1*2"));
+  Sheet(b).GetRange("A1").SetFormula(Variant("=B1+1"));
+  app_.SetCalculation(kXlCalculationManual);
+  Sheet(a).GetRange("B1").SetValue(Variant(4));
+  Sheet(b).GetRange("B1").SetValue(Variant(9));
+  events_.Clear();
+
+  ui_.ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.SaveAs().done);
+  EXPECT_THAT(events_.lines, ElementsAre("WorkbookBeforeSave A.xlsx SaveAsUI=True"));
+  EXPECT_EQ(Sheet(a).GetRange("A1").Value(), Variant(0));
+  EXPECT_EQ(Sheet(b).GetRange("A1").Value(), Variant(1));
+  EXPECT_THAT(store_.saves, IsEmpty());
+
+  events_.Clear();
+  ui_.ExpectOpenFile({"/books/C.xlsx"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_THAT(events_.lines,
+              ElementsAre("WorkbookBeforeSave A.xlsx SaveAsUI=True", "SheetCalculate Sheet1", "SheetCalculate Sheet1"));
+  EXPECT_EQ(Sheet(a).GetRange("A1").Value(), Variant(8));
+  EXPECT_EQ(Sheet(b).GetRange("A1").Value(), Variant(10));
+  EXPECT_THAT(store_.saves, ElementsAre("/books/C.xlsx <- A.xlsx"));
+}
+
 TEST_F(SaveCloseTest, CancelInBeforeSaveStopsTheSave) {
   auto a = Book("A.xlsx");
   Sheet(a).GetRange("A1").SetValue(Variant(1));

@@ -175,11 +175,11 @@ Content NextContent(std::string_view in, size_t from) {
   }
 }
 
-// Where the root "<OFX>" begins. What comes before it (header lines, declarations) is
-// dropped, but under the same rule as the statement: a comment or CDATA section is
-// stepped over, so that an "<OFX>" written in one is not taken for the root, and one left
-// unclosed is refused naming where it begins, rather than have what it holds read as the
-// statement.
+// Where the root "<OFX>" begins. What comes before it (header lines, declarations, notes
+// an exporting program left) is dropped. A closed comment or CDATA section is stepped
+// over, so that an "<OFX>" written in one is not taken for the root; one left unclosed
+// before the first "<OFX>" is only part of the header, dropped with it, and that "<OFX>"
+// is the root.
 size_t FindRoot(std::string_view in) {
   constexpr std::string_view kRoot = "<OFX>";
   size_t root = in.find(kRoot);
@@ -195,9 +195,7 @@ size_t FindRoot(std::string_view in) {
     }
     if (open >= root) return root;
     const size_t close = in.find(markup->end, open + markup->begin.size());
-    if (close == std::string_view::npos) {
-      RaiseReadError(fmt::format("Unclosed {} that begins in line {}", markup->what, LineAt(in, open)));
-    }
+    if (close == std::string_view::npos) return root;
     at = close + markup->end.size();
     // Looked for again only when the section held it: the text is read once, however
     // many sections come before the root.

@@ -413,9 +413,9 @@ TEST(OFXReaderTest, CdataSectionsAreTextAndCommentsAreNone) {
 
 // A CDATA section or a comment that is never closed runs to the end of the file; the
 // message says so and names the line it begins in, rather than an element it leaves empty.
-// Before the root the same holds: what an unclosed one holds is no statement, and an
-// "<OFX>" inside a closed one is not the root.
-TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBeginsIn) {
+// Before the root it is part of the header and dropped with it, the first "<OFX>" being
+// the root; an "<OFX>" inside a closed one is not the root.
+TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedAfterTheRootAndDroppedBeforeIt) {
   struct Case {
     const char* label;
     const char* written;
@@ -431,10 +431,10 @@ TEST(OFXReaderTest, AnUnclosedCdataSectionOrCommentIsRefusedNamingTheLineItBegin
        "Unclosed comment that begins in line 8"},
       {"a comment after the last tag never closed", "</OFX>\r\n", "</OFX>\r\n<!-- generated",
        "Unclosed comment that begins in line 10"},
-      {"a CDATA section before the root never closed", "\r\n<OFX>", "\r\n<![CDATA[<OFX>",
-       "Unclosed CDATA section that begins in line 3"},
-      {"a comment before the root never closed", "OFXHEADER:100\r\n", "OFXHEADER:100\r\n<!-- <OFX> -- ",
-       "Unclosed comment that begins in line 2"},
+      {"a comment in the header never closed", "OFXHEADER:100\r\n",
+       "OFXHEADER:100\r\n<!-- exported by MyBank web, version 2\r\n", "read"},
+      {"a CDATA section before the root never closed", "\r\n<OFX>", "\r\n<![CDATA[\r\n<OFX>", "read"},
+      {"an unclosed comment holding the first <OFX>", "OFXHEADER:100\r\n", "OFXHEADER:100\r\n<!-- <OFX> -- ", "read"},
       {"a closed CDATA section and comment before the root", "\r\n<OFX>",
        "<![CDATA[<OFX><STMTRS>]]>\r\n<!-- <OFX> --><OFX>", "read"},
   };

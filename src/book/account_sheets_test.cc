@@ -119,6 +119,23 @@ TEST_F(AccountSheetsTest, NamesAreTakenOverRenamedOrRefused) {
   }
 }
 
+// An array formula another program wrote on the data sheet, which the model cannot read,
+// names no sheet: renaming the sheet changes nothing it reads, and goes ahead.
+TEST_F(AccountSheetsTest, ADataSheetHoldingAnUnreadArrayIsRenamed) {
+  auto list = NewCollection<CAccount>();
+  AddWithSheet(list, Account("Current", "Current"));
+  auto ws = book_->GetWorksheet("Current");
+  PutUnreadArray(*ws, 1, 30, 2, "SUM(Table1[Amount])");
+  UNStartRecording("EP_Test", "Nothing");
+  std::string sMessage;
+  bool bRetry = false;
+  EXPECT_EQ(enACCreateRenameAccountSheet(false, list, 1, Account("Current", "Main"), sMessage, bRetry), rcDone);
+  EXPECT_FALSE(bRetry);
+  EXPECT_EQ(ws->Name(), "Main");
+  EXPECT_EQ(LastAction(), uaSheetRename);
+  EXPECT_EQ(ws->GetRange("AD2").Formula(), platform::Variant("=SUM(Table1[Amount])"));
+}
+
 TEST_F(AccountSheetsTest, AFailedCopyLeavesTheTemplateHidden) {
   book_->Protect("", true);
   auto list = NewCollection<CAccount>();

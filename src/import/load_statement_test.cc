@@ -603,6 +603,21 @@ TEST_F(LoadStatementTest, OfxTransactionsWhoseFitidsShowNothingAreNotTakenForEac
                                                "M20260115000002|-77.00|", "M20260115000003|-1.00|"}));
 }
 
+// An array formula another program wrote in another open book, which the model cannot
+// read and which reads a table of its own book, does not stop the rows going in.
+TEST_F(LoadStatementTest, AnUnreadArrayInAnotherBookDoesNotStopTheLoad) {
+  auto parse = OpenBookWithUnreadArray("Parse.xlsx", "SUM(Table1[Amount])");
+  Rows({{"M1", Jan(1), 10, "First"}, {"M2", Jan(20), 20, "Later", ttUncleared}});
+  const auto before = Snapshot();
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 35, {{"5", Jan(5), 5}})), [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
+  });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "B5|5.00|", "M2|20.00|"}));
+  EXPECT_EQ(parse->GetWorksheet(1)->GetRange("C2").Formula(), platform::Variant("=SUM(Table1[Amount])"));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
 // ---- The command's other ways out
 
 TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {

@@ -15,6 +15,9 @@
 #include "import/entry_points.h"
 #include "income/entry_points.h"
 #include "income/services.h"
+#include "platform/formula/formula.h"
+#include "platform/sheets/workbook.h"
+#include "platform/sheets/worksheet.h"
 #include "platform/values/regional_style.h"
 #include "templates.h"
 #include "transactions/entry_points.h"
@@ -141,6 +144,26 @@ std::shared_ptr<platform::Workbook> SubsystemTest::SaveCloseAndReopen(const std:
   const platform::GestureResult opened = user_->Open(path);
   EXPECT_TRUE(opened.error.empty()) << opened.error;
   return app_->FindWorkbook(sFileName);
+}
+
+void SubsystemTest::PutUnreadArray(platform::Worksheet& sheet, int row, int column, int rows, const std::string& text) {
+  auto block = std::make_shared<platform::FormulaBlock>();
+  block->rows = rows;
+  const platform::Formula formula = platform::Formula::Opaque(text);
+  for (int k = 0; k < rows; ++k)
+    sheet.RestoreOpaqueFormula(row + k, column, formula.InBlock({block, k, 0}), platform::Variant(k + 1.0));
+}
+
+std::shared_ptr<platform::Workbook> SubsystemTest::OpenBookWithUnreadArray(const std::string& sFileName,
+                                                                           const std::string& text) {
+  const auto active = app_->ActiveWorkbook();
+  auto book = platform::Workbook::Create(sFileName, app_->Limits(), 1);
+  book->GetWorksheet(1)->SetName("S");
+  PutUnreadArray(*book->GetWorksheet(1), 2, 3, 2, text);
+  book->SetFileName(Folder(), sFileName);
+  app_->AdoptWorkbook(book);
+  if (active) app_->Activate(*active);
+  return book;
 }
 
 std::shared_ptr<platform::Worksheet> SubsystemTest::SheetByCodeName(const std::shared_ptr<platform::Workbook>& book,

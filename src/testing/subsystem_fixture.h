@@ -55,6 +55,13 @@ class SubsystemTest : public ::testing::Test {
   // Saves the active book as Folder()/sFileName, closes it and opens it again, as a user
   // does; the book opened (null, and the test failed, when it did not open).
   std::shared_ptr<platform::Workbook> SaveCloseAndReopen(const std::string& sFileName);
+  // Puts an array formula another program wrote, which the model cannot read, over `rows`
+  // cells of a column from (row, column) down: `text` (without "=") kept as written, its
+  // figures 1, 2..., as the reader puts such a block.
+  static void PutUnreadArray(platform::Worksheet& sheet, int row, int column, int rows, const std::string& text);
+  // Opens beside the other books a workbook Folder()/sFileName whose one sheet "S" holds
+  // the unread array `text` over C2:C3 (PutUnreadArray); the active book stays active.
+  std::shared_ptr<platform::Workbook> OpenBookWithUnreadArray(const std::string& sFileName, const std::string& text);
   // A sheet of a book by its code name ("wksAccounts"); fails the test when there is none.
   std::shared_ptr<platform::Worksheet> SheetByCodeName(const std::shared_ptr<platform::Workbook>& book,
                                                        const std::string& sCodeName);

@@ -583,5 +583,45 @@ TEST_F(AddCommandsTest, AFailurePartWayIsCoveredByTheUndoEntry) {
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
 
+// An array formula another program wrote, which the model cannot read, stops a command
+// only where it could read what the command moves. One in another open book that reads a
+// table there lets the rows go in, keeping its text as written.
+TEST_F(AddCommandsTest, AnUnreadArrayInAnotherBookLetsTheRowsGoIn) {
+  const std::string sSum = "SUM(Table1[Amount])";
+  auto parse = OpenBookWithUnreadArray("Parse.xlsx", sSum);
+  Rows(ws_, 2);
+  Select(ws_, h_ + 2, p_.lColDescription);
+  const auto before = Snapshot();
+  Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "2").Click("optBeforeSelected").Click("cmdOK");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  EXPECT_EQ(Table(ws_).size(), 4u);
+  EXPECT_EQ(parse->GetWorksheet(1)->GetRange("C3").Formula(), Variant("=" + sSum));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// One that reads the data sheet by its name stops the command with the host's message,
+// before anything changes (the technical ID counter stays advanced, as after any Add).
+TEST_F(AddCommandsTest, AnUnreadArrayReadingTheDataSheetStopsTheCommandBeforeAnyChange) {
+  Rows(ws_, 3);
+  PutUnreadArray(*book_->GetWorksheet("Wallet"), 1, 30, 2, "SUM(Cash!E11:E13*Table1[x])");
+  Select(ws_, h_ + 2, p_.lColDescription);
+  const auto before = Snapshot();
+  const std::string sUndo = App().UndoCaption();
+  Ui().ExpectDialog("Add Transactions")
+      .SetText("txtQuantity", "2")
+      .Click("optBeforeSelected")
+      .Click("cmdOK")
+      .ExpectMsgBoxContaining(
+          "Cannot make this change: the array formula in Wallet!AD1:AD2 could not be read, so its references would not "
+          "follow it.");
+  EP_ASAddTransaction(ws_);
+  Ui().Finish();
+  EXPECT_EQ(Table(ws_).size(), 3u);
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+  EXPECT_EQ(App().UndoCaption(), sUndo);
+}
+
 }  // namespace
 }  // namespace velmora

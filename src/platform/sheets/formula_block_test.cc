@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/formula/reference.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
@@ -235,6 +236,8 @@ TEST(FormulaBlockTest, AChangeAnUnreadBlockCannotFollowIsRefused) {
       {"its sheet copied", across, [&](Workbook& b) { sheet(b, 1).Copy(nullptr, b.GetWorksheet(3)); }, true},
       {"rows inserted on a sheet it cannot name", own, [&](Workbook& b) { sheet(b, 2).InsertRows(1, 1); }, false},
       {"a sheet renamed that it cannot name", own, [&](Workbook& b) { sheet(b, 2).SetName("Feb"); }, false},
+      {"cells cut onto its sheet", own,
+       [&](Workbook& b) { sheet(b, 2).GetRange("A1").Cut(sheet(b, 1).GetRange("J1")); }, true},
       {"itself overwritten by a cut", own,
        [&](Workbook& b) { sheet(b, 1).GetRange("J1:J2").Cut(sheet(b, 1).GetRange("B1")); }, false},
       {"its own sheet deleted", across, [&](Workbook& b) { sheet(b, 1).Delete(); }, false},
@@ -253,6 +256,95 @@ TEST(FormulaBlockTest, AChangeAnUnreadBlockCannotFollowIsRefused) {
       EXPECT_EQ(refused.Number(), kErrObjectModel);
       EXPECT_EQ(std::string(refused.what()), kRefused);
       EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    }
+  }
+}
+
+// Only a change that could reach what an unread block reads waits for it: one made where
+// the block stands, to a sheet its text names (quoted or not, in any case, by its own
+// book's name or through a range of sheets), or, from another open book, to a book its
+// text names (in brackets, by a path's file name, by the number its file gives the book).
+// A structured reference names no sheet and no book. Elsewhere the change is made and the
+// block keeps its text as written.
+TEST(FormulaBlockTest, AnUnreadBlockRefusesOnlyAChangeThatCouldReachWhatItReads) {
+  struct OpenBooks : OpenWorkbooks {
+    std::vector<std::shared_ptr<Workbook>> books;
+    std::shared_ptr<Workbook> FindOpen(const std::string& name) const override {
+      for (const auto& book : books)
+        if (book->Name() == name) return book;
+      return nullptr;
+    }
+    std::vector<std::shared_ptr<Workbook>> AllOpen() const override { return books; }
+  };
+  struct Case {
+    const char* label;
+    bool other_book;      // the block stands in Parse.xlsx!S, else in Accounts.xlsx!`sheet`
+    const char* sheet;    // of Accounts.xlsx
+    std::string text;     // the block's formula over B1:B2
+    bool rows_refused;    // rows inserted on Accounts.xlsx!'My Bank'
+    bool rename_refused;  // that sheet renamed, which changes only its name
+  };
+  const Case kCases[] = {
+      {"a table's column, on the changed sheet", false, "My Bank", "SUM(Table1[Amount])*{1;2}", true, false},
+      {"a table's column, on another sheet", false, "Other", "SUM(Table1[Amount])*{1;2}", false, false},
+      {"a table's column, in another book", true, "", "SUM(Table1[Amount])*{1;2}", false, false},
+      {"a column of this row of a table", true, "", "SUM(Table1[[#This Row],[Amount]])+[@x]", false, false},
+      {"the changed sheet quoted", false, "Other", "SUM('My Bank'!E11:E13*Table1[x])", true, true},
+      {"the changed sheet in another case", false, "Other", "SUM('MY BANK'!E1*Table1[x])", true, true},
+      {"the changed sheet by its own book's name", false, "Other", "SUM('[accounts.xlsx]My Bank'!E1*Table1[x])", true,
+       true},
+      {"a range of sheets", false, "Other", "SUM(Current:Other!E1)*Table1[x]", true, true},
+      {"another sheet", false, "Other", "SUM(Current!E1*Other!E2*Table1[x])", false, false},
+      {"a sheet of the same name in another book", false, "Other", "SUM('[Else.xlsx]My Bank'!E1*Table1[x])", false,
+       false},
+      {"the sheet's name in a text", false, "Other", "LEN(\"'My Bank'!E1\")*Table1[x]", false, false},
+      {"the changed book before another of its sheets", true, "", "SUM([Accounts.xlsx]Current!E1*Table1[x])", true,
+       true},
+      {"the changed book by its path", true, "", "SUM('C:\\Books\\[ACCOUNTS.XLSX]My Bank'!E1*Table1[x])", true, true},
+      {"the changed book by its file name", true, "", "Accounts.xlsx!Total*Table1[x]", true, true},
+      {"the changed book by its number", true, "", "SUM('[2]My Bank'!E1*Table1[x])", true, true},
+      {"another book by its number", true, "", "SUM([1]Current!E1*Table1[x])", false, false},
+      {"another book", true, "", "SUM([Else.xlsx]Current!E1*Table1[x])", false, false},
+  };
+  for (const Case& c : kCases) {
+    for (const bool rename : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (rename ? ", sheet renamed" : ", rows inserted"));
+      const bool refusal = rename ? c.rename_refused : c.rows_refused;
+      OpenBooks open;
+      auto accounts = Workbook::Create("Accounts.xlsx", SheetLimits::Modern(), 3);
+      auto parse = Workbook::Create("Parse.xlsx", SheetLimits::Modern(), 1);
+      for (const auto& book : {accounts, parse}) {
+        open.books.push_back(book);
+        book->SetOpenWorkbooks(&open);
+      }
+      accounts->GetWorksheet(1)->SetName("Current");
+      accounts->GetWorksheet(2)->SetName("My Bank");
+      accounts->GetWorksheet(3)->SetName("Other");
+      parse->GetWorksheet(1)->SetName("S");
+      std::vector<LinkedBook> links(2);  // [1] and [2] of its formulas
+      links[0].target = links[0].name = "Else.xlsx";
+      links[1].target = links[1].name = "Accounts.xlsx";
+      parse->SetLinks(links);
+      Worksheet& holder = c.other_book ? *parse->GetWorksheet(1) : *accounts->GetWorksheet(c.sheet);
+      PutBlock(holder, {1, 2, 2, 2}, FormulaBlock::Kind::Array, c.text);
+      ASSERT_TRUE(holder.CellAt(1, 2)->formula->IsOpaque());
+      const WorkbookSnapshot before = WorkbookSnapshot::Take(*accounts), before_parse = WorkbookSnapshot::Take(*parse);
+      try {
+        Worksheet& changed = *accounts->GetWorksheet("My Bank");
+        if (rename)
+          changed.SetName("Main");
+        else
+          changed.InsertRows(1, 1);
+        EXPECT_FALSE(refusal) << "not refused";
+        EXPECT_EQ(holder.GetRange("B2").Formula(), Variant("=" + c.text));
+      } catch (const HostError& refused) {
+        EXPECT_TRUE(refusal) << refused.what();
+        EXPECT_EQ(std::string(refused.what()), "Cannot make this change: the array formula in " +
+                                                   QuoteSheetName(holder.Name(), c.other_book ? "Parse.xlsx" : "") +
+                                                   "!B1:B2 could not be read, so its references would not follow it.");
+        EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*accounts)), std::vector<std::string>{});
+        EXPECT_EQ(Differences(before_parse, WorkbookSnapshot::Take(*parse)), std::vector<std::string>{});
+      }
     }
   }
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <string_view>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "platform/formula/formula_ast.h"
+#include "platform/formula/written_names.h"
 #include "platform/sheets/address.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/case_fold.h"
@@ -60,20 +60,6 @@ bool SplitsBlock(const ReferenceAdjustment& change, int band_last, const Area& b
   const int deleted_last = change.first + change.count - 1;
   const bool moves_whole = first > deleted_last, removed_whole = first >= change.first && last <= deleted_last;
   return !moves_whole && !removed_whole;
-}
-
-// Whether a formula kept as written could name something of another sheet or book: a
-// sheet's or a book's name stands before "!" (quoted, or not), and a table's columns in
-// brackets may lie on any sheet. A text in double quotes names nothing.
-bool MayNameOtherSheets(std::string_view text) {
-  bool in_text = false;
-  for (char c : text) {
-    if (c == '"')
-      in_text = !in_text;
-    else if (!in_text && (c == '!' || c == '[' || c == '\''))
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -856,19 +842,30 @@ void Worksheet::CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const
   });
 }
 
-// Which references a change rewrites is known only for a formula read: for one kept as
-// written the question is whether it could hold any such reference at all.
+// Which references a change rewrites is known only for a formula read. One kept as
+// written must follow a change that could reach what it reads: made where it stands (its
+// references without a sheet's name mean its own sheet), to a sheet it names, or, from
+// another book, to a book it names. A structured reference finds its table by name.
 bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const Area& cells,
                                       const std::string& text) const {
   using Kind = ReferenceAdjustment::Kind;
+  std::vector<std::string> linked;
+  for (const LinkedBook& link : book_->Links()) linked.push_back(link.name);
+  const WrittenNames names(text, book_->Name(), std::move(linked));
   const bool own_book = change.workbook.empty();
-  // Its references without a sheet's name mean this sheet.
   const bool on_changed_sheet = own_book && SameSheetName(name_, change.sheet);
+  // Whether it could read `sheet` of `book` (empty: the book the change is made in), with
+  // `standing` its own sheet counted.
+  auto reads = [&](const std::string& book, const std::string& sheet, bool standing) {
+    const bool this_book = book.empty() ? own_book : EqualsIgnoringCase(book_->Name(), book);
+    if (!this_book) return names.NamesBook(book.empty() ? change.workbook : book);
+    return (standing && SameSheetName(name_, sheet)) || names.NamesSheet(sheet);
+  };
   switch (change.kind) {
     case Kind::DeleteSheet:
       if (on_changed_sheet) return false;  // it goes with its sheet
-      return MayNameOtherSheets(text);
-    case Kind::RenameSheet: return MayNameOtherSheets(text);
+      return reads("", change.sheet, false);
+    case Kind::RenameSheet: return reads("", change.sheet, false);  // only the name changes
     case Kind::MoveCells: {
       // A block the moved cells overwrite is gone, not rewritten.
       const bool destination_book =
@@ -877,9 +874,10 @@ bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const A
       if (destination_book && SameSheetName(name_, destination) && change.Landing().Contains(cells) &&
           !(on_changed_sheet && change.from.Intersects(cells)))
         return false;
-      return on_changed_sheet || MayNameOtherSheets(text);
+      // What lay where the cells land is overwritten, and references to it change too.
+      return reads("", change.sheet, true) || reads(change.to_workbook, destination, true);
     }
-    default: return on_changed_sheet || MayNameOtherSheets(text);
+    default: return reads("", change.sheet, true);
   }
 }
 

@@ -618,6 +618,18 @@ TEST_F(LoadStatementTest, AnUnreadArrayInAnotherBookDoesNotStopTheLoad) {
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }
 
+// What stands before "<OFX>" is the file's header and is dropped, a note the exporting
+// program left unclosed there included.
+TEST_F(LoadStatementTest, AnUnclosedCommentInTheHeaderIsDroppedWithIt) {
+  const std::string sHeader =
+      "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+      "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n<!-- exported by MyBank web, version 2\r\n";
+  const std::string sOfx =
+      Ofx(Jan(1), Jan(31), 100, {{"1", Jan(2), 200}, {"2", Jan(3), -50}, {"3", Jan(9), -30}, {"4", Jan(12), -20}});
+  Load(File("s.ofx", sHeader + sOfx.substr(sOfx.find("<OFX>"))));
+  EXPECT_EQ(Table(), (std::vector<std::string>{"B1|200.00|", "B2|-50.00|", "B3|-30.00|", "B4|-20.00|"}));
+}
+
 // ---- The command's other ways out
 
 TEST_F(LoadStatementTest, CancellingTheFileDialogChangesNothing) {

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "console_driver.h"
+#include "platform/office/builtin_controls.h"
 #include "platform/values/host_error.h"
 #include "sheet_printer.h"
 #include "terminal_text.h"
@@ -130,6 +131,17 @@ int FilterField(const std::string& word) {
   return std::stoi(word);
 }
 
+// A built-in command the host does not know is a slip of the user's, refused as a mistyped
+// command is; one it knows but does not carry out is left to the host, which says so.
+void CheckBuiltInCommand(const std::string& id_mso) {
+  if (platform::IsBuiltInCommand(id_mso)) return;
+  std::vector<std::string> names;
+  for (std::string_view name : platform::BuiltInCommandNames()) names.emplace_back(name);
+  const std::optional<std::string> meant = ClosestName(id_mso, names);
+  throw SessionError(fmt::format("the host has no built-in command \"{}\"{}", id_mso,
+                                 meant ? "; did you mean \"" + *meant + "\"?" : ""));
+}
+
 // What a command was doing, for the message when memory runs out: "There is not enough
 // memory to copy the selection."
 std::string MemoryTask(const Words& words) {
@@ -202,6 +214,7 @@ void Session::Execute(const std::string& line) {
       NeedArguments(words, counts.first, counts.second, body.first);
       if (kCellVerbs.count(verb)) CheckCell(words[1]);
       if (verb == "sheet") CheckSheet(words[1]);
+      if (verb == "builtin") CheckBuiltInCommand(words[1]);
       if (verb == "book" && !app_.FindWorkbook(words[1])) {
         throw SessionError(fmt::format("no open workbook '{}'", words[1]));
       }

@@ -437,6 +437,12 @@ TEST_F(SheetGesturesTest, InsertingASheetByHandPutsItBeforeTheActiveOneForOneUnd
     EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
   }
 
+  // An inserted sheet the user deleted since leaves Undo nothing to take away.
+  user_.PressKey("+{F11}");
+  EXPECT_EQ(user_.DeleteSheet("Sheet4").error, "");
+  EXPECT_EQ(user_.Undo().error, "");
+  EXPECT_THAT(names(), ElementsAre("Sheet1", "Sheet2", "Sheet3"));
+
   // A book whose structure is protected takes no sheet: the host says why.
   book->Protect("", true, false);
   ui_.ExpectMsgBox("Workbook is protected and cannot be changed.", kVbOK);

@@ -294,6 +294,7 @@ void Application::UserUndo() {
     case UndoState::Kind::kNative: {
       Show("undo: " + entry.caption);
       if (entry.inserted) {
+        if (entry.inserted->IsDeleted()) return;  // the user deleted it already
         // The sheet active before comes back first, as the one the user leaves the
         // inserted sheet for; then the inserted sheet goes.
         std::shared_ptr<Worksheet> before = entry.active_before.lock();

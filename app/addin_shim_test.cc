@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "addin_workbook.h"
+#include "platform/office/builtin_controls.h"
 #include "platform/app/user_gestures.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/values/host_error.h"
@@ -225,6 +227,17 @@ TEST_F(AddinShimTest, RibbonCallbacksForwardByName) {
                                               "RibbonGetMenuImage rxMenuSheet", "RibbonGetMenuContent rxMenuSheet",
                                               "RibbonVelmoraButtonClicked rxAbout", "RibbonCommandClicked Copy"}));
   EXPECT_EQ(app_.CutCopyMode(), 0) << "the entry cancelled the host's own Copy";
+}
+
+// Every built-in command the add-in's Ribbon names is one the host knows, so that a user
+// (or a script) can run each of them.
+TEST_F(AddinShimTest, TheRibbonNamesOnlyBuiltInCommandsTheHostKnows) {
+  const std::regex id_mso("idMso=\"([^\"]*)\"");
+  int named = 0;
+  for (auto it = std::sregex_iterator(addin_.customui_xml.begin(), addin_.customui_xml.end(), id_mso);
+       it != std::sregex_iterator(); ++it, ++named)
+    EXPECT_TRUE(platform::IsBuiltInCommand((*it)[1].str())) << (*it)[1].str();
+  EXPECT_GT(named, 0);
 }
 
 TEST_F(AddinShimTest, ClosingRunsAutoCloseAndShutDownWhateverFails) {

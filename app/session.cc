@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "console_driver.h"
+#include "platform/office/builtin_controls.h"
 #include "platform/values/host_error.h"
 #include "sheet_printer.h"
 #include "terminal_text.h"
@@ -66,8 +67,8 @@ const CommandHelp kCommands[] = {
     {"menu ID", "opens a Ribbon menu and lists its entries", "menu rxMenuSheet"},
     {"ribbon-show", "lists the Ribbon's controls as shown", "ribbon-show"},
     {"paste-text TEXT", "another program copies TEXT (\\t, \\n) and it is pasted", "paste-text \"12.5\\t2026 Jan\""},
-    {"builtin IDMSO", "runs a built-in Ribbon command", "builtin Copy"},
-    {"key KEY", "presses a key as OnKey writes it", "key ^c"},
+    {"builtin IDMSO", "runs a built-in Ribbon command (SheetInsert: a new sheet)", "builtin Copy"},
+    {"key KEY", "presses a key as OnKey writes it (+{F11}: a new sheet)", "key ^c"},
     {"undo", "the host's Undo, one step: the last typing, paste, cut or command", "undo"},
     {"recalc", "recalculates (F9)", "recalc"},
     {"save", "saves the active book into its file (a new book asks for a name)", "save"},
@@ -128,6 +129,17 @@ int FilterField(const std::string& word) {
     throw SessionError("filter FIELD: the column of the AutoFilter, counted from 1");
   }
   return std::stoi(word);
+}
+
+// A built-in command the host does not know is a slip of the user's, refused as a mistyped
+// command is; one it knows but does not carry out is left to the host, which says so.
+void CheckBuiltInCommand(const std::string& id_mso) {
+  if (platform::IsBuiltInCommand(id_mso)) return;
+  std::vector<std::string> names;
+  for (std::string_view name : platform::BuiltInCommandNames()) names.emplace_back(name);
+  const std::optional<std::string> meant = ClosestName(id_mso, names);
+  throw SessionError(fmt::format("the host has no built-in command \"{}\"{}", id_mso,
+                                 meant ? "; did you mean \"" + *meant + "\"?" : ""));
 }
 
 // What a command was doing, for the message when memory runs out: "There is not enough
@@ -202,6 +214,7 @@ void Session::Execute(const std::string& line) {
       NeedArguments(words, counts.first, counts.second, body.first);
       if (kCellVerbs.count(verb)) CheckCell(words[1]);
       if (verb == "sheet") CheckSheet(words[1]);
+      if (verb == "builtin") CheckBuiltInCommand(words[1]);
       if (verb == "book" && !app_.FindWorkbook(words[1])) {
         throw SessionError(fmt::format("no open workbook '{}'", words[1]));
       }

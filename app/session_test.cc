@@ -5,12 +5,15 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/office/ribbon.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
 
 namespace velmora_app {
 namespace {
 
+// A mistyped command, or a built-in command the host does not know, is refused before the
+// host is asked, as a script stops at it.
 TEST(Session, AMistypedCommandSuggestsTheOneMeant) {
   struct Case {
     const char* line;
@@ -20,6 +23,9 @@ TEST(Session, AMistypedCommandSuggestsTheOneMeant) {
       {"ribon rxAbout", "unknown command \"ribon\"; did you mean \"ribbon\"?"},
       {"Save-As", "unknown command \"Save-As\"; did you mean \"save-as\"?"},
       {"calculate", "unknown command \"calculate\" (\"help\" lists the commands)"},
+      {"builtin Pste", "the host has no built-in command \"Pste\"; did you mean \"Paste\"?"},
+      {"builtin sheetinsert", "the host has no built-in command \"sheetinsert\"; did you mean \"SheetInsert\"?"},
+      {"builtin Frobnicate", "the host has no built-in command \"Frobnicate\""},
   };
   platform::Application app;
   std::ostringstream out;
@@ -47,6 +53,23 @@ TEST(Session, ARunTimeErrorStopsTheCommand) {
     EXPECT_EQ(std::string(error.what()), "the command stopped at run-time error 1004: The host shows no Ribbon");
   }
   EXPECT_EQ(out.str(), "  run-time error 1004: The host shows no Ribbon\n");
+}
+
+// A built-in command the host knows but does not model is shown as such, and the session
+// goes on; one it models is carried out.
+TEST(Session, ABuiltInCommandTheHostDoesNotModelSaysSo) {
+  platform::Application app;
+  platform::RibbonCallbackMap callbacks;
+  ASSERT_NE(app.LoadRibbon(R"(<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"/>)", callbacks),
+            nullptr);
+  app.AdoptWorkbook(platform::Workbook::Create("Book1", app.Limits(), 1));
+  std::ostringstream out;
+  Session session(app, out, "");
+  session.Execute("builtin SheetRename");
+  EXPECT_EQ(out.str(), "  Ribbon command SheetRename\n  built-in command SheetRename: no action in the host model\n");
+  out.str("");
+  session.Execute("builtin SheetInsert");
+  EXPECT_EQ(out.str(), "  Ribbon command SheetInsert\n  inserted sheet Sheet2\n");
 }
 
 TEST(Session, HelpListsEveryCommandWithAnExample) {

@@ -3,10 +3,13 @@
 // registered nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/globals.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/values/conversions.h"
 #include "platform/values/regional_style.h"
 #include "testing/subsystem_fixture.h"
@@ -92,6 +95,45 @@ TEST_F(HostStateTest, ACommandThatRegistersNothingLeavesNoUndoEntry) {
   platform::GestureResult about = User().ClickRibbonButton("rxAbout");
   ASSERT_EQ(about.error, "") << about.Text();
   EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
+// A sheet the user inserts into an Accounts Book (Shift+F11) is the user's own: it has no
+// sheet type of the add-in, and the add-in's commands leave it as the user made it:
+// Calculate, run with it active, and Add Account, which adds a sheet of its own.
+TEST_F(HostStateTest, ASheetTheUserInsertsIsLeftAloneByTheCommands) {
+  std::shared_ptr<platform::Workbook> book = NewAccountsBook();
+  SetTimeRange();
+  std::shared_ptr<platform::Worksheet> accounts = SheetByCodeName(book, "wksAccounts");
+  ASSERT_EQ(User().ActivateSheet(accounts->Name()).error, "");
+  const int accounts_at = accounts->Index();
+  const platform::GestureResult inserted = User().PressKey("+{F11}");
+  ASSERT_EQ(inserted.error, "") << inserted.Text();
+  std::shared_ptr<platform::Worksheet> mine = App().ActiveSheet();
+  EXPECT_EQ(mine->Name(), "Sheet1");
+  EXPECT_EQ(mine->Index(), accounts_at);
+  EXPECT_EQ(accounts->Index(), accounts_at + 1);
+  ASSERT_EQ(User().TypeInto("A1", "My notes").error, "");
+  ASSERT_EQ(User().TypeInto("B2", "=1+2").error, "");
+  const auto snapshot_of_mine = [&] {
+    platform::WorkbookSnapshot all = platform::WorkbookSnapshot::Take(*book);
+    std::erase_if(all.sheets, [&](const platform::SheetSnapshot& sheet) { return sheet.name != "Sheet1"; });
+    all.names.clear();
+    return all;
+  };
+  const platform::WorkbookSnapshot before = snapshot_of_mine();
+  ASSERT_EQ(before.sheets.size(), 1u);
+
+  const platform::GestureResult calculated = User().ClickRibbonButton("rxCalculate");
+  ASSERT_EQ(calculated.error, "") << calculated.Text();
+  ASSERT_EQ(User().ActivateSheet(accounts->Name()).error, "");
+  ASSERT_EQ(User().SelectRange("A5").error, "");
+  TheRibbon().OpenMenu("rxMenuSheet");
+  Ui().ExpectDialog("Add New Account").SetText("txtName", "Holiday").Focus("txtRelSheet").Click("cmdOK");
+  const platform::GestureResult added = User().ClickRibbonButton("rxAddAccount");
+  ASSERT_EQ(added.error, "") << added.Text();
+  EXPECT_TRUE(book->FindWorksheet("_Holiday"));
+  EXPECT_EQ(platform::Differences(before, snapshot_of_mine()), std::vector<std::string>{});
+  EXPECT_EQ(mine->GetRange("B2").Value(), platform::Variant(3.0));
 }
 
 // The host reads what it shows: a date or amount typed into a table row is read in the

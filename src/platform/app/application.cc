@@ -82,6 +82,7 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
       case kIdCut: app_.UserCopy(true); return;
       case kIdPaste:
       case kIdToolbarPaste: app_.UserPaste(); return;
+      case kIdInsertWorksheet: app_.UserInsertSheet(); return;
       default: app_.Show("built-in control " + std::to_string(id) + ": no action in the host model");
     }
   }
@@ -90,6 +91,7 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
     if (id_mso == "Copy") return RunBuiltIn(kIdCopy);
     if (id_mso == "Cut") return RunBuiltIn(kIdCut);
     if (id_mso == "Paste" || id_mso == "PasteNoBorders") return RunBuiltIn(kIdPaste);
+    if (id_mso == "SheetInsert") return RunBuiltIn(kIdInsertWorksheet);
     app_.Show("built-in command " + id_mso + ": no action in the host model");
   }
 
@@ -824,6 +826,25 @@ void Application::Activate(Worksheet& sheet) {
   if (old) Raise([&](ApplicationEvents& s) { s.SheetDeactivate(*old); });
   sheet.Activate();
   Raise([&](ApplicationEvents& s) { s.SheetActivate(sheet); });
+}
+
+void Application::UserInsertSheet() {
+  std::shared_ptr<Workbook> book = ActiveWorkbook();
+  if (!book) return Show("insert sheet: no workbook is open");
+  if (book->ProtectStructure()) {
+    UserMessage("Workbook is protected and cannot be changed.", kVbExclamation);
+    return;
+  }
+  std::shared_ptr<Worksheet> before = book->ActiveSheet();
+  std::shared_ptr<Worksheet> sheet = book->AddWorksheet();
+  undo_ = UndoState();
+  undo_.kind = UndoState::Kind::kNative;
+  undo_.caption = "&Undo Insert Sheet";
+  undo_.inserted = sheet;
+  undo_.active_before = before;
+  Show("inserted sheet " + sheet->Name());
+  if (before) Raise([&](ApplicationEvents& s) { s.SheetDeactivate(*before); });
+  Raise([&](ApplicationEvents& s) { s.SheetActivate(*sheet); });
 }
 
 void Application::Select(const Range& range) {

@@ -409,6 +409,10 @@ class Application {
     // Native: a cut and paste, which puts back the cells it moved and the references it
     // rewrote.
     std::shared_ptr<CellMove> move;
+    // Native: a sheet the user inserted, which Undo deletes, making `active_before` (the
+    // sheet active before it came) active again.
+    std::shared_ptr<Worksheet> inserted;
+    std::weak_ptr<Worksheet> active_before;
     // True when a sheet the entry would put back is gone.
     bool OnDeletedSheet() const;
   };
@@ -475,6 +479,9 @@ class Application {
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
   void EndCopyMode();
   void UserCopy(bool cut);
+  // The host's Insert > Worksheet (Shift+F11): an empty sheet before the active one, named
+  // as Worksheets.Add names it, made active; one Undo takes it away again.
+  void UserInsertSheet();
   void UserPaste();
   void UserPasteText(Worksheet& sheet, const Area& at);
   void UserMove(const Range& source, const Range& target);

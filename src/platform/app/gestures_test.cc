@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/app/test_fixture.h"
+#include "platform/office/ribbon.h"
 #include "platform/sheets/protection.h"
 #include "platform/values/host_error.h"
 
@@ -419,6 +422,61 @@ TEST_F(SheetGesturesTest, DeletingASheetByHandAsksWhenItHoldsAnything) {
     EXPECT_EQ(result.done, c.deleted) << c.label;
     EXPECT_EQ(book->FindWorksheet(name) == nullptr, c.deleted) << c.label;
   }
+}
+
+// Shift+F11, Insert > Worksheet and the Ribbon's Insert Sheet put an empty sheet before the
+// active one, named as Worksheets.Add names it, and make it active; one Undo takes it away
+// and gives the sheet the user was on back.
+TEST_F(SheetGesturesTest, InsertingASheetByHandPutsItBeforeTheActiveOneForOneUndo) {
+  RibbonCallbackMap callbacks;
+  ASSERT_NE(app_.LoadRibbon(R"(<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"/>)", callbacks),
+            nullptr);
+  struct Case {
+    const char* label;
+    std::function<GestureResult()> insert;
+  };
+  const Case kCases[] = {
+      {"Shift+F11", [&] { return user_.PressKey("+{F11}"); }},
+      {"Insert > Worksheet",
+       [&] { return user_.ClickControl(*app_.GetCommandBars().FindControl(ControlCriteria().WithId(945))); }},
+      {"the Ribbon's Insert Sheet", [&] { return user_.ExecuteRibbonCommand("SheetInsert"); }},
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& sheet : book->Worksheets()) out.push_back(sheet->Name());
+    return out;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    app_.Activate(Sheet(book, 2));
+    events_.Clear();
+    GestureResult result = c.insert();
+    EXPECT_EQ(result.error, "");
+    EXPECT_THAT(result.shown, ::testing::Contains("inserted sheet Sheet4"));
+    EXPECT_THAT(names(), ElementsAre("Sheet1", "Sheet4", "Sheet2", "Sheet3"));
+    EXPECT_EQ(app_.ActiveSheet()->Name(), "Sheet4");
+    EXPECT_THAT(events_.lines, ElementsAre("SheetDeactivate A.xlsx!Sheet2", "SheetActivate A.xlsx!Sheet4"));
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Insert Sheet");
+
+    events_.Clear();
+    EXPECT_EQ(user_.Undo().error, "");
+    EXPECT_THAT(names(), ElementsAre("Sheet1", "Sheet2", "Sheet3"));
+    EXPECT_EQ(app_.ActiveSheet()->Name(), "Sheet2");
+    EXPECT_THAT(events_.lines, ElementsAre("SheetDeactivate A.xlsx!Sheet4", "SheetActivate A.xlsx!Sheet2"));
+    EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+  }
+
+  // An inserted sheet the user deleted since leaves Undo nothing to take away.
+  user_.PressKey("+{F11}");
+  EXPECT_EQ(user_.DeleteSheet("Sheet4").error, "");
+  EXPECT_EQ(user_.Undo().error, "");
+  EXPECT_THAT(names(), ElementsAre("Sheet1", "Sheet2", "Sheet3"));
+
+  // A book whose structure is protected takes no sheet: the host says why.
+  book->Protect("", true, false);
+  ui_.ExpectMsgBox("Workbook is protected and cannot be changed.", kVbOK);
+  user_.PressKey("+{F11}");
+  EXPECT_THAT(names(), ElementsAre("Sheet1", "Sheet2", "Sheet3"));
 }
 
 TEST_F(SheetGesturesTest, RenamingASheetByHandShowsTheHostsRefusal) {

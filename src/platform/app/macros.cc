@@ -204,6 +204,7 @@ void Application::NativeKey(const std::string& key) {
     Show("key {F9}: calculate");
     return Calculate();
   }
+  if (key == "+{F11}") return UserInsertSheet();
   Show("key " + key + ": no action in the host model");
 }
 
@@ -277,6 +278,7 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
 
 bool Application::UndoState::OnDeletedSheet() const {
   if (move && (move->Source().Parent()->IsDeleted() || move->Destination().Parent()->IsDeleted())) return true;
+  if (inserted && inserted->IsDeleted()) return true;
   return std::any_of(parts.begin(), parts.end(), [](const SheetPart& part) { return part.sheet->IsDeleted(); });
 }
 
@@ -291,6 +293,15 @@ void Application::UserUndo() {
       return;
     case UndoState::Kind::kNative: {
       Show("undo: " + entry.caption);
+      if (entry.inserted) {
+        if (entry.inserted->IsDeleted()) return;  // the user deleted it already
+        // The sheet active before comes back first, as the one the user leaves the
+        // inserted sheet for; then the inserted sheet goes.
+        std::shared_ptr<Worksheet> before = entry.active_before.lock();
+        if (before && !before->IsDeleted() && before->Visible() == SheetVisibility::Visible) Activate(*before);
+        entry.inserted->Delete();
+        return;
+      }
       if (entry.move) {
         {
           ChangeBatch batch(*this);

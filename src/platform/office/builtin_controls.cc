@@ -108,6 +108,28 @@ const BuiltInControl* FindBuiltInControl(int id) {
   return it == controls.end() ? nullptr : &*it;
 }
 
+const std::vector<std::string_view>& BuiltInCommandNames() {
+  static const std::vector<std::string_view> names = {
+      // Clipboard.
+      "Copy", "Cut", "Paste", "PasteNoBorders", "PasteFormulas", "PasteValues", "PasteFormatting", "PasteTranspose",
+      "PasteLink", "PasteSpecialDialog", "FormatPainter",
+      // Editing.
+      "Undo", "Redo", "SelectAll", "ClearAll", "ClearContents", "ClearFormats", "FindDialogExcel", "ReplaceDialog",
+      "GoTo", "Bold", "Italic", "Underline",
+      // Sheets, rows and columns.
+      "SheetInsert", "SheetDelete", "SheetRename", "SheetMoveOrCopy", "SheetProtect", "SheetRowsInsert",
+      "SheetColumnsInsert", "SheetRowsDelete", "SheetColumnsDelete", "CellsInsertDialog", "CellsDelete",
+      // Sorting, calculation and files.
+      "SortAscendingExcel", "SortDescendingExcel", "SortDialog", "CalculateNow", "CalculateSheet", "FileNew",
+      "FileOpen", "FileSave", "FileSaveAs", "FileClose", "FilePrint", "FilePrintPreview"};
+  return names;
+}
+
+bool IsBuiltInCommand(std::string_view id_mso) {
+  const auto& names = BuiltInCommandNames();
+  return std::find(names.begin(), names.end(), id_mso) != names.end();
+}
+
 const std::vector<BuiltInBar>& BuiltInBars() {
   static const std::vector<BuiltInBar> bars = {
       {"Worksheet Menu Bar",

@@ -31,6 +31,12 @@ const BuiltInControl* FindBuiltInControl(int id);
 // The bars the host starts with, in the order of CommandBars.
 const std::vector<BuiltInBar>& BuiltInBars();
 
+// The names (idMso) of the built-in commands the host knows, which a key, the host's own
+// Ribbon or a repurposed button may run: those the model carries out and those it knows
+// without modelling them. A name not among them is no command of the host at all.
+const std::vector<std::string_view>& BuiltInCommandNames();
+bool IsBuiltInCommand(std::string_view id_mso);
+
 // Captions of the Protect Sheet control (893), which follow the active sheet.
 inline constexpr std::string_view kProtectSheetCaption = "&Protect Sheet...";
 inline constexpr std::string_view kUnprotectSheetCaption = "Un&protect Sheet...";

@@ -93,6 +93,7 @@ inline constexpr int kIdPasteFormatting = 369;
 inline constexpr int kIdPasteValues = 370;
 inline constexpr int kIdPasteSpecial = 755;
 inline constexpr int kIdProtectSheet = 893;
+inline constexpr int kIdInsertWorksheet = 945;
 inline constexpr int kIdSort = 928;
 inline constexpr int kIdToolbarPaste = 6002;
 

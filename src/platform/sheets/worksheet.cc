@@ -410,11 +410,17 @@ double Worksheet::StandardWidth() const {
   return standard_width_;
 }
 
-void Worksheet::SetStandardWidth(double width) {
+std::optional<double> Worksheet::StandardWidthBase() const {
+  CheckAlive();
+  return standard_width_base_;
+}
+
+void Worksheet::SetStandardWidth(double width, std::optional<double> base) {
   CheckAlive();
   if (!(width >= 0 && width <= kMaxColumnWidth))
     ThrowObjectModel("Unable to set the StandardWidth property of the Worksheet class");
   standard_width_ = width;
+  standard_width_base_ = base;
   NotifyFormats({Area{1, 1, Limits().max_rows, Limits().max_columns}});
 }
 
@@ -1273,6 +1279,7 @@ std::shared_ptr<Worksheet> Worksheet::Copy(const std::shared_ptr<Worksheet>& bef
   copy->standard_height_ = standard_height_;
   copy->standard_height_own_ = standard_height_own_;
   copy->standard_width_ = standard_width_;
+  copy->standard_width_base_ = standard_width_base_;
   copy->merged_ = merged_;
   copy->protected_ = protected_;
   copy->password_ = password_;

@@ -165,9 +165,13 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   bool StandardHeightIsOwn() const;
   void SetStandardHeight(double height, bool own);
   // The width of a column without one of its own (the host's StandardWidth), in characters.
-  // A book made here has the host's usual width; a file's reader sets the one the file gives.
+  // A book made here has the host's usual width; a file's reader sets the one the file gives,
+  // with the base width it gave it by (characters without padding, of which the host makes
+  // whole steps of 8 pixels) when it gave one, so that a save writes the width in that form.
+  // Setting a width without a base drops the base.
   double StandardWidth() const;
-  void SetStandardWidth(double width);
+  std::optional<double> StandardWidthBase() const;
+  void SetStandardWidth(double width, std::optional<double> base = std::nullopt);
   double RowHeight(int row) const;
   double ColumnWidth(int column) const;
   bool RowHidden(int row) const;
@@ -335,6 +339,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   double standard_height_ = kDefaultRowHeight;
   bool standard_height_own_ = false;
   double standard_width_ = kDefaultColumnWidth;
+  std::optional<double> standard_width_base_;
   MergedAreaIndex merged_;
   bool protected_ = false;
   std::string password_;

@@ -197,28 +197,29 @@ TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
 
 // A block whose formula does not begin it, or that reaches past the sheet, cannot be kept
 // as the file holds it, nor its formula, which as a block of its cell alone would compute
-// there what the file never showed: the book opens with the formula's cell holding only
-// its value, the other cells the block named as plain cells, and the notice names the
-// block as left out, as the saved book shows.
-TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesOnlyItsValueInItsCell) {
+// there what the file never showed. The value the file gives that cell is the formula's
+// figure, not what the cell holds: without the formula the cell holds nothing, and
+// LibreOffice shows the file so (a figure kept as a constant was shown there as a value the
+// original never showed). The book opens with that cell empty, the other cells the block
+// named as plain cells, and the notice names the block as left out, as the saved book shows.
+TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesItsCellEmpty) {
   struct Case {
     const char* label;
     std::string rows;
-    Variant value;  // B1's
   };
   const Case kCases[] = {
       {"a block that begins elsewhere",
        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"array\" ref=\"A1:B2\">A1:A2*2</f><v>4</v></c>"
-       "</row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
-       Variant(4.0)},
+       "</row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>"},
       {"a block past the sheet's end",
        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:B1048577\" r1=\"A1\"/>"
-       "<v>4</v></c></row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
-       Variant(4.0)},
+       "<v>4</v></c></row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>"},
+      {"a block showing text",
+       "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\" t=\"str\"><f t=\"array\" ref=\"A1:B1\">\"x\"</f>"
+       "<v>x</v></c></row><row r=\"2\"><c r=\"B2\"><v>6</v></c></row>"},
       {"a block showing nothing",
        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"array\" ref=\"A1:B1\">1+2</f></c></row>"
-       "<row r=\"2\"><c r=\"B2\"><v>6</v></c></row>",
-       Variant()},
+       "<row r=\"2\"><c r=\"B2\"><v>6</v></c></row>"},
   };
   TempFolder folder;
   for (const Case& c : kCases) {
@@ -232,7 +233,8 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesOnlyItsValueInItsCell) {
       CalculateFull(loaded.book);
       Worksheet& sheet = *loaded.book->GetWorksheet(1);
       EXPECT_FALSE(sheet.GetRange("B1").HasFormula());
-      EXPECT_EQ(sheet.GetRange("B1").Value(), c.value);
+      EXPECT_EQ(sheet.GetRange("B1").Value(), Variant());
+      EXPECT_EQ(sheet.GetRange("A1").Value(), Variant(2.0));
       EXPECT_EQ(sheet.GetRange("B2").Value(), Variant(6.0));
       EXPECT_FALSE(sheet.GetRange("B2").HasFormula());
 
@@ -241,7 +243,7 @@ TEST(ArrayFormulaTest, ABlockThatCannotBeKeptLeavesOnlyItsValueInItsCell) {
       EXPECT_THAT(ReadParts(saved)[kSheet], ::testing::Not(::testing::HasSubstr("<f")));
       LoadedWorkbook reopened = xlsx::LoadWorkbookWith(saved, LoadOptions(), way);
       EXPECT_EQ(reopened.warnings, std::vector<std::string>{});
-      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), c.value);
+      EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B1").Value(), Variant());
       EXPECT_EQ(reopened.book->GetWorksheet(1)->GetRange("B2").Value(), Variant(6.0));
     }
   }

@@ -614,8 +614,11 @@ TEST(ForeignContentTest, KeptAlignmentsAndDefaultRowHeightsReadBackAfterASave) {
 }
 
 // The width of columns without one of their own, as the sheet's format gives it, is kept
-// without a word and written back as read: LibreOffice gives its default width, another
-// program a base width of its own; the host's usual width is written as none.
+// without a word and written back as read, in the form it was read: LibreOffice gives its
+// default width, another program a base width of its own, which other programs widen as
+// they do and a default width in its place would not match (a base that is no whole
+// number, which the form does not allow, is written as the width it gives); the host's
+// usual width is written as none. A width set later is the sheet's own, no base's.
 TEST(ForeignContentTest, DefaultColumnWidthsReadBackAfterASave) {
   TempFolder folder;
   const Parts ours = OurSmallBook(folder);
@@ -629,6 +632,8 @@ TEST(ForeignContentTest, DefaultColumnWidthsReadBackAfterASave) {
       {"LibreOffice's default width", " defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"",
        11.53515625 - 5.0 / 7, "<sheetFormatPr defaultColWidth=\"11.53515625\" defaultRowHeight=\"12.8\"/>"},
       {"a base width", " baseColWidth=\"10\" defaultRowHeight=\"15\"", 80.0 / 7 - 5.0 / 7,
+       "<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"15\"/>"},
+      {"a base width of no whole number", " baseColWidth=\"10.5\" defaultRowHeight=\"15\"", 80.0 / 7 - 5.0 / 7,
        "<sheetFormatPr defaultColWidth=\"11.428571428571429\" defaultRowHeight=\"15\"/>"},
       {"the host's usual width", " baseColWidth=\"8\" defaultColWidth=\"9.140625\" defaultRowHeight=\"15\"",
        kDefaultColumnWidth, "<sheetFormatPr defaultRowHeight=\"15\"/>"},
@@ -655,6 +660,10 @@ TEST(ForeignContentTest, DefaultColumnWidthsReadBackAfterASave) {
       EXPECT_THAT(ReadParts(path)[kSheet], ::testing::HasSubstr(c.saved));
     }
   }
+  LoadedWorkbook based = LoadWorkbook(folder / "a base width.xlsx");
+  based.book->GetWorksheet(1)->SetStandardWidth(12);
+  SaveWorkbook(*based.book, folder / "set.xlsx");
+  EXPECT_THAT(ReadParts(folder / "set.xlsx")[kSheet], ::testing::HasSubstr("<sheetFormatPr defaultColWidth=\"12.71"));
 }
 
 // Another program may make a column wider or a row higher than the model allows

@@ -151,6 +151,19 @@ class LibreOfficeTest : public ::testing::Test {
     widths->GetWorksheet(1)->SetStandardWidth(kWideStandardWidth);
     widths->GetWorksheet(1)->Cells(1, 3).SetValue(1.0);
     WriteWorkbookFile(*widths, dir + "/widths.xlsx");
+    // What another program wrote and the model opens and saves as read: columns without a
+    // width of their own at a base width of 10, and in B1 the formula of a block A1:B1 that
+    // does not begin there, with its figure 3, beside A1 = 2. As written and as saved.
+    auto foreign = Workbook::Create("foreign.xlsx", SheetLimits::Modern(), 1);
+    foreign->GetWorksheet(1)->Cells(1, 1).SetConstant(2.0);
+    WriteWorkbookFile(*foreign, dir + "/written.xlsx");
+    xlsx_test::Parts foreign_parts = xlsx_test::ReadParts(dir + "/written.xlsx");
+    std::string& foreign_sheet = foreign_parts["xl/worksheets/sheet1.xml"];
+    foreign_sheet.replace(foreign_sheet.find("<sheetFormatPr ") + 15, 0, "baseColWidth=\"10\" ");
+    foreign_sheet.replace(foreign_sheet.find("</row>"), 0,
+                          "<c r=\"B1\"><f t=\"array\" ref=\"A1:B1\">1+2</f><v>3</v></c>");
+    xlsx_test::WriteParts(foreign_parts, dir + "/foreign.xlsx");
+    WriteWorkbookFile(*LoadWorkbook(dir + "/foreign.xlsx").book, dir + "/foreign-saved.xlsx");
     // {=C1:C3*2} over A1:A3 and their SUM in A4, opened, C1:C3 cut to J1, and saved.
     auto moved_book = Workbook::Create("moved.xlsx", SheetLimits::Modern(), 1);
     for (int row = 1; row <= 3; ++row) moved_book->GetWorksheet(1)->Cells(row, 3).SetConstant(double(row));
@@ -208,9 +221,13 @@ class LibreOfficeTest : public ::testing::Test {
     linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
     SaveWorkbook(*linked, dir + "/linked-saved.xlsx", recalc);
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx") ||
+    if (!RunSoffice(dir,
+                    "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
+                    "foreign-saved.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
-        !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
+        !RunSoffice(dir,
+                    "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
+                    "foreign-saved.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
   }
   static void TearDownTestSuite() {
@@ -258,6 +275,23 @@ TEST_F(LibreOfficeTest, ComputesAFormulaWhoseKeptFigureWentStaleAndWhatReadsIt) 
 TEST_F(LibreOfficeTest, ShowsColumnsWithoutAWidthOfTheirOwnAtTheSheetsWidth) {
   LoadedWorkbook theirs = LoadWorkbook(folder_->path() + "/resaved/widths.xlsx");
   EXPECT_NEAR(theirs.book->GetWorksheet(1)->ColumnWidth(2), kWideStandardWidth, 0.1);
+}
+
+// Columns at a base width that another program wrote are as wide there once the model
+// saved the book as in the file it read.
+TEST_F(LibreOfficeTest, ShowsColumnsAtABaseWidthAsWideAsTheFileTheModelRead) {
+  const double original = LoadWorkbook(folder_->path() + "/resaved/foreign.xlsx").book->GetWorksheet(1)->ColumnWidth(2);
+  const double saved =
+      LoadWorkbook(folder_->path() + "/resaved/foreign-saved.xlsx").book->GetWorksheet(1)->ColumnWidth(2);
+  EXPECT_NEAR(saved, original, 0.01);
+}
+
+// The cell of a formula block the model could not keep shows there what the file it read
+// showed: nothing beside A1's 2.
+TEST_F(LibreOfficeTest, ShowsTheCellOfABlockLeftOutAsTheFileTheModelRead) {
+  const std::string original = ReadFile(folder_->path() + "/foreign.csv");
+  EXPECT_EQ(FirstColumn(original), std::vector<std::string>{"2"});
+  EXPECT_EQ(ReadFile(folder_->path() + "/foreign-saved.csv"), original);
 }
 
 // An array formula whose cells were cut elsewhere is saved reading them there: 2, 4, 6

@@ -305,9 +305,10 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   if (!area || area->top != row || area->left != column || area->bottom > limits_.max_rows ||
       area->right > limits_.max_columns) {
     // The block the file gives cannot be kept, nor its formula: as a block of its cell
-    // alone it would compute there what the file never showed. The cell keeps its value.
+    // alone it would compute there what the file never showed. The value the file gives
+    // is that formula's figure, not the cell's content, and goes with it: the cell is left
+    // empty, keeping its format, as other programs show it.
     misplaced_ = true;
-    RestoreConstant(sheet, row, column, kept);
     return true;
   }
   block->rows = area->Rows();

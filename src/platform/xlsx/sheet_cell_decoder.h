@@ -120,8 +120,8 @@ class SheetBlocks {
   // Puts the cell at (row, column), whose <f> is `f` (none when it has none), with its
   // value in `sheet` when it begins a block or lies in one begun before it; false for
   // any other cell. A block that does not begin at the cell holding its formula, or
-  // reaches past the sheet, is damage that is not kept: its cell keeps only its value, and
-  // the cells the block named are read as their own.
+  // reaches past the sheet, is damage that is not kept: its cell is left empty, with its
+  // format, and the cells the block named are read as their own.
   bool Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value);
 
   // Whether blocks of each kind were read, and blocks that were not kept, for the notice

@@ -1,6 +1,7 @@
 #include "platform/xlsx/unkept_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -667,6 +668,20 @@ bool HasRichRuns(pugi::xml_node item) {
   for (pugi::xml_node child : item.children())
     if (child.type() == pugi::node_element && LocalName(child.name()) == "r" && Child(child, "rPr")) return true;
   return false;
+}
+
+std::optional<StandardColumnWidth> StandardColumnWidthOf(pugi::xml_node format) {
+  if (pugi::xml_attribute given = Attribute(format, "defaultColWidth")) {
+    const std::optional<double> width = StrictDouble(given.value());
+    if (width && *width > 0 && ColumnWidthFromFile(*width) != kDefaultColumnWidth)
+      return StandardColumnWidth{StandardWidthFromFile(*width), std::nullopt};
+    return std::nullopt;
+  }
+  const std::optional<double> base = StrictDouble(Attribute(format, "baseColWidth").value());
+  // A base is a whole number of characters; one that is not is kept as the width it gives.
+  if (base && *base > 0 && *base != 8)
+    return StandardColumnWidth{StandardWidthOfBase(*base), *base == std::floor(*base) ? base : std::nullopt};
+  return std::nullopt;
 }
 
 }  // namespace platform::xlsx::internal

@@ -223,6 +223,16 @@ inline std::optional<double> StandardRowHeight(pugi::xml_node format) {
   return std::nullopt;
 }
 
+// The width a sheet's format `format` gives columns without one of their own, as the model
+// keeps it: from its default width, else from its base width, with that base so that a
+// save writes the width as it was read; none when it gives neither, or the host's usual
+// width. The width may be past the widest a column can have.
+struct StandardColumnWidth {
+  double width;
+  std::optional<double> base;
+};
+std::optional<StandardColumnWidth> StandardColumnWidthOf(pugi::xml_node format);
+
 // The height a row records without having set it (no customHeight: the writing program
 // fitted it to the row's content), as the model keeps it; 0 when the row records none,
 // one no row can have, or `standard`, the height of a row never set.

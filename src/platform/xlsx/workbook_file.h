@@ -70,7 +70,7 @@
 //     their blocks with its cached value (their formulas, read where the model can, follow
 //     moved cells as any formula does), and named at open as kept but not recalculated
 //     (a block that does not begin at the cell holding its formula, or reaches past the
-//     sheet, is named as not kept: its cell keeps only its value); a
+//     sheet, is named as not kept: its cell is left empty, as other programs show it); a
 //     name it refuses is left out; a sheet whose part is no worksheet (a chart sheet, by
 //     its relationship or its content) opens empty; a value that does not read as the
 //     type its cell states (text in a number cell, a Boolean of 2) is kept as text. A cell

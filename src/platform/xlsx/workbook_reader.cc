@@ -826,25 +826,14 @@ class BookReader {
     sheet.SetColumnWidth(first, last, width);
   }
 
-  // The width of columns without their own, as the sheet's format gives it: its default
-  // width, else one its base width gives; none of them, or the host's own, leaves the
-  // host's usual width. One past the widest is taken as the widest, as a column's is.
+  // The width of columns without their own, as the sheet's format gives it; one past the
+  // widest is taken as the widest, as a column's is, and written so.
   static void SetStandardWidth(Worksheet& sheet, pugi::xml_node format, UnkeptHolding& unkept) {
-    std::optional<double> width;
-    if (pugi::xml_attribute given = Attribute(format, "defaultColWidth")) {
-      const std::optional<double> file_width = StrictDouble(given.value());
-      if (file_width && *file_width > 0 && ColumnWidthFromFile(*file_width) != kDefaultColumnWidth)
-        width = StandardWidthFromFile(*file_width);
-    } else if (const std::optional<double> base = StrictDouble(Attribute(format, "baseColWidth").value());
-               base && *base > 0 && *base != 8) {
-      width = StandardWidthOfBase(*base);
-    }
-    if (!width) return;
-    if (*width > kMaxColumnWidth) {
-      width = kMaxColumnWidth;
-      unkept.Add(UnkeptKind("column widths past 255 characters"));
-    }
-    sheet.SetStandardWidth(*width);
+    const std::optional<StandardColumnWidth> given = StandardColumnWidthOf(format);
+    if (!given) return;
+    if (given->width <= kMaxColumnWidth) return sheet.SetStandardWidth(given->width, given->base);
+    unkept.Add(UnkeptKind("column widths past 255 characters"));
+    sheet.SetStandardWidth(kMaxColumnWidth);
   }
 
   // A row higher than the model allows is taken as the highest, and named, as a column

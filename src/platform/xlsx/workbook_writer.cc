@@ -526,7 +526,11 @@ class SheetWriter {
     SheetProperties(head_);
     SheetViews(middle_);
     middle_ += "<sheetFormatPr";
-    if (sheet.StandardWidth() != kDefaultColumnWidth)
+    // A width read as a base width is written as one: other programs make their own width
+    // of it, which a default width written in its place would not match.
+    if (const std::optional<double> base = sheet.StandardWidthBase())
+      middle_ += fmt::format(" baseColWidth=\"{}\"", NumberText(*base));
+    else if (sheet.StandardWidth() != kDefaultColumnWidth)
       middle_ += fmt::format(" defaultColWidth=\"{}\"", NumberText(StandardWidthToFile(sheet.StandardWidth())));
     middle_ += fmt::format(" defaultRowHeight=\"{}\"{}/>", NumberText(sheet.StandardHeight()),
                            sheet.StandardHeightIsOwn() ? " customHeight=\"1\"" : "");

@@ -406,6 +406,15 @@ void Application::Register(const std::shared_ptr<Workbook>& book) {
 }
 
 void Application::Forget(Workbook& book) {
+  // The books that read it keep what they read of it last, as their links record.
+  if (registry_.Contains(book) && !book.IsClosed()) {
+    if (engine_->IsAttached(book)) {
+      const std::vector<Workbook*> readers = engine_->BooksReading(book);
+      if (!readers.empty()) KeepLinksTo(book, &readers);
+    } else {
+      KeepLinksTo(book);
+    }
+  }
   if (engine_->IsAttached(book)) engine_->Detach(book);
   if (registry_.Contains(book)) registry_.Remove(book);
   auto same = [&](const std::shared_ptr<Workbook>& b) { return b.get() == &book; };
@@ -754,10 +763,14 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
   }
   if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
+  const std::string old_full_name = book->FullName();
+  const BookReaders readers = target != old_full_name ? ReadersOf(*book) : BookReaders();
   if (!StoreUnlessChangedElsewhere(*book, target)) return false;
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);
+  // The books that read it go on reading it under its new name and path.
+  if (book->FullName() != old_full_name) FollowRenamedBook(*book, readers);
   book->SetSaved(true);
   book->SetReadOnly(false);  // the store holds the file it was written to
   Show("saved " + book->FullName());

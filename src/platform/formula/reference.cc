@@ -110,7 +110,8 @@ std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, 
   const SheetLimits& limits = change.limits;
   Area result = area;
   switch (change.kind) {
-    case Kind::RenameSheet: return area;
+    case Kind::RenameSheet:
+    case Kind::RenameBook: return area;
     case Kind::DeleteSheet: return std::nullopt;
     case Kind::MoveCells:
       if (!change.from.Contains(area)) return area;

@@ -43,10 +43,12 @@ struct Area {
 
 // One structural change of a workbook that stored references must follow.
 struct ReferenceAdjustment {
-  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet, MoveCells };
+  // RenameBook: the book formulas name `workbook` is now named `new_name` (saved under
+  // another name or path); no cell moves.
+  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet, MoveCells, RenameBook };
   Kind kind = Kind::InsertRows;
   std::string sheet;     // the sheet whose cells move, or that is renamed or deleted
-  std::string new_name;  // RenameSheet only
+  std::string new_name;  // RenameSheet and RenameBook only
   int first = 0;         // first row (or column) inserted or deleted
   int count = 0;         // how many
   // The band of columns (for row changes) or rows (for column changes) that moves: the

@@ -104,7 +104,8 @@ bool SameSheetName(const std::string& a, const std::string& b);
 // The sheet name as it must stand in a reference: quoted with apostrophes (inner
 // apostrophes doubled) whenever it is not a plain identifier-like name, as the host
 // writes it: "Cash" -> Cash, "My Bank" -> 'My Bank', "Bob's" -> 'Bob''s', "2024" -> '2024'.
-// With a workbook name the brackets go inside the quotes: '[Book 1.xlsx]My Bank'.
+// With a workbook name the brackets go inside the quotes: '[Book 1.xlsx]My Bank'; a
+// workbook known by its path has the path before them: '../2024/[Source.xlsx]Data'.
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook = "");
 
 // True when `text` is a reference to a cell, row or column in A1 or R1C1 notation on

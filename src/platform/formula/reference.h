@@ -45,7 +45,16 @@ struct Area {
 struct ReferenceAdjustment {
   // RenameBook: the book formulas name `workbook` is now named `new_name` (saved under
   // another name or path); no cell moves.
-  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet, MoveCells, RenameBook };
+  enum class Kind {
+    InsertRows,
+    DeleteRows,
+    InsertColumns,
+    DeleteColumns,
+    RenameSheet,
+    DeleteSheet,
+    MoveCells,
+    RenameBook
+  };
   Kind kind = Kind::InsertRows;
   std::string sheet;     // the sheet whose cells move, or that is renamed or deleted
   std::string new_name;  // RenameSheet and RenameBook only

@@ -81,7 +81,8 @@ std::optional<std::string> LocalPath(std::string target) {
 bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
   if (open.Path().empty()) return true;
   const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
-  if (!link.full_path.empty()) return EqualsIgnoringCase(fs::path(link.full_path).lexically_normal().generic_string(), open_place);
+  if (!link.full_path.empty())
+    return EqualsIgnoringCase(fs::path(link.full_path).lexically_normal().generic_string(), open_place);
   const std::optional<std::string> local = LocalPath(link.target);
   if (!local) return false;  // a web address is no book open here
   fs::path place(*local);
@@ -170,7 +171,8 @@ std::string TargetOf(const Workbook& open, const std::string& path) {
 }
 
 // Adds to `figures` the non-empty cells of `sheet` within `areas`.
-void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas, std::map<std::pair<int, int>, Variant>& figures) {
+void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas,
+                std::map<std::pair<int, int>, Variant>& figures) {
   const auto& rows = sheet.Store().Rows();
   for (const Area& area : areas) {
     for (auto row = rows.lower_bound(area.top); row != rows.end() && row->first <= area.bottom; ++row) {
@@ -257,7 +259,8 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
 
   // A path relative to the book's folder stays the same book's from the folder it is saved in.
   const fs::path old_folder = book.Path().empty() ? fs::path() : fs::path(book.Path()).lexically_normal();
-  const bool moves = !old_folder.empty() && !path.empty() && fs::absolute(path).parent_path().lexically_normal() != old_folder;
+  const bool moves =
+      !old_folder.empty() && !path.empty() && fs::absolute(path).parent_path().lexically_normal() != old_folder;
 
   std::vector<LinkedBook> links;
   for (const std::string& name : order) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/app/application.h"
+#include "platform/app/user_gestures.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
@@ -62,6 +63,7 @@ class LinkedBooksTest : public ::testing::Test {
     options.store = &store_;
     return options;
   }()};
+  platform::UserGestures user_{app_};
   platform::ScriptedDriver ui_;
   platform::ScopedUiDriver installed_{ui_};
 };
@@ -113,15 +115,21 @@ TEST_F(LinkedBooksTest, ALinkTypedInTheSessionKeepsItsFigureOnceItsBookCloses) {
   EXPECT_EQ(reopened.book->Links().at(0).sheets, std::vector<std::string>{"Summary"});
 }
 
-// Save As of a book another reads: its formulas and link follow the new name and path,
-// a change in the renamed book reaches them, and the book keeps reading it once closed.
+// Save As of a book another reads: its formulas and link follow the new name and path
+// (also the formula its Undo puts back), a change in the renamed book reaches them, and
+// the book keeps reading it once closed.
 TEST_F(LinkedBooksTest, SaveAsOfABookOthersReadTakesTheirLinksAlong) {
   auto year = app_.OpenWorkbook(year_path_);
   auto source = Source();
+  ASSERT_TRUE(user_.ActivateWorkbook("Year.xlsx").done);
+  ASSERT_TRUE(user_.TypeInto("A1", "5").done);
   const std::string renamed = folder_ / "Source2.xlsx";
   ASSERT_TRUE(app_.SaveWorkbookAs(*source, renamed));
+  ASSERT_TRUE(user_.ActivateWorkbook("Year.xlsx").done);
+  ASSERT_TRUE(user_.Undo().done);
   platform::Range cell = year->GetWorksheet(1)->GetRange("A1");
   EXPECT_EQ(cell.Formula(), Variant("=[Source2.xlsx]Data!A1"));
+  EXPECT_EQ(cell.Value(), Variant(100.0));
   source->GetWorksheet(1)->Cells(1, 1).SetValue(175.0);
   EXPECT_EQ(cell.Value(), Variant(175.0));
   EXPECT_FALSE(year->Saved());

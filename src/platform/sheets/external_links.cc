@@ -334,7 +334,9 @@ BookReaders ReadersOf(const Workbook& book) {
   return out;
 }
 
-void FollowRenamedBook(Workbook& book, const BookReaders& readers) {
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book,
+                                                                        const BookReaders& readers) {
+  std::vector<std::pair<Workbook*, ReferenceAdjustment>> renames;
   ReferenceAdjustment change;
   change.kind = ReferenceAdjustment::Kind::RenameBook;
   change.new_name = book.Name();
@@ -355,6 +357,7 @@ void FollowRenamedBook(Workbook& book, const BookReaders& readers) {
         change.workbook = name;
         change.new_name = new_name;
         reader->RenameLinkedBook(change);
+        renames.emplace_back(reader.get(), change);
         renamed = true;
       }
       for (LinkedBook& link : links) {
@@ -370,6 +373,7 @@ void FollowRenamedBook(Workbook& book, const BookReaders& readers) {
   }
   // The formulas that read it are placed again, by its new name.
   if (renamed) book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
+  return renames;
 }
 
 }  // namespace platform

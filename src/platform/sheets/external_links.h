@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formula/reference.h"
 #include "platform/values/variant.h"
 
 namespace platform {
@@ -102,7 +103,9 @@ struct BookReaders {
 };
 BookReaders ReadersOf(const Workbook& book);
 // `book`, read by `readers`, now stands under its new name and path: their formulas and
-// names read it by its new name, and their links record where it is now.
-void FollowRenamedBook(Workbook& book, const BookReaders& readers);
+// names read it by its new name, and their links record where it is now. Returns the
+// renames made, each with the book whose formulas it rewrote (a RenameBook), for what
+// keeps formula texts of those books (an Undo) to follow.
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book, const BookReaders& readers);
 
 }  // namespace platform

@@ -764,7 +764,11 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   }
   if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
   const std::string old_full_name = book->FullName();
-  const BookReaders readers = target != old_full_name ? ReadersOf(*book) : BookReaders();
+  BookReaders readers;
+  if (target != old_full_name) {
+    const std::vector<Workbook*> reading = engine_->BooksReading(*book);
+    readers = ReadersOf(*book, &reading);
+  }
   if (!StoreUnlessChangedElsewhere(*book, target)) return false;
   std::string folder, name;
   SplitPath(target, &folder, &name);

@@ -320,12 +320,13 @@ void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers)
   }
 }
 
-BookReaders ReadersOf(const Workbook& book) {
+BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candidates) {
   BookReaders out;
   for (const std::shared_ptr<Workbook>& reader : OthersOpen(book)) {
     std::vector<std::string> names = NamesOfBookIn(*reader, book);
     ReadsOfBook reads(*reader);
-    reads.AddAll();
+    if (candidates == nullptr || std::find(candidates->begin(), candidates->end(), reader.get()) != candidates->end())
+      reads.AddAll();
     std::erase_if(names, [&](const std::string& name) {
       return !reads.Has(name) && FindLinkedBook(reader->Links(), name) == nullptr;
     });

@@ -101,7 +101,9 @@ void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers 
 struct BookReaders {
   std::vector<std::pair<std::shared_ptr<Workbook>, std::vector<std::string>>> readers;
 };
-BookReaders ReadersOf(const Workbook& book);
+// `candidates`, when given, are the books whose formulas may read it: others are looked
+// at only for a link to it.
+BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candidates = nullptr);
 // `book`, read by `readers`, now stands under its new name and path: their formulas and
 // names read it by its new name, and their links record where it is now. Returns the
 // renames made, each with the book whose formulas it rewrote (a RenameBook), for what

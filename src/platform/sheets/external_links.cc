@@ -335,8 +335,7 @@ BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candid
   return out;
 }
 
-std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book,
-                                                                        const BookReaders& readers) {
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book, const BookReaders& readers) {
   std::vector<std::pair<Workbook*, ReferenceAdjustment>> renames;
   ReferenceAdjustment change;
   change.kind = ReferenceAdjustment::Kind::RenameBook;

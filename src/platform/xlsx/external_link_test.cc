@@ -206,6 +206,29 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
   }
 }
 
+// Saved into another folder, a book's link by a relative path names the same book from
+// there; a path of another kind is kept as written.
+TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
+  struct Case {
+    std::string target;
+    std::string saved;
+  };
+  const Case kCases[] = {{"Source.xlsx", "../Source.xlsx"},
+                         {"../Books/Source.xlsx", "../../Books/Source.xlsx"},
+                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.target);
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "copies");
+    LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder, "linked.xlsx", kSourceLinkPart, c.target));
+    SaveWorkbook(*loaded.book, folder / "copies/saved.xlsx");
+    EXPECT_THAT(ReadParts(folder / "copies/saved.xlsx")[kLinkRels], HasSubstr("Target=\"" + c.saved + "\""));
+    LoadedWorkbook reopened = LoadWorkbook(folder / "copies/saved.xlsx");
+    CalculateFull(reopened.book);
+    EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
+  }
+}
+
 // Two books of one file name in two folders are two links, each with its own number,
 // figures and path: opened alone, saved and reopened, and with one of them open, which
 // stands for the link at its path alone.

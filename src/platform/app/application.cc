@@ -408,6 +408,15 @@ void Application::Register(const std::shared_ptr<Workbook>& book) {
 }
 
 void Application::Forget(Workbook& book) {
+  // The books that read it keep what they read of it last, as their links record.
+  if (registry_.Contains(book) && !book.IsClosed()) {
+    if (engine_->IsAttached(book)) {
+      const std::vector<Workbook*> readers = engine_->BooksReading(book);
+      if (!readers.empty()) KeepLinksTo(book, &readers);
+    } else {
+      KeepLinksTo(book);
+    }
+  }
   if (engine_->IsAttached(book)) engine_->Detach(book);
   if (registry_.Contains(book)) registry_.Remove(book);
   auto same = [&](const std::shared_ptr<Workbook>& b) { return b.get() == &book; };
@@ -753,6 +762,12 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
   }
   if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
+  const std::string old_full_name = book->FullName();
+  BookReaders readers;
+  if (target != old_full_name) {
+    const std::vector<Workbook*> reading = engine_->BooksReading(*book);
+    readers = ReadersOf(*book, &reading);
+  }
   // In manual calculation the host brings the open books up to date before a save (its
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
@@ -761,11 +776,41 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);
+  // The books that read it go on reading it under its new name and path, and so do the
+  // formulas their Undo would put back.
+  if (book->FullName() != old_full_name)
+    for (const auto& [reader, change] : FollowRenamedBook(*book, readers)) FollowInUndo(*reader, change);
   book->SetSaved(true);
   book->SetReadOnly(false);  // the store holds the file it was written to
   Show("saved " + book->FullName());
   if (const std::string notice = LeftToComputeNotice(*book); !notice.empty()) Show(notice);
   return true;
+}
+
+void Application::FollowInUndo(const Workbook& book, const ReferenceAdjustment& change) {
+  for (UndoState::SheetPart& part : undo_.parts) {
+    if (part.sheet->IsDeleted() || part.sheet->Parent().get() != &book) continue;
+    for (auto& [area, formulas] : part.before) {
+      const auto follow = [&](Variant& text, int row, int column) {
+        if (text.Type() != VarType::String || text.String().rfind("=", 0) != 0) return;
+        try {
+          const FormulaContext where = part.sheet->ContextAt(row, column);
+          Formula formula = Formula::ParseA1(text.String(), where);
+          if (formula.Adjust(change, where)) text = Variant(formula.ToA1(where));
+        } catch (const HostError&) {
+          // A text that is no formula of ours stays as it is.
+        }
+      };
+      if (!formulas.IsArray()) {
+        follow(formulas, area.top, area.left);
+        continue;
+      }
+      VariantArray& texts = formulas.MutableArray();
+      for (long r = 1; r <= texts.Rows(); ++r)
+        for (long c = 1; c <= texts.Columns(); ++c)
+          follow(texts(r, c), area.top + static_cast<int>(r) - 1, area.left + static_cast<int>(c) - 1);
+    }
+  }
 }
 
 bool Application::PrintOut(Workbook& book_ref) {

@@ -386,6 +386,9 @@ class Application {
     int scroll_column = 1;
     std::optional<std::string> object;  // a selected object instead of the range
   };
+  // The formula texts the pending Undo would put back in `book` follow `change` (its
+  // links renamed).
+  void FollowInUndo(const Workbook& book, const ReferenceAdjustment& change);
   struct UndoState {
     enum class Kind { kNone, kMacro, kNative };
     Kind kind = Kind::kNone;

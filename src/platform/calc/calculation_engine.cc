@@ -522,7 +522,7 @@ class CalculationEngine::Graph {
 
   Workbook* ResolveBook(Workbook* home, const std::string& name) const {
     if (name.empty() || ToLowerAscii(name) == ToLowerAscii(home->Name())) return home;
-    std::shared_ptr<Workbook> book = registry_.Find(name);
+    std::shared_ptr<Workbook> book = home->Links().empty() ? registry_.Find(name) : OpenLinkedBook(*home, name);
     return book ? book.get() : nullptr;
   }
 
@@ -793,6 +793,19 @@ CalculationEngine::~CalculationEngine() {
 
 bool CalculationEngine::IsAttached(const Workbook& book) const {
   return std::find(books_.begin(), books_.end(), &book) != books_.end();
+}
+
+std::vector<Workbook*> CalculationEngine::BooksReading(const Workbook& book) {
+  std::vector<Workbook*> readers;
+  for (auto& [sheet, state] : graph_->Sheets()) {
+    if (state.book != &book) continue;
+    for (uint32_t id : graph_->ReadersOf(sheet)) {
+      Workbook* reader = graph_->Nodes()[id].book;
+      if (reader != &book && std::find(readers.begin(), readers.end(), reader) == readers.end())
+        readers.push_back(reader);
+    }
+  }
+  return readers;
 }
 
 void CalculationEngine::Attach(Workbook& book) {
@@ -1152,9 +1165,17 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
   using Kind = ReferenceAdjustment::Kind;
   Worksheet* changed = nullptr;
   std::vector<Worksheet*> deleted;
+  std::vector<uint32_t> affected_elsewhere;
   for (auto& [sheet, state] : graph_->Sheets())
     if (state.book == &book && sheet->IsDeleted()) deleted.push_back(sheet);
-  if (change.kind != Kind::DeleteSheet) {
+  if (change.kind == Kind::RenameBook) {
+    // Formulas of other books name it anew: what read its sheets is placed again.
+    for (auto& [sheet, state] : graph_->Sheets()) {
+      if (state.book != &book) continue;
+      std::vector<uint32_t> readers = graph_->ReadersOf(sheet);
+      affected_elsewhere.insert(affected_elsewhere.end(), readers.begin(), readers.end());
+    }
+  } else if (change.kind != Kind::DeleteSheet) {
     std::shared_ptr<Worksheet> found =
         book.FindWorksheet(change.kind == Kind::RenameSheet ? change.new_name : change.sheet);
     if (found) changed = found.get();
@@ -1162,6 +1183,7 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
 
   // Whatever read the sheet has had its references rewritten.
   std::vector<uint32_t> affected = graph_->TakeUnresolved();
+  affected.insert(affected.end(), affected_elsewhere.begin(), affected_elsewhere.end());
   if (changed != nullptr) {
     std::vector<uint32_t> readers = graph_->ReadersOf(changed);
     affected.insert(affected.end(), readers.begin(), readers.end());

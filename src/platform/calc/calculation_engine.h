@@ -91,6 +91,8 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   // from it, as the host keeps values of links to a closed book.
   void Detach(Workbook& book);
   bool IsAttached(const Workbook& book) const;
+  // The other attached books whose formulas read cells of `book`.
+  std::vector<Workbook*> BooksReading(const Workbook& book);
 
   CalculationMode Mode() const { return mode_; }
   // HostError 1004 for a value that is none of the three constants.

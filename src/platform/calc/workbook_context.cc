@@ -39,6 +39,7 @@ void WorkbookEvaluationContext::SetHome(Workbook& home) {
 
 void WorkbookEvaluationContext::Reset() {
   has_last_ = false;
+  linked_open_.clear();
   last_found_ = nullptr;
   used_areas_.clear();
   cursor_sheet_ = nullptr;
@@ -180,8 +181,19 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
 
 Workbook* WorkbookEvaluationContext::ResolveWorkbook(const std::string& workbook) {
   if (workbook.empty() || ToLowerAscii(workbook) == ToLowerAscii(home_->Name())) return home_;
-  std::shared_ptr<Workbook> book = registry_.Find(workbook);
-  return book ? book.get() : nullptr;
+  return OpenBook(workbook);
+}
+
+Workbook* WorkbookEvaluationContext::OpenBook(const std::string& workbook) const {
+  // A book that links to none finds the others by name alone, at no cost of its own.
+  if (home_->Links().empty()) {
+    std::shared_ptr<Workbook> book = registry_.Find(workbook);
+    return book ? book.get() : nullptr;
+  }
+  const auto key = std::make_pair(static_cast<const Workbook*>(home_), ToLowerAscii(workbook));
+  auto it = linked_open_.find(key);
+  if (it == linked_open_.end()) it = linked_open_.emplace(key, OpenLinkedBook(*home_, workbook).get()).first;
+  return it->second;
 }
 
 Worksheet* WorkbookEvaluationContext::ResolveSheet(const std::string& workbook, const std::string& sheet) {
@@ -200,7 +212,7 @@ Worksheet* WorkbookEvaluationContext::ResolveSheet(const std::string& workbook, 
 
 const LinkedBook* WorkbookEvaluationContext::Linked(const std::string& workbook) const {
   if (workbook.empty() || home_->Links().empty() || EqualsIgnoringCase(workbook, home_->Name())) return nullptr;
-  if (registry_.Find(workbook)) return nullptr;  // open: read there
+  if (OpenBook(workbook) != nullptr) return nullptr;  // open: read there
   const LinkedBook* link = FindLinkedBook(home_->Links(), workbook);
   return link != nullptr && !link->damaged ? link : nullptr;
 }

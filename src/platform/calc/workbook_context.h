@@ -104,6 +104,10 @@ class WorkbookEvaluationContext : public EvaluationContext {
   // formulas read the figures recorded); null for an open book, the home book itself, or
   // one not linked or whose record could not be read.
   const LinkedBook* Linked(const std::string& workbook) const;
+  // The open book other than home that a formula of home means by `workbook`
+  // (OpenLinkedBook), or null; found once a pass.
+  Workbook* OpenBook(const std::string& workbook) const;
+  mutable std::map<std::pair<const Workbook*, std::string>, Workbook*> linked_open_;
   // The smallest block holding the figures recorded of a linked book's sheet.
   std::optional<Area> LinkedArea(const std::string& workbook, const std::string& sheet) const;
 

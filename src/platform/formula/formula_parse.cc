@@ -393,10 +393,14 @@ class Parser {
     if (Peek() != '!') Fail("expected \"!\" after a sheet name");
     ++pos_;
     Qualifier q;
-    if (!inner.empty() && inner[0] == '[') {
-      const size_t close = inner.find(']');
+    // A book known by its path has the path before its bracketed file name:
+    // '../2024/[Source.xlsx]Data'!A1.
+    const size_t open = inner.find('[');
+    const bool has_path = open != std::string::npos && open > 0 && (inner[open - 1] == '/' || inner[open - 1] == '\\');
+    if (!inner.empty() && (inner[0] == '[' || has_path)) {
+      const size_t close = inner.find(']', open);
       if (close == std::string::npos) Fail("a workbook name is not closed");
-      q.workbook = inner.substr(1, close - 1);
+      q.workbook = inner.substr(0, open) + inner.substr(open + 1, close - open - 1);
       q.sheet = inner.substr(close + 1);
     } else {
       q.sheet = inner;

@@ -215,6 +215,13 @@ bool FollowMove(FormulaNode& node, const ReferenceAdjustment& change, const Form
 bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
   using Kind = ReferenceAdjustment::Kind;
   if (change.kind == Kind::MoveCells) return FollowMove(node, change, where);
+  if (change.kind == Kind::RenameBook) {
+    RareText& book = node.kind == FormulaNodeKind::Name ? node.name_workbook : node.reference.workbook;
+    if (node.kind != FormulaNodeKind::Name && node.kind != FormulaNodeKind::Reference) return false;
+    if (book.empty() || !EqualsIgnoringCase(book.str(), change.workbook)) return false;
+    book = change.new_name;
+    return true;
+  }
   // Which book's references this change moves.
   auto changed_book = [&](const std::string& book) {
     return change.workbook.empty() ? book.empty() : EqualsIgnoringCase(book, change.workbook);

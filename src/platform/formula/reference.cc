@@ -110,7 +110,8 @@ std::optional<Area> AdjustArea(const Area& area, const std::string& area_sheet, 
   const SheetLimits& limits = change.limits;
   Area result = area;
   switch (change.kind) {
-    case Kind::RenameSheet: return area;
+    case Kind::RenameSheet:
+    case Kind::RenameBook: return area;
     case Kind::DeleteSheet: return std::nullopt;
     case Kind::MoveCells:
       if (!change.from.Contains(area)) return area;
@@ -153,6 +154,10 @@ bool SameSheetName(const std::string& a, const std::string& b) {
 
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook) {
   if (workbook.empty()) return NeedsQuotes(sheet, true) ? Quoted(sheet) : sheet;
+  // A book known by its path: the path, then its file name in brackets.
+  const size_t slash = workbook.find_last_of("/\\");
+  if (slash != std::string::npos)
+    return Quoted(workbook.substr(0, slash + 1) + "[" + workbook.substr(slash + 1) + "]" + sheet);
   const std::string whole = "[" + workbook + "]" + sheet;
   // Within its brackets a workbook name may start with a digit: [1]Sheet1!A1, the way
   // files number the books they link to, needs no quotes.

@@ -43,10 +43,21 @@ struct Area {
 
 // One structural change of a workbook that stored references must follow.
 struct ReferenceAdjustment {
-  enum class Kind { InsertRows, DeleteRows, InsertColumns, DeleteColumns, RenameSheet, DeleteSheet, MoveCells };
+  // RenameBook: the book formulas name `workbook` is now named `new_name` (saved under
+  // another name or path); no cell moves.
+  enum class Kind {
+    InsertRows,
+    DeleteRows,
+    InsertColumns,
+    DeleteColumns,
+    RenameSheet,
+    DeleteSheet,
+    MoveCells,
+    RenameBook
+  };
   Kind kind = Kind::InsertRows;
   std::string sheet;     // the sheet whose cells move, or that is renamed or deleted
-  std::string new_name;  // RenameSheet only
+  std::string new_name;  // RenameSheet and RenameBook only
   int first = 0;         // first row (or column) inserted or deleted
   int count = 0;         // how many
   // The band of columns (for row changes) or rows (for column changes) that moves: the
@@ -102,7 +113,8 @@ bool SameSheetName(const std::string& a, const std::string& b);
 // The sheet name as it must stand in a reference: quoted with apostrophes (inner
 // apostrophes doubled) whenever it is not a plain identifier-like name, as the host
 // writes it: "Cash" -> Cash, "My Bank" -> 'My Bank', "Bob's" -> 'Bob''s', "2024" -> '2024'.
-// With a workbook name the brackets go inside the quotes: '[Book 1.xlsx]My Bank'.
+// With a workbook name the brackets go inside the quotes: '[Book 1.xlsx]My Bank'; a
+// workbook known by its path has the path before them: '../2024/[Source.xlsx]Data'.
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook = "");
 
 // True when `text` is a reference to a cell, row or column in A1 or R1C1 notation on

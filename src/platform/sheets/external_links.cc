@@ -1,6 +1,12 @@
 #include "platform/sheets/external_links.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+
 #include "platform/formula/reference.h"
+#include "platform/sheets/workbook.h"
 #include "platform/values/text.h"
 
 namespace platform {
@@ -28,6 +34,346 @@ const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std
   for (const LinkedBook& book : links)
     if (EqualsIgnoringCase(book.name, name)) return &book;
   return nullptr;
+}
+
+void NameLinkedBooks(std::vector<LinkedBook>& links) {
+  for (LinkedBook& link : links) {
+    if (link.target.empty()) continue;
+    const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
+      return &other != &link && !other.target.empty() && EqualsIgnoringCase(LinkedBookName(other.target), link.name);
+    });
+    if (shared) link.name = link.target;
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A link's path as a local path: a file address's path, its %XX escapes decoded, with
+// "/" between folders; nullopt for a web address.
+std::optional<std::string> LocalPath(std::string target) {
+  if (target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://")) {
+    target = target.substr(7);
+    if (target.size() >= 9 && EqualsIgnoringCase(target.substr(0, 9), "localhost")) target = target.substr(9);
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+      if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(target[i + 2]))) {
+        decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += target[i];
+      }
+    }
+    target = std::move(decoded);
+  } else if (target.find("://") != std::string::npos) {
+    return std::nullopt;
+  }
+  std::replace(target.begin(), target.end(), '\\', '/');
+  return target;
+}
+
+// Whether `open` is the book `link` of `home` names. A link known from the session is
+// where the session last saw it; one from the file is its path, a relative one from
+// `home`'s folder. Where that cannot be told (a relative path from a book never saved,
+// an open book never saved), the file name decides.
+bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
+  if (open.Path().empty()) return true;
+  const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
+  if (!link.full_path.empty())
+    return EqualsIgnoringCase(fs::path(link.full_path).lexically_normal().generic_string(), open_place);
+  const std::optional<std::string> local = LocalPath(link.target);
+  if (!local) return false;  // a web address is no book open here
+  fs::path place(*local);
+  if (place.is_relative()) {
+    if (home.Path().empty()) return true;
+    place = fs::path(home.Path()) / place;
+  }
+  return EqualsIgnoringCase(place.lexically_normal().generic_string(), open_place);
+}
+
+// What a formula reads of other books: by book, the cells of each sheet and the names.
+struct Reads {
+  std::map<std::string, std::vector<Area>> areas;  // by sheet, as written
+  std::vector<std::string> names;
+};
+
+class ReadsOfBook {
+ public:
+  explicit ReadsOfBook(const Workbook& book) : book_(book) {}
+
+  // Every formula and name of the book.
+  void AddAll() {
+    for (const auto& sheet : book_.Worksheets())
+      for (const auto& [row, cells] : sheet->Store().Rows())
+        for (const CellStore::Entry& entry : cells)
+          if (entry.cell.HasFormula()) Add(*entry.cell.formula);
+    for (const auto& name : const_cast<Workbook&>(book_).WorkbookNames().All()) Add(name->Definition());
+  }
+
+  void Add(const Formula& formula) {
+    if (formula.IsOpaque()) return;
+    auto known = mentions_.find(&formula.Root());
+    if (known != mentions_.end() && !known->second) return;
+    bool mentions = false;
+    formula.ForEachReference([&](const FormulaReference& ref) {
+      if (!Other(ref.workbook)) return;
+      mentions = true;
+      Reads& reads = Note(ref.workbook);
+      if (!ref.is_ref_error && !ref.sheet.empty()) reads.areas[ref.sheet].push_back(ref.area);
+    });
+    formula.ForEachNameUse([&](const FormulaNameUse& use) {
+      if (!Other(use.workbook)) return;
+      mentions = true;
+      Note(use.workbook).names.push_back(use.name);
+    });
+    mentions_[&formula.Root()] = mentions;
+  }
+
+  const std::vector<std::string>& Order() const { return order_; }
+  const Reads& Of(const std::string& book) const { return reads_.at(ToLowerAscii(book)); }
+  bool Has(const std::string& book) const { return reads_.count(ToLowerAscii(book)) > 0; }
+
+ private:
+  bool Other(const std::string& workbook) const {
+    return !workbook.empty() && !EqualsIgnoringCase(workbook, book_.Name());
+  }
+  Reads& Note(const std::string& workbook) {
+    auto [it, added] = reads_.try_emplace(ToLowerAscii(workbook));
+    if (added) order_.push_back(workbook);
+    return it->second;
+  }
+
+  const Workbook& book_;
+  // Whether a tree mentions another book at all: a column of formulas filled down shares
+  // one tree, which is looked at once for all of them.
+  std::unordered_map<const FormulaNode*, bool> mentions_;
+  std::map<std::string, Reads> reads_;  // by the book's name in lower case
+  std::vector<std::string> order_;
+};
+
+// Where the book at `file` (a full name) is, as a link from a book saved at `path`
+// records it: by a path relative to the saved book's folder; from a book with no folder
+// yet, as it is.
+std::string TargetFrom(const std::string& file, const std::string& path) {
+  if (path.empty()) return file;
+  const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
+  const fs::path relative = fs::path(file).lexically_normal().lexically_relative(folder);
+  return relative.empty() ? fs::path(file).generic_string() : relative.generic_string();
+}
+
+// Where a book open in the session is, as a link from a book saved at `path` records it;
+// a book never saved, by its name.
+std::string TargetOf(const Workbook& open, const std::string& path) {
+  if (open.Path().empty()) return open.Name();
+  return TargetFrom(open.FullName(), path);
+}
+
+// Adds to `figures` the non-empty cells of `sheet` within `areas`.
+void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas,
+                std::map<std::pair<int, int>, Variant>& figures) {
+  const auto& rows = sheet.Store().Rows();
+  for (const Area& area : areas) {
+    for (auto row = rows.lower_bound(area.top); row != rows.end() && row->first <= area.bottom; ++row) {
+      for (const CellStore::Entry& entry : row->second) {
+        if (entry.column < area.left) continue;
+        if (entry.column > area.right) break;
+        if (!entry.cell.value.IsEmpty()) figures[{row->first, entry.column}] = entry.cell.value;
+      }
+    }
+  }
+}
+
+// The link named `name` to `open`, a book open in the session, with the figures `reads`
+// reads of it; `recorded`: the link held so far, whose path it keeps.
+LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const Reads& reads, const LinkedBook* recorded,
+                          const std::string& path) {
+  LinkedBook link;
+  link.name = name;
+  link.target = recorded != nullptr ? recorded->target : TargetOf(open, path);
+  if (recorded != nullptr) link.full_path = recorded->full_path;
+  for (const auto& sheet : open.Worksheets()) link.sheets.push_back(sheet->Name());
+  link.figures.resize(link.sheets.size());
+  std::map<std::string, std::vector<Area>> areas = reads.areas;
+  for (const std::string& used : reads.names) {
+    std::shared_ptr<Name> defined = open.ResolveName(used, nullptr);
+    if (!defined || defined->Parent() || defined->IsDeleted()) continue;
+    if (std::any_of(link.names.begin(), link.names.end(),
+                    [&](const LinkedName& n) { return EqualsIgnoringCase(n.name, defined->LocalName()); }))
+      continue;
+    FormulaContext where{std::string(), 1, 1, open.Limits(), open.Name()};
+    link.names.push_back({defined->LocalName(), defined->Definition().ToA1(where), -1});
+    defined->Definition().ForEachReference([&](const FormulaReference& ref) {
+      if (ref.workbook.empty() && !ref.sheet.empty() && !ref.is_ref_error) areas[ref.sheet].push_back(ref.area);
+    });
+  }
+  for (const auto& [sheet_name, sheet_areas] : areas) {
+    std::shared_ptr<Worksheet> sheet = open.FindWorksheet(sheet_name);
+    if (!sheet) continue;
+    AddFigures(*sheet, sheet_areas, link.figures[static_cast<size_t>(sheet->Index() - 1)]);
+  }
+  return link;
+}
+
+// The names by which `reader`'s formulas read `book`, open beside it: those of its links
+// that `book` stands for, and `book`'s own name where no link has it.
+std::vector<std::string> NamesOfBookIn(const Workbook& reader, const Workbook& book) {
+  std::vector<std::string> names;
+  for (const LinkedBook& link : reader.Links())
+    if (OpenLinkedBook(reader, link.name).get() == &book) names.push_back(link.name);
+  if (FindLinkedBook(reader.Links(), book.Name()) == nullptr) names.push_back(book.Name());
+  return names;
+}
+
+// The other open books beside `book`.
+std::vector<std::shared_ptr<Workbook>> OthersOpen(const Workbook& book) {
+  std::vector<std::shared_ptr<Workbook>> others;
+  if (book.GetOpenWorkbooks() == nullptr) return others;
+  for (const auto& other : book.GetOpenWorkbooks()->AllOpen())
+    if (other.get() != &book && !other->IsClosed()) others.push_back(other);
+  return others;
+}
+
+}  // namespace
+
+std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string& workbook) {
+  const LinkedBook* link = home.Links().empty() ? nullptr : FindLinkedBook(home.Links(), workbook);
+  if (link == nullptr || link->damaged || link->target.empty() || EqualsIgnoringCase(workbook, home.Name()))
+    return home.FindBook(workbook);
+  const std::string file = link->full_path.empty() ? LinkedBookName(link->target) : LinkedBookName(link->full_path);
+  std::shared_ptr<Workbook> open = home.FindBook(file);
+  if (!open || open.get() == &home || !Stands(home, *link, *open)) return nullptr;
+  return open;
+}
+
+std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path) {
+  ReadsOfBook reads(book);
+  reads.AddAll();
+  // The links held stay, with their numbers, whether or not a formula the model reads
+  // still reads them: a formula it keeps as written (an array formula) may, by number.
+  std::vector<std::string> order;
+  for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
+  for (const std::string& name : reads.Order())
+    if (FindLinkedBook(book.Links(), name) == nullptr) order.push_back(name);
+
+  // A path relative to the book's folder stays the same book's from the folder it is saved in.
+  const fs::path old_folder = book.Path().empty() ? fs::path() : fs::path(book.Path()).lexically_normal();
+  const bool moves =
+      !old_folder.empty() && !path.empty() && fs::absolute(path).parent_path().lexically_normal() != old_folder;
+
+  std::vector<LinkedBook> links;
+  for (const std::string& name : order) {
+    const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
+    const std::shared_ptr<Workbook> open = OpenLinkedBook(book, name);
+    if (open && open.get() != &book && reads.Has(name)) {
+      links.push_back(LinkToOpenBook(*open, name, reads.Of(name), recorded, path));
+    } else if (recorded != nullptr) {
+      links.push_back(*recorded);
+    } else {
+      LinkedBook unknown;
+      unknown.name = name;
+      unknown.target = name;
+      links.push_back(std::move(unknown));
+    }
+    LinkedBook& link = links.back();
+    if (link.damaged) continue;
+    if (link.full_path.empty() && moves && recorded != nullptr) {
+      const std::optional<std::string> local = LocalPath(link.target);
+      if (local && fs::path(*local).is_relative())
+        link.full_path = (old_folder / *local).lexically_normal().generic_string();
+    }
+    if (!link.full_path.empty()) {
+      link.target = TargetFrom(link.full_path, path);
+      link.full_path.clear();
+    }
+  }
+  return links;
+}
+
+void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers) {
+  for (const std::shared_ptr<Workbook>& reader : OthersOpen(closing)) {
+    if (readers != nullptr && std::find(readers->begin(), readers->end(), reader.get()) == readers->end()) continue;
+    const std::vector<std::string> names = NamesOfBookIn(*reader, closing);
+    ReadsOfBook reads(*reader);
+    reads.AddAll();
+    std::vector<LinkedBook> links = reader->Links();
+    bool changed = false;
+    for (const std::string& name : names) {
+      if (!reads.Has(name)) continue;
+      auto held = std::find_if(links.begin(), links.end(),
+                               [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+      const LinkedBook* recorded = held != links.end() ? &*held : nullptr;
+      LinkedBook link = LinkToOpenBook(closing, name, reads.Of(name), recorded, reader->FullName());
+      if (recorded == nullptr && !closing.Path().empty()) {
+        link.full_path = closing.FullName();
+        if (reader->Path().empty()) link.target = closing.FullName();
+      }
+      if (held != links.end()) {
+        *held = std::move(link);
+      } else {
+        links.push_back(std::move(link));
+      }
+      changed = true;
+    }
+    if (changed) reader->SetLinks(std::move(links));
+  }
+}
+
+BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candidates) {
+  BookReaders out;
+  for (const std::shared_ptr<Workbook>& reader : OthersOpen(book)) {
+    std::vector<std::string> names = NamesOfBookIn(*reader, book);
+    ReadsOfBook reads(*reader);
+    if (candidates == nullptr || std::find(candidates->begin(), candidates->end(), reader.get()) != candidates->end())
+      reads.AddAll();
+    std::erase_if(names, [&](const std::string& name) {
+      return !reads.Has(name) && FindLinkedBook(reader->Links(), name) == nullptr;
+    });
+    if (!names.empty()) out.readers.emplace_back(reader, std::move(names));
+  }
+  return out;
+}
+
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book, const BookReaders& readers) {
+  std::vector<std::pair<Workbook*, ReferenceAdjustment>> renames;
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::RenameBook;
+  change.new_name = book.Name();
+  change.limits = book.Limits();
+  bool renamed = false;
+  for (const auto& [reader, names] : readers.readers) {
+    if (reader->IsClosed()) continue;
+    std::vector<LinkedBook> links = reader->Links();
+    for (const std::string& name : names) {
+      // Its new file name names it, unless another link of the book has that name.
+      const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
+        return !EqualsIgnoringCase(other.name, name) && !other.target.empty() &&
+               EqualsIgnoringCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path),
+                                  book.Name());
+      });
+      const std::string new_name = shared ? book.FullName() : book.Name();
+      if (new_name != name) {
+        change.workbook = name;
+        change.new_name = new_name;
+        reader->RenameLinkedBook(change);
+        renames.emplace_back(reader.get(), change);
+        renamed = true;
+      }
+      for (LinkedBook& link : links) {
+        if (!EqualsIgnoringCase(link.name, name)) continue;
+        link.name = new_name;
+        if (!book.Path().empty()) {
+          link.full_path = book.FullName();
+          link.target = TargetFrom(book.FullName(), reader->Path().empty() ? std::string() : reader->FullName());
+        }
+      }
+    }
+    reader->SetLinks(std::move(links));
+  }
+  // The formulas that read it are placed again, by its new name.
+  if (renamed) book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
+  return renames;
 }
 
 }  // namespace platform

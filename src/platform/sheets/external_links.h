@@ -6,20 +6,31 @@
 // path, an absolute one, a web address).
 //
 // A save records every book the formulas read, with the figures they read, so that the
-// book opened alone shows what it showed.
+// book opened alone shows what it showed. A link keeps what it last read: when a book
+// closes, the open books that read it record the figures they read of it then; when it
+// is saved under another name or path, their formulas and links follow it.
+//
+// A link is the book it names by its whole path. Formulas name it by its file name
+// ([Source.xlsx]Data!A1), or, where two links of a book share a file name, by its path
+// as written ('[../2024/Source.xlsx]Data'!A1), so that each reads its own figures. An open
+// book stands for a link only where it is the book at that path.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/formula/reference.h"
 #include "platform/values/variant.h"
 
 namespace platform {
+
+class Workbook;
 
 // A name of a linked book, with its definition as that book wrote it ("=Data!$B$2");
 // `sheet` is the index of the sheet it belongs to, or -1 for one of the whole book.
@@ -33,7 +44,8 @@ struct LinkedBook {
   // Where the book is, as the file wrote it ("Source.xlsx", "../2024/Source.xlsx",
   // "file:///C:/Books/Source.xlsx", "https://example.com/Source.xlsx").
   std::string target;
-  // The book's file name, by which formulas name it ("Source.xlsx").
+  // What formulas name the book by: its file name ("Source.xlsx"), or its whole path as
+  // written where another link of the book shares that file name.
   std::string name;
   std::vector<std::string> sheets;
   // Per sheet, its figures recorded by (row, column); a cell not recorded reads as empty.
@@ -46,6 +58,10 @@ struct LinkedBook {
   bool damaged = false;
   std::string kept_part;
   std::string kept_relationships;
+  // Where the book stood (its full name) when the session last read it open, for a link
+  // the session recorded or followed to a new name; empty for one known from its file
+  // alone. A save writes its path from the saved book's folder.
+  std::string full_path;
 
   // The index of the sheet named `sheet` (without regard to case), or -1.
   int SheetIndex(const std::string& sheet) const;
@@ -59,5 +75,39 @@ std::string LinkedBookName(std::string_view target);
 
 // The book of `links` that formulas name `name` (without regard to case), or null.
 const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std::string& name);
+
+// Gives each of `links` (read from a file) the name formulas know it by: its file name,
+// or its whole path where another of them has that file name.
+void NameLinkedBooks(std::vector<LinkedBook>& links);
+
+// The open book a formula of `home` means by `workbook`: `home` itself for its own name or
+// none; for a book `home` links to, the open book of its file name that is the book at
+// the link's path (null when none is); else the open book of that name, or null.
+std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string& workbook);
+
+// The links a save of `book` to `path` records: those it holds, in their order, and every
+// other book its formulas and names read after them, with the figures those formulas
+// read: from the book where it is open, else as recorded. A book neither open nor
+// recorded is listed with no sheets, so that its formulas still read no cell of it.
+std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path);
+
+// `closing`, still open, is about to close: every other open book that reads it (those of
+// `readers` when given) records what its formulas read of it now, and shows and saves
+// those figures from then on.
+void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers = nullptr);
+
+// The open books that read `book`, each with the names its formulas give it: taken before
+// `book` is saved under another name or path, for FollowRenamedBook.
+struct BookReaders {
+  std::vector<std::pair<std::shared_ptr<Workbook>, std::vector<std::string>>> readers;
+};
+// `candidates`, when given, are the books whose formulas may read it: others are looked
+// at only for a link to it.
+BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candidates = nullptr);
+// `book`, read by `readers`, now stands under its new name and path: their formulas and
+// names read it by its new name, and their links record where it is now. Returns the
+// renames made, each with the book whose formulas it rewrote (a RenameBook), for what
+// keeps formula texts of those books (an Undo) to follow.
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book, const BookReaders& readers);
 
 }  // namespace platform

@@ -151,8 +151,9 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // What the book's file held that the model keeps as it was (none for a new book).
   const KeptFileParts& FileParts() const { return file_parts_; }
   void SetFileParts(KeptFileParts parts) { file_parts_ = std::move(parts); }
-  // The other books the book's file records its formulas reading (see external_links.h);
-  // a save records them anew.
+  // The other books the book records its formulas reading (see external_links.h): as its
+  // file recorded them, and as they were when they last closed in the session; a save
+  // records them anew.
   const std::vector<LinkedBook>& Links() const { return links_; }
   void SetLinks(std::vector<LinkedBook> links) { links_ = std::move(links); }
 
@@ -196,6 +197,10 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // another open book whose formula the model could not read and so cannot rewrite
   // (Worksheet::CheckUnreadBlocksFollow). Called before anything changes.
   void CheckUnreadBlocksFollow(const ReferenceAdjustment& change) const;
+  // The formulas and names of this book that read the book `change.workbook` read it as
+  // `change.new_name` (a RenameBook: that book was saved under another name or path).
+  // The renamed book tells the observers, so that the formulas are placed again.
+  void RenameLinkedBook(const ReferenceAdjustment& change) { AdjustExternalReferences(change, nullptr); }
   // Saved becomes False and observers hear of it.
   void MarkChanged();
   template <typename F>

@@ -1,9 +1,7 @@
 #include "platform/xlsx/external_link_parts.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -95,111 +93,6 @@ std::string KeptText(const Package& package, const std::string& part) {
   }
 }
 
-// What a formula reads of other books: by book, the cells of each sheet and the names.
-struct Reads {
-  std::map<std::string, std::vector<Area>> areas;  // by sheet, as written
-  std::vector<std::string> names;
-};
-
-class ReadsOfBook {
- public:
-  explicit ReadsOfBook(const Workbook& book) : book_(book) {}
-
-  void Add(const Formula& formula) {
-    if (formula.IsOpaque()) return;
-    auto known = mentions_.find(&formula.Root());
-    if (known != mentions_.end() && !known->second) return;
-    bool mentions = false;
-    formula.ForEachReference([&](const FormulaReference& ref) {
-      if (!Other(ref.workbook)) return;
-      mentions = true;
-      Reads& reads = Note(ref.workbook);
-      if (!ref.is_ref_error && !ref.sheet.empty()) reads.areas[ref.sheet].push_back(ref.area);
-    });
-    formula.ForEachNameUse([&](const FormulaNameUse& use) {
-      if (!Other(use.workbook)) return;
-      mentions = true;
-      Note(use.workbook).names.push_back(use.name);
-    });
-    mentions_[&formula.Root()] = mentions;
-  }
-
-  const std::vector<std::string>& Order() const { return order_; }
-  const Reads& Of(const std::string& book) const { return reads_.at(ToLowerAscii(book)); }
-  bool Has(const std::string& book) const { return reads_.count(ToLowerAscii(book)) > 0; }
-
- private:
-  bool Other(const std::string& workbook) const {
-    return !workbook.empty() && !EqualsIgnoringCase(workbook, book_.Name());
-  }
-  Reads& Note(const std::string& workbook) {
-    auto [it, added] = reads_.try_emplace(ToLowerAscii(workbook));
-    if (added) order_.push_back(workbook);
-    return it->second;
-  }
-
-  const Workbook& book_;
-  // Whether a tree mentions another book at all: a column of formulas filled down shares
-  // one tree, which is looked at once for all of them.
-  std::unordered_map<const FormulaNode*, bool> mentions_;
-  std::map<std::string, Reads> reads_;  // by the book's name in lower case
-  std::vector<std::string> order_;
-};
-
-// Where a book open in the session is, as a link from a book saved at `path` records it:
-// beside it or below, by a path relative to it; a book never saved, by its name.
-std::string TargetOf(const Workbook& open, const std::string& path) {
-  if (open.Path().empty()) return open.Name();
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
-  const fs::path file = fs::path(open.Path()) / open.Name();
-  const fs::path relative = file.lexically_normal().lexically_relative(folder);
-  return relative.empty() ? file.generic_string() : relative.generic_string();
-}
-
-// Adds to `figures` the non-empty cells of `sheet` within `areas`.
-void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas, std::map<std::pair<int, int>, Variant>& figures) {
-  const auto& rows = sheet.Store().Rows();
-  for (const Area& area : areas) {
-    for (auto row = rows.lower_bound(area.top); row != rows.end() && row->first <= area.bottom; ++row) {
-      for (const CellStore::Entry& entry : row->second) {
-        if (entry.column < area.left) continue;
-        if (entry.column > area.right) break;
-        if (!entry.cell.value.IsEmpty()) figures[{row->first, entry.column}] = entry.cell.value;
-      }
-    }
-  }
-}
-
-// The link to `open`, a book open in the session, with the figures `reads` reads of it.
-LinkedBook LinkToOpenBook(const Workbook& open, const Reads& reads, const LinkedBook* recorded,
-                          const std::string& path) {
-  LinkedBook link;
-  link.name = open.Name();
-  link.target = recorded != nullptr ? recorded->target : TargetOf(open, path);
-  for (const auto& sheet : open.Worksheets()) link.sheets.push_back(sheet->Name());
-  link.figures.resize(link.sheets.size());
-  std::map<std::string, std::vector<Area>> areas = reads.areas;
-  for (const std::string& used : reads.names) {
-    std::shared_ptr<Name> name = open.ResolveName(used, nullptr);
-    if (!name || name->Parent() || name->IsDeleted()) continue;
-    if (std::any_of(link.names.begin(), link.names.end(),
-                    [&](const LinkedName& n) { return EqualsIgnoringCase(n.name, name->LocalName()); }))
-      continue;
-    FormulaContext where{std::string(), 1, 1, open.Limits(), open.Name()};
-    link.names.push_back({name->LocalName(), name->Definition().ToA1(where), -1});
-    name->Definition().ForEachReference([&](const FormulaReference& ref) {
-      if (ref.workbook.empty() && !ref.sheet.empty() && !ref.is_ref_error) areas[ref.sheet].push_back(ref.area);
-    });
-  }
-  for (const auto& [sheet_name, sheet_areas] : areas) {
-    std::shared_ptr<Worksheet> sheet = open.FindWorksheet(sheet_name);
-    if (!sheet) continue;
-    AddFigures(*sheet, sheet_areas, link.figures[static_cast<size_t>(sheet->Index() - 1)]);
-  }
-  return link;
-}
-
 void AppendFigure(std::string& out, int row, int column, const Variant& value) {
   out += "<cell r=\"" + CellName(row, column) + "\"";
   switch (value.Type()) {
@@ -256,40 +149,11 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
     }
     out.books.push_back(std::move(book));
   });
+  NameLinkedBooks(out.books);
   return out;
 }
 
-std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path) {
-  ReadsOfBook reads(book);
-  for (const auto& sheet : book.Worksheets())
-    for (const auto& [row, cells] : sheet->Store().Rows())
-      for (const CellStore::Entry& entry : cells)
-        if (entry.cell.HasFormula()) reads.Add(*entry.cell.formula);
-  for (const auto& name : const_cast<Workbook&>(book).WorkbookNames().All()) reads.Add(name->Definition());
-  // The file's links stay, with their numbers, whether or not a formula the model reads
-  // still reads them: a formula it keeps as written (an array formula) may, by number.
-  std::vector<std::string> order;
-  for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
-  for (const std::string& name : reads.Order())
-    if (FindLinkedBook(book.Links(), name) == nullptr) order.push_back(name);
-
-  std::vector<LinkedBook> links;
-  for (const std::string& name : order) {
-    const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
-    const std::shared_ptr<Workbook> open = book.FindBook(name);
-    if (open && open.get() != &book && reads.Has(name)) {
-      links.push_back(LinkToOpenBook(*open, reads.Of(name), recorded, path));
-    } else if (recorded != nullptr) {
-      links.push_back(*recorded);
-    } else {
-      LinkedBook unknown;
-      unknown.name = name;
-      unknown.target = name;
-      links.push_back(std::move(unknown));
-    }
-  }
-  return links;
-}
+std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path) { return LinksOfBook(book, path); }
 
 std::string LinkPartXml(const LinkedBook& link) {
   // A link that links to no book reads back as damaged, as the link the file lacked did.

@@ -32,7 +32,8 @@ inline constexpr const char* kContentTypeExternalLink =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
 
 struct ReadLinks {
-  // In the order the formulas number them. A link whose part cannot be read is there,
+  // In the order the formulas number them, each named as formulas know it (its file name,
+  // or its path where two links share one: NameLinkedBooks). A link whose part cannot be read is there,
   // damaged, with its target when its relationship gives one and named by its number
   // otherwise, so that the formulas that read it keep reading no other book.
   std::vector<LinkedBook> books;
@@ -45,11 +46,7 @@ struct ReadLinks {
 ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Package::Relationship>& workbook_rels,
                         pugi::xml_node workbook);
 
-// The links a save of `book` to `path` records: those its file recorded, in their order,
-// and every other book its formulas and names read after them, with the figures those
-// formulas read: from the book where it is open, else as the file recorded them. A book
-// neither open nor recorded is listed with no sheets, so that its formulas still read no
-// cell of it.
+// The links a save of `book` to `path` records (LinksOfBook).
 std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path);
 
 // A link's part and the text of its relationships (empty: the part has none).

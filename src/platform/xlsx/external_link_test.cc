@@ -206,6 +206,77 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
   }
 }
 
+// Saved into another folder, a book's link by a relative path names the same book from
+// there; a path of another kind is kept as written.
+TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
+  struct Case {
+    std::string target;
+    std::string saved;
+  };
+  const Case kCases[] = {{"Source.xlsx", "../Source.xlsx"},
+                         {"../Books/Source.xlsx", "../../Books/Source.xlsx"},
+                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.target);
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "copies");
+    LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder, "linked.xlsx", kSourceLinkPart, c.target));
+    SaveWorkbook(*loaded.book, folder / "copies/saved.xlsx");
+    EXPECT_THAT(ReadParts(folder / "copies/saved.xlsx")[kLinkRels], HasSubstr("Target=\"" + c.saved + "\""));
+    LoadedWorkbook reopened = LoadWorkbook(folder / "copies/saved.xlsx");
+    CalculateFull(reopened.book);
+    EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
+  }
+}
+
+// Two books of one file name in two folders are two links, each with its own number,
+// figures and path: opened alone, saved and reopened, and with one of them open, which
+// stands for the link at its path alone.
+TEST(ExternalLinkTest, TwoBooksOfOneFileNameAreTwoLinks) {
+  TempFolder folder;
+  const std::string path = xlsx_test::TwoSourcesOfOneName(folder);
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  EXPECT_THAT(loaded.warnings, IsEmpty());
+  std::shared_ptr<Workbook> years = loaded.book;
+  CalculateFull(years);
+  Worksheet& sheet = *years->GetWorksheet(1);
+  EXPECT_EQ(Column(*years, 1, 3), (std::vector<Variant>{10.0, 99.0, 109.0}));
+  EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("='../2024/[Source.xlsx]Data'!A1"));
+  EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("='../2025/[Source.xlsx]Data'!A1"));
+  // Known by name alone, the file name is neither of them.
+  sheet.Cells(4, 1).SetFormula(Variant("=[Source.xlsx]Data!A1"));
+  CalculateFull(years);
+  EXPECT_EQ(sheet.Cells(4, 1).Value(), Variant(CellError::Ref));
+  sheet.Cells(4, 1).ClearContents();
+
+  SaveWorkbook(*years, folder / "overview/saved.xlsx");
+  Parts parts = ReadParts(folder / "overview/saved.xlsx");
+  EXPECT_THAT(parts["xl/worksheets/sheet1.xml"], HasSubstr("<f>[2]Data!A1</f>"));
+  EXPECT_THAT(parts[kLinkRels], HasSubstr("Target=\"../2024/Source.xlsx\""));
+  EXPECT_THAT(parts["xl/externalLinks/_rels/externalLink2.xml.rels"], HasSubstr("Target=\"../2025/Source.xlsx\""));
+  LoadedWorkbook reopened = LoadWorkbook(folder / "overview/saved.xlsx");
+  CalculateFull(reopened.book);
+  EXPECT_EQ(Column(*reopened.book, 1, 3), (std::vector<Variant>{10.0, 99.0, 109.0}));
+
+  // The 2025 book open: the second link reads it, the first keeps its own figure.
+  std::filesystem::create_directories(folder / "2025");
+  auto source = Workbook::Create("Source.xlsx");
+  source->GetWorksheet(1)->SetName("Data");
+  source->GetWorksheet(1)->Cells(1, 1).SetValue(100.0);
+  SaveWorkbook(*source, folder / "2025/Source.xlsx");
+  WorkbookRegistry registry;
+  registry.Add(years);
+  registry.Add(source);
+  CalculationEngine engine(registry);
+  engine.Attach(*years);
+  engine.Attach(*source);
+  EXPECT_EQ(Column(*years, 1, 3), (std::vector<Variant>{10.0, 100.0, 110.0}));
+  source->GetWorksheet(1)->Cells(1, 1).SetValue(101.0);
+  EXPECT_EQ(Column(*years, 1, 3), (std::vector<Variant>{10.0, 101.0, 111.0}));
+  engine.Detach(*years);
+  engine.Detach(*source);
+}
+
 // A link part that cannot be read whole is named at open; the formulas that read it keep
 // the figures the file gives them rather than reading another book, or none.
 TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {

@@ -220,10 +220,35 @@ class LibreOfficeTest : public ::testing::Test {
     std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
     linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
     SaveWorkbook(*linked, dir + "/linked-saved.xlsx", recalc);
+    // A book that read Source.xlsx, typed in the session while it was open showing 150,
+    // and saved after Source.xlsx, never saved, closed; and a book that reads two books of
+    // one file name in two folders, saved.
+    {
+      WorkbookRegistry open_books;
+      CalculationEngine engine(open_books);
+      auto source = Workbook::Create("Source.xlsx");
+      source->GetWorksheet(1)->SetName("Data");
+      source->GetWorksheet(1)->Cells(1, 1).SetValue(150.0);
+      auto kept = Workbook::Create("kept.xlsx");
+      for (const auto& book : {source, kept}) {
+        open_books.Add(book);
+        engine.Attach(*book);
+      }
+      kept->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[Source.xlsx]Data!A1"));
+      kept->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
+      KeepLinksTo(*source);
+      engine.Detach(*source);
+      open_books.Remove(*source);
+      source->Close();
+      engine.CalculateFull();
+      SaveWorkbook(*kept, dir + "/kept.xlsx", recalc);
+      engine.Detach(*kept);
+    }
+    SaveWorkbook(*LoadWorkbook(xlsx_test::TwoSourcesOfOneName(*folder_)).book, dir + "/years.xlsx", recalc);
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
-                    "foreign-saved.xlsx") ||
+                    "foreign-saved.xlsx kept.xlsx years.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -308,6 +333,21 @@ TEST_F(LibreOfficeTest, ReadsTheFiguresOfTheLinksWeSaved) {
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
             (std::vector<std::string>{"1586.55", "Living", "1600.05", "3173.1"}));
+}
+
+// A link kept from a book that closed, and two links to books of one file name, computed
+// from the figures we saved of them.
+TEST_F(LibreOfficeTest, ReadsTheFiguresOfLinksKeptAndOfTwoBooksOfOneName) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> shown;
+  };
+  for (const Case& c : {Case{"kept.csv", {"150", "300"}}, Case{"years.csv", {"10", "99", "109"}}}) {
+    std::vector<std::string> shown = FirstColumn(ReadFile(folder_->path() + "/" + c.file));
+    ASSERT_GE(shown.size(), c.shown.size()) << c.file;
+    shown.resize(c.shown.size());
+    EXPECT_EQ(shown, c.shown) << c.file;
+  }
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -188,6 +188,46 @@ inline std::string LinkedBook(const TempFolder& folder, const std::string& name 
   return path;
 }
 
+// overview/years.xlsx, written into `folder`: a book that reads two books of one file
+// name in two folders beside its own, ../2024/Source.xlsx ([1], its Data!A1 recorded as 10) and ../2025/Source.xlsx
+// ([2], 99): A1 =[1]Data!A1 10, A2 =[2]Data!A1 99, A3 =A1+A2 109.
+inline std::string TwoSourcesOfOneName(const TempFolder& folder) {
+  const auto part = [](const char* figure) {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+               "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames>"
+               "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>") +
+           figure + "</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>";
+  };
+  std::filesystem::create_directories(folder / "overview");
+  const std::string path = LinkedBook(folder, "overview/years.xlsx", part("10"), "../2024/Source.xlsx");
+  Parts parts = ReadParts(path);
+  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  const size_t rows = sheet.find("<row r=\"1\">");
+  sheet.replace(rows, sheet.find("</sheetData>") - rows,
+                "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>10</v></c></row>"
+                "<row r=\"2\"><c r=\"A2\"><f>[2]Data!A1</f><v>99</v></c></row>"
+                "<row r=\"3\"><c r=\"A3\"><f>A1+A2</f><v>109</v></c></row>");
+  std::string& workbook = parts["xl/workbook.xml"];
+  workbook.insert(workbook.find("</externalReferences>"), "<externalReference r:id=\"rIdLink2\"/>");
+  std::string& rels = parts["xl/_rels/workbook.xml.rels"];
+  rels.insert(rels.find("</Relationships>"),
+              "<Relationship Id=\"rIdLink2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/externalLink\" Target=\"externalLinks/externalLink2.xml\"/>");
+  std::string& types = parts["[Content_Types].xml"];
+  types.insert(types.find("</Types>"),
+               "<Override PartName=\"/xl/externalLinks/externalLink2.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
+  parts["xl/externalLinks/externalLink2.xml"] = part("99");
+  std::string link_rels = parts["xl/externalLinks/_rels/externalLink1.xml.rels"];
+  link_rels.replace(link_rels.find("2024"), 4, "2025");
+  parts["xl/externalLinks/_rels/externalLink2.xml.rels"] = link_rels;
+  WriteParts(parts, path);
+  return path;
+}
+
 // A book of four sheets ("Cash", "My Bank", "Lists" hidden, "Tech" very hidden) with
 // numbers, texts (some looking like numbers, with spaces, control characters and "_x"
 // sequences), Booleans, errors, dates under date formats, formulas across sheets with

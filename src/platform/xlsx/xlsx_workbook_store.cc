@@ -49,7 +49,8 @@ void XlsxWorkbookStore::Save(Workbook& workbook, const std::string& path) {
   // Checked with the lock in place, so that no session of this program can change the
   // file between the check and the rename.
   RefuseChangedFile(Obtain(workbook), file, path);
-  WriteWorkbookFile(workbook, path, options);
+  // The book's links now record what the file does.
+  SaveWorkbook(workbook, path, options);
   Record& record = Obtain(workbook);
   record.lock = std::move(lock);  // the file it was saved under before is let go
   record.name = path;

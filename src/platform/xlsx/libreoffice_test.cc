@@ -207,8 +207,34 @@ class LibreOfficeTest : public ::testing::Test {
     std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
     linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
     SaveWorkbook(*linked, dir + "/linked-saved.xlsx", recalc);
+    // A book that reads names of Source.xlsx, Total and Rate, as LibreOffice writes them in
+    // the link part, saved opened alone, and saved with a Source.xlsx of other figures open.
+    const std::string names_path = xlsx_test::LinkedBook(
+        *folder_, "names.xlsx", xlsx_test::NamesLinkPart("Data", "[1]Data!$A$1:$A$3", "[1]Data!$B$1"), "Source.xlsx",
+        xlsx_test::kNamesRows);
+    SaveWorkbook(*LoadWorkbook(names_path).book, dir + "/names-alone.xlsx", recalc);
+    {
+      std::shared_ptr<Workbook> names = LoadWorkbook(names_path).book;
+      std::shared_ptr<Workbook> source = xlsx_test::NamesSource();
+      WorkbookRegistry open_books;
+      open_books.Add(names);
+      open_books.Add(source);
+      CalculationEngine engine(open_books);
+      engine.Attach(*names);
+      engine.Attach(*source);
+      SaveWorkbook(*names, dir + "/names-open.xlsx", recalc);
+      engine.Detach(*names);
+      engine.Detach(*source);
+    }
+    // Books that read two links, the part of the first, or of the second, missing: saved,
+    // the link keeps its place, or is left out at the end.
+    for (const int missing : {1, 2}) {
+      const std::string path = xlsx_test::BookWithAMissingLinkPart(*folder_, "missing.xlsx", missing);
+      SaveWorkbook(*LoadWorkbook(path).book, fmt::format("{}/missing{}.xlsx", dir, missing), recalc);
+    }
     std::filesystem::create_directory(dir + "/resaved");
-    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx") ||
+    if (!RunSoffice(dir, "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx names-alone.xlsx "
+                         "names-open.xlsx missing1.xlsx missing2.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir, "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx"))
       failure_ = "soffice failed: " + ReadFile(dir + "/soffice.log");
@@ -274,6 +300,27 @@ TEST_F(LibreOfficeTest, ReadsTheFiguresOfTheLinksWeSaved) {
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
             (std::vector<std::string>{"1586.55", "Living", "1600.05", "3173.1"}));
+}
+
+// The other book's names, saved as the file gave them or from the other book open, give
+// LibreOffice the figures they gave the model: SUM([1]!Total) and [1]!Rate*B1 with B1 2.
+TEST_F(LibreOfficeTest, ComputesWhatTheOtherBooksNamesReadAsWeDid) {
+  const std::vector<std::string> alone = FirstColumn(ReadFile(folder_->path() + "/names-alone.csv"));
+  EXPECT_EQ(alone, (std::vector<std::string>{"60,2", "2.5,"}));
+  const std::vector<std::string> open = FirstColumn(ReadFile(folder_->path() + "/names-open.csv"));
+  EXPECT_EQ(open, (std::vector<std::string>{"66,2", "3,"}));
+}
+
+// A book whose link part was missing, saved, opens there, its other link read where it
+// was: [2]Data!A1*2 is 14.
+TEST_F(LibreOfficeTest, OpensABookSavedWithoutALinkPartItLacked) {
+  for (const int missing : {1, 2}) {
+    const std::vector<std::string> shown =
+        FirstColumn(ReadFile(fmt::format("{}/missing{}.csv", folder_->path(), missing)));
+    ASSERT_EQ(shown.size(), 1u) << missing;
+    if (missing == 1) EXPECT_THAT(shown[0], ::testing::EndsWith(",14"));
+    if (missing == 2) EXPECT_THAT(shown[0], ::testing::StartsWith("1586.55,"));
+  }
 }
 
 TEST_F(LibreOfficeTest, BookResavedByLibreOfficeKeepsNamesFormulasStylesAndValidation) {

@@ -352,6 +352,11 @@ std::optional<NameDefinition> WorkbookEvaluationContext::FindName(const std::str
       FormulaContext where;
       where.limits = home_->Limits();
       where.workbook = link->name;
+      // LibreOffice writes the book by its number among the links ([1]Data!$A$1), the
+      // desktop spreadsheet not at all (=Data!$A$1).
+      std::vector<std::string> books;
+      for (const LinkedBook& listed : home_->Links()) books.push_back(listed.name);
+      where.linked_books = &books;
       try {
         const bool has_sign = !linked.refers_to.empty() && linked.refers_to[0] == '=';
         const std::string text = has_sign ? linked.refers_to : "=" + linked.refers_to;

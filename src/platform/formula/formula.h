@@ -161,6 +161,12 @@ class Formula {
   // references move, absolute ones stay; references pushed off the sheet become #REF!.
   Formula Moved(int rows, int columns, const SheetLimits& limits) const;
 
+  // The formula as another book writes it to read what this one reads in its own book
+  // (a defined name of that book, recorded in a link to it): its references to sheets of
+  // its own book and its names of that book name `workbook`. A reference without a
+  // sheet stays as it is: it means the sheet the formula is used on.
+  Formula InBook(const std::string& workbook) const;
+
   // Every reference and every name the formula mentions, for dependency tracking.
   void ForEachReference(const std::function<void(const FormulaReference&)>& visit) const;
   void ForEachName(const std::function<void(const std::string& name)>& visit) const;

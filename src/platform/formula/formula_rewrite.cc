@@ -406,4 +406,15 @@ bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
   return true;
 }
 
+Formula Formula::InBook(const std::string& workbook) const {
+  NodePtr root = Unshared(Root(), {row_shift_, column_shift_});
+  WalkMutable(*root, [&](FormulaNode& node) {
+    if (node.kind == FormulaNodeKind::Reference && node.reference.workbook.empty() && !node.reference.sheet.empty())
+      node.reference.workbook = workbook;
+    if (node.kind == FormulaNodeKind::Name && node.name_workbook.empty() && node.name_sheet.empty())
+      node.name_workbook = workbook;
+  });
+  return Formula(std::move(root));
+}
+
 }  // namespace platform

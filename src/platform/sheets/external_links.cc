@@ -185,10 +185,20 @@ void AddFigures(const Worksheet& sheet, const std::vector<Area>& areas,
   }
 }
 
+// Whether a link's names are written as LibreOffice writes them, with the book numbered
+// as the formulas of the holding book number it ([1]Data!$A$1), rather than as the
+// desktop spreadsheet writes them (=Data!$A$1), which LibreOffice does not read. Both
+// programs read the first: a link keeps the form its file gave its names, and takes the
+// first where the file recorded none.
+bool NumbersItsBook(const LinkedBook* recorded) {
+  return recorded == nullptr || recorded->names.empty() || recorded->names.front().refers_to.rfind('=', 0) != 0;
+}
+
 // The link named `name` to `open`, a book open in the session, with the figures `reads`
-// reads of it; `recorded`: the link held so far, whose path it keeps.
+// reads of it; `recorded`: the link held so far, whose path it keeps; `books`: the names
+// of the holding book's links in their order, which number them.
 LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const Reads& reads, const LinkedBook* recorded,
-                          const std::string& path) {
+                          const std::string& path, const std::vector<std::string>& books) {
   LinkedBook link;
   link.name = name;
   link.target = recorded != nullptr ? recorded->target : TargetOf(open, path);
@@ -203,7 +213,14 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
                     [&](const LinkedName& n) { return EqualsIgnoringCase(n.name, defined->LocalName()); }))
       continue;
     FormulaContext where{std::string(), 1, 1, open.Limits(), open.Name()};
-    link.names.push_back({defined->LocalName(), defined->Definition().ToA1(where), -1});
+    std::string text;
+    if (NumbersItsBook(recorded)) {
+      where.linked_books = &books;
+      text = defined->Definition().InBook(name).ToA1(where).substr(1);
+    } else {
+      text = defined->Definition().ToA1(where);
+    }
+    link.names.push_back({defined->LocalName(), std::move(text), -1});
     defined->Definition().ForEachReference([&](const FormulaReference& ref) {
       if (ref.workbook.empty() && !ref.sheet.empty() && !ref.is_ref_error) areas[ref.sheet].push_back(ref.area);
     });
@@ -267,7 +284,7 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
     const std::shared_ptr<Workbook> open = OpenLinkedBook(book, name);
     if (open && open.get() != &book && reads.Has(name)) {
-      links.push_back(LinkToOpenBook(*open, name, reads.Of(name), recorded, path));
+      links.push_back(LinkToOpenBook(*open, name, reads.Of(name), recorded, path, order));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);
     } else {
@@ -304,7 +321,10 @@ void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers)
       auto held = std::find_if(links.begin(), links.end(),
                                [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
       const LinkedBook* recorded = held != links.end() ? &*held : nullptr;
-      LinkedBook link = LinkToOpenBook(closing, name, reads.Of(name), recorded, reader->FullName());
+      std::vector<std::string> order;
+      for (const LinkedBook& other : links) order.push_back(other.name);
+      if (recorded == nullptr) order.push_back(name);
+      LinkedBook link = LinkToOpenBook(closing, name, reads.Of(name), recorded, reader->FullName(), order);
       if (recorded == nullptr && !closing.Path().empty()) {
         link.full_path = closing.FullName();
         if (reader->Path().empty()) link.target = closing.FullName();

@@ -382,18 +382,20 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
 
 // What the reader read, the writer writes back the same: the prefix of newer functions,
 // which the model does not compute and keeps with their values, and a reference to a
-// linked book numbered in brackets.
+// linked book numbered in brackets, here of a link the file lacks, which keeps its value.
 TEST(CorruptFileTest, PrefixedFunctionsAndLinkedBookReferencesAreWrittenBackAsRead) {
   const std::vector<std::string> kKept{
       "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model keeps "
       "with their last values and does not recalculate"};
+  const std::vector<std::string> kNoLink{
+      "external link 1 is not in the file; the formulas that read it keep the figures the file gives them"};
   const struct {
     const char* formula;
     std::vector<std::string> warnings;
   } kFormulas[] = {{"_xlfn.IFNA(B1,0)", kKept},
                    {"_xlfn._xlws.SORT(B1:B2)", kKept},
-                   {"[1]Sheet1!A1", {}},
-                   {"SUM([1]Sheet1!$A$1:$B$2)", {}}};
+                   {"[1]Sheet1!A1", kNoLink},
+                   {"SUM([1]Sheet1!$A$1:$B$2)", kNoLink}};
   TempFolder folder;
   for (const auto& [formula, warnings] : kFormulas) {
     const std::string path =

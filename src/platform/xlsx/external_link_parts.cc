@@ -144,8 +144,9 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
       book.kept_relationships = KeptText(package, RelationshipsPart(part));
       if (book.name.empty()) book.name = std::to_string(number);
       out.warnings.push_back(fmt::format(
-          "external link {} ({}) cannot be read: {}; the formulas that read it keep the figures the file gives them",
-          number, part.empty() ? "no part" : part, error.what()));
+          "external link {} ({}) cannot be read: {}; the formulas that read it keep the figures the file gives them{}",
+          number, part.empty() ? "no part" : part, error.what(),
+          book.kept_part.empty() ? ", and a save leaves it out" : ""));
     }
     out.books.push_back(std::move(book));
   });
@@ -156,10 +157,7 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
 std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path) { return LinksOfBook(book, path); }
 
 std::string LinkPartXml(const LinkedBook& link) {
-  // A link that links to no book reads back as damaged, as the link the file lacked did.
-  if (link.damaged)
-    return !link.kept_part.empty() ? link.kept_part
-                                   : "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  if (link.damaged) return link.kept_part;
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -211,6 +209,57 @@ std::string LinkPartRels(const LinkedBook& link) {
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"" +
          kRelExternalLinkPath + "\"" + XmlAttribute("Target", link.target) + " TargetMode=\"External\"/></Relationships>";
+}
+
+LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()) {
+  for (const auto& sheet : book.Worksheets()) sheets_.insert(ToLowerAscii(sheet->Name()));
+}
+
+std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const {
+  if (workbook.empty()) {
+    if (sheet.empty() || sheets_.count(ToLowerAscii(sheet)) > 0) return std::string();
+    return fmt::format("the book has no sheet '{}'", sheet);
+  }
+  const LinkedBook* link = FindLinkedBook(links_, workbook);
+  if (link == nullptr) return fmt::format("external link {} is not in the file", workbook);
+  if (link->damaged) return "-";
+  const std::string which = fmt::format("external link {} ({})", link - links_.data() + 1, link->name);
+  const int sheet_index = sheet.empty() ? -1 : link->SheetIndex(sheet);
+  if (name.empty()) return sheet_index >= 0 ? std::string() : fmt::format("{} lists no sheet '{}'", which, sheet);
+  // As a formula finds the name: the sheet's own, or the book's.
+  const bool listed = std::any_of(link->names.begin(), link->names.end(), [&](const LinkedName& n) {
+    return EqualsIgnoringCase(n.name, name) && (n.sheet < 0 || (sheet_index >= 0 && n.sheet == sheet_index));
+  });
+  return listed ? std::string() : fmt::format("{} lists no name '{}'", which, name);
+}
+
+bool LinkGaps::Lacks(const Formula& formula) {
+  if (formula.IsOpaque()) return false;
+  bool lacks = false;
+  const auto note = [&](std::string gap) {
+    if (gap.empty()) return;
+    lacks = true;
+    if (gap == "-") return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.insert(std::move(gap));
+  };
+  formula.ForEachReference([&](const FormulaReference& ref) {
+    if (!ref.is_ref_error) note(Gap(ref.workbook, ref.sheet, std::string()));
+  });
+  formula.ForEachNameUse([&](const FormulaNameUse& use) {
+    // A name without a book is the book's own, or one of another book open in the
+    // session ('Book1.xlsx'!Name), which the file does not record.
+    if (!use.workbook.empty()) note(Gap(use.workbook, use.sheet, use.name));
+  });
+  return lacks;
+}
+
+std::vector<std::string> LinkGaps::Notices() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (const std::string& gap : notices_)
+    out.push_back(gap + "; the formulas that read it keep the figures the file gives them");
+  return out;
 }
 
 }  // namespace platform::xlsx::internal

@@ -9,8 +9,10 @@
 // Internal to the reader and the writer.
 #pragma once
 
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -19,8 +21,9 @@
 #include "platform/xlsx/package_xml.h"
 
 namespace platform {
+class Formula;
 class Workbook;
-}
+}  // namespace platform
 
 namespace platform::xlsx::internal {
 
@@ -49,8 +52,40 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
 // The links a save of `book` to `path` records (LinksOfBook).
 std::vector<LinkedBook> LinksToSave(const Workbook& book, const std::string& path);
 
-// A link's part and the text of its relationships (empty: the part has none).
+// A link's part and the text of its relationships (empty: the part has none). The part
+// is empty for a link whose part the file lacked, which has nothing to write: a save
+// keeps only its place among the links while a link after it is written, so that the
+// formulas number those as before, and leaves it out at the end.
 std::string LinkPartXml(const LinkedBook& link);
 std::string LinkPartRels(const LinkedBook& link);
+
+// What a book's formulas, as they are read from its file, read that the file does not
+// hold: a book whose link part is damaged (named as the part is read), a book the
+// formulas number but the file does not link to ([99]Data!A1), a sheet or a name that a
+// link does not list, a sheet the book itself lacks ([0]Data!A1). Such a formula keeps
+// the figure the file gives it, having nothing else to read, and the notice at open
+// names what it reads.
+//
+// Made once the book's sheets and links are in; Lacks may be called from the threads
+// that decode sheets, all at once.
+class LinkGaps {
+ public:
+  explicit LinkGaps(const Workbook& book);
+
+  // Whether `formula` reads what the file does not hold.
+  bool Lacks(const Formula& formula);
+  // A notice for each thing found lacking, in the order of their texts.
+  std::vector<std::string> Notices() const;
+
+ private:
+  // What a use of `sheet` (empty: none) or of the name `name` (empty: none) of the book
+  // `workbook` lacks: a notice; empty when nothing; "-" for a damaged link, named already.
+  std::string Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const;
+
+  const std::vector<LinkedBook>& links_;
+  std::unordered_set<std::string> sheets_;  // the book's own, in lower case
+  mutable std::mutex mutex_;
+  std::set<std::string> notices_;
+};
 
 }  // namespace platform::xlsx::internal

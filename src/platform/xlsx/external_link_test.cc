@@ -3,8 +3,10 @@
 // and saves a link part for every book its formulas read, holding the figures they read,
 // so that it reopens alone showing what it showed. A link's path is kept as text: the
 // book it names is never opened on its own.
+#include <algorithm>
 #include <functional>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,9 +23,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using xlsx_test::BookWithAMissingLinkPart;
 using xlsx_test::CalculateFull;
+using xlsx_test::kNamesRows;
 using xlsx_test::kSourceLinkPart;
 using xlsx_test::LinkedBook;
+using xlsx_test::NamesLinkPart;
+using xlsx_test::NamesSource;
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
 using xlsx_test::TempFolder;
@@ -33,6 +39,7 @@ constexpr const char* kLink = "xl/externalLinks/externalLink1.xml";
 constexpr const char* kLinkRels = "xl/externalLinks/_rels/externalLink1.xml.rels";
 
 const std::vector<Variant> kLinkedFigures = {1586.55, Variant("Living"), 1600.05, 3173.1};
+constexpr const char* kKeptFigures = "; the formulas that read it keep the figures the file gives them";
 
 std::vector<Variant> Column(Workbook& book, int column = 1, int rows = 4) {
   std::vector<Variant> values;
@@ -114,6 +121,7 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   auto rates = Workbook::Create("Rates.xlsx");
   rates->GetWorksheet(1)->Cells(1, 1).SetValue(2.0);
   rates->GetWorksheet(1)->Cells(9, 9).SetValue(99.0);  // read by no formula
+  rates->WorkbookNames().Add("Rate", "=Sheet1!$A$1");
   SaveWorkbook(*rates, folder / "Rates.xlsx");
   WorkbookRegistry registry;
   registry.Add(linked);
@@ -122,6 +130,7 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   engine.Attach(*linked);
   engine.Attach(*rates);
   linked->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Rates.xlsx]Sheet1!A1*2"));
+  linked->GetWorksheet(1)->Cells(2, 2).SetFormula(Variant("=[Rates.xlsx]!Rate*3"));
   linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
   const std::string saved = folder / "saved.xlsx";
   SaveWorkbook(*linked, saved);
@@ -138,6 +147,9 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   EXPECT_THAT(parts["xl/externalLinks/_rels/externalLink2.xml.rels"], HasSubstr("Target=\"Rates.xlsx\""));
   EXPECT_THAT(parts[kLink], HasSubstr("<definedName name=\"Opening\" refersTo=\"=Data!$C$1\"/>"));
   EXPECT_THAT(parts["xl/externalLinks/externalLink2.xml"], HasSubstr("<cell r=\"A1\"><v>2</v></cell>"));
+  // A link whose file recorded no names writes them as both programs read them.
+  EXPECT_THAT(parts["xl/externalLinks/externalLink2.xml"],
+              HasSubstr("<definedName name=\"Rate\" refersTo=\"[2]Sheet1!$A$1\"/>"));
   EXPECT_THAT(parts["xl/externalLinks/externalLink2.xml"], Not(HasSubstr("I9")));
 
   LoadedWorkbook reopened = LoadWorkbook(saved);
@@ -145,6 +157,7 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   CalculateFull(reopened.book);
   EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
   EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(4.0));
+  EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(2, 2).Value(), Variant(6.0));
 }
 
 // A link no formula reads any more stays, with its number: a formula the model keeps as
@@ -284,6 +297,9 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     const char* label;
     std::function<void(Parts&)> damage;
     const char* reason;
+    // What the notice says of the saved book: the link as it was, or, for a link with
+    // nothing to write, left out, that the formulas name a link the file does not hold.
+    const char* reopened = "external link 1 (xl/externalLinks/externalLink1.xml) cannot be read";
   };
   const auto link_part = [](std::string text) { return [text](Parts& parts) { parts[kLink] = text; }; };
   std::string not_a_number = kSourceLinkPart;
@@ -296,7 +312,7 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
        "it links to no book"},
       {"a figure that is no number", link_part(not_a_number), "('many') is no number"},
       {"a missing path", [](Parts& parts) { parts.erase(kLinkRels); }, "it does not say where the book is"},
-      {"a missing part", [](Parts& parts) { parts.erase(kLink); }, "is missing"},
+      {"a missing part", [](Parts& parts) { parts.erase(kLink); }, "is missing", "external link 1 is not in the file"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -317,9 +333,138 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     SaveWorkbook(*loaded.book, folder / "saved.xlsx");
     LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
     ASSERT_EQ(reopened.warnings.size(), 1u);
-    EXPECT_THAT(reopened.warnings[0], HasSubstr("external link 1 (xl/externalLinks/externalLink1.xml) cannot be read"));
+    EXPECT_THAT(reopened.warnings[0], HasSubstr(c.reopened));
     CalculateFull(reopened.book);
     EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
+  }
+}
+
+// The other book's names, however the file writes them, give the figures the link records;
+// a save writes them back in the form the file gave them, also with the other book open,
+// when they record its figures.
+TEST(ExternalLinkTest, TheOtherBooksNamesAreReadAndWrittenInTheFormTheFileGivesThem) {
+  struct Case {
+    const char* label;
+    const char* sheet;
+    const char* total;
+    const char* rate;
+  };
+  const Case kCases[] = {
+      {"as LibreOffice writes them", "Data", "[1]Data!$A$1:$A$3", "[1]Data!$B$1"},
+      {"as LibreOffice writes them, the sheet quoted", "My Data", "'[1]My Data'!$A$1:$A$3", "'[1]My Data'!$B$1"},
+      {"as the desktop spreadsheet writes them", "Data", "=Data!$A$1:$A$3", "=Data!$B$1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path =
+        LinkedBook(folder, "names.xlsx", NamesLinkPart(c.sheet, c.total, c.rate), "Source.xlsx", kNamesRows);
+    const auto figures = [](Workbook& book) { return Column(book, 1, 2); };
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    EXPECT_THAT(loaded.warnings, IsEmpty());
+    CalculateFull(loaded.book);
+    EXPECT_THAT(figures(*loaded.book), ElementsAre(Variant(60.0), Variant(2.5)));
+    SaveWorkbook(*loaded.book, folder / "alone.xlsx");
+    EXPECT_THAT(ReadParts(folder / "alone.xlsx")[kLink], HasSubstr(std::string("refersTo=\"") + c.total + "\""));
+
+    // With Source.xlsx open, its figures and its own names' definitions, in the file's form.
+    std::shared_ptr<Workbook> source = NamesSource(c.sheet);
+    WorkbookRegistry registry;
+    registry.Add(loaded.book);
+    registry.Add(source);
+    CalculationEngine engine(registry);
+    engine.Attach(*loaded.book);
+    engine.Attach(*source);
+    engine.CalculateFull();
+    EXPECT_THAT(figures(*loaded.book), ElementsAre(Variant(66.0), Variant(3.0)));
+    SaveWorkbook(*loaded.book, folder / "open.xlsx");
+    engine.Detach(*loaded.book);
+    engine.Detach(*source);
+    const std::string part = ReadParts(folder / "open.xlsx")[kLink];
+    EXPECT_THAT(part, HasSubstr(std::string("refersTo=\"") + c.total + "\""));
+    EXPECT_THAT(part, HasSubstr(std::string("refersTo=\"") + c.rate + "\""));
+    LoadedWorkbook reopened = LoadWorkbook(folder / "open.xlsx");
+    EXPECT_THAT(reopened.warnings, IsEmpty());
+    CalculateFull(reopened.book);
+    EXPECT_THAT(figures(*reopened.book), ElementsAre(Variant(66.0), Variant(3.0)));
+  }
+}
+
+// A formula that reads a book the file does not link to, or a sheet or a name its link
+// does not list, keeps the figure the file gives it, and the notice at open says what it
+// reads; saved, it reads back so.
+TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) {
+  struct Case {
+    const char* formula;
+    const char* notice;  // empty: none
+  };
+  const Case kCases[] = {
+      {"[0]Data!A1", "the book has no sheet 'Data'"},
+      {"[99]Data!A1", "external link 99 is not in the file"},
+      {"[1]Other!A1", "external link 1 (Source.xlsx) lists no sheet 'Other'"},
+      {"[1]!Closing", "external link 1 (Source.xlsx) lists no name 'Closing'"},
+      {"[1]Data!A1+[0]Sheet1!B2", ""},  // both there: 1586.55 + 8.45
+  };
+  std::string rows = "<row r=\"1\">";
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    rows += fmt::format("<c r=\"{}1\"><f>{}</f><v>1595</v></c>", static_cast<char>('A' + i), kCases[i].formula);
+  rows += "</row><row r=\"2\"><c r=\"B2\"><v>8.45</v></c></row>";
+  TempFolder folder;
+  const auto figures_kept = [&](const LoadedWorkbook& loaded) {
+    CalculateFull(loaded.book);
+    for (size_t i = 0; i < std::size(kCases); ++i)
+      EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, static_cast<int>(i) + 1).Value(), Variant(1595.0))
+          << kCases[i].formula;
+  };
+  LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder, "linked.xlsx", kSourceLinkPart, "Source.xlsx", rows));
+  std::vector<std::string> notices;
+  for (const Case& c : kCases)
+    if (*c.notice != '\0') notices.push_back(std::string(c.notice) + kKeptFigures);
+  std::sort(notices.begin(), notices.end());
+  EXPECT_EQ(loaded.warnings, notices);
+  figures_kept(loaded);
+
+  // Saved, the book it does not link to is recorded as a link without sheets, which the
+  // formula reads as before.
+  SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+  LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
+  *std::find(notices.begin(), notices.end(), std::string("external link 99 is not in the file") + kKeptFigures) =
+      std::string("external link 2 (99) lists no sheet 'Data'") + kKeptFigures;
+  std::sort(notices.begin(), notices.end());
+  EXPECT_EQ(reopened.warnings, notices);
+  figures_kept(reopened);
+}
+
+// A link whose part the file lacks has nothing to write: a save leaves it out, and says
+// so at open. Before another link it keeps its place, so that what the formulas read
+// of the links after it they read still; at the end it goes, and what read it names a
+// link the file does not hold. Either way those formulas keep their figures.
+TEST(ExternalLinkTest, ALinkWhosePartIsMissingIsLeftOutWithoutRenumberingTheOthers) {
+  for (const int missing : {1, 2}) {
+    SCOPED_TRACE(fmt::format("link {} of 2 missing", missing));
+    TempFolder folder;
+    const std::string path = BookWithAMissingLinkPart(folder, "linked.xlsx", missing);
+    LoadedWorkbook loaded = LoadWorkbook(path);
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_THAT(loaded.warnings[0], HasSubstr("is missing; the formulas that read it keep the figures the file gives "
+                                              "them, and a save leaves it out"));
+    SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+
+    Parts saved = ReadParts(folder / "saved.xlsx");
+    EXPECT_EQ(saved.count(fmt::format("xl/externalLinks/externalLink{}.xml", missing)), 0u);
+    EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr("<f>[1]Data!A1</f>"));
+    EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr("<f>[2]Data!A1*2</f>"));
+    const std::string references =
+        saved["xl/workbook.xml"].substr(saved["xl/workbook.xml"].find("<externalReferences"));
+    EXPECT_EQ(references.find("<externalReference r:id") != references.rfind("<externalReference r:id"),
+              missing == 1);  // two places while the missing link is the first
+    LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
+    ASSERT_EQ(reopened.warnings.size(), 1u);
+    EXPECT_THAT(reopened.warnings[0], HasSubstr(missing == 1 ? "external link 1 (xl/externalLinks/externalLink1.xml)"
+                                                             : "external link 2 is not in the file"));
+    CalculateFull(reopened.book);
+    EXPECT_THAT(Column(*reopened.book, 1, 1), ElementsAre(Variant(1586.55)));
+    EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(14.0));
   }
 }
 

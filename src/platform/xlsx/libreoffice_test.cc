@@ -245,10 +245,36 @@ class LibreOfficeTest : public ::testing::Test {
       engine.Detach(*kept);
     }
     SaveWorkbook(*LoadWorkbook(xlsx_test::TwoSourcesOfOneName(*folder_)).book, dir + "/years.xlsx", recalc);
+    // A book that reads names of Source.xlsx, Total and Rate, as LibreOffice writes them in
+    // the link part, saved opened alone, and saved with a Source.xlsx of other figures open.
+    const std::string names_path = xlsx_test::LinkedBook(
+        *folder_, "names.xlsx", xlsx_test::NamesLinkPart("Data", "[1]Data!$A$1:$A$3", "[1]Data!$B$1"), "Source.xlsx",
+        xlsx_test::kNamesRows);
+    SaveWorkbook(*LoadWorkbook(names_path).book, dir + "/names-alone.xlsx", recalc);
+    {
+      std::shared_ptr<Workbook> names = LoadWorkbook(names_path).book;
+      std::shared_ptr<Workbook> source = xlsx_test::NamesSource();
+      WorkbookRegistry open_books;
+      open_books.Add(names);
+      open_books.Add(source);
+      CalculationEngine engine(open_books);
+      engine.Attach(*names);
+      engine.Attach(*source);
+      SaveWorkbook(*names, dir + "/names-open.xlsx", recalc);
+      engine.Detach(*names);
+      engine.Detach(*source);
+    }
+    // Books that read two links, the part of the first, or of the second, missing: saved,
+    // the link keeps its place, or is left out at the end.
+    for (const int missing : {1, 2}) {
+      const std::string path = xlsx_test::BookWithAMissingLinkPart(*folder_, "missing.xlsx", missing);
+      SaveWorkbook(*LoadWorkbook(path).book, fmt::format("{}/missing{}.xlsx", dir, missing), recalc);
+    }
     std::filesystem::create_directory(dir + "/resaved");
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
-                    "foreign-saved.xlsx kept.xlsx years.xlsx") ||
+                    "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
+                    "missing2.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -347,6 +373,27 @@ TEST_F(LibreOfficeTest, ReadsTheFiguresOfLinksKeptAndOfTwoBooksOfOneName) {
     ASSERT_GE(shown.size(), c.shown.size()) << c.file;
     shown.resize(c.shown.size());
     EXPECT_EQ(shown, c.shown) << c.file;
+  }
+}
+
+// The other book's names, saved as the file gave them or from the other book open, give
+// LibreOffice the figures they gave the model: SUM([1]!Total) and [1]!Rate*B1 with B1 2.
+TEST_F(LibreOfficeTest, ComputesWhatTheOtherBooksNamesReadAsWeDid) {
+  const std::vector<std::string> alone = FirstColumn(ReadFile(folder_->path() + "/names-alone.csv"));
+  EXPECT_EQ(alone, (std::vector<std::string>{"60,2", "2.5,"}));
+  const std::vector<std::string> open = FirstColumn(ReadFile(folder_->path() + "/names-open.csv"));
+  EXPECT_EQ(open, (std::vector<std::string>{"66,2", "3,"}));
+}
+
+// A book whose link part was missing, saved, opens there, its other link read where it
+// was: [2]Data!A1*2 is 14.
+TEST_F(LibreOfficeTest, OpensABookSavedWithoutALinkPartItLacked) {
+  for (const int missing : {1, 2}) {
+    const std::vector<std::string> shown =
+        FirstColumn(ReadFile(fmt::format("{}/missing{}.csv", folder_->path(), missing)));
+    ASSERT_EQ(shown.size(), 1u) << missing;
+    if (missing == 1) EXPECT_THAT(shown[0], ::testing::EndsWith(",14"));
+    if (missing == 2) EXPECT_THAT(shown[0], ::testing::StartsWith("1586.55,"));
   }
 }
 

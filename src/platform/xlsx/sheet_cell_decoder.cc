@@ -12,6 +12,7 @@
 #include "platform/sheets/workbook.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
+#include "platform/xlsx/external_link_parts.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package_xml.h"
 #include "platform/xlsx/unkept_content.h"
@@ -86,16 +87,9 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
 const UncomputedNames kNoUncomputedNames;
 }  // namespace
 
-bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book) {
-  if (book.damaged_links.empty()) return false;
-  const auto damaged = [&](const std::string& workbook) {
-    return !workbook.empty() && std::any_of(book.damaged_links.begin(), book.damaged_links.end(),
-                                            [&](const std::string& link) { return EqualsIgnoringCase(link, workbook); });
-  };
-  bool reads = false;
-  formula.ForEachReference([&](const FormulaReference& ref) { reads = reads || damaged(ref.workbook); });
-  formula.ForEachNameUse([&](const FormulaNameUse& use) { reads = reads || damaged(use.workbook); });
-  return reads;
+bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const CellReadContext& book) {
+  return book.link_gaps != nullptr && text.find_first_of("[!") != std::string_view::npos &&
+         book.link_gaps->Lacks(formula);
 }
 
 namespace {
@@ -448,7 +442,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
           Formula formula =
               CellFormula(text, where_, above_formula,
                           book_.uncomputed_names != nullptr ? *book_.uncomputed_names : kNoUncomputedNames, kept);
-          const bool damaged_link = !formula.KeepsValue() && ReadsDamagedLink(formula, book_);
+          const bool damaged_link = !formula.KeepsValue() && ReadsWhatTheFileLacks(formula, text, book_);
           if (damaged_link) formula = formula.WithValueKept();
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {

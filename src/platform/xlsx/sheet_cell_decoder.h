@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@
 #include "platform/xlsx/unkept_content.h"
 
 namespace platform::xlsx::internal {
+
+class LinkGaps;
 
 // What every sheet's cells are read against, settled before the first sheet is read and
 // never changed while sheets are read, so that threads reading sheets at once can share it.
@@ -52,13 +55,16 @@ struct CellReadContext {
   // The book's names that lead to what the model cannot compute: a formula that uses one
   // keeps its value.
   const UncomputedNames* uncomputed_names = nullptr;
-  // The books the file links to whose record it could not read.
-  std::vector<std::string> damaged_links;
+  // What the formulas read that the file does not hold; none for a book that links to
+  // no other book and names none.
+  std::shared_ptr<LinkGaps> link_gaps;
 };
 
-// Whether `formula` reads a book of book.damaged_links: it keeps the figure the file gives
-// it, which the model could not compute again.
-bool ReadsDamagedLink(const Formula& formula, const CellReadContext& book);
+// Whether `formula`, read from the file as `text`, reads what the file does not hold
+// (LinkGaps): it keeps the figure the file gives it, which the model could not compute
+// again. Only a formula whose text names a book or a sheet ([1]Data!A1, Data!A1) can;
+// the others, most of a large book's, are not looked at.
+bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const CellReadContext& book);
 
 // A cell's value as the file stores it, without its formula. A value that does not
 // read as its type says is kept as the text it is, with a warning. A shared string comes

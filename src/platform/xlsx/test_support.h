@@ -14,6 +14,7 @@
 
 #include "platform/calc/calculation_engine.h"
 #include "platform/calc/workbook_registry.h"
+#include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook_file.h"
@@ -151,39 +152,111 @@ inline const std::string kSourceLinkPart =
     "<row r=\"2\"><cell r=\"A2\"><v>1600.05</v></cell></row></sheetData></sheetDataSet>"
     "</externalBook></externalLink>";
 
-// linked.xlsx, written as `name` into `folder`: a book whose Sheet1 reads Source.xlsx
-// through the link part `link_part` (xl/externalLinks/externalLink1.xml, whose own
-// relationship gives the book's path as `target`), showing the figures the file gives it:
-//   A1 =[1]Data!A1 1586.55, A2 =[1]Data!B1 "Living", A3 =[1]Data!A2 1600.05,
-//   A4 =A1+SUM([1]Data!C1:C2) 3173.1.
-inline std::string LinkedBook(const TempFolder& folder, const std::string& name = "linked.xlsx",
-                              const std::string& link_part = kSourceLinkPart,
-                              const std::string& target = "Source.xlsx") {
-  const std::string path =
-      BookWithRows(folder, name,
-                   "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c></row>"
-                   "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>[1]Data!B1</f><v>Living</v></c></row>"
-                   "<row r=\"3\"><c r=\"A3\"><f>[1]Data!A2</f><v>1600.05</v></c></row>"
-                   "<row r=\"4\"><c r=\"A4\"><f>A1+SUM([1]Data!C1:C2)</f><v>3173.1</v></c></row>");
-  Parts parts = ReadParts(path);
+// The rows of linked.xlsx (LinkedBook).
+inline const std::string kLinkedRows =
+    "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>[1]Data!B1</f><v>Living</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\"><f>[1]Data!A2</f><v>1600.05</v></c></row>"
+    "<row r=\"4\"><c r=\"A4\"><f>A1+SUM([1]Data!C1:C2)</f><v>3173.1</v></c></row>";
+
+// Adds to the parts of a book our writer saved, which links to `number` - 1 books, a link
+// to the book at `target` through the link part `link_part`
+// (xl/externalLinks/externalLink<number>.xml).
+inline void AddLinkPart(Parts& parts, int number, const std::string& link_part, const std::string& target) {
+  const std::string id = "rIdLink" + std::to_string(number);
+  const std::string part = "externalLinks/externalLink" + std::to_string(number) + ".xml";
   std::string& workbook = parts["xl/workbook.xml"];
-  workbook.insert(workbook.find("</sheets>") + 9,
-                  "<externalReferences><externalReference r:id=\"rIdLink\"/></externalReferences>");
+  const std::string reference = "<externalReference r:id=\"" + id + "\"/>";
+  if (workbook.find("</externalReferences>") == std::string::npos)
+    workbook.insert(workbook.find("</sheets>") + 9, "<externalReferences>" + reference + "</externalReferences>");
+  else
+    workbook.insert(workbook.find("</externalReferences>"), reference);
   std::string& rels = parts["xl/_rels/workbook.xml.rels"];
-  rels.insert(rels.find("</Relationships>"),
-              "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-              "relationships/externalLink\" Target=\"externalLinks/externalLink1.xml\"/>");
+  rels.insert(rels.find("</Relationships>"), "<Relationship Id=\"" + id +
+                                                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                                 "relationships/externalLink\" Target=\"" +
+                                                 part + "\"/>");
   std::string& types = parts["[Content_Types].xml"];
   types.insert(types.find("</Types>"),
-               "<Override PartName=\"/xl/externalLinks/externalLink1.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
-  parts["xl/externalLinks/externalLink1.xml"] = link_part;
-  parts["xl/externalLinks/_rels/externalLink1.xml.rels"] =
+               "<Override PartName=\"/xl/" + part +
+                   "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
+  parts["xl/" + part] = link_part;
+  parts["xl/externalLinks/_rels/externalLink" + std::to_string(number) + ".xml.rels"] =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
       "externalLinkPath\" Target=\"" +
       target + "\" TargetMode=\"External\"/></Relationships>";
+}
+
+// linked.xlsx, written as `name` into `folder`: a book whose Sheet1 reads Source.xlsx
+// through the link part `link_part` (xl/externalLinks/externalLink1.xml, whose own
+// relationship gives the book's path as `target`), showing the figures the file gives it:
+//   A1 =[1]Data!A1 1586.55, A2 =[1]Data!B1 "Living", A3 =[1]Data!A2 1600.05,
+//   A4 =A1+SUM([1]Data!C1:C2) 3173.1,
+// or the rows `rows` (the content of its <sheetData>) instead.
+inline std::string LinkedBook(const TempFolder& folder, const std::string& name = "linked.xlsx",
+                              const std::string& link_part = kSourceLinkPart, const std::string& target = "Source.xlsx",
+                              const std::string& rows = kLinkedRows) {
+  const std::string path = BookWithRows(folder, name, rows);
+  Parts parts = ReadParts(path);
+  AddLinkPart(parts, 1, link_part, target);
+  WriteParts(parts, path);
+  return path;
+}
+
+// The link part of a book that reads two names of Source.xlsx, whose sheet `sheet` holds
+// 10, 20, 30 in A1:A3 and 1.25 in B1: Total, A1:A3, and Rate, B1, their definitions
+// written `total` and `rate` ("[1]Data!$A$1:$A$3" as LibreOffice writes them,
+// "=Data!$A$1:$A$3" as the desktop spreadsheet does).
+inline std::string NamesLinkPart(const std::string& sheet, const std::string& total, const std::string& rate) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"" +
+         sheet + "\"/></sheetNames><definedNames><definedName name=\"Total\" refersTo=\"" + total +
+         "\"/><definedName name=\"Rate\" refersTo=\"" + rate +
+         "\"/></definedNames><sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>10</v></cell>"
+         "<cell r=\"B1\"><v>1.25</v></cell></row><row r=\"2\"><cell r=\"A2\"><v>20</v></cell></row>"
+         "<row r=\"3\"><cell r=\"A3\"><v>30</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>";
+}
+
+// The rows of a book that reads them: A1 =SUM([1]!Total) 60, B1 2, A2 =[1]!Rate*B1 2.5.
+inline const std::string kNamesRows =
+    "<row r=\"1\"><c r=\"A1\"><f>SUM([1]!Total)</f><v>60</v></c><c r=\"B1\"><v>2</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><f>[1]!Rate*B1</f><v>2.5</v></c></row>";
+
+// Source.xlsx as a book open in the session, with the names and sheet of NamesLinkPart,
+// and other figures: 11, 22, 33 and 1.5 (Total 66, Rate*2 3).
+inline std::shared_ptr<Workbook> NamesSource(const std::string& sheet = "Data") {
+  auto source = Workbook::Create("Source.xlsx");
+  Worksheet& data = *source->GetWorksheet(1);
+  data.SetName(sheet);
+  for (int row = 1; row <= 3; ++row) data.Cells(row, 1).SetValue(11.0 * row);
+  data.Cells(1, 2).SetValue(1.5);
+  const std::string quoted = QuoteSheetName(sheet);
+  source->WorkbookNames().Add("Total", "=" + quoted + "!$A$1:$A$3");
+  source->WorkbookNames().Add("Rate", "=" + quoted + "!$B$1");
+  return source;
+}
+
+// A book that reads two books, Source.xlsx through the link part kSourceLinkPart and
+// Other.xlsx (whose sheet Data holds 7 in A1), the part of link `missing` (1 or 2) left
+// out: A1 =[1]Data!A1 1586.55, B1 =[2]Data!A1*2 14.
+inline std::string BookWithAMissingLinkPart(const TempFolder& folder, const std::string& name, int missing) {
+  const std::string path = BookWithRows(folder, name,
+                                        "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>1586.55</v></c>"
+                                        "<c r=\"B1\"><f>[2]Data!A1*2</f><v>14</v></c></row>");
+  Parts parts = ReadParts(path);
+  AddLinkPart(parts, 1, kSourceLinkPart, "Source.xlsx");
+  AddLinkPart(parts, 2,
+              "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+              "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames><sheetDataSet>"
+              "<sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>7</v></cell></row></sheetData></sheetDataSet>"
+              "</externalBook></externalLink>",
+              "Other.xlsx");
+  parts.erase("xl/externalLinks/externalLink" + std::to_string(missing) + ".xml");
   WriteParts(parts, path);
   return path;
 }

@@ -206,10 +206,7 @@ class BookReader {
     ReadLinks links = ReadLinkParts(package_, rels, root);
     read_parts.insert(links.parts.begin(), links.parts.end());
     for (std::string& warning : links.warnings) Warn(std::move(warning));
-    for (const LinkedBook& link : links.books) {
-      linked_books_.push_back(link.name);
-      if (link.damaged) cell_context_.damaged_links.push_back(link.name);
-    }
+    for (const LinkedBook& link : links.books) linked_books_.push_back(link.name);
     unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, read_parts, root));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
@@ -314,6 +311,7 @@ class BookReader {
       }
     }
     if (pugi::xml_node protection = Child(root, "workbookProtection")) ReadBookProtection(protection);
+    for (std::string& notice : cell_context_.link_gaps->Notices()) Warn(std::move(notice));
     if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
     // Set once the cells are in: they were stored as the file counts them, not converted
     // as Dates handed to the book are.
@@ -367,6 +365,7 @@ class BookReader {
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
     cell_context_.uncomputed_names = &uncomputed_names_;
+    cell_context_.link_gaps = std::make_shared<LinkGaps>(*book_);
     // Which formats are the default one, found on a copy of the book's table: the
     // order formats enter the book's own is the order cells first use them.
     FormatTable scratch = book_->Formats();
@@ -869,7 +868,7 @@ class BookReader {
         RestoreConstant(sheet, row, column, cached);
         return !cached.IsEmpty();
       }
-      if (!linked_books_.empty() && text.find('[') != std::string::npos) {
+      if (text.find('[') != std::string::npos) {
         // The books the file numbers go into the cell by their names.
         FormulaContext in_file = where;
         in_file.linked_books = &linked_books_;
@@ -880,7 +879,8 @@ class BookReader {
       const std::optional<size_t> kept = cell != nullptr && cell->HasFormula()
                                              ? KeptFormulaKind(*cell->formula, sheet.Name(), uncomputed_names_)
                                              : std::nullopt;
-      if (kept || (cell != nullptr && cell->HasFormula() && ReadsDamagedLink(*cell->formula, cell_context_))) {
+      if (kept ||
+          (cell != nullptr && cell->HasFormula() && ReadsWhatTheFileLacks(*cell->formula, text, cell_context_))) {
         sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
         if (kept && !unkept.Has(*kept)) unkept.Add(*kept);
       } else {

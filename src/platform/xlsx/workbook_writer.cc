@@ -1037,8 +1037,14 @@ std::vector<LinkedBook> WriteBookFile(const Workbook& book, const std::string& p
   workbook_rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::string overrides;
   std::vector<LinkedBook> links = LinksToSave(book, path);
+  std::vector<std::string> link_parts;
+  for (const LinkedBook& link : links) link_parts.push_back(LinkPartXml(link));
+  // A link with no part to write is left out at the end: a formula that reads it names
+  // a link the file does not hold.
+  size_t links_written = links.size();
+  while (links_written > 0 && link_parts[links_written - 1].empty()) --links_written;
   std::vector<std::string> linked_books;
-  for (const LinkedBook& link : links) linked_books.push_back(link.name);
+  for (size_t i = 0; i < links_written; ++i) linked_books.push_back(links[i].name);
   int rel = 1;
   // Formulas whose figures are stale go without one, and the program that opens the file
   // is asked to calculate everything: it cannot tell which formulas depend on them.
@@ -1117,13 +1123,16 @@ std::vector<LinkedBook> WriteBookFile(const Workbook& book, const std::string& p
     overrides += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}\"/>", place.part, place.content_type);
   }
   std::vector<std::string> link_ids;
-  for (size_t i = 0; i < links.size(); ++i) {
+  for (size_t i = 0; i < links_written; ++i) {
     const std::string part = fmt::format("externalLinks/externalLink{}.xml", i + 1);
     link_ids.push_back(fmt::format("rId{}", rel++));
     workbook_rels += "<Relationship" + Attr("Id", link_ids.back()) + Attr("Type", kRelExternalLink) +
                      Attr("Target", part) + "/>";
+    // Before a link written, one with no part keeps its place, as the file had it, so
+    // that the formulas number the links after it as they did.
+    if (link_parts[i].empty()) continue;
     overrides += fmt::format("<Override PartName=\"/xl/{}\" ContentType=\"{}\"/>", part, kContentTypeExternalLink);
-    package.Add("xl/" + part, LinkPartXml(links[i]));
+    package.Add("xl/" + part, std::move(link_parts[i]));
     if (std::string rels = LinkPartRels(links[i]); !rels.empty())
       package.Add(fmt::format("xl/externalLinks/_rels/externalLink{}.xml.rels", i + 1), std::move(rels));
   }

@@ -62,11 +62,17 @@ class CellMove {
     std::shared_ptr<Worksheet> sheet;
     Area area;
     std::vector<std::tuple<int, int, Cell>> cells;
+    // The figures of its cells whose formulas' values the model keeps, as the book's
+    // calculator knew them: they go along with the cells and come back with them.
+    std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>> figures;
     std::vector<Area> merged;
     std::vector<Hyperlink> hyperlinks;
   };
 
   void Check(WriteOrigin origin) const;
+  // Hands the book's calculator the figures of kept cells now standing at (row, column).
+  static void HandFigures(Worksheet& sheet, const std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>>& figures,
+                          int row_offset, int column_offset);
   void Keep();
   void MoveCells();
   void MoveMergedAreas();

@@ -452,8 +452,8 @@ TEST_F(LoadStatementTest, AnEmptyDataSheetOfAnOfxStatementGetsItsOpeningBalance)
 TEST_F(LoadStatementTest, AnArrayFormulaOverTheAmountsGoesStaleWhenTheStatementsRowsGoIn) {
   UseAccount("Current");
   Rows({{"M1", Jan(1), 500, "First"}, {"M2", Jan(10), 565.8, "Second"}, {"M3", Jan(20), 500, "Third"}});
-  const std::string sAmounts = fmt::format("Current!{0}{1}:{0}{2}", platform::ColumnLetters(p_.lColAmount),
-                                           h_ + 1, h_ + 3);
+  const std::string sAmounts =
+      fmt::format("Current!{0}{1}:{0}{2}", platform::ColumnLetters(p_.lColAmount), h_ + 1, h_ + 3);
   std::shared_ptr<platform::Worksheet> wsNotes = book_->AddWorksheet();
   wsNotes->SetName("Notes");
   auto block = std::make_shared<platform::FormulaBlock>();
@@ -471,8 +471,8 @@ TEST_F(LoadStatementTest, AnArrayFormulaOverTheAmountsGoesStaleWhenTheStatements
         ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
       });
   EXPECT_EQ(wsNotes->Cells(1, 1).Formula(),
-            platform::Variant(fmt::format("=SUM(Current!{0}{1}:{0}{2}*1)", platform::ColumnLetters(p_.lColAmount),
-                                          h_ + 1, h_ + 5)));
+            platform::Variant(
+                fmt::format("=SUM(Current!{0}{1}:{0}{2}*1)", platform::ColumnLetters(p_.lColAmount), h_ + 1, h_ + 5)));
   EXPECT_TRUE(wsNotes->Cells(1, 1).Value().IsError());
   EXPECT_EQ(wsNotes->Cells(2, 1).Value(), platform::Variant(3215.8));
   EXPECT_EQ(App().Engine().CellsLeftToCompute(*wsNotes), (std::vector<std::pair<int, int>>{{1, 1}}));

@@ -154,7 +154,6 @@ TEST_F(KeptFormulaTest, AKeptFormulaMovedToAnotherSheetIsPutBackThereByUndo) {
   EXPECT_EQ(At("C1").Value(), Variant(2027.0));
 }
 
-
 // Blocks of array formulas and data tables, as another program wrote them, keep their
 // figures through every rewrite of their text, and show errors once what they read is no
 // longer what they read; Undo brings their figures back.
@@ -240,13 +239,12 @@ TEST_F(KeptBlockTest, ARewriteOfItsTextKeepsTheFigureOnlyWhileWhatItReadsIsAsItW
        "=SUM(Data!E11:E15*1)", kError, 26.0},
       {"rows inserted above the range", [](Worksheet& data) { data.InsertRows(2, 3); }, "=SUM(Data!E14:E16*1)", 6.0,
        6.0},
-      {"the sheet it reads renamed", [](Worksheet& data) { data.SetName("Current"); }, "=SUM(Current!E11:E13*1)",
-       6.0, 6.0},
+      {"the sheet it reads renamed", [](Worksheet& data) { data.SetName("Current"); }, "=SUM(Current!E11:E13*1)", 6.0,
+       6.0},
       {"what it reads cut elsewhere", [](Worksheet& data) { data.GetRange("E11:E13").Cut(data.GetRange("G1")); },
        "=SUM(Data!G1:G3*1)", 6.0, 6.0},
-      {"part of what it reads cut elsewhere",
-       [](Worksheet& data) { data.GetRange("E13").Cut(data.GetRange("G1")); }, "=SUM(Data!E11:E13*1)",
-       kError, 3.0},
+      {"part of what it reads cut elsewhere", [](Worksheet& data) { data.GetRange("E13").Cut(data.GetRange("G1")); },
+       "=SUM(Data!E11:E13*1)", kError, 3.0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -298,20 +296,24 @@ TEST_F(KeptBlockTest, UndoBringsBackTheFiguresShownBeforeTheChange) {
   const Case kCases[] = {
       // What the block reads follows to C4:C5, but B6, which E6 read, is overwritten where
       // the cells land: E6, now D5, gives #REF!, and so does C4.
-      {"a cut that moves a cell it reads onto part of what it reads", [&] { CutAndPaste("C5:E7", "B4"); },
-       {kError, kError}, {"F5", "F6"}},
-      {"a cut that carries the block and what it reads", [&] { CutAndPaste("B5:F7", "B9"); }, {2.0, 0.0},
+      {"a cut that moves a cell it reads onto part of what it reads",
+       [&] { CutAndPaste("C5:E7", "B4"); },
+       {kError, kError},
+       {"F5", "F6"}},
+      {"a cut that carries the block and what it reads",
+       [&] { CutAndPaste("B5:F7", "B9"); },
+       {2.0, 0.0},
        {"F9", "F10"}},
       {"the block cut away alone", [&] { CutAndPaste("F5:F6", "H1"); }, {2.0, 0.0}, {"H1", "H2"}},
-      {"a value it reads through D5 typed", [&] { user_.TypeInto("B6", "3"); }, {kError, kError},
-       {"F5", "F6"}},
-      {"a cell it reads cut onto another it reads", [&] { CutAndPaste("D5", "D6"); },
-       {kError, kError}, {"F5", "F6"}},
-      {"the block cleared", [&] {
+      {"a value it reads through D5 typed", [&] { user_.TypeInto("B6", "3"); }, {kError, kError}, {"F5", "F6"}},
+      {"a cell it reads cut onto another it reads", [&] { CutAndPaste("D5", "D6"); }, {kError, kError}, {"F5", "F6"}},
+      {"the block cleared",
+       [&] {
          user_.SelectRange("F5:F6");
          user_.PressKey("{DEL}");
        },
-       {Variant(), Variant()}, {"F5", "F6"}},
+       {Variant(), Variant()},
+       {"F5", "F6"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

@@ -307,8 +307,7 @@ void CellMove::PutBack() {
   for (const auto& cell : rewritten_.cells)
     if (!cell.sheet->IsDeleted()) note(*cell.sheet, Area::Cell(cell.row, cell.column));
   // The figures of formulas rewritten in place, which the write back would forget.
-  std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>>>>
-      rewritten_figures;
+  std::vector<std::pair<std::shared_ptr<Worksheet>, Figures>> rewritten_figures;
   for (const auto& cell : rewritten_.cells) {
     if (cell.sheet->IsDeleted() || !cell.formula->KeepsValue()) continue;
     if (std::any_of(before_.begin(), before_.end(), [&](const SheetBefore& kept) {
@@ -354,9 +353,7 @@ void CellMove::PutBack() {
   rewritten_ = RewrittenReferences();
 }
 
-void CellMove::HandFigures(Worksheet& sheet,
-                           const std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>>& figures,
-                           int row_offset, int column_offset) {
+void CellMove::HandFigures(Worksheet& sheet, const Figures& figures, int row_offset, int column_offset) {
   if (figures.empty()) return;
   if (Calculator* calculator = sheet.Book().GetCalculator())
     for (const auto& [row, column, figure] : figures)

@@ -258,22 +258,28 @@ class LibreOfficeTest : public ::testing::Test {
     for (int row = 11; row <= 13; ++row) stale_block->GetWorksheet(2)->Cells(row, 5).SetValue(current[row - 11]);
     PutBlock(*stale_block->GetWorksheet(1), "A1", FormulaBlock::Kind::Array, "SUM(Current!E11:E13*1)", {1565.8});
     stale_block->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM(Current!E11:E13)"));
-    ChangeAndSave(stale_block, [](Workbook& book) {
-      Worksheet& sheet = *book.GetWorksheet(2);
-      sheet.InsertRows(12, 2);
-      sheet.Cells(12, 5).SetValue(1000.0);
-      sheet.Cells(13, 5).SetValue(650.0);
-    }, dir + "/staleblock.xlsx");
+    ChangeAndSave(
+        stale_block,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(2);
+          sheet.InsertRows(12, 2);
+          sheet.Cells(12, 5).SetValue(1000.0);
+          sheet.Cells(13, 5).SetValue(650.0);
+        },
+        dir + "/staleblock.xlsx");
     // {=A1:A2*2} in C2:C3 (2, 4) for A1 1, A2 2, cut with A2 to E5: it reads A1 and an
     // empty A2.
     auto carried = Workbook::Create("carried.xlsx", SheetLimits::Modern(), 1);
     carried->GetWorksheet(1)->Cells(1, 1).SetValue(1.0);
     carried->GetWorksheet(1)->Cells(2, 1).SetValue(2.0);
     PutBlock(*carried->GetWorksheet(1), "C2:C3", FormulaBlock::Kind::Array, "A1:A2*2", {2.0, 4.0});
-    ChangeAndSave(carried, [](Workbook& book) {
-      Worksheet& sheet = *book.GetWorksheet(1);
-      sheet.GetRange("A2:C3").Cut(sheet.GetRange("E5"));
-    }, dir + "/carried.xlsx");
+    ChangeAndSave(
+        carried,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(1);
+          sheet.GetRange("A2:C3").Cut(sheet.GetRange("E5"));
+        },
+        dir + "/carried.xlsx");
     // D5 =ROUND(E6/3,2), E6 =B6*2, B6 1.5, {=D5:D6*2} in F5:F6 (2, 0): C5:E7 cut to B4,
     // and the cut taken back.
     auto undone = Workbook::Create("undone.xlsx", SheetLimits::Modern(), 1);
@@ -282,12 +288,15 @@ class LibreOfficeTest : public ::testing::Test {
     undone_sheet.Cells(6, 5).SetFormula(Variant("=B6*2"));
     undone_sheet.Cells(5, 4).SetFormula(Variant("=ROUND(E6/3,2)"));
     PutBlock(undone_sheet, "F5:F6", FormulaBlock::Kind::Array, "D5:D6*2", {2.0, 0.0});
-    ChangeAndSave(undone, [](Workbook& book) {
-      Worksheet& sheet = *book.GetWorksheet(1);
-      CellMove cut(sheet.GetRange("C5:E7"), sheet.GetRange("B4"), WriteOrigin::User);
-      cut.Make();
-      cut.PutBack();
-    }, dir + "/undone.xlsx");
+    ChangeAndSave(
+        undone,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(1);
+          CellMove cut(sheet.GetRange("C5:E7"), sheet.GetRange("B4"), WriteOrigin::User);
+          cut.Make();
+          cut.PutBack();
+        },
+        dir + "/undone.xlsx");
     // A2 2 goes into A1 for each of 1, 2, 3 down C2:C4; D1 =A1*10; D2:D4 {=TABLE(,A1)}
     // (10, 20, 30); 5 typed over 2 in C3.
     auto table = Workbook::Create("table.xlsx", SheetLimits::Modern(), 1);
@@ -296,8 +305,8 @@ class LibreOfficeTest : public ::testing::Test {
     table_sheet.Cells(1, 4).SetFormula(Variant("=A1*10"));
     for (int row = 2; row <= 4; ++row) table_sheet.Cells(row, 3).SetValue(double(row - 1));
     PutBlock(table_sheet, "D2:D4", FormulaBlock::Kind::DataTable, "TABLE(,A1)", {10.0, 20.0, 30.0});
-    ChangeAndSave(table, [](Workbook& book) { book.GetWorksheet(1)->Cells(3, 3).SetValue(5.0); },
-                  dir + "/table.xlsx");
+    ChangeAndSave(
+        table, [](Workbook& book) { book.GetWorksheet(1)->Cells(3, 3).SetValue(5.0); }, dir + "/table.xlsx");
     // A book that reads Source.xlsx through a link, opened alone, changed elsewhere and
     // saved; Source.xlsx is nowhere, so only the link's figures can give the values.
     std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
@@ -372,8 +381,9 @@ TEST_F(LibreOfficeTest, ComputesKeptBlocksWhoseFiguresWentStale) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> shown = CsvColumn(ReadFile(folder_->path() + "/" + c.file), c.column);
     ASSERT_GE(shown.size(), c.first_row - 1 + c.shown.size());
-    EXPECT_EQ(std::vector<std::string>(shown.begin() + c.first_row - 1, shown.begin() + c.first_row - 1 + c.shown.size()),
-              c.shown);
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + c.first_row - 1, shown.begin() + c.first_row - 1 + c.shown.size()),
+        c.shown);
   }
 }
 

@@ -25,7 +25,9 @@
 #include "import/entry_points.h"
 #include "import/statement_analysis.h"
 #include "import/statement_readers.h"
+#include "platform/calc/calculation_engine.h"
 #include "platform/forms/form.h"
+#include "platform/formula/formula.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/system/test_folder.h"
@@ -440,6 +442,45 @@ TEST_F(LoadStatementTest, AnEmptyDataSheetOfAnOfxStatementGetsItsOpeningBalance)
   EXPECT_EQ(totals.dOpeningBalance, 850);
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// A sheet of the user's own holds {=SUM(Current!E11:E13*1)}, an array formula another
+// program wrote over the account's amounts, with its figure 1565.8, beside a plain SUM. The
+// statement's rows go in between the account's: the block's text follows to five rows and
+// it shows an error, not its old figure, while the SUM shows 3215.8; the save leaves its
+// figure out, and Undo brings it back.
+TEST_F(LoadStatementTest, AnArrayFormulaOverTheAmountsGoesStaleWhenTheStatementsRowsGoIn) {
+  UseAccount("Current");
+  Rows({{"M1", Jan(1), 500, "First"}, {"M2", Jan(10), 565.8, "Second"}, {"M3", Jan(20), 500, "Third"}});
+  const std::string sAmounts =
+      fmt::format("Current!{0}{1}:{0}{2}", platform::ColumnLetters(p_.lColAmount), h_ + 1, h_ + 3);
+  std::shared_ptr<platform::Worksheet> wsNotes = book_->AddWorksheet();
+  wsNotes->SetName("Notes");
+  auto block = std::make_shared<platform::FormulaBlock>();
+  const platform::Formula array = platform::Formula::ParseA1("=SUM(" + sAmounts + "*1)", wsNotes->ContextAt(1, 1));
+  wsNotes->RestoreOpaqueFormula(1, 1, array.InBlock({block, 0, 0}), platform::Variant(1565.8));
+  wsNotes->Cells(2, 1).SetFormula(platform::Variant("=SUM(" + sAmounts + ")"));
+  // As when the book opens, the calculation takes the block's figure with what it reads.
+  App().Engine().Detach(*book_);
+  App().Engine().Attach(*book_);
+  ASSERT_EQ(wsNotes->Cells(1, 1).Value(), platform::Variant(1565.8));
+  const auto before = Snapshot();
+
+  Run(File("s.ofx", Ofx(Jan(1), Jan(31), 3215.8, {{"5", Jan(5), 1000}, {"15", Jan(15), 650}})),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
+      });
+  EXPECT_EQ(wsNotes->Cells(1, 1).Formula(),
+            platform::Variant(
+                fmt::format("=SUM(Current!{0}{1}:{0}{2}*1)", platform::ColumnLetters(p_.lColAmount), h_ + 1, h_ + 5)));
+  EXPECT_TRUE(wsNotes->Cells(1, 1).Value().IsError());
+  EXPECT_EQ(wsNotes->Cells(2, 1).Value(), platform::Variant(3215.8));
+  EXPECT_EQ(App().Engine().CellsLeftToCompute(*wsNotes), (std::vector<std::pair<int, int>>{{1, 1}}));
+
+  User().Undo();
+  EXPECT_EQ(RowUndoDifferences(before, *book_, "Current"), std::vector<std::string>{});
+  EXPECT_EQ(wsNotes->Cells(1, 1).Value(), platform::Variant(1565.8));
+  EXPECT_EQ(App().Engine().CellsLeftToCompute(*wsNotes), (std::vector<std::pair<int, int>>{}));
 }
 
 // A deletion leaves the names that reach below the table (forLastTransaction) ending short

@@ -105,14 +105,6 @@ class CalculationEngine::Graph {
     Area area;
   };
 
-  // What the engine knows of a formula whose value the model keeps, noted the first time
-  // it is calculated, and for that formula only: another in the cell starts afresh.
-  struct KeptState {
-    std::optional<Formula> formula;
-    std::shared_ptr<const KeptFigure> figure;
-    bool stale = false;  // at its last calculation: an error shown for the figure
-  };
-
   struct SheetState {
     Workbook* book = nullptr;
     CellKeyMap nodes;                                           // (row, column) -> node
@@ -163,7 +155,6 @@ class CalculationEngine::Graph {
   void RemoveNode(uint32_t id) {
     Node& node = nodes_[id];
     if (!node.alive) return;
-    if (!kept_.empty()) kept_.erase(id);
     Invalidate(node);
     node.alive = false;
     node.state = NodeState::Clean;
@@ -193,8 +184,22 @@ class CalculationEngine::Graph {
     Scope scope{node.book, node.sheet, false, 0, cell->formula.get()};
     bool unresolved = false;
     Collect(cell->formula->Root(), scope, id, &unresolved);
+    for (const Area& area : TableFrame(node, *cell->formula)) AddListener(*node.sheet, area, id);
     if (unresolved) unresolved_.push_back({id, nodes_[id].generation});
     MaybeSweep();
+  }
+
+  // A data table reads, beside its input cells, the row above it and the column to its
+  // left: the values it is tabulated over and the formulas it tabulates. None for any
+  // other formula.
+  static std::vector<Area> TableFrame(const Node& node, const Formula& formula) {
+    std::vector<Area> frame;
+    const FormulaBlockPlace* place = formula.Block();
+    if (place == nullptr || place->block->kind != FormulaBlock::Kind::DataTable) return frame;
+    const Area cells = place->Cells(node.row, node.column);
+    if (cells.top > 1) frame.push_back({cells.top - 1, std::max(cells.left - 1, 1), cells.top - 1, cells.right});
+    if (cells.left > 1) frame.push_back({cells.top, cells.left - 1, cells.bottom, cells.left - 1});
+    return frame;
   }
 
   // What the node's formula reads, in the order it mentions it, as registering it finds.
@@ -206,19 +211,8 @@ class CalculationEngine::Graph {
     bool unresolved = false;
     Collect(cell->formula->Root(), Scope{node.book, node.sheet, false, 0, cell->formula.get()}, kNone, &unresolved,
             inputs);
+    for (const Area& area : TableFrame(node, *cell->formula)) inputs->push_back({node.sheet, area});
   }
-
-  // The node's kept state for `formula`, afresh when it was noted for another formula.
-  KeptState& KeptStateOf(uint32_t id, const Formula& formula) {
-    KeptState& state = kept_[id];
-    if (!state.formula || !SameFormula(*state.formula, formula)) state = KeptState{formula, nullptr, false};
-    return state;
-  }
-  const KeptState* FindKeptState(uint32_t id) const {
-    auto it = kept_.find(id);
-    return it == kept_.end() ? nullptr : &it->second;
-  }
-  const std::unordered_map<uint32_t, KeptState>& KeptStates() const { return kept_; }
 
   // Every node that reads one of `ids`, transitively, with `ids` themselves.
   std::vector<uint32_t> ReadersFrom(std::vector<uint32_t> ids) {
@@ -536,10 +530,6 @@ class CalculationEngine::Graph {
     return std::to_string(reinterpret_cast<uintptr_t>(book)) + "|" + ToLowerAscii(name);
   }
 
-  static bool SameFormula(const Formula& a, const Formula& b) {
-    return a.SharesTreeWith(b) && a.RowShift() == b.RowShift() && a.ColumnShift() == b.ColumnShift();
-  }
-
   // Records what the formula `root` reads: for the node `id`, and into `inputs` when
   // given (with no node, only there). Walks with its own stack: a long chain of operators
   // makes a tree thousands of levels deep.
@@ -697,8 +687,6 @@ class CalculationEngine::Graph {
   };
   std::unordered_map<std::string, std::vector<NameUser>> name_users_;
   std::vector<std::pair<uint32_t, uint32_t>> unresolved_;
-  // By node; only formulas whose values the model keeps, which an ordinary book has none of.
-  std::unordered_map<uint32_t, KeptState> kept_;
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> pending_;
   std::vector<PendingFormulaNode> collect_pending_;
@@ -845,6 +833,7 @@ void CalculationEngine::Detach(Workbook& book) {
       if (graph_->Nodes()[id].book != &book) graph_->AddUnresolved(id);
   for (Worksheet* sheet : sheets) {
     graph_->DropSheet(sheet);
+    kept_.ForgetSheet(sheet);
     if (context_) context_->ForgetSheet(sheet);
   }
   std::erase(books_, &book);
@@ -1026,26 +1015,48 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
       if (!sheet->IsDeleted()) on_sheet_calculated_(*sheet);
 }
 
+uint64_t CalculationEngine::PrintOfInputs(uint32_t id, const Cell& cell) {
+  const Graph::Node& node = graph_->Nodes()[id];
+  std::vector<Graph::Input> inputs, more;
+  graph_->InputsOf(id, &inputs);
+  // What a data table shows hangs on everything the formulas it tabulates read, however
+  // far they chain: they are followed through the formula cells met.
+  const FormulaBlockPlace* place = cell.formula->Block();
+  const bool table = place != nullptr && place->block->kind == FormulaBlock::Kind::DataTable;
+  std::unordered_set<uint32_t> followed;
+  if (table) followed.insert(id);
+  uint64_t print = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Graph::Input input = inputs[i];  // a copy: the list grows as formulas are followed
+    print = FoldPrint(print, input.sheet == nullptr ? 1 : PackKey(input.area.Rows(), input.area.Columns()));
+    if (input.sheet == nullptr) continue;
+    context_->FoldArea(*input.sheet, input.area, node.sheet, node.row, node.column, &print);
+    if (!table) continue;
+    input.sheet->ForEachCell(input.area, [&](int row, int column, const Cell& read) {
+      if (!read.HasFormula()) return;
+      const uint32_t reader = graph_->NodeAt(input.sheet, row, column);
+      if (reader == kNone || !followed.insert(reader).second) return;
+      graph_->InputsOf(reader, &more);
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    });
+  }
+  return print;
+}
+
 Variant CalculationEngine::KeptFormulaValue(uint32_t id, const Cell& cell) {
   const Graph::Node& node = graph_->Nodes()[id];
-  std::vector<Graph::Input> inputs;
-  graph_->InputsOf(id, &inputs);
-  uint64_t print = 0;
-  for (const Graph::Input& input : inputs) {
-    print = FoldPrint(print, input.sheet == nullptr ? 1 : PackKey(input.area.Rows(), input.area.Columns()));
-    if (input.sheet != nullptr)
-      context_->FoldArea(*input.sheet, input.area, node.sheet, node.row, node.column, &print);
-  }
+  const uint64_t print = PrintOfInputs(id, cell);
   if (!context_->missing.empty()) return cell.value;
-  Graph::KeptState& state = graph_->KeptStateOf(id, *cell.formula);
-  if (state.figure != nullptr && !state.figure->figure.IsEmpty() && state.figure->inputs == print) {
-    state.stale = false;
-    return state.figure->figure;
+  KeptFigures::Entry* entry = kept_.Find(node.sheet, node.row, node.column);
+  if (entry != nullptr && entry->figure != nullptr && !entry->figure->figure.IsEmpty() &&
+      entry->figure->inputs == print) {
+    entry->stale = false;
+    return entry->figure->figure;
   }
-  const bool first = state.figure == nullptr;
+  const bool first = entry == nullptr || entry->figure == nullptr;
   if (first && !cell.value.IsEmpty() && !cell.value.IsError()) {
-    state.figure = std::make_shared<const KeptFigure>(KeptFigure{cell.value, print});
-    state.stale = false;
+    kept_.At(node.sheet, node.row, node.column) =
+        KeptFigures::Entry{std::make_shared<const KeptFigure>(KeptFigure{cell.value, print}), false};
     return cell.value;
   }
   Variant shown = Evaluate(*cell.formula, node.sheet->ContextAt(node.row, node.column), *context_);
@@ -1055,34 +1066,38 @@ Variant CalculationEngine::KeptFormulaValue(uint32_t id, const Cell& cell) {
     // An error the file gives is its figure, unless it is the one shown here anyway: a
     // cell met showing that has no figure behind it (it was stale when it was taken).
     const bool own = !cell.value.IsEmpty() && !(cell.value == shown);
-    state.figure = std::make_shared<const KeptFigure>(KeptFigure{own ? cell.value : Variant(), print});
-    if (own) {
-      state.stale = false;
-      return cell.value;
-    }
+    entry = &kept_.At(node.sheet, node.row, node.column);
+    entry->figure = std::make_shared<const KeptFigure>(KeptFigure{own ? cell.value : Variant(), print});
+    entry->stale = !own;
+    return own ? cell.value : shown;
   }
-  state.stale = true;
+  entry->stale = true;
   return shown;
 }
 
 std::shared_ptr<const KeptFigure> CalculationEngine::KeptFigureAt(const Worksheet& sheet, int row, int column) {
-  const uint32_t id = graph_->NodeAt(&sheet, row, column);
-  const Graph::KeptState* state = id == kNone ? nullptr : graph_->FindKeptState(id);
+  if (kept_.Empty()) return nullptr;
   const Cell* cell = sheet.CellAt(row, column);
-  if (state == nullptr || cell == nullptr || !cell->HasFormula()) return nullptr;
-  return graph_->KeptStateOf(id, *cell->formula).figure;
+  if (cell == nullptr || !cell->HasFormula() || !cell->formula->KeepsValue()) return nullptr;
+  const KeptFigures::Entry* entry = kept_.Find(&sheet, row, column);
+  return entry == nullptr ? nullptr : entry->figure;
 }
 
 void CalculationEngine::PutBackKeptFigure(Worksheet& sheet, int row, int column,
                                           std::shared_ptr<const KeptFigure> figure) {
-  handed_back_[{&sheet, row, column}] = std::move(figure);
+  kept_.Hand(&sheet, row, column, std::move(figure));
 }
 
 std::vector<std::pair<int, int>> CalculationEngine::CellsLeftToCompute(const Worksheet& sheet) {
   std::vector<std::pair<int, int>> cells;
   std::vector<uint32_t> stale;
-  for (const auto& [id, state] : graph_->KeptStates())
-    if (state.stale && graph_->Nodes()[id].alive) stale.push_back(id);
+  kept_.ForEach([&](const Worksheet* at, int row, int column, const KeptFigures::Entry& entry) {
+    if (!entry.stale) return;
+    const uint32_t id = graph_->NodeAt(at, row, column);
+    if (id == kNone || !graph_->Nodes()[id].alive) return;
+    const Cell* cell = at->CellAt(row, column);
+    if (cell != nullptr && cell->HasFormula() && cell->formula->KeepsValue()) stale.push_back(id);
+  });
   if (stale.empty()) return cells;
   for (uint32_t id : graph_->ReadersFrom(std::move(stale))) {
     const Graph::Node& node = graph_->Nodes()[id];
@@ -1096,6 +1111,9 @@ std::vector<std::pair<int, int>> CalculationEngine::CellsLeftToCompute(const Wor
 
 void CalculationEngine::OnCellsChanging(Worksheet& sheet, const std::vector<Area>& areas) {
   if (context_) context_->CellsChanging(sheet, areas);
+  // What is written is another formula; cells put back are handed their figures after.
+  if (!kept_.Empty())
+    for (const Area& area : areas) kept_.Forget(&sheet, area);
 }
 
 void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) {
@@ -1128,17 +1146,6 @@ void CalculationEngine::OnCellsChanged(Worksheet& sheet, const std::vector<Area>
       if (cell.HasFormula()) entered.push_back(graph_->AddFormula(sheet, row, column));
     });
     graph_->MarkAreaDirty(&sheet, area);
-  }
-  // Cells put back take the figures they had, whatever they show now.
-  if (!handed_back_.empty()) {
-    for (uint32_t id : entered) {
-      const auto& node = nodes[id];
-      auto figure = handed_back_.find({&sheet, node.row, node.column});
-      const Cell* cell = sheet.CellAt(node.row, node.column);
-      if (figure != handed_back_.end() && cell != nullptr && cell->HasFormula() && cell->formula->KeepsValue())
-        graph_->KeptStateOf(id, *cell->formula).figure = figure->second;
-    }
-    handed_back_.clear();
   }
   if (mode_ == CalculationMode::Manual) {
     Run(std::move(entered), false);
@@ -1194,32 +1201,21 @@ void CalculationEngine::OnStructureChanged(Workbook& book, const ReferenceAdjust
   }
   for (Worksheet* sheet : deleted) {
     graph_->DropSheet(sheet);
+    kept_.ForgetSheet(sheet);
     if (context_) context_->ForgetSheet(sheet);
   }
   // Totals kept over cells that moved are made afresh.
   if (context_ && changed != nullptr && change.kind != Kind::RenameSheet) context_->ForgetTotals(changed);
 
   // Rows or columns moved: the sheet's own formulas stand in new cells, the figures kept
-  // going along with them.
+  // going along with them (moved cells were handed theirs as they moved).
   std::vector<uint32_t> moved;
   if (changed != nullptr && change.kind != Kind::RenameSheet) {
-    std::vector<std::pair<Area, std::shared_ptr<const KeptFigure>>> figures;
-    for (const auto& [id, state] : graph_->KeptStates()) {
-      const Graph::Node& node = graph_->Nodes()[id];
-      if (!node.alive || node.sheet != changed || state.figure == nullptr) continue;
-      if (std::optional<Area> to = AdjustArea(Area::Cell(node.row, node.column), changed->Name(), change))
-        figures.emplace_back(*to, state.figure);
-    }
+    if (change.kind != Kind::MoveCells) kept_.Follow(changed, changed->Name(), change);
     graph_->DropSheet(changed);
     graph_->StateOf(*changed);
     changed->ForEachFormulaCell(
         [&](int row, int column, const Cell&) { moved.push_back(graph_->AddFormula(*changed, row, column)); });
-    for (const auto& [to, figure] : figures) {
-      const uint32_t id = graph_->NodeAt(changed, to.top, to.left);
-      const Cell* cell = changed->CellAt(to.top, to.left);
-      if (id != kNone && cell != nullptr && cell->HasFormula() && cell->formula->KeepsValue())
-        graph_->KeptStateOf(id, *cell->formula).figure = figure;
-    }
   }
   for (uint32_t id : affected) {
     if (!graph_->Nodes()[id].alive) continue;

@@ -39,9 +39,10 @@
 // the error the formula gives when computed here (#NAME? for a function the model does not
 // compute; #N/A when it gives no error), and so does what is computed from it, until what
 // it reads is back as it was (an Undo), when the figure shows again. A cell without a
-// figure shows the error from the start. The figure goes along with the cell where code
-// takes it away and puts it back (Worksheet::KeptCellsIn) and where rows or columns move;
-// CellsLeftToCompute names the cells a save writes without a value.
+// figure shows the error from the start. A data table reads, beside its input cells, the
+// values down its side and across its top and the formulas it tabulates, with all they
+// read. The figures have one owner, KeptFigures (kept_figures.h), which says how they go
+// along with their cells; CellsLeftToCompute names the cells a save writes without a value.
 //
 // Usage by the application:
 //   WorkbookRegistry open_books;                 // the Workbooks collection
@@ -58,14 +59,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/calc/kept_figures.h"
 #include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/workbook_observer.h"
@@ -144,6 +144,8 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   // is as it was, else an error. Reads through the context, so a dirty precedent is noted
   // as needed first (the value is then of no use: the formula waits for it).
   Variant KeptFormulaValue(uint32_t id, const Cell& cell);
+  // A print of the values the formula reads (a data table's, see Graph::TableFrame).
+  uint64_t PrintOfInputs(uint32_t id, const Cell& cell);
   // Evaluates the given formulas and every dirty formula they read; raises the events.
   void Run(std::vector<uint32_t> roots, bool compute_precedents);
 
@@ -152,8 +154,8 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   std::unique_ptr<Graph> graph_;
   std::unique_ptr<Context> context_;  // the evaluator's view, made at the first run
   std::vector<Workbook*> books_;
-  // Figures handed back with cells just put back, until the change is announced.
-  std::map<std::tuple<const Worksheet*, int, int>, std::shared_ptr<const KeptFigure>> handed_back_;
+  // The figures of formulas whose values the model keeps: see kept_figures.h.
+  KeptFigures kept_;
   SheetCalculatedHandler on_sheet_calculated_;
   bool calculating_ = false;
   uint64_t evaluations_ = 0;

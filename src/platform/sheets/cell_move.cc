@@ -95,6 +95,8 @@ void CellMove::Keep() {
     kept.area = range->FirstArea();
     kept.sheet->cells_.ForEach(kept.area,
                                [&](int row, int column, const Cell& cell) { kept.cells.emplace_back(row, column, cell); });
+    for (Worksheet::KeptCell& cell : kept.sheet->KeptCellsIn(kept.area))
+      if (cell.figure) kept.figures.emplace_back(cell.row, cell.column, std::move(cell.figure));
     kept.merged = kept.sheet->merged_.List();
     kept.hyperlinks = kept.sheet->hyperlinks_;
     before_.push_back(std::move(kept));
@@ -157,6 +159,7 @@ void CellMove::MoveCells() {
     dst.NoteHeldFormula(cell.formula);
     dst.cells_.Obtain(row + row_offset_, column + column_offset_, cell.format) = std::move(cell);
   }
+  HandFigures(dst, before_.front().figures, row_offset_, column_offset_);
   src.NotifyCells({from});
   dst.NotifyCells({to});
   src.NotifyFormats({from});
@@ -303,6 +306,17 @@ void CellMove::PutBack() {
   for (const SheetBefore& kept : before_) note(*kept.sheet, kept.area);
   for (const auto& cell : rewritten_.cells)
     if (!cell.sheet->IsDeleted()) note(*cell.sheet, Area::Cell(cell.row, cell.column));
+  // The figures of formulas rewritten in place, which the write back would forget.
+  std::vector<std::pair<std::shared_ptr<Worksheet>, Figures>> rewritten_figures;
+  for (const auto& cell : rewritten_.cells) {
+    if (cell.sheet->IsDeleted() || !cell.formula->KeepsValue()) continue;
+    if (std::any_of(before_.begin(), before_.end(), [&](const SheetBefore& kept) {
+          return kept.sheet == cell.sheet && kept.area.Contains(cell.row, cell.column);
+        }))
+      continue;
+    for (Worksheet::KeptCell& kept : cell.sheet->KeptCellsIn(Area::Cell(cell.row, cell.column)))
+      if (kept.figure) rewritten_figures.push_back({cell.sheet, {{kept.row, kept.column, std::move(kept.figure)}}});
+  }
   for (const auto& [sheet, areas] : changing) sheet->NotifyCellsChanging(areas);
 
   for (auto it = rewritten_.cells.rbegin(); it != rewritten_.cells.rend(); ++it)
@@ -321,6 +335,8 @@ void CellMove::PutBack() {
     sheet.hyperlinks_ = kept.hyperlinks;
   }
   for (const auto& [sheet, validations] : validations_) sheet->validations_ = validations;
+  for (const auto& [sheet, figures] : rewritten_figures) HandFigures(*sheet, figures, 0, 0);
+  for (const SheetBefore& kept : before_) HandFigures(*kept.sheet, kept.figures, 0, 0);
 
   for (const auto& [sheet, areas] : changing) sheet->NotifyCells(areas);
   for (const SheetBefore& kept : before_) {
@@ -335,6 +351,13 @@ void CellMove::PutBack() {
     book.Notify([&](WorkbookObserver& o) { o.OnNameChanged(book, name->FullName()); });
   }
   rewritten_ = RewrittenReferences();
+}
+
+void CellMove::HandFigures(Worksheet& sheet, const Figures& figures, int row_offset, int column_offset) {
+  if (figures.empty()) return;
+  if (Calculator* calculator = sheet.Book().GetCalculator())
+    for (const auto& [row, column, figure] : figures)
+      calculator->PutBackKeptFigure(sheet, row + row_offset, column + column_offset, figure);
 }
 
 void Range::Cut(const Range& destination) const { CellMove(*this, destination, WriteOrigin::Code).Make(); }

@@ -15,7 +15,8 @@
 // left behind, and the names it used, become the source book's by name
 // ([Source.xlsx]Sheet1!A1, Source.xlsx!Total), those to cells that go along stay its own.
 // An array block's formula goes along as any formula does; a move that could reach one the
-// model could not read is refused (Workbook::CheckUnreadBlocksFollow).
+// model could not read is refused (Workbook::CheckUnreadBlocksFollow). The figures of cells
+// whose formulas' values the model keeps go along with their cells (Calculator).
 //
 // The move is checked whole before anything changes, and keeps what it changes so that
 // PutBack restores the books exactly: the host's Undo of a paste, and the taking back of
@@ -57,16 +58,24 @@ class CellMove {
   void PutBack();
 
  private:
+  // Figures of cells whose formulas' values the model keeps, by row and column, as the
+  // book's calculator knew them.
+  using Figures = std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>>;
+
   // What one sheet held where the move changes it.
   struct SheetBefore {
     std::shared_ptr<Worksheet> sheet;
     Area area;
     std::vector<std::tuple<int, int, Cell>> cells;
+    // Its kept figures: they go along with the cells and come back with them.
+    Figures figures;
     std::vector<Area> merged;
     std::vector<Hyperlink> hyperlinks;
   };
 
   void Check(WriteOrigin origin) const;
+  // Hands the book's calculator the figures of kept cells now standing at (row, column).
+  static void HandFigures(Worksheet& sheet, const Figures& figures, int row_offset, int column_offset);
   void Keep();
   void MoveCells();
   void MoveMergedAreas();

@@ -72,12 +72,13 @@ class Calculator {
   virtual void CalculateSheet(Worksheet& sheet) = 0;
 
   // What is known of such a cell's figure, for code that takes the cell away to put it
-  // back later (Worksheet::KeptCellsIn); null when nothing is.
+  // back later (Worksheet::KeptCellsIn, CellMove); null when nothing is. A write to the
+  // cell forgets its figure: code that puts it back hands the figure back with it.
   virtual std::shared_ptr<const KeptFigure> KeptFigureAt(const Worksheet& /*sheet*/, int /*row*/, int /*column*/) {
     return nullptr;
   }
-  // Such a cell has just been put back at (row, column) with `figure`, as taken before;
-  // the change of the cell is announced after this call.
+  // Such a cell has just been put back, or moved, to (row, column) with `figure`, as
+  // taken before; the change of the cell is announced after this call.
   virtual void PutBackKeptFigure(Worksheet& /*sheet*/, int /*row*/, int /*column*/,
                                  std::shared_ptr<const KeptFigure> /*figure*/) {}
   // The formula cells of `sheet`, by row then column, that show no figure of their own

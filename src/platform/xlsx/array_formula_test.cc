@@ -2,7 +2,8 @@
 // the book holds: every cell of their block keeps the value the file gives it while what
 // it reads stays as it was; a save writes each block back as it came (its kind, its cells,
 // its settings and every cell's value), so that another program computes it again; and
-// opening the book says they are kept but not recalculated.
+// opening the book says they are not recalculated, their figures showing while what they
+// read is unchanged.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,11 +30,11 @@ using xlsx_test::WriteParts;
 
 constexpr const char* kSheet = "xl/worksheets/sheet1.xml";
 const std::string kArraysKept =
-    "the book holds array formulas (sheet 'Sheet1'), which the model keeps with their last values and does not "
-    "recalculate";
+    "the book holds array formulas (sheet 'Sheet1'), which the model does not recalculate: their figures show "
+    "while what they read is unchanged";
 const std::string kDataTablesKept =
-    "the book holds data tables (sheet 'Sheet1'), which the model keeps with their last values and does not "
-    "recalculate";
+    "the book holds data tables (sheet 'Sheet1'), which the model does not recalculate: their figures show "
+    "while what they read is unchanged";
 
 const xlsx::SheetReading kWays[] = {{}, {.threads = 1, .through_ranges = true}};
 
@@ -191,8 +192,8 @@ TEST(ArrayFormulaTest, TheNoticeTellsKeptFormulasApartFromWhatASaveLeavesOut) {
   EXPECT_EQ(LoadWorkbook(path).warnings,
             std::vector<std::string>{"the book holds page setup (sheet 'Sheet1'), which the model does not keep; "
                                      "saving the book leaves it out; it also holds array formulas (sheet 'Sheet1') "
-                                     "and data tables (sheet 'Sheet1'), which the model keeps with their last values "
-                                     "and does not recalculate"});
+                                     "and data tables (sheet 'Sheet1'), which the model does not recalculate: their "
+                                     "figures show while what they read is unchanged"});
 }
 
 // A block whose formula does not begin it, or that reaches past the sheet, cannot be kept

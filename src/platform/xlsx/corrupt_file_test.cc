@@ -385,8 +385,8 @@ TEST(CorruptFileTest, FormulasTheModelCannotReadAreKeptAndWrittenBackUnchanged) 
 // linked book numbered in brackets, here of a link the file lacks, which keeps its value.
 TEST(CorruptFileTest, PrefixedFunctionsAndLinkedBookReferencesAreWrittenBackAsRead) {
   const std::vector<std::string> kKept{
-      "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model keeps "
-      "with their last values and does not recalculate"};
+      "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model does "
+      "not recalculate: their figures show while what they read is unchanged"};
   const std::vector<std::string> kNoLink{
       "external link 1 is not in the file; the formulas that read it keep the figures the file gives them"};
   const struct {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "platform/calc/calculation_engine.h"
 #include "platform/calc/workbook_registry.h"
+#include "platform/sheets/cell_move.h"
 #include "platform/values/conversions.h"
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
@@ -89,6 +91,50 @@ std::string Describe(const ValidationRule& r) {
       static_cast<int>(r.type), static_cast<int>(r.alert_style), static_cast<int>(r.op), r.formula1, r.formula2,
       r.ignore_blank, r.in_cell_dropdown, r.show_input, r.show_error, r.input_title, r.input_message, r.error_title,
       r.error_message);
+}
+
+// The fields of one CSV column, line by line ("" past a line's end); no field holds a comma.
+std::vector<std::string> CsvColumn(const std::string& csv, size_t column) {
+  std::vector<std::string> fields;
+  for (const std::string& line : FirstColumn(csv)) {
+    size_t start = 0;
+    for (size_t i = 0; i < column && start != std::string::npos; ++i) {
+      start = line.find(',', start);
+      if (start != std::string::npos) ++start;
+    }
+    fields.push_back(start == std::string::npos ? "" : line.substr(start, line.find(',', start) - start));
+  }
+  return fields;
+}
+
+// A block of an array formula or data table at `address`, as a file gives it, with its
+// figures row by row.
+void PutBlock(Worksheet& sheet, const std::string& address, FormulaBlock::Kind kind, const std::string& text,
+              const std::vector<double>& figures) {
+  const Area area = sheet.GetRange(address).FirstArea();
+  auto block = std::make_shared<FormulaBlock>();
+  block->kind = kind;
+  block->rows = area.Rows();
+  block->columns = area.Columns();
+  const Formula formula = Formula::ParseA1("=" + text, sheet.ContextAt(area.top, area.left));
+  size_t next = 0;
+  for (int row = area.top; row <= area.bottom; ++row)
+    for (int column = area.left; column <= area.right; ++column)
+      sheet.RestoreOpaqueFormula(row, column, formula.InBlock({block, row - area.top, column - area.left}),
+                                 figures.at(next++));
+}
+
+// Makes `change` to `book` with an engine following it, as the application does, and
+// saves it as `path`.
+void ChangeAndSave(const std::shared_ptr<Workbook>& book, const std::function<void(Workbook&)>& change,
+                   const std::string& path) {
+  WorkbookRegistry open_books;
+  CalculationEngine engine(open_books);
+  open_books.Add(book);
+  engine.Attach(*book);
+  change(*book);
+  WriteWorkbookFile(*book, path);
+  engine.Detach(*book);
 }
 
 class LibreOfficeTest : public ::testing::Test {
@@ -215,6 +261,65 @@ class LibreOfficeTest : public ::testing::Test {
       WriteWorkbookFile(*opened, dir + "/stale.xlsx");
       engine.Detach(*opened);
     }
+    // Blocks whose figures the model keeps, changed, saved and shown by LibreOffice as it
+    // shows a file's values. {=SUM(Current!E11:E13*1)} on Notes (1565.8) and its plain
+    // SUM, after rows are inserted into the range and filled, as a statement loads.
+    auto stale_block = Workbook::Create("staleblock.xlsx", SheetLimits::Modern(), 2);
+    stale_block->GetWorksheet(1)->SetName("Notes");
+    stale_block->GetWorksheet(2)->SetName("Current");
+    const double current[] = {500, 565.8, 500};
+    for (int row = 11; row <= 13; ++row) stale_block->GetWorksheet(2)->Cells(row, 5).SetValue(current[row - 11]);
+    PutBlock(*stale_block->GetWorksheet(1), "A1", FormulaBlock::Kind::Array, "SUM(Current!E11:E13*1)", {1565.8});
+    stale_block->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM(Current!E11:E13)"));
+    ChangeAndSave(
+        stale_block,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(2);
+          sheet.InsertRows(12, 2);
+          sheet.Cells(12, 5).SetValue(1000.0);
+          sheet.Cells(13, 5).SetValue(650.0);
+        },
+        dir + "/staleblock.xlsx");
+    // {=A1:A2*2} in C2:C3 (2, 4) for A1 1, A2 2, cut with A2 to E5: it reads A1 and an
+    // empty A2.
+    auto carried = Workbook::Create("carried.xlsx", SheetLimits::Modern(), 1);
+    carried->GetWorksheet(1)->Cells(1, 1).SetValue(1.0);
+    carried->GetWorksheet(1)->Cells(2, 1).SetValue(2.0);
+    PutBlock(*carried->GetWorksheet(1), "C2:C3", FormulaBlock::Kind::Array, "A1:A2*2", {2.0, 4.0});
+    ChangeAndSave(
+        carried,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(1);
+          sheet.GetRange("A2:C3").Cut(sheet.GetRange("E5"));
+        },
+        dir + "/carried.xlsx");
+    // D5 =ROUND(E6/3,2), E6 =B6*2, B6 1.5, {=D5:D6*2} in F5:F6 (2, 0): C5:E7 cut to B4,
+    // and the cut taken back.
+    auto undone = Workbook::Create("undone.xlsx", SheetLimits::Modern(), 1);
+    Worksheet& undone_sheet = *undone->GetWorksheet(1);
+    undone_sheet.Cells(6, 2).SetValue(1.5);
+    undone_sheet.Cells(6, 5).SetFormula(Variant("=B6*2"));
+    undone_sheet.Cells(5, 4).SetFormula(Variant("=ROUND(E6/3,2)"));
+    PutBlock(undone_sheet, "F5:F6", FormulaBlock::Kind::Array, "D5:D6*2", {2.0, 0.0});
+    ChangeAndSave(
+        undone,
+        [](Workbook& book) {
+          Worksheet& sheet = *book.GetWorksheet(1);
+          CellMove cut(sheet.GetRange("C5:E7"), sheet.GetRange("B4"), WriteOrigin::User);
+          cut.Make();
+          cut.PutBack();
+        },
+        dir + "/undone.xlsx");
+    // A2 2 goes into A1 for each of 1, 2, 3 down C2:C4; D1 =A1*10; D2:D4 {=TABLE(,A1)}
+    // (10, 20, 30); 5 typed over 2 in C3.
+    auto table = Workbook::Create("table.xlsx", SheetLimits::Modern(), 1);
+    Worksheet& table_sheet = *table->GetWorksheet(1);
+    table_sheet.Cells(1, 1).SetValue(2.0);
+    table_sheet.Cells(1, 4).SetFormula(Variant("=A1*10"));
+    for (int row = 2; row <= 4; ++row) table_sheet.Cells(row, 3).SetValue(double(row - 1));
+    PutBlock(table_sheet, "D2:D4", FormulaBlock::Kind::DataTable, "TABLE(,A1)", {10.0, 20.0, 30.0});
+    ChangeAndSave(
+        table, [](Workbook& book) { book.GetWorksheet(1)->Cells(3, 3).SetValue(5.0); }, dir + "/table.xlsx");
     // A book that reads Source.xlsx through a link, opened alone, changed elsewhere and
     // saved; Source.xlsx is nowhere, so only the link's figures can give the values.
     std::shared_ptr<Workbook> linked = LoadWorkbook(xlsx_test::LinkedBook(*folder_)).book;
@@ -271,11 +376,13 @@ class LibreOfficeTest : public ::testing::Test {
       SaveWorkbook(*LoadWorkbook(path).book, fmt::format("{}/missing{}.xlsx", dir, missing), recalc);
     }
     std::filesystem::create_directory(dir + "/resaved");
+    // LibreOffice shows no figure of a data table but one it computes: the table's book
+    // goes with those it recalculates.
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
                     "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
-                    "missing2.xlsx") ||
-        !RunSoffice(dir, "--convert-to csv stale.xlsx", false) ||
+                    "missing2.xlsx table.xlsx") ||
+        !RunSoffice(dir, "--convert-to csv stale.xlsx staleblock.xlsx carried.xlsx undone.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
                     "foreign-saved.xlsx"))
@@ -320,6 +427,32 @@ TEST_F(LibreOfficeTest, ComputesAnArrayFormulaWeKeptToTheBooksValue) {
 // both, COMBIN(9,2) = 36.
 TEST_F(LibreOfficeTest, ComputesAFormulaWhoseKeptFigureWentStaleAndWhatReadsIt) {
   EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/stale.csv")), (std::vector<std::string>{"9", "36", "37"}));
+}
+
+// Blocks whose kept figures went stale are saved without them, and LibreOffice, showing
+// the values a file carries, computes them; one whose change was taken back keeps its
+// figures. The data table, which LibreOffice computes, reads 5 for 2 on its side.
+TEST_F(LibreOfficeTest, ComputesKeptBlocksWhoseFiguresWentStale) {
+  struct Case {
+    const char* file;
+    size_t column;  // from 0 for column A
+    size_t first_row;
+    std::vector<std::string> shown;
+  };
+  const Case kCases[] = {
+      {"staleblock.csv", 0, 1, {"3215.8", "3215.8"}},
+      {"carried.csv", 6, 5, {"2", "0"}},
+      {"undone.csv", 5, 5, {"2", "0"}},
+      {"table.csv", 3, 1, {"20", "10", "50", "30"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> shown = CsvColumn(ReadFile(folder_->path() + "/" + c.file), c.column);
+    ASSERT_GE(shown.size(), c.first_row - 1 + c.shown.size());
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + c.first_row - 1, shown.begin() + c.first_row - 1 + c.shown.size()),
+        c.shown);
+  }
 }
 
 // The width of columns without one of their own is the sheet's there too.

@@ -1,8 +1,8 @@
 // A formula with a function the model does not compute, in a book another program saved,
 // shows the figure the file stores, of whatever type, through every calculation; the
 // formulas that read it compute from that figure; a save writes the formula and the figure
-// back; and opening the book says the model keeps such formulas but does not recalculate
-// them.
+// back; and opening the book says the model does not recalculate such formulas, their
+// figures showing while what they read is unchanged.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ using xlsx_test::TempFolder;
 
 constexpr const char* kSheet = "xl/worksheets/sheet1.xml";
 const std::string kKept =
-    "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model keeps with "
-    "their last values and does not recalculate";
+    "the book holds formulas with functions the model does not compute (sheet 'Sheet1'), which the model does not "
+    "recalculate: their figures show while what they read is unchanged";
 
 const xlsx::SheetReading kWays[] = {{}, {.threads = 1, .through_ranges = true}};
 
@@ -226,8 +226,8 @@ TEST(UncomputedFunctionTest, CellInFormsTheModelDoesNotComputeKeepsTheFileFigure
       "<c r=\"E1\" t=\"str\"><f>CELL(&quot;filename&quot;)</f><v>C:\\Books\\[forms.xlsx]Sheet1</v></c>",
   };
   const std::vector<std::string> kNotice = {
-      "the book holds formulas with forms of CELL the model does not compute (sheet 'Sheet1'), which the model keeps "
-      "with their last values and does not recalculate"};
+      "the book holds formulas with forms of CELL the model does not compute (sheet 'Sheet1'), which the model does "
+      "not recalculate: their figures show while what they read is unchanged"};
   for (const xlsx::SheetReading& way : kWays) {
     SCOPED_TRACE(way.through_ranges ? "through ranges" : "decoded");
     LoadedWorkbook loaded = xlsx::LoadWorkbookWith(path, LoadOptions(), way);
@@ -280,7 +280,7 @@ TEST(UncomputedFunctionTest, AFormulaUsingANameThatCallsWhatTheModelCannotComput
   xlsx_test::WriteParts(parts, path);
   const std::vector<std::string> kNotice = {
       "the book holds formulas with names whose formulas the model does not compute (sheet 'S'), which the model "
-      "keeps with their last values and does not recalculate"};
+      "does not recalculate: their figures show while what they read is unchanged"};
   const Shown kFigures[] = {
       {"B1", "=Yr+1", 2027.0},
       {"C1", "=NextYr*1", 2027.0},

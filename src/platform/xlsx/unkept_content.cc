@@ -603,7 +603,7 @@ std::optional<std::string> UnkeptNotice::Text() const {
     clauses.push_back(fmt::format("{}, which the model does not keep; saving the book leaves {} out", listed(names),
                                   names.size() == 1 && !plural ? "it" : "them"));
   if (!kept.empty())
-    clauses.push_back(listed(kept) + ", which the model keeps with their last values and does not recalculate");
+    clauses.push_back(listed(kept) + ", which the model does not recalculate: their figures show while what they read is unchanged");
   if (!largest.empty()) clauses.push_back(listed(largest) + ", which the model opens and saves as the largest it allows");
   if (clauses.empty()) return std::nullopt;
   std::string text = "the book holds " + clauses.front();

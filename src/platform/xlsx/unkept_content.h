@@ -13,8 +13,8 @@
 // of kUnkeptKinds, those named by their own name last, so that the notice does not depend
 // on the order the book's writer chose. Array formulas and data tables, which a save
 // keeps but the model does not calculate, are named after them: "...; it also holds array
-// formulas (sheet 'A'), which the model keeps with their last values and does not
-// recalculate"; and last what the model takes as the largest it allows, as a save writes
+// formulas (sheet 'A'), which the model does not recalculate: their figures show while
+// what they read is unchanged"; and last what the model takes as the largest it allows, as a save writes
 // it: "...; it also holds column widths past 255 characters (sheet 'A'), which the model
 // opens and saves as the largest it allows".
 //

@@ -68,7 +68,8 @@
 //     (Formula::Opaque), with its cached value, never calculated and written back
 //     unchanged; so are array formulas and data tables (FormulaBlock), every cell of
 //     their blocks with its cached value (their formulas, read where the model can, follow
-//     moved cells as any formula does), and named at open as kept but not recalculated
+//     moved cells as any formula does), and named at open as not recalculated, their
+//     figures showing while what they read is unchanged
 //     (a block that does not begin at the cell holding its formula, or reaches past the
 //     sheet, is named as not kept: its cell is left empty, as other programs show it); a
 //     name it refuses is left out; a sheet whose part is no worksheet (a chart sheet, by

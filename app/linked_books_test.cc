@@ -83,7 +83,9 @@ TEST_F(LinkedBooksTest, ABookKeepsWhatItReadOfABookThatClosed) {
     ASSERT_EQ(A1(*year), Variant(round.opened_with));
     source->GetWorksheet(1)->Cells(1, 1).SetValue(round.typed);
     ASSERT_EQ(A1(*year), Variant(round.typed));
-    if (round.save_source) ASSERT_TRUE(app_.SaveWorkbook(*source));
+    if (round.save_source) {
+      ASSERT_TRUE(app_.SaveWorkbook(*source));
+    }
     ASSERT_TRUE(app_.CloseWorkbook(*source, false));
     app_.AddWorkbook();
     app_.Calculate();

@@ -525,8 +525,11 @@ TEST_F(LibreOfficeTest, OpensABookSavedWithoutALinkPartItLacked) {
     const std::vector<std::string> shown =
         FirstColumn(ReadFile(fmt::format("{}/missing{}.csv", folder_->path(), missing)));
     ASSERT_EQ(shown.size(), 1u) << missing;
-    if (missing == 1) EXPECT_THAT(shown[0], ::testing::EndsWith(",14"));
-    if (missing == 2) EXPECT_THAT(shown[0], ::testing::StartsWith("1586.55,"));
+    if (missing == 1) {
+      EXPECT_THAT(shown[0], ::testing::EndsWith(",14"));
+    } else {
+      EXPECT_THAT(shown[0], ::testing::StartsWith("1586.55,"));
+    }
   }
 }
 

@@ -4,9 +4,10 @@
 // hyperlinks, the AutoFilter, hidden rows and, last, protection (a protected sheet would
 // refuse the writes before it). The package layer (package_xml.h), the styles part
 // (styles_reader.h), the row scanner (sheet_data_scanner.h), the decoding of cells
-// (sheet_cell_decoder.h), the reading of a sheet's part (sheet_part_reader.h) and the
-// threads that read sheets ahead (sheet_pipeline.h) each have a file of their own; this
-// one reads the workbook part, its names, its shared strings and each sheet's settings.
+// (sheet_cell_decoder.h), the reading of a sheet's part (sheet_part_reader.h), the
+// threads that read sheets ahead (sheet_pipeline.h) and the table of shared strings
+// (shared_strings_reader.h) each have a file of their own; this one reads the workbook
+// part, its names and each sheet's settings.
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -40,6 +41,7 @@
 #include "platform/xlsx/sheet_cell_decoder.h"
 #include "platform/xlsx/sheet_data_scanner.h"
 #include "platform/xlsx/sheet_part_reader.h"
+#include "platform/xlsx/shared_strings_reader.h"
 #include "platform/xlsx/sheet_pipeline.h"
 #include "platform/xlsx/styles_reader.h"
 #include "platform/xlsx/uncomputed_names.h"
@@ -127,30 +129,7 @@ struct SheetEntry {
 
 constexpr size_t kMaxSheetThreads = 4;
 
-// The most characters (UTF-16 code units, as the host counts them) a cell can hold.
-constexpr size_t kMostCellTextLength = 32767;
-// The most bytes one shared string item may take in its part: its text escaped at its
-// longest, with its runs' formatting, takes far less.
-constexpr size_t kMostStringItemBytes = size_t{16} << 20;
-// A table of shared strings may always hold this many; more only as its sheets' text
-// could show them, a cell at least kLeastSharedStringCellBytes each.
-constexpr uint64_t kFewSharedStrings = 65536;
-constexpr uint64_t kLeastSharedStringCellBytes = 16;
-
 bool IsEmptyText(const Variant& value) { return value.IsString() && value.String().empty(); }
-
-// The length of valid UTF-8 text in UTF-16 code units: a character beyond the Basic
-// Multilingual Plane (four bytes) takes two.
-size_t Utf16Length(std::string_view text) {
-  if (text.size() <= kMostCellTextLength) return text.size();  // never more units than bytes
-  size_t units = 0;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++units;
-    if (byte >= 0xF0) ++units;
-  }
-  return units;
-}
 
 // The cell formats of the file one sheet uses (by its cells, rows and columns), noted
 // only where some format holds what the model does not keep.
@@ -198,7 +177,7 @@ class BookReader {
           styles_ = ReadStyles(styles.document_element(), theme_colors_);
           unkept_formats_ = UnkeptCellFormats(styles.document_element());
         });
-      if (TypeEndsWith(rel.type, "/sharedStrings")) ReadSharedStrings(rel.target);
+      if (TypeEndsWith(rel.type, "/sharedStrings")) strings_ = ReadSharedStrings(package_, main_part_, rel.target);
       if (TypeEndsWith(rel.type, "/customXml") && package_.Has(rel.target) && ReadMacroPart(rel.target))
         read_parts.insert(rel.target);
     }
@@ -260,7 +239,7 @@ class BookReader {
                          ? static_cast<size_t>(reading_.threads)
                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxSheetThreads);
     if (threads == 1 || sheets_.size() == 1) threads = 0;  // the book's thread alone
-    if (threads > 0) CopySharedStrings();
+    if (threads > 0) cell_context_.string_copies = CopiesOfSharedStrings(strings_.strings);
     std::vector<size_t> without_code_name;
     {
       SheetPartReader parts(package_, cell_context_, reading_);
@@ -360,8 +339,8 @@ class BookReader {
   // What the sheets' cells are read against; from here on the shared strings, the cell
   // formats and the sheets' names stay as they are until every sheet is read.
   void SettleCellContext() {
-    cell_context_.strings = &strings_;
-    cell_context_.rich_strings = rich_strings_.empty() ? nullptr : &rich_strings_;
+    cell_context_.strings = &strings_.strings;
+    cell_context_.rich_strings = strings_.rich.empty() ? nullptr : &strings_.rich;
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
     cell_context_.uncomputed_names = &uncomputed_names_;
@@ -376,27 +355,6 @@ class BookReader {
     cell_context_.default_is_text = book_->Formats().Get(FormatTable::kDefault).number_format == "@";
   }
 
-  // Sheets decoded on several threads at once take their shared strings from copies of
-  // their own (CellReadContext::string_copies).
-  // Only short texts are copied: they are the ones many cells show, and a copy of one
-  // costs little. A long text (and the empty one) stays held once, by every copy.
-  void CopySharedStrings() {
-    constexpr size_t kCopies = 8;
-    constexpr size_t kMostCopiedTextBytes = 64;
-    if (strings_.empty()) return;
-    cell_context_.string_copies.resize(kCopies);
-    for (std::vector<Variant>& copy : cell_context_.string_copies) {
-      copy.reserve(strings_.size());
-      for (const Variant& text : strings_) {
-        const size_t size = text.String().size();
-        if (size == 0 || size > kMostCopiedTextBytes)
-          copy.push_back(text);
-        else
-          copy.emplace_back(std::string(text.String()));
-      }
-    }
-  }
-
   WorkbookFileFormat FormatFromContentTypes(const std::string& main_part) {
     Package::XmlPart types = package_.Xml("[Content_Types].xml");
     std::string type;
@@ -409,98 +367,6 @@ class BookReader {
     if (type == kContentTypeMacroTemplate) return WorkbookFileFormat::MacroEnabledTemplate;
     if (type == kContentTypeWorkbook) return WorkbookFileFormat::Workbook;
     throw CorruptFile(type.empty() ? "the package holds no workbook" : "the package holds no workbook but " + type);
-  }
-
-  // The shared strings, read a block at a time and parsed a run of items at a time, so
-  // that only what the strings themselves hold stays: a text longer than a cell can hold
-  // is refused as soon as its item has been read, a part that holds more strings than its
-  // book's sheets could show as soon as it has, and no stretch of the part longer than
-  // an item can be is ever kept. A part the runs would not read as the whole does
-  // (comments or CDATA among its items, another encoding) is parsed whole.
-  void ReadSharedStrings(const std::string& part) {
-    most_strings_ = MostSharedStrings();
-    SheetDataScanner scanner(kSheetRunBytes, SheetDataScanner::Container::kRoot);
-    std::string text;
-    bool whole = false;
-    Package::Stream stream(package_, part);
-    for (;;) {
-      const SheetDataScanner::Result result = scanner.Scan(text, whole);
-      if (result == SheetDataScanner::Result::kRefused) return ReadWholeSharedStrings(part);
-      if (scanner.Inside() && scanner.Begin() > 0) {
-        text.erase(0, scanner.Begin());
-        scanner.Drop(scanner.Begin());
-      }
-      size_t from = 0;
-      for (size_t cut : scanner.Cuts()) {
-        if (!ReadStringRun(part, text.data() + from, cut - from)) return ReadWholeSharedStrings(part);
-        from = cut;
-      }
-      if (result == SheetDataScanner::Result::kFound) {
-        if (!ReadStringRun(part, text.data() + from, scanner.End() - from)) return ReadWholeSharedStrings(part);
-        return;
-      }
-      text.erase(0, from);
-      scanner.Drop(from);
-      if (whole) return ReadWholeSharedStrings(part);
-      if ((scanner.Inside() ? scanner.SinceLastChild(text) : text.size()) > kMostStringItemBytes)
-        throw CorruptFile(fmt::format(
-            "the part {} holds a string item of more than {} bytes, far more than a cell's {} characters take", part,
-            kMostStringItemBytes, kMostCellTextLength));
-      whole = !stream.ReadMore(text, kSheetBlockBytes);
-    }
-  }
-
-  // A run of string items, parsed in place; false when it does not parse on its own.
-  bool ReadStringRun(const std::string& part, char* data, size_t size) {
-    // A run the parser would take other than as written is refused with the whole part.
-    if (!BadReference(std::string_view(data, size)).empty()) return false;
-    pugi::xml_document run;
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
-    if (!run.load_buffer_inplace(data, size, options, pugi::encoding_utf8)) return false;
-    if (Depth(run) + 1 > kMaxXmlDepth) return false;
-    ForChildren(run, "si", [&](pugi::xml_node si) { AddSharedString(part, si); });
-    return true;
-  }
-
-  void ReadWholeSharedStrings(const std::string& part) {
-    strings_.clear();
-    rich_strings_.clear();
-    // The strings are what the book's cells show, as many as its sheets could: as large
-    // a table as those sheets allow.
-    Package::XmlPart doc = package_.Xml(part, UINT64_MAX);
-    ForChildren(doc.document_element(), "si", [&](pugi::xml_node si) { AddSharedString(part, si); });
-  }
-
-  void AddSharedString(const std::string& part, pugi::xml_node si) {
-    if (strings_.size() >= most_strings_)
-      throw CorruptFile(fmt::format("the part {} holds more than {} strings, more than the book's sheets could show",
-                                    part, most_strings_));
-    std::string text = StringItemText(si);
-    if (HasRichRuns(si)) {
-      rich_strings_.resize(strings_.size() + 1);
-      rich_strings_.back() = 1;
-    }
-    if (Utf16Length(text) > kMostCellTextLength)
-      throw CorruptFile(fmt::format("the part {} holds a text of more than {} characters, more than a cell can hold",
-                                    part, kMostCellTextLength));
-    // Empty texts share one value: a table of many costs no allocation for each.
-    if (text.empty()) {
-      if (!empty_string_.IsString()) empty_string_ = Variant(std::string());
-      strings_.push_back(empty_string_);
-    } else {
-      strings_.emplace_back(std::move(text));
-    }
-  }
-
-  // The most shared strings a book's sheets could show: each shown string takes a cell
-  // of some twenty bytes of a sheet's text (<c t="s"><v>0</v></c>), so a table far longer
-  // than its sheets could use is damage or an attack on the reader's memory.
-  uint64_t MostSharedStrings() const {
-    uint64_t sheet_bytes = 0;
-    for (const auto& [id, rel] : package_.Relationships(main_part_))
-      if (TypeEndsWith(rel.type, "/worksheet") && package_.Has(rel.target))
-        sheet_bytes += package_.DeclaredSize(rel.target);
-    return kFewSharedStrings + sheet_bytes / kLeastSharedStringCellBytes;
   }
 
   // False for a part that is not the list of macros (another program's custom data).
@@ -1083,9 +949,7 @@ class BookReader {
   StylesData styles_;
   ThemeColors theme_colors_ = DefaultThemeColors();
   std::string main_part_ = "xl/workbook.xml";
-  std::vector<Variant> strings_;
-  Variant empty_string_;
-  uint64_t most_strings_ = 0;
+  SharedStrings strings_;
   std::vector<SheetEntry> sheets_;
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
@@ -1101,8 +965,6 @@ class BookReader {
   // Per cell format of the file, what it holds that the model does not keep; empty when
   // none holds anything.
   std::vector<UnkeptHolding> unkept_formats_;
-  // Per shared string up to the last rich one: its runs carry formatting of their own.
-  std::vector<char> rich_strings_;
   bool date1904_ = false;
 };
 

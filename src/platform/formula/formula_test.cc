@@ -336,6 +336,11 @@ TEST(FormulaTest, FuzzFindingsRenderSoTheyParseBack) {
       {"2,400 characters in A1, 8,800 in R1C1", "=SUM(" + Repeat("A1,", 800) + "A1)", false, false},
       {"8,192 characters in R1C1, more in A1", "=" + Repeat("R1+", 2730) + "R1", true, true},
       {"numbers that render longer than written", "=" + Repeat(".5+", 2730) + ".5", false, true},
+      // A book known by its path shows the path before its bracketed file name; a path
+      // holding a bracket of its own read back as a sheet's name.
+      {"a book's path", "='../2024/[Source.xlsx]Data'!A1", false, false},
+      {"a book's name holding a bracket and a slash", "=[x+[y/0.5]Data!A:A", false, false},
+      {"a book's name holding a bracket after a slash", "=[x/y[z]Data!A1", false, false},
   };
   FormulaContext where = At(5, 5);
   where.workbook = "Book1";

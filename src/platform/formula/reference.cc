@@ -154,9 +154,10 @@ bool SameSheetName(const std::string& a, const std::string& b) {
 
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook) {
   if (workbook.empty()) return NeedsQuotes(sheet, true) ? Quoted(sheet) : sheet;
-  // A book known by its path: the path, then its file name in brackets.
+  // A book known by its path: the path, then its file name in brackets. A path that
+  // holds a bracket itself could not be told from that form: it stays whole in brackets.
   const size_t slash = workbook.find_last_of("/\\");
-  if (slash != std::string::npos)
+  if (slash != std::string::npos && workbook.find('[') > slash)
     return Quoted(workbook.substr(0, slash + 1) + "[" + workbook.substr(slash + 1) + "]" + sheet);
   const std::string whole = "[" + workbook + "]" + sheet;
   // Within its brackets a workbook name may start with a digit: [1]Sheet1!A1, the way

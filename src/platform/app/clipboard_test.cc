@@ -191,6 +191,35 @@ TEST_F(ClipboardTest, APasteOverItsOwnSourceReadsEachCellBeforeWritingIt) {
   }
 }
 
+// A date is a number its format shows as a date. Pasted without its format into a cell
+// that shows no date, it is that number, as the saved file reads it back; pasted with its
+// format, or into a cell that shows dates, it stays a date.
+TEST_F(ClipboardTest, ADatePastedWithoutItsFormatIntoACellShowingNoDateIsItsNumber) {
+  struct Case {
+    const char* label;
+    int column;  // of row 2, the target
+    const char* format;
+    PasteType type;
+    Variant stored;
+  };
+  const Case kCases[] = {
+      {"formulas into a General cell", 1, "General", PasteType::Formulas, Variant(46037.0)},
+      {"values into a General cell", 2, "General", PasteType::Values, Variant(46037.0)},
+      {"formulas into a date cell", 3, "dd/mm/yyyy", PasteType::Formulas, Variant::Date(46037)},
+      {"with its format", 4, "General", PasteType::All, Variant::Date(46037)},
+  };
+  At("A1").SetNumberFormat("dd/mm/yyyy");
+  At("A1").SetValue(Variant::Date(46037));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    sheet_->Cells(2, c.column).SetNumberFormat(c.format);
+    app_.Copy(At("A1"));
+    app_.PasteSpecial(sheet_->Cells(2, c.column), c.type);
+    ASSERT_NE(sheet_->CellAt(2, c.column), nullptr);
+    EXPECT_EQ(sheet_->CellAt(2, c.column)->value, c.stored);
+  }
+}
+
 TEST_F(ClipboardTest, SeveralAreasMustLineUpAndCannotBeCut) {
   struct Case {
     const char* label;

@@ -94,8 +94,8 @@ std::vector<std::string> CellDifferences(const std::string& sheet, const SheetCe
       lines.push_back(fmt::format("  ... {} cells in all", differ.size()));
       break;
     }
-    lines.push_back(fmt::format("  '{}'!{}: expected {}, holds {}", sheet, CellName(at.first, at.second), pair.first,
-                                pair.second));
+    lines.push_back(
+        fmt::format("  '{}'!{}: expected {}, holds {}", sheet, CellName(at.first, at.second), pair.first, pair.second));
   }
   return lines;
 }
@@ -164,7 +164,8 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
     const bool hidden = std::find(paste.hidden_rows.begin(), paste.hidden_rows.end(), r) != paste.hidden_rows.end();
     if (rows_shown_only && hidden) continue;
     for (int c = area.left; c <= area.right; ++c) {
-      std::optional<std::string> value = held(rows[(r - area.top) % block_rows], from.left + (c - area.left) % block_columns);
+      std::optional<std::string> value =
+          held(rows[(r - area.top) % block_rows], from.left + (c - area.left) % block_columns);
       if (rows_shown_only && value && !value->empty() && (value->front() == '=' || value->front() == '"')) value = kAny;
       put(r, c, value);
     }
@@ -182,7 +183,8 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
 AccountCells TakeAccountCells(const platform::WorkbookSnapshot& book) {
   AccountCells cells;
   for (const auto& sheet : book.sheets) {
-    if (!IsAccountSheet(sheet.code_name)) continue;
+    // The data sheets of deleted accounts, kept hidden for an Undo, are no longer the user's.
+    if (!IsAccountSheet(sheet.code_name) || sheet.visible != platform::SheetVisibility::Visible) continue;
     SheetCells& held = cells[sheet.name];
     for (const auto& [at, cell] : sheet.cells) {
       if (!cell.formula.empty()) {

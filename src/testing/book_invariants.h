@@ -50,8 +50,8 @@ struct PasteGesture {
   platform::Area source;
   platform::Area selection;  // where the paste was aimed
   bool cut = false;
-  bool host_cut = false;  // the host's own cut (its move), not the add-in's
-  bool own_paste = false;  // the add-in pasted, not the host
+  bool host_cut = false;           // the host's own cut (its move), not the add-in's
+  bool own_paste = false;          // the add-in pasted, not the host
   std::vector<int> filtered_rows;  // the rows of the source the AutoFilter hid
   bool autofilter = false;         // the sheet has an AutoFilter
   std::vector<int> hidden_rows;    // the rows of the paste's selection hidden, for any reason

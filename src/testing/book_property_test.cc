@@ -163,7 +163,7 @@ const std::vector<CommandChoice>& Commands() {
       {35, "AutoFilter", {""}, false},
       {kFilterCriterion, "AutoFilter criterion", {""}, false},
       // The host model has no sort of its own: the add-in unprotects the sheet for it, and
-      // the protection comes back with the next command. No Undo entry, by design.
+      // the protection comes back with the next selection. No Undo entry, by design.
       {kSortAscending, "Sort Ascending", {""}, false},
   };
   return kCommands;
@@ -567,7 +567,7 @@ class BookPropertyTest : public SubsystemTest {
     std::string sheet;
     std::string address;
     std::vector<int> choices;
-    std::string text;  // what is typed (kTypeIntoCell), or where a paste goes
+    std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
     int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
   };
 
@@ -664,7 +664,13 @@ class BookPropertyTest : public SubsystemTest {
     }
     if (choice.command == kSortAscending) {
       gesture.push_back("builtin SortAscendingExcel");
-      return User().ExecuteRibbonCommand("SortAscendingExcel").error;
+      const std::string error = User().ExecuteRibbonCommand("SortAscendingExcel").error;
+      // The sort done, the user clicks into the sheet again, and that selection protects
+      // it again. A book saved before it keeps the sheet as the sort left it, unprotected:
+      // the saved run would end unlike the unsaved one, whose next step selects first.
+      gesture.push_back("select " + step.address);
+      User().SelectRange(step.address);
+      return error;
     }
     // The step's way in: the Ribbon button, the popup entry of a right-click, or a
     // double-click (choosing the command in the edit popup when one shows).
@@ -739,8 +745,8 @@ class BookPropertyTest : public SubsystemTest {
     const platform::AutoFilterState* filter = App().ActiveSheet()->AutoFilter();
     if (filter == nullptr) return "the sheet has no AutoFilter";
     const int field = 1 + user.Choose(filter->range.Columns());
-    static const char* const kCriteria[] = {"",     ">0",      "<0",        "=",  "<>", "*o*", "Rent", "Food", "Current",
-                                            "Uncleared", "Bank statement"};
+    static const char* const kCriteria[] = {
+        "", ">0", "<0", "=", "<>", "*o*", "Rent", "Food", "Current", "Uncleared", "Bank statement"};
     const int k = user.Choose(static_cast<int>(std::size(kCriteria)) + 2);
     const std::string criterion = k < static_cast<int>(std::size(kCriteria)) ? kCriteria[k] : user.ChooseText();
     gesture.push_back(criterion.empty() ? fmt::format("filter {}", field)

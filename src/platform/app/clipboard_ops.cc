@@ -166,8 +166,8 @@ PastePlan PlanPaste(const Worksheet& from, const Worksheet& to, const BlockParts
 
 // Pastes `block` of `source` into `dest` as planned (PlanPaste), each tile from the source
 // or from the first tile.
-void PasteTiles(const Range& source, const BlockParts& parts, int rows, int columns, Worksheet& sheet,
-                const Area& dest, PasteType type, const PastePlan& plan) {
+void PasteTiles(const Range& source, const BlockParts& parts, int rows, int columns, Worksheet& sheet, const Area& dest,
+                PasteType type, const PastePlan& plan) {
   for (size_t i : plan.order) {
     const auto& [area, offset] = parts[i];
     source.Sheet().RangeOf(area).CopyTo(sheet.Cells(dest.top + offset.first, dest.left + offset.second), type);
@@ -312,7 +312,8 @@ void Application::PasteSpecial(const Range& target, PasteType type) {
   Area dest = PasteArea(target, block, kRangePasteFailed);
   Worksheet& sheet = target.Sheet();
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
-  const PastePlan plan = PlanPaste(source.Sheet(), sheet, block.parts, block.rows, block.columns, dest, kRangePasteFailed);
+  const PastePlan plan =
+      PlanPaste(source.Sheet(), sheet, block.parts, block.rows, block.columns, dest, kRangePasteFailed);
   {
     ChangeBatch batch(*this);
     if (PastesContents(type)) sheet.DissolveBlocks({dest});

@@ -189,6 +189,10 @@ AccountCells TakeAccountCells(const platform::WorkbookSnapshot& book) {
     for (const auto& [at, cell] : sheet.cells) {
       if (!cell.formula.empty()) {
         held[at] = cell.formula;
+      } else if (cell.value.IsDate()) {
+        // A date is the number a file holds, whether its cell's format shows it as a date
+        // or, pasted without its format, does not.
+        held[at] = platform::Variant(cell.value.DateValue()).DebugString();
       } else if (!cell.value.IsEmpty()) {
         held[at] = cell.value.DebugString();
       }

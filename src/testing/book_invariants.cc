@@ -32,6 +32,24 @@ bool Kept(const SheetCells& promised, const SheetCells& actual) {
   return true;
 }
 
+// Whether each cell of `actual` holds what it held `before` or what `written` promises it.
+bool PartlyWritten(const SheetCells& before, const SheetCells& written, const SheetCells& actual) {
+  std::set<std::pair<int, int>> cells;
+  for (const SheetCells* sheet : {&before, &written, &actual})
+    for (const auto& [at, held] : *sheet) cells.insert(at);
+  auto in = [](const SheetCells& sheet, const std::pair<int, int>& at) -> std::optional<std::string> {
+    auto it = sheet.find(at);
+    if (it == sheet.end()) return std::nullopt;
+    return it->second;
+  };
+  for (const auto& at : cells) {
+    const std::optional<std::string> now = in(actual, at), promised = in(written, at);
+    if (now == in(before, at) || now == promised || (now && promised == kAny)) continue;
+    return false;
+  }
+  return true;
+}
+
 // The rows of a table start below its header, which is row 10 on every account sheet.
 constexpr int kFirstTableRow = 11;
 constexpr int kAmountColumn = 5;
@@ -251,12 +269,14 @@ std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const Ac
     return lines;
   }
   if (Kept(*promised, now)) return lines;
-  // A paste refused (a locked cell) writes nothing; the add-in's paste of a cut may be
-  // written before the source turns out locked, and then leaves the source as it was.
+  // A paste refused (a locked cell) writes nothing, or, written cell by cell into the rows
+  // a filter shows, what it wrote before the locked cell; the add-in's paste of a cut may
+  // be written before the source turns out locked, and then leaves the source as it was.
+  // Each cell holds what it held or what the paste promised it, and the Undo takes back
+  // whatever was written.
   if (paste.refused) {
-    if (now == was) return lines;
     const std::optional<SheetCells> written = Promised(was, paste, false);
-    if (written && Kept(*written, now)) return lines;
+    if (written && PartlyWritten(was, *written, now)) return lines;
   }
   lines.push_back(fmt::format("  '{}' held {}, holds {}; where it differs from the paste promised:", paste.sheet,
                               Figures(was), Figures(now)));

@@ -1,6 +1,7 @@
 #include "host/clipboard.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,8 @@ TPasteSource PasteSource() {
   return source;
 }
 
-// The cut source without the cells the paste has just written: clearing those would
-// destroy the pasted data when source and target overlap.
+// The cells of a cut that the paste took, without those it has just written: clearing
+// those would destroy the pasted data when source and target overlap.
 std::vector<platform::Area> SourceOutsideTarget(const platform::Range& source, const platform::Range& target) {
   std::vector<platform::Area> rest = source.AreaList();
   if (source.Parent() != target.Parent()) return rest;
@@ -186,12 +187,23 @@ void DoPaste() {
     bRecording = true;
     platform::Range target = selection.AsRange();
     TPasteSource source;
+    std::optional<platform::Range> rngTaken;
     long lRows = 0;
     long lColumns = 0;
     if (bCopyMode) {
       source = PasteSource();
       lRows = source.lRows;
       lColumns = source.lColumns;
+      if (source.rng) {
+        // The host's copy of a filtered list takes the rows it shows: the paste is sized to
+        // those, pastes each once, and a cut clears only those, so that the rows the filter
+        // hides stay where they are. Sized from the whole source, the rows shown would tile
+        // it and the cut would clear rows never pasted.
+        const platform::Application::CopiedCells taken = app.CopyTakes(*source.rng);
+        rngTaken = taken.cells;
+        lRows = taken.rows;
+        lColumns = taken.columns;
+      }
     } else {
       GetTextBlockSize(app.Clipboard().Text(), state.mlCopiedRows, state.mlCopiedColumns);
       lRows = state.mlCopiedRows;
@@ -207,7 +219,7 @@ void DoPaste() {
       if (source.rng && source.bCut) {
         app.Copy(*source.rng);
         Check(bPasteIntoFilteredRange(target));
-        std::vector<platform::Area> rest = SourceOutsideTarget(*source.rng, target);
+        std::vector<platform::Area> rest = SourceOutsideTarget(*rngTaken, target);
         if (!rest.empty()) {
           platform::Range cleared(source.rng->Parent(), rest);
           UNRecordRangeFormulas(cleared, bIsAccountSheet(cleared.Sheet()));

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@
 #include "platform/xlsx/test_support.h"
 #include "platform/xlsx/workbook_file.h"
 #include "session.h"
+#include "testing/book_invariants.h"
 #include "testing/breakdown_edits.h"
 #include "testing/random_statements.h"
 #include "testing/random_user.h"
@@ -74,6 +76,9 @@ constexpr long kTypeIntoCell = -1;
 constexpr long kCloseWorkbook = -2;
 constexpr long kSaveWorkbook = -3;     // the host's Save, which offers the edits first
 constexpr long kFilterCriterion = -4;  // a choice in an AutoFilter drop-down, on any sheet with one
+constexpr long kCutAndPaste = -5;      // the cut and paste keys, the source selected first
+constexpr long kCopyAndPaste = -6;     // the copy and paste keys
+constexpr long kSortAscending = -7;    // the host's Sort Ascending button
 constexpr const char* kBreakdownCode = "wksBreakdown";
 
 // How many Breakdown sheets one Save Back run wrote: the questions it asked that the user
@@ -147,6 +152,19 @@ const std::vector<CommandChoice>& Commands() {
       // side), so that adjustments of every kind come and go: both sides, one side, none.
       {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
       {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
+      // The user's own moves and copies of rows, on tables filtered or not (mostly filtered
+      // first, see FilterFirst, and by the AutoFilter steps, once more each on an account
+      // sheet), and the host's sort, which the add-in lets through: each must keep every
+      // transaction (book_invariants.h).
+      {kCutAndPaste, "Cut and paste", {""}},
+      {kCutAndPaste, "Cut and paste", {""}},
+      {kCopyAndPaste, "Copy and paste", {""}},
+      {kCopyAndPaste, "Copy and paste", {""}},
+      {35, "AutoFilter", {""}, false},
+      {kFilterCriterion, "AutoFilter criterion", {""}, false},
+      // The host model has no sort of its own: the add-in unprotects the sheet for it, and
+      // the protection comes back with the next selection. No Undo entry, by design.
+      {kSortAscending, "Sort Ascending", {""}, false},
   };
   return kCommands;
 }
@@ -521,7 +539,7 @@ class BookPropertyTest : public SubsystemTest {
   std::string SheetName(const std::shared_ptr<platform::Workbook>& book, const std::string& code, std::mt19937& rng) {
     std::vector<std::string> names;
     for (const auto& ws : book->Worksheets()) {
-      if (code.empty() ? ws->CodeName().empty() || ws->CodeName().rfind("wks", 0) != 0 : ws->CodeName() == code) {
+      if (code.empty() ? IsAccountSheet(*ws) : ws->CodeName() == code) {
         if (ws->Visible() == platform::SheetVisibility::Visible) names.push_back(ws->Name());
       }
     }
@@ -549,8 +567,8 @@ class BookPropertyTest : public SubsystemTest {
     std::string sheet;
     std::string address;
     std::vector<int> choices;
-    std::string text;  // what is typed (kTypeIntoCell)
-    int way = kRibbon;
+    std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
+    int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
   };
 
   // The way in for a new step, among those its command has; every double-click and half
@@ -580,11 +598,37 @@ class BookPropertyTest : public SubsystemTest {
     User().ActivateWorkbook(target->Name());
     User().ActivateSheet(step.sheet);
     User().SelectRange(step.address);
+    // A cut or copy of a filtered table: the user filters the table first (the step's way
+    // names the criterion), then selects the source again.
+    if ((choice.command == kCutAndPaste || choice.command == kCopyAndPaste) && step.way > 0) {
+      FilterFirst(step.way, gesture);
+      gesture.push_back("select " + step.address);
+      User().SelectRange(step.address);
+    }
     if (RecalculatesFirst(choice.command) && gsCalculatedBook != book->Name()) {
       Click("rxCalculate");
       gesture.push_back("ribbon rxCalculate");
     }
     return gesture;
+  }
+
+  // Switches the account table's AutoFilter on when it is off, with the add-in's command,
+  // and filters its Type or Amount column so that rows are hidden.
+  void FilterFirst(int way, std::vector<std::string>& gesture) {
+    struct Criterion {
+      int field;  // of the filter range, which starts at the Date column
+      const char* text;
+    };
+    static const Criterion kCriteria[] = {{2, "Uncleared"}, {2, "Bank statement"}, {4, ">0"}, {4, "<0"}};
+    const Criterion& c = kCriteria[(way - 1) % std::size(kCriteria)];
+    if (!App().ActiveSheet()->AutoFilterMode()) {
+      const std::string& ribbon = gaCommands.at(35).sRibbonID;
+      gesture.insert(gesture.end(), {"menu rxMenuSheet", "ribbon " + ribbon});
+      Click(ribbon);
+    }
+    if (!App().ActiveSheet()->AutoFilterMode()) return;
+    gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
+    User().SetAutoFilterCriterion(c.field, c.text);
   }
 
   // The name a workbook has in a velmora session that plays the script from its start: the
@@ -615,6 +659,19 @@ class BookPropertyTest : public SubsystemTest {
       return User().Save().error;
     }
     if (choice.command == kFilterCriterion) return ChooseFilter(user, gesture);
+    if (choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
+      return CutOrCopyAndPaste(choice.command == kCutAndPaste, step, user, gesture);
+    }
+    if (choice.command == kSortAscending) {
+      gesture.push_back("builtin SortAscendingExcel");
+      const std::string error = User().ExecuteRibbonCommand("SortAscendingExcel").error;
+      // The sort done, the user clicks into the sheet again, and that selection protects
+      // it again. A book saved before it keeps the sheet as the sort left it, unprotected:
+      // the saved run would end unlike the unsaved one, whose next step selects first.
+      gesture.push_back("select " + step.address);
+      User().SelectRange(step.address);
+      return error;
+    }
     // The step's way in: the Ribbon button, the popup entry of a right-click, or a
     // double-click (choosing the command in the edit popup when one shows).
     std::string cell = step.address;
@@ -643,6 +700,44 @@ class BookPropertyTest : public SubsystemTest {
     return Click(ribbon);
   }
 
+  // The source is selected: the user cuts or copies it with the add-in's keys, selects
+  // where it goes (the step's text) and pastes, then ends the copy mode with Esc. What the
+  // sheet showed and how the keys were bound is kept in paste_ for the check.
+  std::string CutOrCopyAndPaste(bool cut, const Step& step, RandomUser& user, std::vector<std::string>& gesture) {
+    const std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
+    paste_ = PasteGesture{};
+    paste_.sheet = ws->Name();
+    paste_.cut = cut;
+    paste_.source = ws->GetRange(step.address).FirstArea();
+    paste_.selection = ws->GetRange(step.text).FirstArea();
+    paste_.filtered_rows = FilteredRows(*ws, paste_.source);
+    paste_.autofilter = ws->AutoFilterMode();
+    for (int row = paste_.selection.top; row <= paste_.selection.bottom; ++row)
+      if (ws->RowHidden(row)) paste_.hidden_rows.push_back(row);
+    const char* key = cut ? "^x" : "^c";
+    gesture.push_back(std::string("key ") + key);
+    std::string error = User().PressKey(key).error;
+    paste_.host_cut = App().CutCopyMode() == platform::kXlCutMode;
+    gesture.push_back("select " + step.text);
+    User().SelectRange(step.text);
+    paste_.own_paste = App().KeyBinding("^v").has_value() && ws->ProtectContents();
+    gesture.push_back("key ^v");
+    const std::string pasted = User().PressKey("^v").error;
+    if (error.empty()) error = pasted;
+    paste_.refused = std::any_of(user.Shown().begin(), user.Shown().end(),
+                                 [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
+    gesture.push_back("key {ESC}");
+    User().PressKey("{ESC}");
+    return error;
+  }
+  PasteGesture paste_;
+
+  // Whether the step must keep every transaction of the book as it stands (a view of a
+  // table: a filter, the AutoFilter, a sort).
+  static bool KeepsTransactions(long command) {
+    return command == 35 || command == kFilterCriterion || command == kSortAscending;
+  }
+
   // A criterion in a drop-down of the active sheet's AutoFilter (an account data sheet,
   // the Adjustments sheet, a Breakdown), as the user picks one: all, a comparison, a blank
   // test, a category or account name, or a text of the book.
@@ -650,7 +745,8 @@ class BookPropertyTest : public SubsystemTest {
     const platform::AutoFilterState* filter = App().ActiveSheet()->AutoFilter();
     if (filter == nullptr) return "the sheet has no AutoFilter";
     const int field = 1 + user.Choose(filter->range.Columns());
-    static const char* const kCriteria[] = {"", ">0", "<0", "=", "<>", "*o*", "Rent", "Food", "Current"};
+    static const char* const kCriteria[] = {
+        "", ">0", "<0", "=", "<>", "*o*", "Rent", "Food", "Current", "Uncleared", "Bank statement"};
     const int k = user.Choose(static_cast<int>(std::size(kCriteria)) + 2);
     const std::string criterion = k < static_cast<int>(std::size(kCriteria)) ? kCriteria[k] : user.ChooseText();
     gesture.push_back(criterion.empty() ? fmt::format("filter {}", field)
@@ -715,6 +811,12 @@ class BookPropertyTest : public SubsystemTest {
         if (Commands()[current.command].command == 10 && std::uniform_int_distribution<int>(0, 3)(*rng) != 0) {
           current.address = fmt::format("{}{}", static_cast<char>('A' + std::uniform_int_distribution<int>(0, 3)(*rng)),
                                         std::uniform_int_distribution<int>(6, 11)(*rng));
+        }
+        const long command = Commands()[current.command].command;
+        if ((command == kCutAndPaste || command == kCopyAndPaste) && !current.sheet.empty()) {
+          RandomClipboardAreas(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
+          // Mostly on a table the user filters first (the criterion, 1 to 4; 0: as it is).
+          current.way = std::uniform_int_distribution<int>(0, 4)(*rng);
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           if (code == kBreakdownCode) {
@@ -790,6 +892,20 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
       const std::string refused = Act(choice, current, user, gesture);
+      if (KeepsTransactions(choice.command) || choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
+        const auto was = before.find(book->Name());
+        if (was != before.end()) {
+          const AccountCells cells_before = TakeAccountCells(was->second);
+          const AccountCells cells_after = TakeAccountCells(platform::WorkbookSnapshot::Take(*book));
+          const std::vector<std::string> lost = KeepsTransactions(choice.command)
+                                                    ? TransactionsNotKept(cells_before, cells_after)
+                                                    : PasteNotAsPromised(cells_before, cells_after, paste_);
+          if (!lost.empty()) {
+            failures.push_back(fmt::format("seed {}: step {} did not keep the transactions:", seed, step));
+            failures.insert(failures.end(), lost.begin(), lost.end());
+          }
+        }
+      }
       if (on_breakdown && !saves_back && BreakdownOf(App(), *book) == target) edits.Track(tables_before, *target);
       if (on_breakdown && saves_back && refused.empty()) {
         std::vector<std::string> lost;
@@ -906,7 +1022,9 @@ class BookPropertyTest : public SubsystemTest {
   // but for the rows the Income Statement has no month for: an amount without a period of
   // the time range (typed so, or loaded before the range was set) stands on the Balance
   // Sheet and, by the calculation's rule, in no month. Those are taken out, each counted as
-  // the Balance Sheet counts it. A stale book is calculated first, as the user would before
+  // the Balance Sheet counts it. So are the transactions whose type is none of the three
+  // (emptied or overwritten by the user): the Balance Sheet adds up each type, while the
+  // calculation counts every transaction whatever its type. A stale book is calculated first, as the user would before
   // comparing; a book without a time range has no Income Statement figures yet.
   void CheckBalancesAgree(unsigned seed, int step, const std::shared_ptr<platform::Workbook>& book,
                           std::vector<std::string>& log, std::vector<std::string>& script,
@@ -970,7 +1088,18 @@ class BookPropertyTest : public SubsystemTest {
 
   // What the Balance Sheet counts of the rows without a period of the time range: the
   // numbers of the Amount column of the account sheets, and on the Adjustments sheet an
-  // amount with an empty minus side added, with an empty plus side subtracted.
+  // amount with an empty minus side added, with an empty plus side subtracted. Less what
+  // the calculation counts and the Balance Sheet does not: the amounts of transactions in
+  // the time range whose type is none of the three (the Balance Sheet's SUMIF of each type
+  // takes its text in any letter case).
+  // Whether the Balance Sheet counts a transaction of this type.
+  static bool Typed(const platform::Variant& type) {
+    if (!type.IsString()) return false;
+    std::string text = type.String();
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text == "bank statement" || text == "uncleared" || text == "accrual";
+  }
+
   static double OutsideTheTimeRange(platform::Workbook& book, long first, long last) {
     auto placed = [&](const platform::Variant& v) {
       const long period = v.IsString() ? lPeriodFromName(v.String()) : -1;
@@ -998,7 +1127,11 @@ class BookPropertyTest : public SubsystemTest {
         if (!bASReadSheetParams(ws, p)) continue;
         for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
           const platform::Variant amount = ws->Cells(static_cast<int>(row), static_cast<int>(p.lColAmount)).Value();
-          if (amount.IsNumeric() && !placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value())) {
+          if (!amount.IsNumeric()) continue;
+          const bool in_range = placed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColPeriod)).Value());
+          if (!Typed(ws->Cells(static_cast<int>(row), static_cast<int>(p.lColType)).Value())) {
+            if (in_range) sum -= amount.Number();
+          } else if (!in_range) {
             sum += amount.Number();
           }
         }

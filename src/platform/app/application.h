@@ -364,6 +364,15 @@ class Application {
   void Cut(const Range& source);
   // The marked source while CutCopyMode is not 0.
   std::optional<Range> CopySource() const;
+  // What a copy of `source` takes, as Copy and PasteSpecial take it: the source's cells
+  // (a filtered list's rows shown, one area per run of rows) and the rows and columns of
+  // the block they make. HostError 1004 where Copy refuses the source.
+  struct CopiedCells {
+    Range cells;
+    int rows = 0;
+    int columns = 0;
+  };
+  CopiedCells CopyTakes(const Range& source) const;
   // Range.PasteSpecial of the marked copy: the target is tiled when each side is a
   // multiple of the source's, a single row or column takes the source's size. HostError
   // 1004 before anything is written for no copy (or a cut), several target areas, a

@@ -106,6 +106,87 @@ BlockParts WithoutRows(const BlockParts& parts, const std::vector<int>& left_out
   return kept;
 }
 
+// How a block is pasted: the order of its parts for the first tile, and whether the other
+// tiles are copies of the first rather than of the source.
+struct PastePlan {
+  std::vector<size_t> order;
+  bool from_first_tile = false;
+};
+
+// A paste writes its block part by part and tile by tile, while the source it reads may lie
+// under the paste area (a cut pasted over itself, a filtered list whose rows close up over
+// rows it left out). Each part is read before any write covers it: the parts of the first
+// tile go in an order that reads every part before another part is written over it, and
+// when the tiles cover the source, the later tiles copy the first instead. Parts that
+// could only be written over one another before being read cannot be pasted: nothing is
+// written, and `failure` is raised.
+PastePlan PlanPaste(const Worksheet& from, const Worksheet& to, const BlockParts& parts, int rows, int columns,
+                    const Area& dest, const char* failure) {
+  PastePlan plan;
+  const size_t n = parts.size();
+  auto landing = [&](size_t i, int top, int left) {
+    const auto& [area, offset] = parts[i];
+    return Area{top + offset.first, left + offset.second, top + offset.first + area.Rows() - 1,
+                left + offset.second + area.Columns() - 1};
+  };
+  if (&from != &to) {
+    for (size_t i = 0; i < n; ++i) plan.order.push_back(i);
+    return plan;
+  }
+  // Part j must be read before part i is written when i lands on j's cells.
+  std::vector<std::vector<size_t>> after(n);
+  std::vector<int> waiting(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Area lands = landing(i, dest.top, dest.left);
+    for (size_t j = 0; j < n; ++j) {
+      if (i != j && lands.Intersects(parts[j].first)) {
+        after[j].push_back(i);
+        ++waiting[i];
+      }
+    }
+  }
+  std::vector<size_t> ready;
+  for (size_t i = n; i-- > 0;)
+    if (waiting[i] == 0) ready.push_back(i);
+  while (!ready.empty()) {
+    const size_t i = ready.back();
+    ready.pop_back();
+    plan.order.push_back(i);
+    for (size_t k : after[i])
+      if (--waiting[k] == 0) ready.push_back(k);
+  }
+  if (plan.order.size() != n) Fail(failure);
+  // Once a tile has written over the source, the tiles after it would read what it wrote.
+  const bool tiled = dest.Rows() > rows || dest.Columns() > columns;
+  for (const auto& part : parts) {
+    if (tiled && part.first.Intersects(dest)) plan.from_first_tile = true;
+  }
+  return plan;
+}
+
+// Pastes `block` of `source` into `dest` as planned (PlanPaste), each tile from the source
+// or from the first tile.
+void PasteTiles(const Range& source, const BlockParts& parts, int rows, int columns, Worksheet& sheet, const Area& dest,
+                PasteType type, const PastePlan& plan) {
+  for (size_t i : plan.order) {
+    const auto& [area, offset] = parts[i];
+    source.Sheet().RangeOf(area).CopyTo(sheet.Cells(dest.top + offset.first, dest.left + offset.second), type);
+  }
+  const Area first{dest.top, dest.left, dest.top + rows - 1, dest.left + columns - 1};
+  for (int top = dest.top; top <= dest.bottom; top += rows) {
+    for (int left = dest.left; left <= dest.right; left += columns) {
+      if (top == dest.top && left == dest.left) continue;
+      if (plan.from_first_tile) {
+        sheet.RangeOf(first).CopyTo(sheet.Cells(top, left), type);
+        continue;
+      }
+      for (const auto& [area, offset] : parts) {
+        source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), type);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Application::CopyBlock Application::BlockOf(const Range& source, bool cut) const {
@@ -206,6 +287,13 @@ void Application::PutOnClipboard(const Range& source, bool cut) {
   cut_copy_mode_ = kXlCopyMode;
 }
 
+Application::CopiedCells Application::CopyTakes(const Range& source) const {
+  CopyBlock block = BlockOf(source, false);
+  std::vector<Area> areas;
+  for (const auto& part : block.parts) areas.push_back(part.first);
+  return CopiedCells{Range(source.Parent(), std::move(areas)), block.rows, block.columns};
+}
+
 std::optional<Range> Application::CopySource() const {
   if (cut_copy_mode_ == 0) return std::nullopt;
   return copy_source_;
@@ -224,16 +312,12 @@ void Application::PasteSpecial(const Range& target, PasteType type) {
   Area dest = PasteArea(target, block, kRangePasteFailed);
   Worksheet& sheet = target.Sheet();
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
+  const PastePlan plan =
+      PlanPaste(source.Sheet(), sheet, block.parts, block.rows, block.columns, dest, kRangePasteFailed);
   {
     ChangeBatch batch(*this);
     if (PastesContents(type)) sheet.DissolveBlocks({dest});
-    for (int top = dest.top; top <= dest.bottom; top += block.rows) {
-      for (int left = dest.left; left <= dest.right; left += block.columns) {
-        for (const auto& [area, offset] : block.parts) {
-          source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), type);
-        }
-      }
-    }
+    PasteTiles(source, block.parts, block.rows, block.columns, sheet, dest, type, plan);
   }
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
 }
@@ -309,10 +393,12 @@ void Application::UserPaste() {
   if (cut_copy_mode_ == kXlCutMode) return UserMove(source, target);
   CopyBlock block;
   Area dest;
+  PastePlan plan;
   try {
     block = BlockOf(source, false);
     dest = PasteArea(target, block, kPasteShapeMessage);
     sheet.CheckCanEdit({dest}, WriteOrigin::User);
+    plan = PlanPaste(source.Sheet(), sheet, block.parts, block.rows, block.columns, dest, kPasteShapeMessage);
   } catch (const HostError& e) {
     UserMessage(e.what(), kVbExclamation);
     return;
@@ -322,13 +408,7 @@ void Application::UserPaste() {
     // The blocks the paste takes whole go, as typing over them does: each tile takes part
     // of one.
     sheet.DissolveBlocks({dest});
-    for (int top = dest.top; top <= dest.bottom; top += block.rows) {
-      for (int left = dest.left; left <= dest.right; left += block.columns) {
-        for (const auto& [area, offset] : block.parts) {
-          source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), PasteType::All);
-        }
-      }
-    }
+    PasteTiles(source, block.parts, block.rows, block.columns, sheet, dest, PasteType::All, plan);
   }, true);
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   Show("paste " + sheet.RangeOf(dest).Address());

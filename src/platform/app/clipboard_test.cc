@@ -142,6 +142,84 @@ TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
   EXPECT_EQ(app_.Clipboard().Text(), "Cat\tSum\r\nFood\t20\r\nBus\t30\r\n");
 }
 
+// A paste may land on the cells it copies: a filtered list whose rows close up over a row
+// of its own, a block tiled over itself. Every cell is read before the paste writes over
+// it, by the user and by code.
+TEST_F(ClipboardTest, APasteOverItsOwnSourceReadsEachCellBeforeWritingIt) {
+  struct Case {
+    const char* label;
+    bool filtered;  // the list filtered to Cat, Food and Bus (Rent, row 2, hidden)
+    const char* source;
+    const char* target;
+    std::vector<std::string> a1_down;  // A1:A6 after the paste
+  };
+  const Case kCases[] = {
+      {"rows shown closing up over a row shown", true, "A1:A4", "A3", {"Cat", "Rent", "Cat", "Food", "Bus", ""}},
+      {"a block tiled over itself", false, "A2:A3", "A1:A4", {"Rent", "Food", "Rent", "Food", "", ""}},
+      {"a block tiled below over itself", false, "A1:A2", "A2:A5", {"Cat", "Cat", "Rent", "Cat", "Rent", ""}},
+  };
+  for (bool by_user : {true, false}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.label) + (by_user ? ", by the user" : ", by code"));
+      At("A1:A10").ClearContents();
+      sheet_->SetAutoFilterMode(false);
+      sheet_->SetRowsHidden(1, 10, false);
+      const char* kNames[] = {"Cat", "Rent", "Food", "Bus"};
+      for (int row = 1; row <= 4; ++row) sheet_->Cells(row, 1).SetValue(Variant(kNames[row - 1]));
+      if (c.filtered) {
+        VariantArray shown(1, 3);
+        shown(1, 1) = Variant("Cat");
+        shown(1, 2) = Variant("Food");
+        shown(1, 3) = Variant("Bus");
+        At("A1:A4").AutoFilter(1, Variant(std::move(shown)), FilterOperator::FilterValues);
+        ASSERT_TRUE(sheet_->RowHidden(2));
+      }
+      if (by_user) {
+        user_.SelectRange(c.source);
+        user_.PressKey("^c");
+        user_.SelectRange(c.target);
+        user_.PressKey("^v");
+      } else {
+        app_.Copy(At(c.source));
+        app_.PasteSpecial(At(c.target), PasteType::All);
+      }
+      std::vector<std::string> a;
+      for (int row = 1; row <= 6; ++row) a.push_back(sheet_->Cells(row, 1).Text());
+      EXPECT_EQ(a, c.a1_down);
+      app_.SetCutCopyMode(false);
+    }
+  }
+}
+
+// A date is a number its format shows as a date. Pasted without its format into a cell
+// that shows no date, it is that number, as the saved file reads it back; pasted with its
+// format, or into a cell that shows dates, it stays a date.
+TEST_F(ClipboardTest, ADatePastedWithoutItsFormatIntoACellShowingNoDateIsItsNumber) {
+  struct Case {
+    const char* label;
+    int column;  // of row 2, the target
+    const char* format;
+    PasteType type;
+    Variant stored;
+  };
+  const Case kCases[] = {
+      {"formulas into a General cell", 1, "General", PasteType::Formulas, Variant(46037.0)},
+      {"values into a General cell", 2, "General", PasteType::Values, Variant(46037.0)},
+      {"formulas into a date cell", 3, "dd/mm/yyyy", PasteType::Formulas, Variant::Date(46037)},
+      {"with its format", 4, "General", PasteType::All, Variant::Date(46037)},
+  };
+  At("A1").SetNumberFormat("dd/mm/yyyy");
+  At("A1").SetValue(Variant::Date(46037));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    sheet_->Cells(2, c.column).SetNumberFormat(c.format);
+    app_.Copy(At("A1"));
+    app_.PasteSpecial(sheet_->Cells(2, c.column), c.type);
+    ASSERT_NE(sheet_->CellAt(2, c.column), nullptr);
+    EXPECT_EQ(sheet_->CellAt(2, c.column)->value, c.stored);
+  }
+}
+
 TEST_F(ClipboardTest, SeveralAreasMustLineUpAndCannotBeCut) {
   struct Case {
     const char* label;

@@ -1027,6 +1027,10 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
     if (type == PasteType::Values || !item.cell.formula || item.cell.formula->Block()) {
       cell.value = item.cell.value;
       cell.formula.reset();
+      // A date is a number its format shows as a date: pasted without its format into a
+      // cell that shows no date, it is that number, as a file would read it back.
+      if (!formats && cell.value.IsDate() && !IsDateFormat(dst.book_->Formats().Get(cell.format).number_format))
+        cell.value = Variant(cell.value.DateValue());
     } else {
       cell.value = item.cell.value;
       cell.formula = item.cell.formula->Moved(dr, dc, limits);

@@ -1,0 +1,75 @@
+// What a user's edit of an account sheet must keep of its transactions, checked beside the
+// Undo of each step of the whole-book property test (book_property_test.cc). The cells of
+// the account sheets are read from snapshots, each as what it holds: its formula in R1C1
+// form, which a copy keeps as written wherever it lands, or its value.
+//
+// - A filter, the AutoFilter switched on or off, and a sort keep every transaction: each
+//   account sheet holds the same rows below its table header, in any order, so the book
+//   keeps the count of its transactions and the sum of their amounts.
+// - A paste writes the cells its copy took (a filtered table's rows shown, once each, tiled
+//   over the paste area; one cell the add-in pastes into a table with an AutoFilter goes
+//   into the rows shown only) and changes nothing else; the add-in's paste of a cut then
+//   empties the cells it took outside the paste area, and the host's paste of its own cut
+//   moves every cell of the source. Every other cell, the rows a filter hides among them,
+//   keeps what it held: a move into empty cells keeps every transaction, and a copy adds
+//   the rows pasted and replaces exactly those pasted over.
+// Rows the user deleted, and rows a statement or Add Transactions added, are the work of
+// other steps: each step is measured against the book just before it.
+//
+// Not thread-safe.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/formula/reference.h"
+#include "platform/sheets/snapshot.h"
+#include "platform/sheets/worksheet.h"
+
+namespace velmora {
+
+// What each cell of a sheet holds, by (row, column); empty cells left out.
+using SheetCells = std::map<std::pair<int, int>, std::string>;
+// The cells of every account sheet of a book, by sheet name.
+using AccountCells = std::map<std::string, SheetCells>;
+
+AccountCells TakeAccountCells(const platform::WorkbookSnapshot& book);
+
+// What differs in the transactions of `after` from those of `before` (empty when every
+// account sheet holds the same rows, in any order).
+std::vector<std::string> TransactionsNotKept(const AccountCells& before, const AccountCells& after);
+
+// A cut or copy and its paste on one account sheet, as the user gave them, with what the
+// sheet showed and how the keys were bound just before.
+struct PasteGesture {
+  std::string sheet;
+  platform::Area source;
+  platform::Area selection;  // where the paste was aimed
+  bool cut = false;
+  bool host_cut = false;           // the host's own cut (its move), not the add-in's
+  bool own_paste = false;          // the add-in pasted, not the host
+  std::vector<int> filtered_rows;  // the rows of the source the AutoFilter hid
+  bool autofilter = false;         // the sheet has an AutoFilter
+  std::vector<int> hidden_rows;    // the rows of the paste's selection hidden, for any reason
+  bool refused = false;            // the paste showed a message
+};
+
+// The rows of `area` that the sheet's AutoFilter hides while one of its criteria is on.
+std::vector<int> FilteredRows(const platform::Worksheet& sheet, const platform::Area& area);
+
+// What differs from the promise of the paste (empty when the account sheets are as it
+// promises).
+std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const AccountCells& after,
+                                            const PasteGesture& paste);
+
+// A source for a cut or copy on an account sheet (mostly whole rows of its table, now and
+// then a few columns or a few cells beside it) and where its paste is aimed (a cell, or
+// now and then a larger selection).
+void RandomClipboardAreas(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& rng, std::string& source,
+                          std::string& target);
+
+}  // namespace velmora

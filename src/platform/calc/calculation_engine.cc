@@ -247,23 +247,30 @@ class CalculationEngine::Graph {
     Propagate(&pending);
   }
 
+  // Calls visit(node) for every live node that reads anything on `sheet`, once for each
+  // area it reads there.
+  template <typename Visit>
+  void ForEachReader(Worksheet* sheet, Visit&& visit) const {
+    auto s = sheets_.find(sheet);
+    if (s == sheets_.end()) return;
+    auto take = [&](uint32_t node, uint32_t generation) {
+      if (Valid(node, generation)) visit(node);
+    };
+    s->second.cells.ForEach([&](int, int, uint32_t node, uint32_t generation) { take(node, generation); });
+    for (const auto& [key, list] : s->second.bands)
+      for (const Listener& l : list) take(l.node, l.generation);
+    for (const auto& [column, list] : s->second.columns)
+      for (const Listener& l : list) take(l.node, l.generation);
+    for (const Listener& l : s->second.wide) take(l.node, l.generation);
+  }
+
   // Every node that reads anything on `sheet` (each once).
   std::vector<uint32_t> ReadersOf(Worksheet* sheet) {
     std::vector<uint32_t> ids;
-    auto s = sheets_.find(sheet);
-    if (s == sheets_.end()) return ids;
     std::unordered_set<uint32_t> seen;
-    auto take = [&](const Listener& l) {
-      if (Valid(l.node, l.generation) && seen.insert(l.node).second) ids.push_back(l.node);
-    };
-    s->second.cells.ForEach([&](int row, int column, uint32_t node, uint32_t generation) {
-      take(Listener{node, generation, Area::Cell(row, column)});
+    ForEachReader(sheet, [&](uint32_t node) {
+      if (seen.insert(node).second) ids.push_back(node);
     });
-    for (const auto& [key, list] : s->second.bands)
-      for (const Listener& l : list) take(l);
-    for (const auto& [column, list] : s->second.columns)
-      for (const Listener& l : list) take(l);
-    for (const Listener& l : s->second.wide) take(l);
     return ids;
   }
 
@@ -784,14 +791,16 @@ bool CalculationEngine::IsAttached(const Workbook& book) const {
 }
 
 std::vector<Workbook*> CalculationEngine::BooksReading(const Workbook& book) {
+  // The book's own formulas, by far the most of its readers, are passed over without
+  // being gathered: closing a large book costs one look at each.
   std::vector<Workbook*> readers;
   for (auto& [sheet, state] : graph_->Sheets()) {
     if (state.book != &book) continue;
-    for (uint32_t id : graph_->ReadersOf(sheet)) {
+    graph_->ForEachReader(sheet, [&](uint32_t id) {
       Workbook* reader = graph_->Nodes()[id].book;
       if (reader != &book && std::find(readers.begin(), readers.end(), reader) == readers.end())
         readers.push_back(reader);
-    }
+    });
   }
   return readers;
 }

@@ -73,7 +73,8 @@ std::vector<std::string> QualifiersWritten(std::string_view text) {
       const size_t close = BracketEnd(text, at);
       const size_t end = run_end(std::min(close + 1, n));
       if (end < n && text[end] == '!') out.emplace_back(text.substr(at, end - at));
-      at = close + 1;
+      // The sheet after a book's bracket is that book's ([1]Data!A1), never this one's.
+      at = end;
     } else if (c == '#') {  // an error value (#REF!, #DIV/0!) is no qualifier
       for (++at; at < n && (IsNameCharacter(text[at]) || text[at] == '/');) ++at;
       if (at < n && (text[at] == '!' || text[at] == '?')) ++at;

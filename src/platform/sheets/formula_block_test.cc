@@ -222,6 +222,7 @@ TEST(FormulaBlockTest, AChangeAnUnreadBlockCannotFollowIsRefused) {
   auto sheet = [](Workbook& book, int index) -> Worksheet& { return *book.GetWorksheet(index); };
   const std::string across = "SUM(Sheet2:Sheet3!A1:A2)*{1;2}";  // across sheets: not read
   const std::string own = "A1:A2*" + std::string(8200, '1');    // too long to read
+  const auto cut_on_sheet2 = [&](Workbook& b) { sheet(b, 2).GetRange("A1").Cut(sheet(b, 2).GetRange("J1")); };
   const Case kCases[] = {
       {"rows inserted on its sheet", own, [&](Workbook& b) { sheet(b, 1).InsertRows(9, 1); }, true},
       {"columns deleted on its sheet", own, [&](Workbook& b) { sheet(b, 1).DeleteColumns(9, 1); }, true},
@@ -241,10 +242,20 @@ TEST(FormulaBlockTest, AChangeAnUnreadBlockCannotFollowIsRefused) {
       {"itself overwritten by a cut", own,
        [&](Workbook& b) { sheet(b, 1).GetRange("J1:J2").Cut(sheet(b, 1).GetRange("B1")); }, false},
       {"its own sheet deleted", across, [&](Workbook& b) { sheet(b, 1).Delete(); }, false},
+      // Sheet2 of the book linked as [1] (Book.xlsx) is not this book's Sheet2.
+      {"a sheet of its name in a book by number cut", "SUM([1]Sheet2!A1)*SUM(Table1[x])", cut_on_sheet2, false},
+      {"a sheet of its name in a book by name cut", "SUM([Book.xlsx]Sheet2!A1:A2)*SUM(Table1[x])", cut_on_sheet2,
+       false},
+      {"a sheet of its name in a book by path cut", "SUM('dir/[Book.xlsx]Sheet2'!A1)*SUM(Table1[x])", cut_on_sheet2,
+       false},
+      {"its own sheet after another book's cut", "SUM([1]Sheet3!A1,Sheet2!A1)*SUM(Table1[x])", cut_on_sheet2, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     auto book = Workbook::Create("unread.xlsx", SheetLimits::Modern(), 3);
+    std::vector<LinkedBook> links(1);  // [1] of its formulas
+    links[0].target = links[0].name = "Book.xlsx";
+    book->SetLinks(links);
     PutBlock(sheet(*book, 1), {1, 2, 2, 2}, FormulaBlock::Kind::Array, c.text);
     ASSERT_TRUE(sheet(*book, 1).CellAt(1, 2)->formula->IsOpaque());
     const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);

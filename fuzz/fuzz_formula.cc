@@ -1,7 +1,8 @@
 // Formula text from a file or a user: whatever parses must render in both notations, and
 // each rendering must parse back to a formula that renders the same, so that nothing is
 // lost or changed when a formula is saved and read; and it must evaluate against a small
-// book without failing.
+// book without failing. Kept as written, as a formula the model cannot read is, its text
+// must give the sheets and books it names without failing.
 // The first byte picks the notation the rest is parsed in.
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/formula/evaluate.h"
 #include "platform/formula/formula.h"
+#include "platform/formula/written_names.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool r1c1 = data[0] & 1;
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (text.empty() || text[0] != '=') text.insert(0, "=");
+  const WrittenNames names(std::string_view(text).substr(1), "Book1.xlsx", {"Else.xlsx"});
+  names.NamesSheet("Data");
+  names.NamesBook("Else.xlsx");
   const FormulaContext where{"Data", 5, 4, SheetLimits::Modern(), "Book1"};
   std::optional<Formula> formula;
   try {

@@ -404,7 +404,7 @@ class Application {
     std::string caption;
     std::string procedure;
     std::string registered_on;
-    // Native: the formulas the user's change replaced, sheet by sheet.
+    // Native: what the user's change replaced, sheet by sheet.
     struct SheetPart {
       std::shared_ptr<Worksheet> sheet;
       std::vector<std::pair<Area, Variant>> before;
@@ -416,6 +416,10 @@ class Application {
       // data tables, formulas with functions the model does not compute), put back as they
       // were rather than through their formulas' texts, which the model would calculate.
       std::vector<Worksheet::KeptCell> kept_cells;
+      // The sheet's validation rules and hyperlinks as they were, for a change that
+      // replaces them (a paste gives the cells it writes the source's rules).
+      std::vector<Worksheet::StoredValidation> validations;
+      std::vector<Hyperlink> hyperlinks;
     };
     std::vector<SheetPart> parts;
     // Native: a cut and paste, which puts back the cells it moved and the references it
@@ -500,9 +504,9 @@ class Application {
   void UserClear();
   void UserEnter();
   void UserUndo();
-  // What `areas` of `sheet` hold, for a native entry. `keep_formats`: the cells' formats
-  // are kept too, for a change that may give cells formats of their own (typing a date
-  // into a General cell, a paste).
+  // What `areas` of `sheet` hold, for a native entry, with the sheet's validation rules
+  // and hyperlinks. `keep_formats`: the cells' formats are kept too, for a change that may
+  // give cells formats of their own (typing a date into a General cell, a paste).
   UndoState::SheetPart RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas, bool keep_formats) const;
   // The user's change of `areas` of `sheet`, made by `change` and recorded for Undo under
   // `caption`: the entry takes the place of the one before only when the change is made.

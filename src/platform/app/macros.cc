@@ -273,6 +273,8 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
     state.format_areas.push_back(area);
     sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) { state.formats.emplace_back(row, column, cell.format); });
   }
+  state.validations = sheet.validations_;
+  state.hyperlinks = sheet.hyperlinks_;
   return state;
 }
 
@@ -406,6 +408,23 @@ std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
     });
   for (const auto& [row, column] : reset) part.sheet->SetFormatIndex(row, column, part.sheet->LineFormat(row, column));
   for (const auto& [row, column, format] : part.formats) part.sheet->SetFormatIndex(row, column, format);
+  // The sheet's validation rules and hyperlinks as the change found them, where they
+  // differ now (a paste gives the cells it writes the source's rules).
+  Worksheet& sheet = *part.sheet;
+  const auto same_rules = [&] {
+    const std::vector<ValidationEntry> now = sheet.Validations();
+    if (now.size() != part.validations.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+      const ValidationEntry then = sheet.Render(part.validations[i]);
+      if (now[i].areas != then.areas || now[i].rule != then.rule) return false;
+    }
+    return true;
+  };
+  if (!same_rules() || sheet.hyperlinks_ != part.hyperlinks) {
+    sheet.validations_ = part.validations;
+    sheet.hyperlinks_ = part.hyperlinks;
+    sheet.NotifySettings();
+  }
   return areas;
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/app/keys.h"
 #include "platform/app/test_fixture.h"
+#include "platform/sheets/snapshot.h"
+#include "platform/sheets/validation.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -281,6 +283,65 @@ TEST_F(MacroTest, UndoOfTypingTakesBackTheNumberFormatTheEntryImplied) {
     user_.Undo();
     EXPECT_EQ(sheet.GetRange("C3").NumberFormat(), c.format);
     EXPECT_EQ(sheet.GetRange("C3").Value(), Variant(7.0));
+  }
+}
+
+// Undo of the user's paste, cut and paste or typing puts back the validation rules and
+// hyperlinks of the cells the change reached: a list the paste took from its cells
+// refuses an entry outside it again, and a rule the paste brought along is gone.
+TEST_F(MacroTest, UndoPutsBackTheCellsRulesAndHyperlinks) {
+  struct Case {
+    const char* label;
+    std::function<void(UserGestures&)> change;
+  };
+  const auto paste = [](const char* key, const char* source, const char* at) {
+    return [=](UserGestures& user) {
+      user.SelectRange(source);
+      user.PressKey(key);
+      user.SelectRange(at);
+      user.PressKey("^v");
+    };
+  };
+  const auto type = [](const char* at, const char* text) {
+    return [=](UserGestures& user) { EXPECT_TRUE(user.TypeInto(at, text).done); };
+  };
+  const Case kCases[] = {
+      {"plain cells pasted over the list", paste("^c", "E2:E3", "B2")},
+      {"cells with a rule of their own pasted over the list", paste("^c", "F2:F3", "B2")},
+      {"the list's cells pasted over plain cells", paste("^c", "B2:B3", "E2")},
+      {"plain cells pasted over a hyperlink", paste("^c", "E2", "C2")},
+      {"plain cells cut over the list", paste("^x", "E2:E3", "B2")},
+      {"the list's cells cut to plain cells", paste("^x", "B2:B3", "E5")},
+      {"plain cells cut over a hyperlink", paste("^x", "E2", "C2")},
+      {"a hyperlink cut to plain cells", paste("^x", "C2", "E5")},
+      {"an entry of the list typed", type("B2", "Accrual")},
+      {"a text typed over a hyperlink", type("C2", "plain")},
+  };
+  int made = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = Book("Undo" + std::to_string(++made) + ".xlsx");
+    Worksheet& sheet = Sheet(book);
+    ValidationRule list;
+    list.formula1 = "Bank statement,Uncleared,Accrual";
+    list.error_message = "Choose a type from the list.";
+    sheet.GetRange("B2:B5").SetValidation(list);
+    ValidationRule whole;
+    whole.type = ValidationType::WholeNumber;
+    whole.op = ValidationOperator::Greater;
+    whole.formula1 = "=$A$1";
+    sheet.GetRange("F2:F3").SetValidation(whole);
+    sheet.GetRange("C2").AddHyperlink("https://example.com/", "", "", "Bank");
+    for (const char* address : {"E2", "E3", "F2", "F3"}) sheet.GetRange(address).SetValue(Variant(5.0));
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+
+    c.change(user_);
+    EXPECT_NE(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    EXPECT_EQ(user_.Undo().error, "");
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    ui_.ExpectMsgBox("Choose a type from the list.", kVbCancel);
+    EXPECT_FALSE(user_.TypeInto("B2", "zzz").done);
+    EXPECT_NO_THROW(ui_.Finish()) << ui_.TranscriptText();
   }
 }
 

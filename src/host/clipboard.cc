@@ -77,12 +77,14 @@ TPasteSource PasteSource() {
   return source;
 }
 
-// The cells of a cut that the paste took, without those it has just written: clearing
-// those would destroy the pasted data when source and target overlap.
-std::vector<platform::Area> SourceOutsideTarget(const platform::Range& source, const platform::Range& written) {
+// The cells of a cut that the paste took, without those it has just written on `sheet`:
+// clearing those would destroy the pasted data when source and target overlap.
+std::vector<platform::Area> SourceOutsideWritten(const platform::Range& source,
+                                                 const std::shared_ptr<platform::Worksheet>& sheet,
+                                                 const std::vector<platform::Area>& written) {
   std::vector<platform::Area> rest = source.AreaList();
-  if (source.Parent() != written.Parent()) return rest;
-  for (const platform::Area& cut : written.AreaList()) {
+  if (source.Parent() != sheet) return rest;
+  for (const platform::Area& cut : written) {
     std::vector<platform::Area> next;
     for (const platform::Area& area : rest) {
       for (const platform::Area& piece : platform::AreasOutside(area, cut)) next.push_back(piece);
@@ -153,6 +155,24 @@ platform::Range LandingRange(const platform::Range& target, const std::vector<in
     }
   }
   return platform::Range(target.Parent(), std::move(areas));
+}
+
+// The cells of `target` in rows shown.
+std::vector<platform::Area> RowsShownOf(const platform::Range& target) {
+  platform::Worksheet& sheet = target.Sheet();
+  std::vector<platform::Area> areas;
+  for (const platform::Area& area : target.AreaList()) {
+    for (int row = area.top; row <= area.bottom; ++row) {
+      if (sheet.RowHidden(row)) continue;
+      if (!areas.empty() && areas.back().bottom + 1 == row && areas.back().left == area.left &&
+          areas.back().right == area.right) {
+        ++areas.back().bottom;
+      } else {
+        areas.push_back(platform::Area{row, area.left, row, area.right});
+      }
+    }
+  }
+  return areas;
 }
 
 // Writes the rows `taken` into `rows` of the paste area, formulas only, the block
@@ -351,25 +371,30 @@ void DoPaste() {
       target = target.Cells(1, 1).Resize(static_cast<int>(lRows), static_cast<int>(lColumns));
     }
     // In a filtered table the rows written may run on below the paste area, past the
-    // rows the filter hides: those are what is recorded.
-    platform::Range written = target;
+    // rows the filter hides: those are what is recorded. What the paste writes is what a
+    // cut need not clear: a cut cell in a row now hidden is not written, and is cleared.
+    platform::Range recorded = target;
+    std::vector<platform::Area> written = target.AreaList();
     std::string sAddress = target.Address();
     if (taken) {
       const TLanding landing = LandingOf(target, *taken);
       if (landing.path == TFilteredPath::kShownRows) {
-        written = LandingRange(target, landing.rows);
+        recorded = LandingRange(target, landing.rows);
+        written = recorded.AreaList();
         const platform::Area& area = target.FirstArea();
         sAddress = target.Sheet().RangeOf(platform::Area{area.top, area.left, landing.rows.back(), area.right}).Address();
+      } else if (landing.path == TFilteredPath::kOneCell) {
+        written = RowsShownOf(target);
       }
     }
     UNStartRecording(kOperation, sAddress);
     if (bCopyMode && source.rng) UNRecordClipboard(*source.rng, source.bCut ? xlCut : xlCopy);
-    UNRecordRangeFormulas(written, glSheetType == shtAccountData);
+    UNRecordRangeFormulas(recorded, glSheetType == shtAccountData);
     if (bCopyMode) {
       if (source.rng && source.bCut) {
         app.Copy(*source.rng);
         Check(bPasteIntoFilteredRange(target));
-        std::vector<platform::Area> rest = SourceOutsideTarget(taken->cells, written);
+        std::vector<platform::Area> rest = SourceOutsideWritten(taken->cells, target.Parent(), written);
         if (!rest.empty()) {
           platform::Range cleared(source.rng->Parent(), rest);
           UNRecordRangeFormulas(cleared, bIsAccountSheet(cleared.Sheet()));

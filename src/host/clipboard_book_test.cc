@@ -222,5 +222,50 @@ TEST_F(ReorganiseFilteredTest, ACopyPastesTheRowsItShowedWhenItWasMade) {
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }
 
+// A cut is copied again when it is pasted: cut while Grocer's row showed, pasted once the
+// filter shows Rent only, its cell goes into the rows shown and still leaves its row.
+TEST_F(ReorganiseFilteredTest, ACutWhoseRowTheFilterHidSinceStillMoves) {
+  ASSERT_EQ(Press("D12", "^x").error, "");
+  ASSERT_EQ(User().SetAutoFilterCriterion(kCategoryField, "Rent").error, "");
+  ASSERT_TRUE(ws_->RowHidden(12) && ws_->RowHidden(15) && !ws_->RowHidden(14));
+  const TBookState before = Take();
+  EXPECT_EQ(Press("H14:H15", "^v").error, "");
+  EXPECT_EQ(Rows11To19(8), (std::vector<std::string>{"", "", "", "Grocer", "", "", "", "", ""}));
+  EXPECT_EQ(ws_->Cells(12, 4).Text(), "");
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// The Adjustments sheet, filtered, takes a paste the same way: the row the filter hides
+// keeps its adjustment.
+TEST_F(ReorganiseFilteredTest, APasteIntoTheFilteredAdjustmentsWritesOnlyTheRowsShown) {
+  WriteAdjRows({
+      {"A20260115000001", Variant(46030.0), Variant(10.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000002", Variant(46031.0), Variant(20.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000003", Variant(46032.0), Variant(30.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000004", Variant(46033.0), Variant(500.0), "2026 Jan", "Rent", "Savings"},
+      {"A20260115000005", Variant(46034.0), Variant(40.0), "2026 Jan", "Food", "Savings"},
+  });
+  const TADJSheetParams p = AdjLayout();
+  const int first = static_cast<int>(p.lFirstRow) + 1;
+  User().ActivateSheet(adj_->Name());
+  ASSERT_EQ(glSheetType, shtAdjustments);
+  EP_AdjToggleAutoFilter();
+  ASSERT_TRUE(adj_->AutoFilterMode());
+  const int field = static_cast<int>(p.lColCategoryMinus) - adj_->AutoFilter()->range.left + 1;
+  ASSERT_EQ(User().SetAutoFilterCriterion(field, "Food").error, "");
+  ASSERT_TRUE(adj_->RowHidden(first + 3));
+  auto row = [&](int r, long column) { return adj_->Cells(first + r, static_cast<int>(column)).Address(false, false); };
+  const TBookState before = Take();
+
+  ASSERT_EQ(Press(row(0, p.lColDate) + ":" + row(1, p.lColComments), "^x").error, "");
+  ASSERT_EQ(Press(row(2, p.lColDate), "^v").error, "");
+  std::vector<std::string> amounts;
+  for (int r = 0; r < 5; ++r) amounts.push_back(adj_->Cells(first + r, static_cast<int>(p.lColAmount)).Text());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"", "", "10.00", "500.00", "20.00"}));
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "host/clipboard.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/control_events.h"
 #include "host/main.h"
 #include "platform/app/application.h"
+#include "platform/app/clipboard.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/worksheet.h"
@@ -119,19 +121,21 @@ bool bFilteredTableSheet(const platform::Worksheet& sheet) {
 // first row, so a block meeting hidden rows runs on below them; an area of several blocks
 // repeats the block over the rows it shows, as many whole times as they hold (once at
 // least). Rows shown that run past the sheet fail before anything is written.
-TLanding LandingOf(const platform::Range& target, const platform::Application::CopiedCells& taken) {
+// `block_rows` by `block_columns` is the block a copy took, or the text of another program
+// (which is pasted once, at the area's first cell: `target` is then the block's size).
+TLanding LandingOf(const platform::Range& target, long block_rows, long block_columns, bool bCopy) {
   TLanding landing;
   platform::Worksheet& sheet = target.Sheet();
   if (!bFilteredTableSheet(sheet)) return landing;
-  if (taken.rows == 1 && taken.columns == 1) {
+  if (bCopy && block_rows == 1 && block_columns == 1) {
     landing.path = TFilteredPath::kOneCell;
     return landing;
   }
-  if (target.AreasCount() > 1) return landing;  // the host refuses it
+  if (target.AreasCount() > 1 || block_rows < 1) return landing;  // the host refuses it
   const platform::Area& area = target.FirstArea();
   int shown = 0;
   for (int row = area.top; row <= area.bottom; ++row) shown += sheet.RowHidden(row) ? 0 : 1;
-  const size_t wanted = static_cast<size_t>(std::max(1, shown / taken.rows)) * taken.rows;
+  const size_t wanted = static_cast<size_t>(std::max<long>(1, shown / block_rows) * block_rows);
   const int last = sheet.Limits().max_rows;
   for (int row = area.top; landing.rows.size() < wanted; ++row) {
     if (row > last) Raise(1004, "PasteSpecial method of Range class failed");
@@ -205,14 +209,17 @@ void WriteShownRows(const platform::Application::CopiedCells& taken, const platf
   std::vector<int> waiting(block_rows, 0);
   bool covers_source = false;
   if (same_sheet) {
+    std::map<int, std::vector<int>> read_from;  // source row -> the block rows read there
+    for (int i = 0; i < block_rows; ++i) read_from[source_row[i]].push_back(i);
     for (size_t j = 0; j < rows.size(); ++j) {
-      for (int i = 0; i < block_rows; ++i) {
-        if (source_row[i] != rows[j]) continue;
-        covers_source = true;
-        if (j < static_cast<size_t>(block_rows) && static_cast<int>(j) != i) {
-          after[i].push_back(static_cast<int>(j));
-          ++waiting[j];
-        }
+      const auto readers = read_from.find(rows[j]);
+      if (readers == read_from.end()) continue;
+      covers_source = true;
+      if (j >= static_cast<size_t>(block_rows)) continue;
+      for (int i : readers->second) {
+        if (i == static_cast<int>(j)) continue;
+        after[i].push_back(static_cast<int>(j));
+        ++waiting[j];
       }
     }
   }
@@ -247,6 +254,26 @@ void WriteShownRows(const platform::Application::CopiedCells& taken, const platf
   };
   for (int i : order) write_row(static_cast<size_t>(i));
   for (size_t j = block_rows; j < rows.size(); ++j) write_row(j);
+}
+
+// Writes the lines of another program's text into `rows` from column `left`, a line to a
+// row, each field a typed entry as the host's text paste makes it; an empty field clears
+// its cell.
+void WriteTextRows(const std::string& sText, platform::Worksheet& sheet, const platform::Range& block,
+                   const std::vector<int>& rows) {
+  const std::vector<std::vector<std::string>> lines = platform::SplitTextBlock(sText);
+  sheet.CheckCanEdit(LandingRange(block, rows).AreaList(), platform::WriteOrigin::Code);
+  const int left = block.FirstArea().left;
+  for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
+    for (size_t j = 0; j < lines[i].size(); ++j) {
+      platform::Range cell = sheet.Cells(rows[i], left + static_cast<int>(j));
+      if (lines[i][j].empty()) {
+        cell.ClearContents();
+      } else {
+        cell.SetValue(platform::Variant(lines[i][j]));
+      }
+    }
+  }
 }
 
 // Hands a clipboard key back to the host: its own action for `sKey`, with the clipboard
@@ -373,19 +400,22 @@ void DoPaste() {
     // In a filtered table the rows written may run on below the paste area, past the
     // rows the filter hides: those are what is recorded. What the paste writes is what a
     // cut need not clear: a cut cell in a row now hidden is not written, and is cleared.
+    // Text from another program is pasted once, at the target's first cell.
+    const platform::Range block = bCopyMode || lRows < 1 || lColumns < 1
+                                      ? target
+                                      : target.Cells(1, 1).Resize(static_cast<int>(lRows), static_cast<int>(lColumns));
     platform::Range recorded = target;
     std::vector<platform::Area> written = target.AreaList();
     std::string sAddress = target.Address();
-    if (taken) {
-      const TLanding landing = LandingOf(target, *taken);
-      if (landing.path == TFilteredPath::kShownRows) {
-        recorded = LandingRange(target, landing.rows);
-        written = recorded.AreaList();
-        const platform::Area& area = target.FirstArea();
-        sAddress = target.Sheet().RangeOf(platform::Area{area.top, area.left, landing.rows.back(), area.right}).Address();
-      } else if (landing.path == TFilteredPath::kOneCell) {
-        written = RowsShownOf(target);
-      }
+    TLanding landing;
+    if (taken || !bCopyMode) landing = LandingOf(block, lRows, lColumns, bCopyMode);
+    if (landing.path == TFilteredPath::kShownRows) {
+      recorded = LandingRange(block, landing.rows);
+      written = recorded.AreaList();
+      const platform::Area& area = block.FirstArea();
+      sAddress = block.Sheet().RangeOf(platform::Area{area.top, area.left, landing.rows.back(), area.right}).Address();
+    } else if (landing.path == TFilteredPath::kOneCell) {
+      written = RowsShownOf(target);
     }
     UNStartRecording(kOperation, sAddress);
     if (bCopyMode && source.rng) UNRecordClipboard(*source.rng, source.bCut ? xlCut : xlCopy);
@@ -403,6 +433,8 @@ void DoPaste() {
       } else {
         Check(bPasteIntoFilteredRange(target));
       }
+    } else if (landing.path == TFilteredPath::kShownRows) {
+      WriteTextRows(app.Clipboard().Text(), *active, block, landing.rows);
     } else {
       app.PasteText(*active);
     }
@@ -424,7 +456,7 @@ bool bPasteIntoFilteredRange(const platform::Range& rngTarget) {
   bool bRestore = false;
   try {
     const std::optional<platform::Application::CopiedCells> taken = app.CopyTaken();
-    const TLanding landing = taken ? LandingOf(rngTarget, *taken) : TLanding{};
+    const TLanding landing = taken ? LandingOf(rngTarget, taken->rows, taken->columns, true) : TLanding{};
     if (landing.path != TFilteredPath::kPlain) {
       app.SetEnableEvents(false);
       app.SetEnableCancelKey(platform::kXlCancelErrorHandler);

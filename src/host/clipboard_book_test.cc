@@ -153,27 +153,52 @@ TEST_F(ReorganiseFilteredTest, APasteIntoAFilteredTableWritesOnlyTheRowsShown) {
     const char* key;
     const char* source;
     const char* at;
-    int column;                        // the column checked, rows 11 to 19
+    int column;  // the column checked, rows 11 to 19
     std::vector<std::string> expected;
-    double uncleared;                  // the Uncleared total after the paste
+    double uncleared;  // the Uncleared total after the paste
     bool refused = false;
   };
   const std::vector<std::string> kBefore = {"Baker", "Grocer", "Market", "Landlord", "Deli", "", "", "", "Power"};
   const Case kCases[] = {
       // Baker lands on row 13, Grocer runs on past Landlord to row 15.
-      {"two rows cut onto a hidden row", "^x", "B11:H12", "B13", 4,
-       {"", "", "Baker", "Landlord", "Grocer", "", "", "", "Power"}, -530.0},
+      {"two rows cut onto a hidden row",
+       "^x",
+       "B11:H12",
+       "B13",
+       4,
+       {"", "", "Baker", "Landlord", "Grocer", "", "", "", "Power"},
+       -530.0},
       // Row 13 is read before Grocer is written over it.
-      {"a cut landing on its own rows", "^x", "B12:H13", "B13", 4,
-       {"Baker", "", "Grocer", "Landlord", "Market", "", "", "", "Power"}, -560.0},
+      {"a cut landing on its own rows",
+       "^x",
+       "B12:H13",
+       "B13",
+       4,
+       {"Baker", "", "Grocer", "Landlord", "Market", "", "", "", "Power"},
+       -560.0},
       // D14 is hidden: the copy takes Market alone, the one cell pasted into each row shown.
-      {"one cell taken from two", "^c", "D13:D14", "H11:H15", 8,
-       {"Market", "Market", "Market", "", "Market", "", "", "", ""}, -600.0},
-      {"one row over the rows shown", "^c", "B11:H11", "B13:H16", 4,
-       {"Baker", "Grocer", "Baker", "Landlord", "Baker", "Baker", "", "", "Power"}, -560.0},
+      {"one cell taken from two",
+       "^c",
+       "D13:D14",
+       "H11:H15",
+       8,
+       {"Market", "Market", "Market", "", "Market", "", "", "", ""},
+       -600.0},
+      {"one row over the rows shown",
+       "^c",
+       "B11:H11",
+       "B13:H16",
+       4,
+       {"Baker", "Grocer", "Baker", "Landlord", "Baker", "Baker", "", "", "Power"},
+       -560.0},
       // Six rows, five of them shown: the two rows go in twice, row 18 is left.
-      {"two rows over the rows shown", "^c", "B11:H12", "B13:H18", 4,
-       {"Baker", "Grocer", "Baker", "Landlord", "Grocer", "Baker", "Grocer", "", "Power"}, -590.0},
+      {"two rows over the rows shown",
+       "^c",
+       "B11:H12",
+       "B13:H18",
+       4,
+       {"Baker", "Grocer", "Baker", "Landlord", "Grocer", "Baker", "Grocer", "", "Power"},
+       -590.0},
       // Row 19 is hidden and row 20 is locked: nothing is written.
       {"rows shown running into locked cells", "^c", "B11:H12", "B18", 4, kBefore, -600.0, true},
   };
@@ -213,11 +238,22 @@ TEST_F(ReorganiseFilteredTest, ACopyPastesTheRowsItShowedWhenItWasMade) {
   const TBookState before = Take();
   const platform::GestureResult pasted = Press("B16", "^v");
   EXPECT_EQ(pasted.error, "") << pasted.Text();
-  EXPECT_EQ(Rows11To19(4),
-            (std::vector<std::string>{"Baker", "Grocer", "Market", "Landlord", "Deli", "Baker", "Grocer", "Market",
-                                      "Deli"}));
+  EXPECT_EQ(Rows11To19(4), (std::vector<std::string>{"Baker", "Grocer", "Market", "Landlord", "Deli", "Baker", "Grocer",
+                                                     "Market", "Deli"}));
   EXPECT_EQ(ws_->Cells(20, 4).Text(), "");
   EXPECT_NEAR(Uncleared(), -700.0, 1e-9);
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// Text from another program, pasted into the filtered table, goes a line to a row shown.
+TEST_F(ReorganiseFilteredTest, TextFromAnotherProgramGoesIntoTheRowsShown) {
+  const TBookState before = Take();
+  User().CopyFromOtherProgram("Cafe\t-5\r\nBar\t-7\r\n");
+  EXPECT_EQ(Press("D13", "^v").error, "");
+  EXPECT_EQ(Rows11To19(4),
+            (std::vector<std::string>{"Baker", "Grocer", "Cafe", "Landlord", "Bar", "", "", "", "Power"}));
+  EXPECT_NEAR(Uncleared(), -542.0, 1e-9);
   ASSERT_EQ(User().Undo().error, "");
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }

@@ -857,7 +857,8 @@ class BookPropertyTest : public SubsystemTest {
           // Now and then the filter changes between the copy and its paste; drawn aside, so
           // that a seed gives the commands it gave before.
           if (std::uniform_int_distribution<int>(0, 2)(aside) == 0)
-            current.refilter = std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)) + 1)(aside);
+            current.refilter =
+                std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)) + 1)(aside);
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           if (code == kBreakdownCode) {
@@ -1567,7 +1568,7 @@ class BookPropertyTest : public SubsystemTest {
 TEST(PasteInvariantTest, TheUndoOfAOneCellPasteMayLeaveOnlyADateFormat) {
   PasteGesture paste;
   paste.sheet = "Current";
-  paste.source = platform::Area{12, 2, 12, 2};  // B12
+  paste.source = platform::Area{12, 2, 12, 2};     // B12
   paste.selection = platform::Area{11, 8, 13, 8};  // H11:H13
   paste.own_paste = true;
   paste.autofilter = true;

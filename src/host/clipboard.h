@@ -1,8 +1,9 @@
 // The add-in's own cut, copy, paste and Enter while an Accounts Book is in use. DoCut and
 // DoCopy remember the copied range and its shape before the host copies it; DoPaste
 // pastes formulas only (or plain text from another program) into the selection of a
-// protected book sheet, writes a single copied cell only into the visible rows of a
-// filtered table, moves the source when it was cut, records everything for undo under
+// protected book sheet, writes only into the rows a filtered table shows (the rows the
+// copy took, each into the next row shown; a single copied cell into each row shown of the
+// selection), moves the source when it was cut, records everything for undo under
 // "&Undo Paste", and otherwise hands the paste back to the host; DoEnter pastes when a cut
 // or copy is pending, else passes the Enter key on.
 //
@@ -31,7 +32,8 @@ void DoCut();
 void DoCopy();
 void DoPaste();
 void DoEnter();
-// Pastes the pending cut or copy into `rngTarget`; True on success.
+// Pastes the pending cut or copy into `rngTarget`, in a filtered table into its rows
+// shown only; True on success.
 bool bPasteIntoFilteredRange(const platform::Range& rngTarget);
 
 }  // namespace velmora

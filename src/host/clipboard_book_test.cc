@@ -98,5 +98,210 @@ TEST_F(FilteredPasteTest, APasteOfAFilteredTableTakesTheRowsShownOnce) {
   }
 }
 
+// The account table of a person reorganising a filtered sheet: Baker, Grocer, Market,
+// Landlord and Deli in rows 11 to 15, all Uncleared; three Food rows not filled yet, and
+// Power (Bank statement, Rent) in row 19. Filtered to Food, rows 14 and 19 are hidden.
+class ReorganiseFilteredTest : public FilteredPasteTest {
+ protected:
+  void SetUp() override {
+    TransactionTablesTest::SetUp();
+    std::vector<TRow> rows = {
+        {"M20260115000001", Variant(46030.0), "Uncleared", "Baker", Variant(-10.0), "2026 Jan", "Food"},
+        {"M20260115000002", Variant(46031.0), "Uncleared", "Grocer", Variant(-20.0), "2026 Jan", "Food"},
+        {"M20260115000003", Variant(46032.0), "Uncleared", "Market", Variant(-30.0), "2026 Jan", "Food"},
+        {"M20260115000004", Variant(46033.0), "Uncleared", "Landlord", Variant(-500.0), "2026 Jan", "Rent"},
+        {"M20260115000005", Variant(46034.0), "Uncleared", "Deli", Variant(-40.0), "2026 Jan", "Food"},
+        {"M20260115000006", Variant(kToday), "Uncleared", "", Variant(), "", "Food"},
+        {"M20260115000007", Variant(kToday), "Uncleared", "", Variant(), "", "Food"},
+        {"M20260115000008", Variant(kToday), "Uncleared", "", Variant(), "", "Food"},
+        {"M20260115000009", Variant(46035.0), "Bank statement", "Power", Variant(-60.0), "2026 Jan", "Rent"},
+    };
+    WriteRows(rows);
+    User().ActivateSheet(ws_->Name());
+    ASSERT_EQ(glSheetType, shtAccountData);
+    EP_ASToggleAutoFilter(ws_);
+    ASSERT_EQ(FilterFood().error, "");
+    ASSERT_TRUE(ws_->RowHidden(14) && ws_->RowHidden(19) && !ws_->RowHidden(15));
+    App().Calculate();
+  }
+
+  platform::GestureResult FilterFood() { return User().SetAutoFilterCriterion(kCategoryField, "Food"); }
+  platform::GestureResult ShowAll() { return User().SetAutoFilterCriterion(kCategoryField, ""); }
+
+  // Column `column` of rows 11 to 19 as the sheet shows it.
+  std::vector<std::string> Rows11To19(int column) {
+    std::vector<std::string> texts;
+    for (int row = 11; row <= 19; ++row) texts.push_back(ws_->Cells(row, column).Text());
+    return texts;
+  }
+  double Uncleared() {
+    App().Calculate();
+    return ws_->GetRange("ptrTotalUncleared").Value().Number();
+  }
+
+  static constexpr int kCategoryField = 6;  // G, in the filter range from B
+};
+
+// The add-in's paste into a table whose filter hides rows writes the rows shown only: each
+// row the copy took into the next row shown, a paste area of several blocks repeating the
+// block over its rows shown, one cell taken written into each row shown. A hidden row is
+// never written; rows shown that run into locked cells refuse the paste whole. Undo puts
+// the sheet back exactly.
+TEST_F(ReorganiseFilteredTest, APasteIntoAFilteredTableWritesOnlyTheRowsShown) {
+  struct Case {
+    const char* label;
+    const char* key;
+    const char* source;
+    const char* at;
+    int column;  // the column checked, rows 11 to 19
+    std::vector<std::string> expected;
+    double uncleared;  // the Uncleared total after the paste
+    bool refused = false;
+  };
+  const std::vector<std::string> kBefore = {"Baker", "Grocer", "Market", "Landlord", "Deli", "", "", "", "Power"};
+  const Case kCases[] = {
+      // Baker lands on row 13, Grocer runs on past Landlord to row 15.
+      {"two rows cut onto a hidden row",
+       "^x",
+       "B11:H12",
+       "B13",
+       4,
+       {"", "", "Baker", "Landlord", "Grocer", "", "", "", "Power"},
+       -530.0},
+      // Row 13 is read before Grocer is written over it.
+      {"a cut landing on its own rows",
+       "^x",
+       "B12:H13",
+       "B13",
+       4,
+       {"Baker", "", "Grocer", "Landlord", "Market", "", "", "", "Power"},
+       -560.0},
+      // D14 is hidden: the copy takes Market alone, the one cell pasted into each row shown.
+      {"one cell taken from two",
+       "^c",
+       "D13:D14",
+       "H11:H15",
+       8,
+       {"Market", "Market", "Market", "", "Market", "", "", "", ""},
+       -600.0},
+      {"one row over the rows shown",
+       "^c",
+       "B11:H11",
+       "B13:H16",
+       4,
+       {"Baker", "Grocer", "Baker", "Landlord", "Baker", "Baker", "", "", "Power"},
+       -560.0},
+      // Six rows, five of them shown: the two rows go in twice, row 18 is left.
+      {"two rows over the rows shown",
+       "^c",
+       "B11:H12",
+       "B13:H18",
+       4,
+       {"Baker", "Grocer", "Baker", "Landlord", "Grocer", "Baker", "Grocer", "", "Power"},
+       -590.0},
+      // Row 19 is hidden and row 20 is locked: nothing is written.
+      {"rows shown running into locked cells", "^c", "B11:H12", "B18", 4, kBefore, -600.0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const TBookState before = Take();
+    ASSERT_EQ(Uncleared(), -600.0);
+    ASSERT_EQ(Press(c.source, c.key).error, "");
+    if (c.refused) {
+      Ui().ExpectMsgBox(platform::MsgBoxExpectation{
+          "Cannot perform the Paste operation.\r\nMake sure that you are applying it to editable cells.", false, 0,
+          platform::kVbExclamation, std::string("Velmora Accounts")});
+    }
+    const platform::GestureResult pasted = Press(c.at, "^v");
+    EXPECT_EQ(pasted.error, "") << pasted.Text();
+    EXPECT_EQ(Rows11To19(c.column), c.expected);
+    EXPECT_EQ(ws_->GetRange("E14").Value(), Variant(-500.0));  // Landlord, hidden, keeps its row
+    EXPECT_EQ(ws_->GetRange("E19").Value(), Variant(-60.0));   // and so does Power
+    EXPECT_NEAR(Uncleared(), c.uncleared, 1e-9);
+    if (c.refused) {
+      EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(User().Undo().error, "");
+    }
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+    App().SetCutCopyMode(false);
+  }
+}
+
+// A copy pastes what it took when it was made: copied while the filter showed Food, the
+// four rows shown paste as four after every row is shown again, and the rent is not
+// counted twice.
+TEST_F(ReorganiseFilteredTest, ACopyPastesTheRowsItShowedWhenItWasMade) {
+  ASSERT_EQ(Press("B11:H15", "^c").error, "");
+  ASSERT_EQ(ShowAll().error, "");
+  ASSERT_FALSE(ws_->RowHidden(14));
+  const TBookState before = Take();
+  const platform::GestureResult pasted = Press("B16", "^v");
+  EXPECT_EQ(pasted.error, "") << pasted.Text();
+  EXPECT_EQ(Rows11To19(4), (std::vector<std::string>{"Baker", "Grocer", "Market", "Landlord", "Deli", "Baker", "Grocer",
+                                                     "Market", "Deli"}));
+  EXPECT_EQ(ws_->Cells(20, 4).Text(), "");
+  EXPECT_NEAR(Uncleared(), -700.0, 1e-9);
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// Text from another program, pasted into the filtered table, goes a line to a row shown.
+TEST_F(ReorganiseFilteredTest, TextFromAnotherProgramGoesIntoTheRowsShown) {
+  const TBookState before = Take();
+  User().CopyFromOtherProgram("Cafe\t-5\r\nBar\t-7\r\n");
+  EXPECT_EQ(Press("D13", "^v").error, "");
+  EXPECT_EQ(Rows11To19(4),
+            (std::vector<std::string>{"Baker", "Grocer", "Cafe", "Landlord", "Bar", "", "", "", "Power"}));
+  EXPECT_NEAR(Uncleared(), -542.0, 1e-9);
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// A cut is copied again when it is pasted: cut while Grocer's row showed, pasted once the
+// filter shows Rent only, its cell goes into the rows shown and still leaves its row.
+TEST_F(ReorganiseFilteredTest, ACutWhoseRowTheFilterHidSinceStillMoves) {
+  ASSERT_EQ(Press("D12", "^x").error, "");
+  ASSERT_EQ(User().SetAutoFilterCriterion(kCategoryField, "Rent").error, "");
+  ASSERT_TRUE(ws_->RowHidden(12) && ws_->RowHidden(15) && !ws_->RowHidden(14));
+  const TBookState before = Take();
+  EXPECT_EQ(Press("H14:H15", "^v").error, "");
+  EXPECT_EQ(Rows11To19(8), (std::vector<std::string>{"", "", "", "Grocer", "", "", "", "", ""}));
+  EXPECT_EQ(ws_->Cells(12, 4).Text(), "");
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// The Adjustments sheet, filtered, takes a paste the same way: the row the filter hides
+// keeps its adjustment.
+TEST_F(ReorganiseFilteredTest, APasteIntoTheFilteredAdjustmentsWritesOnlyTheRowsShown) {
+  WriteAdjRows({
+      {"A20260115000001", Variant(46030.0), Variant(10.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000002", Variant(46031.0), Variant(20.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000003", Variant(46032.0), Variant(30.0), "2026 Jan", "Food", "Savings"},
+      {"A20260115000004", Variant(46033.0), Variant(500.0), "2026 Jan", "Rent", "Savings"},
+      {"A20260115000005", Variant(46034.0), Variant(40.0), "2026 Jan", "Food", "Savings"},
+  });
+  const TADJSheetParams p = AdjLayout();
+  const int first = static_cast<int>(p.lFirstRow) + 1;
+  User().ActivateSheet(adj_->Name());
+  ASSERT_EQ(glSheetType, shtAdjustments);
+  EP_AdjToggleAutoFilter();
+  ASSERT_TRUE(adj_->AutoFilterMode());
+  const int field = static_cast<int>(p.lColCategoryMinus) - adj_->AutoFilter()->range.left + 1;
+  ASSERT_EQ(User().SetAutoFilterCriterion(field, "Food").error, "");
+  ASSERT_TRUE(adj_->RowHidden(first + 3));
+  auto row = [&](int r, long column) { return adj_->Cells(first + r, static_cast<int>(column)).Address(false, false); };
+  const TBookState before = Take();
+
+  ASSERT_EQ(Press(row(0, p.lColDate) + ":" + row(1, p.lColComments), "^x").error, "");
+  ASSERT_EQ(Press(row(2, p.lColDate), "^v").error, "");
+  std::vector<std::string> amounts;
+  for (int r = 0; r < 5; ++r) amounts.push_back(adj_->Cells(first + r, static_cast<int>(p.lColAmount)).Text());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"", "", "10.00", "500.00", "20.00"}));
+  ASSERT_EQ(User().Undo().error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace velmora

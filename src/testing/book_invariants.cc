@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/sheets/autofilter.h"
+#include "platform/values/date_formats.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -146,7 +147,8 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
         put(paste.selection.top + r - from.top, paste.selection.left + c - from.left, held(r, c));
     return after;
   }
-  // A copy takes the rows the filter shows (all of them when it hides every one).
+  // A copy takes the rows the filter showed when it was made (all of them when it hid every
+  // one); the add-in's cut copies its source again when it is pasted.
   std::vector<int> rows;
   for (int r = from.top; r <= from.bottom; ++r)
     if (std::find(paste.filtered_rows.begin(), paste.filtered_rows.end(), r) == paste.filtered_rows.end())
@@ -175,25 +177,64 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
     }
   }
   const platform::Area area{aim.top, aim.left, aim.top + height - 1, aim.left + width - 1};
-  // One cell the add-in pastes into a table with an AutoFilter is written, as its formula's
-  // text, into the rows shown only: a formula or a text may read otherwise there.
-  const bool rows_shown_only = paste.own_paste && paste.autofilter && from.Rows() == 1 && from.Columns() == 1;
-  for (int r = area.top; r <= area.bottom; ++r) {
-    const bool hidden = std::find(paste.hidden_rows.begin(), paste.hidden_rows.end(), r) != paste.hidden_rows.end();
-    if (rows_shown_only && hidden) continue;
+  auto hidden = [&](int r) {
+    return std::find(paste.hidden_rows.begin(), paste.hidden_rows.end(), r) != paste.hidden_rows.end();
+  };
+  // The rows the paste writes, each with the block row it gets. In a table with an
+  // AutoFilter the add-in writes the rows shown only: one cell taken goes into each row
+  // shown of the selection, as its formula's text (a formula or a text may read otherwise
+  // there); the rows of a block each into the next row shown from the area's first row,
+  // an area of several blocks taking as many whole blocks as its rows shown hold.
+  const bool filtered = paste.own_paste && paste.autofilter;
+  const bool one_cell = filtered && block_rows == 1 && block_columns == 1;
+  std::vector<std::pair<int, int>> landing;  // row written, block row
+  if (filtered && !one_cell) {
+    int shown = 0;
+    for (int r = area.top; r <= area.bottom; ++r) shown += hidden(r) ? 0 : 1;
+    const int wanted = std::max(1, shown / block_rows) * block_rows;
+    for (int r = area.top; static_cast<int>(landing.size()) < wanted; ++r) {
+      if (!hidden(r)) landing.push_back({r, static_cast<int>(landing.size()) % block_rows});
+    }
+  } else {
+    for (int r = area.top; r <= area.bottom; ++r) {
+      if (!one_cell || !hidden(r)) landing.push_back({r, (r - area.top) % block_rows});
+    }
+  }
+  std::set<std::pair<int, int>> written;
+  for (const auto& [r, block_row] : landing) {
     for (int c = area.left; c <= area.right; ++c) {
-      std::optional<std::string> value =
-          held(rows[(r - area.top) % block_rows], from.left + (c - area.left) % block_columns);
-      if (rows_shown_only && value && !value->empty() && (value->front() == '=' || value->front() == '"')) value = kAny;
+      std::optional<std::string> value = held(rows[block_row], from.left + (c - area.left) % block_columns);
+      if (one_cell && value && !value->empty() && (value->front() == '=' || value->front() == '"')) value = kAny;
       put(r, c, value);
+      written.insert({r, c});
     }
   }
   if (paste.cut && paste.own_paste && clear) {
     for (int r : rows)
       for (int c = from.left; c <= from.right; ++c)
-        if (!area.Contains(r, c)) put(r, c, std::nullopt);
+        if (!written.count({r, c})) put(r, c, std::nullopt);
   }
   return after;
+}
+
+// The rows of the table that the add-in's paste found hidden and wrote all the same. A cut
+// whose own rows the filter hid by the time of its paste still moves them: those cells are
+// the cut's, not the paste's.
+std::vector<std::string> HiddenRowsWritten(const SheetCells& was, const SheetCells& now, const PasteGesture& paste) {
+  std::vector<std::string> lines;
+  if (!paste.own_paste || paste.host_cut) return lines;
+  auto row_text = [&](const SheetCells& cells, int r) {
+    SheetCells row;
+    for (auto it = cells.lower_bound({r, 0}); it != cells.end() && it->first.first == r; ++it)
+      if (!paste.cut || !paste.source.Contains(r, it->first.second)) row.insert(*it);
+    return RowText(row, r);
+  };
+  for (int r : paste.hidden_rows) {
+    if (r < kFirstTableRow || row_text(was, r) == row_text(now, r)) continue;
+    lines.push_back(fmt::format("  the paste wrote row {} of '{}', which was hidden: {}-> {}", r, paste.sheet,
+                                row_text(was, r), row_text(now, r)));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -259,6 +300,9 @@ std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const Ac
   }
   const SheetCells& was = in_before->second;
   const SheetCells& now = in_after->second;
+  // Whatever else it does, a paste never writes a row the filter hides.
+  const std::vector<std::string> hidden_written = HiddenRowsWritten(was, now, paste);
+  lines.insert(lines.end(), hidden_written.begin(), hidden_written.end());
   const std::optional<SheetCells> promised = Promised(was, paste, true);
   if (!promised) {
     // A paste that does not fit is refused and writes nothing.
@@ -268,7 +312,7 @@ std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const Ac
     lines.insert(lines.end(), cells.begin(), cells.end());
     return lines;
   }
-  if (Kept(*promised, now)) return lines;
+  if (Kept(*promised, now) && hidden_written.empty()) return lines;
   // A paste refused (a locked cell) writes nothing, or, written cell by cell into the rows
   // a filter shows, what it wrote before the locked cell; the add-in's paste of a cut may
   // be written before the source turns out locked, and then leaves the source as it was.
@@ -276,13 +320,47 @@ std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const Ac
   // whatever was written.
   if (paste.refused) {
     const std::optional<SheetCells> written = Promised(was, paste, false);
-    if (written && PartlyWritten(was, *written, now)) return lines;
+    if (written && PartlyWritten(was, *written, now) && hidden_written.empty()) return lines;
   }
   lines.push_back(fmt::format("  '{}' held {}, holds {}; where it differs from the paste promised:", paste.sheet,
                               Figures(was), Figures(now)));
   const auto cells = CellDifferences(paste.sheet, *promised, now);
   lines.insert(lines.end(), cells.begin(), cells.end());
   return lines;
+}
+
+bool IsPastedDateFormat(const std::string& difference, const PasteGesture& paste) {
+  if (!paste.own_paste || !paste.autofilter || paste.source.Columns() != 1) return false;
+  // The copy took one cell: one row shown, or a single row.
+  const int shown = paste.source.Rows() - static_cast<int>(paste.filtered_rows.size());
+  if ((shown > 0 ? shown : paste.source.Rows()) != 1) return false;
+  // "sheet 'S' H13: <cell before> -> <cell after>", each cell "<value> [... numfmt=F ...]".
+  const std::string prefix = "sheet '" + paste.sheet + "' ";
+  if (difference.rfind(prefix, 0) != 0) return false;
+  const size_t colon = difference.find(": ", prefix.size());
+  const size_t arrow = difference.find(" -> ", colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || arrow == std::string::npos) return false;
+  const std::string cell = difference.substr(prefix.size(), colon - prefix.size());
+  const size_t digits = cell.find_first_of("0123456789");
+  if (digits == 0 || digits == std::string::npos) return false;
+  int column = 0;
+  for (size_t i = 0; i < digits; ++i) column = column * 26 + (cell[i] - 'A' + 1);
+  const int row = std::atoi(cell.c_str() + digits);
+  if (!paste.selection.Contains(row, column)) return false;
+  // The two sides alike but for the number format, which became a date's.
+  auto without_format = [](std::string side, std::string& format) {
+    const size_t at = side.find(" numfmt=");
+    if (at == std::string::npos) return side;
+    const size_t end = side.find(' ', at + 1);
+    format = side.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+    side.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    return side;
+  };
+  std::string format_before, format_after;
+  const std::string before = without_format(difference.substr(colon + 2, arrow - colon - 2), format_before);
+  const std::string after = without_format(difference.substr(arrow + 4), format_after);
+  return before == after && format_before != format_after && platform::IsDateFormat(format_after) &&
+         !platform::IsDateFormat(format_before);
 }
 
 void RandomClipboardAreas(const std::shared_ptr<platform::Worksheet>& ws, std::mt19937& rng, std::string& source,

@@ -52,10 +52,13 @@ struct PasteGesture {
   bool cut = false;
   bool host_cut = false;           // the host's own cut (its move), not the add-in's
   bool own_paste = false;          // the add-in pasted, not the host
-  std::vector<int> filtered_rows;  // the rows of the source the AutoFilter hid
+  std::vector<int> filtered_rows;  // the rows of the source the AutoFilter hid when it was taken
   bool autofilter = false;         // the sheet has an AutoFilter
-  std::vector<int> hidden_rows;    // the rows of the paste's selection hidden, for any reason
-  bool refused = false;            // the paste showed a message
+  // The rows hidden, for any reason, when the paste was made: from the selection's first
+  // row down to kHiddenRowsSeen rows below its last, as far as a filtered paste may run on.
+  std::vector<int> hidden_rows;
+  bool refused = false;  // the paste showed a message
+  static constexpr int kHiddenRowsSeen = 1000;
 };
 
 // The rows of `area` that the sheet's AutoFilter hides while one of its criteria is on.
@@ -65,6 +68,13 @@ std::vector<int> FilteredRows(const platform::Worksheet& sheet, const platform::
 // promises).
 std::vector<std::string> PasteNotAsPromised(const AccountCells& before, const AccountCells& after,
                                             const PasteGesture& paste);
+
+// Whether `difference` (a line of the book's differences after an Undo) is what the Undo
+// of the add-in's `paste` of one cell leaves by its design: the Undo puts back the formulas
+// of the cells the paste wrote, not their formats, and a date written as its text gives
+// an empty or General cell the date's number format. Only a number format turned into a
+// date's, on a cell of the paste's selection, is.
+bool IsPastedDateFormat(const std::string& difference, const PasteGesture& paste);
 
 // A source for a cut or copy on an account sheet (mostly whole rows of its table, now and
 // then a few columns or a few cells beside it) and where its paste is aimed (a cell, or

@@ -569,6 +569,7 @@ class BookPropertyTest : public SubsystemTest {
     std::vector<int> choices;
     std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
     int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
+    int refilter = 0;   // a cut or copy: the filter changed before the paste (Refilter)
   };
 
   // The way in for a new step, among those its command has; every double-click and half
@@ -609,18 +610,25 @@ class BookPropertyTest : public SubsystemTest {
       Click("rxCalculate");
       gesture.push_back("ribbon rxCalculate");
     }
+    // The cut or copy itself changes nothing of the book, and a filter changed before its
+    // paste has no Undo of its own: the step the Undo must take back is the paste.
+    if (choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
+      CutOrCopy(choice.command == kCutAndPaste, step, gesture);
+    }
     return gesture;
   }
+
+  // The criteria a user filters an account table by before a cut or copy.
+  struct Criterion {
+    int field;  // of the filter range, which starts at the Date column
+    const char* text;
+  };
+  static constexpr Criterion kCutCriteria[] = {{2, "Uncleared"}, {2, "Bank statement"}, {4, ">0"}, {4, "<0"}};
 
   // Switches the account table's AutoFilter on when it is off, with the add-in's command,
   // and filters its Type or Amount column so that rows are hidden.
   void FilterFirst(int way, std::vector<std::string>& gesture) {
-    struct Criterion {
-      int field;  // of the filter range, which starts at the Date column
-      const char* text;
-    };
-    static const Criterion kCriteria[] = {{2, "Uncleared"}, {2, "Bank statement"}, {4, ">0"}, {4, "<0"}};
-    const Criterion& c = kCriteria[(way - 1) % std::size(kCriteria)];
+    const Criterion& c = kCutCriteria[(way - 1) % std::size(kCutCriteria)];
     if (!App().ActiveSheet()->AutoFilterMode()) {
       const std::string& ribbon = gaCommands.at(35).sRibbonID;
       gesture.insert(gesture.end(), {"menu rxMenuSheet", "ribbon " + ribbon});
@@ -660,7 +668,7 @@ class BookPropertyTest : public SubsystemTest {
     }
     if (choice.command == kFilterCriterion) return ChooseFilter(user, gesture);
     if (choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
-      return CutOrCopyAndPaste(choice.command == kCutAndPaste, step, user, gesture);
+      return Paste(step, user, gesture);
     }
     if (choice.command == kSortAscending) {
       gesture.push_back("builtin SortAscendingExcel");
@@ -700,10 +708,10 @@ class BookPropertyTest : public SubsystemTest {
     return Click(ribbon);
   }
 
-  // The source is selected: the user cuts or copies it with the add-in's keys, selects
-  // where it goes (the step's text) and pastes, then ends the copy mode with Esc. What the
-  // sheet showed and how the keys were bound is kept in paste_ for the check.
-  std::string CutOrCopyAndPaste(bool cut, const Step& step, RandomUser& user, std::vector<std::string>& gesture) {
+  // The source is selected: the user cuts or copies it with the add-in's keys, now and
+  // then changes the filter (the step's refilter). What the sheet showed and how the keys
+  // were bound is kept in paste_ for the check.
+  void CutOrCopy(bool cut, const Step& step, std::vector<std::string>& gesture) {
     const std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
     paste_ = PasteGesture{};
     paste_.sheet = ws->Name();
@@ -712,25 +720,53 @@ class BookPropertyTest : public SubsystemTest {
     paste_.selection = ws->GetRange(step.text).FirstArea();
     paste_.filtered_rows = FilteredRows(*ws, paste_.source);
     paste_.autofilter = ws->AutoFilterMode();
-    for (int row = paste_.selection.top; row <= paste_.selection.bottom; ++row)
-      if (ws->RowHidden(row)) paste_.hidden_rows.push_back(row);
     const char* key = cut ? "^x" : "^c";
     gesture.push_back(std::string("key ") + key);
-    std::string error = User().PressKey(key).error;
+    copy_error_ = User().PressKey(key).error;
     paste_.host_cut = App().CutCopyMode() == platform::kXlCutMode;
+    if (step.refilter > 0 && !paste_.host_cut && ws->AutoFilterMode()) {
+      Refilter(step.refilter, gesture);
+      // The add-in's cut copies its source again when it is pasted: it takes what the
+      // source shows then. A copy keeps what it took.
+      if (cut) paste_.filtered_rows = FilteredRows(*ws, paste_.source);
+    }
+    const int last_seen = std::min(ws->Limits().max_rows, paste_.selection.bottom + PasteGesture::kHiddenRowsSeen);
+    for (int row = paste_.selection.top; row <= last_seen; ++row)
+      if (ws->RowHidden(row)) paste_.hidden_rows.push_back(row);
+  }
+  std::string copy_error_;
+
+  // The user selects where the cut or copy goes (the step's text) and pastes, then ends
+  // the copy mode with Esc.
+  std::string Paste(const Step& step, RandomUser& user, std::vector<std::string>& gesture) {
+    const std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
     gesture.push_back("select " + step.text);
     User().SelectRange(step.text);
     paste_.own_paste = App().KeyBinding("^v").has_value() && ws->ProtectContents();
     gesture.push_back("key ^v");
     const std::string pasted = User().PressKey("^v").error;
-    if (error.empty()) error = pasted;
     paste_.refused = std::any_of(user.Shown().begin(), user.Shown().end(),
                                  [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
     gesture.push_back("key {ESC}");
     User().PressKey("{ESC}");
-    return error;
+    return copy_error_.empty() ? pasted : copy_error_;
   }
   PasteGesture paste_;
+
+  // Between a copy and its paste the user changes the filter: another of the criteria
+  // (1 to 4, hiding more or other rows) or every row shown again (5).
+  void Refilter(int refilter, std::vector<std::string>& gesture) {
+    if (refilter <= static_cast<int>(std::size(kCutCriteria))) {
+      const Criterion& c = kCutCriteria[refilter - 1];
+      gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
+      User().SetAutoFilterCriterion(c.field, c.text);
+      return;
+    }
+    for (int field : {2, 4}) {
+      gesture.push_back(fmt::format("filter {}", field));
+      User().SetAutoFilterCriterion(field, "");
+    }
+  }
 
   // Whether the step must keep every transaction of the book as it stands (a view of a
   // table: a filter, the AutoFilter, a sort).
@@ -773,6 +809,7 @@ class BookPropertyTest : public SubsystemTest {
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> log;
     std::vector<std::string> failures;
+    std::mt19937 aside(seed ^ 0x7e1f17u);  // the draws added after the seeds were first run
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -817,6 +854,11 @@ class BookPropertyTest : public SubsystemTest {
           RandomClipboardAreas(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
           // Mostly on a table the user filters first (the criterion, 1 to 4; 0: as it is).
           current.way = std::uniform_int_distribution<int>(0, 4)(*rng);
+          // Now and then the filter changes between the copy and its paste; drawn aside, so
+          // that a seed gives the commands it gave before.
+          if (std::uniform_int_distribution<int>(0, 2)(aside) == 0)
+            current.refilter =
+                std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)) + 1)(aside);
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           if (code == kBreakdownCode) {
@@ -963,6 +1005,8 @@ class BookPropertyTest : public SubsystemTest {
       std::erase_if(diffs, IsTechCounter);
       std::erase_if(diffs, IsCalculatedBalance);
       std::erase_if(diffs, discarded);
+      if (choice.command == kCutAndPaste || choice.command == kCopyAndPaste)
+        std::erase_if(diffs, [this](const std::string& d) { return IsPastedDateFormat(d, paste_); });
       if (!diffs.empty()) {
         failures.push_back(fmt::format("seed {}: after Undo of step {} the book differs:", seed, step));
         for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
@@ -1517,6 +1561,45 @@ class BookPropertyTest : public SubsystemTest {
     return failures;
   }
 };
+
+// The Undo of the add-in's paste puts back formulas, not formats: a date the one-cell paste
+// wrote as its text leaves the date's number format on the cells it wrote, and nothing
+// else is let through.
+TEST(PasteInvariantTest, TheUndoOfAOneCellPasteMayLeaveOnlyADateFormat) {
+  PasteGesture paste;
+  paste.sheet = "Current";
+  paste.source = platform::Area{12, 2, 12, 2};     // B12
+  paste.selection = platform::Area{11, 8, 13, 8};  // H11:H13
+  paste.own_paste = true;
+  paste.autofilter = true;
+  paste.cut = true;
+  const std::string kCell = " [style=TableCell numfmt={} font=Calibri 11 locked=false]";
+  auto line = [&](const char* at, const char* was, const char* was_format, const char* now, const char* now_format) {
+    return fmt::format("sheet 'Current' {}: {}", at, was) + fmt::format(fmt::runtime(kCell), was_format) + " -> " +
+           now + fmt::format(fmt::runtime(kCell), now_format);
+  };
+  struct Case {
+    const char* label;
+    std::string difference;
+    bool accepted;
+  };
+  const Case kCases[] = {
+      {"the date's format left on H13", line("H13", "Empty", "General", "Empty", "m/d/yyyy"), true},
+      {"a value left", line("H13", "Empty", "General", "Date(46037)", "m/d/yyyy"), false},
+      {"a format other than a date's", line("H13", "Empty", "General", "Empty", "0.00"), false},
+      {"a cell outside the selection", line("H14", "Empty", "General", "Empty", "m/d/yyyy"), false},
+      {"another sheet", "sheet 'Visa' H13: Empty [numfmt=General] -> Empty [numfmt=m/d/yyyy]", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(IsPastedDateFormat(c.difference, paste), c.accepted);
+  }
+  // A copy that took more than one cell does not write dates as their text.
+  paste.source = platform::Area{12, 2, 13, 2};
+  EXPECT_FALSE(IsPastedDateFormat(kCases[0].difference, paste));
+  paste.filtered_rows = {13};  // one of its rows hidden: it took one cell
+  EXPECT_TRUE(IsPastedDateFormat(kCases[0].difference, paste));
+}
 
 TEST_F(BookPropertyTest, EveryUndoBringsBackTheBookAsItWas) {
   // Seeds 1 to 50, a second or two; scripts/property.sh runs thousands more.

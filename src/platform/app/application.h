@@ -359,20 +359,25 @@ class Application {
   // their columns (copy) and cannot be cut; HostError 1004 otherwise. A copy of a
   // filtered list takes the rows it shows: the rows the AutoFilter hides are left out of
   // its text and of what it pastes, the rows below closing up; rows hidden by hand are
-  // copied, and a cut takes every row.
+  // copied, and a cut takes every row. The copy takes its cells when it is made: a later
+  // change of the filter does not change what its paste writes.
   void Copy(const Range& source);
   void Cut(const Range& source);
   // The marked source while CutCopyMode is not 0.
   std::optional<Range> CopySource() const;
-  // What a copy of `source` takes, as Copy and PasteSpecial take it: the source's cells
-  // (a filtered list's rows shown, one area per run of rows) and the rows and columns of
-  // the block they make. HostError 1004 where Copy refuses the source.
+  // What a copy of `source` would take now, as Copy takes it: the source's cells (a
+  // filtered list's rows shown, one area per run of rows), the rows and columns of the
+  // block they make, and where each area lies in the block. HostError 1004 where Copy
+  // refuses the source.
   struct CopiedCells {
     Range cells;
     int rows = 0;
     int columns = 0;
+    std::vector<std::pair<Area, std::pair<int, int>>> parts;  // area, (row, column) offset
   };
   CopiedCells CopyTakes(const Range& source) const;
+  // What the marked copy took when it was made (nullopt when no copy is marked).
+  std::optional<CopiedCells> CopyTaken() const;
   // Range.PasteSpecial of the marked copy: the target is tiled when each side is a
   // multiple of the source's, a single row or column takes the source's size. HostError
   // 1004 before anything is written for no copy (or a cut), several target areas, a
@@ -493,6 +498,7 @@ class Application {
   // Copy and Cut: marks the source and puts the text of its block on the clipboard.
   void PutOnClipboard(const Range& source, bool cut);
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
+  static CopiedCells CellsOf(const Range& source, const CopyBlock& block);
   void EndCopyMode();
   void UserCopy(bool cut);
   // The host's Insert > Worksheet (Shift+F11): an empty sheet before the active one, named
@@ -537,6 +543,7 @@ class Application {
   int calculation_ = kXlCalculationAutomatic;
   int cut_copy_mode_ = 0;
   std::optional<Range> copy_source_;
+  CopyBlock copy_block_;  // what the marked source took when it was copied
 
   // Every open book and add-in, as formulas see them; the engine follows them all.
   WorkbookRegistry registry_;

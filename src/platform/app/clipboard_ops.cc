@@ -284,14 +284,23 @@ void Application::PutOnClipboard(const Range& source, bool cut) {
   if (static_cast<long long>(rows) * columns > kMostCopiedPositions) throw std::bad_alloc();
   clipboard_.SetHostText(CellTextBlock(rows, columns, texts));
   copy_source_ = source;
+  copy_block_ = std::move(block);
   cut_copy_mode_ = kXlCopyMode;
 }
 
-Application::CopiedCells Application::CopyTakes(const Range& source) const {
-  CopyBlock block = BlockOf(source, false);
+Application::CopiedCells Application::CellsOf(const Range& source, const CopyBlock& block) {
   std::vector<Area> areas;
   for (const auto& part : block.parts) areas.push_back(part.first);
-  return CopiedCells{Range(source.Parent(), std::move(areas)), block.rows, block.columns};
+  return CopiedCells{Range(source.Parent(), std::move(areas)), block.rows, block.columns, block.parts};
+}
+
+Application::CopiedCells Application::CopyTakes(const Range& source) const {
+  return CellsOf(source, BlockOf(source, false));
+}
+
+std::optional<Application::CopiedCells> Application::CopyTaken() const {
+  if (cut_copy_mode_ == 0 || !copy_source_) return std::nullopt;
+  return CellsOf(*copy_source_, copy_block_);
 }
 
 std::optional<Range> Application::CopySource() const {
@@ -302,13 +311,14 @@ std::optional<Range> Application::CopySource() const {
 void Application::EndCopyMode() {
   cut_copy_mode_ = 0;
   copy_source_.reset();
+  copy_block_ = CopyBlock{};
 }
 
 void Application::PasteSpecial(const Range& target, PasteType type) {
   // A cut cannot be pasted special: the host only moves it with a plain paste.
   if (cut_copy_mode_ != kXlCopyMode || !copy_source_) Fail(kRangePasteFailed);
   Range source = *copy_source_;
-  CopyBlock block = BlockOf(source, false);
+  const CopyBlock& block = copy_block_;
   Area dest = PasteArea(target, block, kRangePasteFailed);
   Worksheet& sheet = target.Sheet();
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
@@ -395,7 +405,7 @@ void Application::UserPaste() {
   Area dest;
   PastePlan plan;
   try {
-    block = BlockOf(source, false);
+    block = copy_block_;
     dest = PasteArea(target, block, kPasteShapeMessage);
     sheet.CheckCanEdit({dest}, WriteOrigin::User);
     plan = PlanPaste(source.Sheet(), sheet, block.parts, block.rows, block.columns, dest, kPasteShapeMessage);

@@ -142,6 +142,62 @@ TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
   EXPECT_EQ(app_.Clipboard().Text(), "Cat\tSum\r\nFood\t20\r\nBus\t30\r\n");
 }
 
+// A copy takes its cells when it is made: the filter changed between the copy and its
+// paste does not change what the paste writes, by the user or by code.
+TEST_F(ClipboardTest, ACopyTakesItsCellsWhenItIsMade) {
+  struct Case {
+    const char* label;
+    bool filtered_at_copy;  // else filtered between the copy and the paste
+    bool by_user;
+    std::vector<std::string> e10_down;  // E10:E13 after the paste
+  };
+  const Case kCases[] = {
+      {"filter shown again, pasted by the user", true, true, {"Cat", "Food", "Bus", ""}},
+      {"filter shown again, pasted by code", true, false, {"Cat", "Food", "Bus", ""}},
+      {"filter set after the copy, pasted by the user", false, true, {"Cat", "Rent", "Food", "Bus"}},
+      {"filter set after the copy, pasted by code", false, false, {"Cat", "Rent", "Food", "Bus"}},
+  };
+  int books = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto book = Book("Taken" + std::to_string(++books) + ".xlsx");
+    sheet_ = &Sheet(book);
+    app_.Activate(*sheet_);
+    const char* cats[] = {"Cat", "Rent", "Food", "Bus"};
+    for (int row = 1; row <= 4; ++row) sheet_->Cells(row, 1).SetValue(Variant(cats[row - 1]));
+    const auto filter = [this] {
+      VariantArray shown(1, 2);
+      shown(1, 1) = Variant("Food");
+      shown(1, 2) = Variant("Bus");
+      At("A1:A4").AutoFilter(1, Variant(std::move(shown)), FilterOperator::FilterValues);
+      ASSERT_TRUE(sheet_->RowHidden(2));
+    };
+    if (c.filtered_at_copy) filter();
+    user_.SelectRange("A1:A4");
+    user_.PressKey("^c");
+    if (c.filtered_at_copy) {
+      sheet_->ShowAllData();
+      ASSERT_FALSE(sheet_->RowHidden(2));
+    } else {
+      filter();
+    }
+    ASSERT_EQ(app_.CutCopyMode(), kXlCopyMode);
+    const auto before = WorkbookSnapshot::Take(*book);
+    if (c.by_user) {
+      user_.SelectRange("E10");
+      user_.PressKey("^v");
+    } else {
+      app_.PasteSpecial(At("E10"));
+    }
+    std::vector<std::string> e;
+    for (int row = 10; row <= 13; ++row) e.push_back(sheet_->Cells(row, 5).Text());
+    EXPECT_EQ(e, c.e10_down);
+    if (!c.by_user) continue;
+    user_.Undo();
+    EXPECT_THAT(Differences(before, WorkbookSnapshot::Take(*book)), IsEmpty());
+  }
+}
+
 // A paste may land on the cells it copies: a filtered list whose rows close up over a row
 // of its own, a block tiled over itself. Every cell is read before the paste writes over
 // it, by the user and by code.

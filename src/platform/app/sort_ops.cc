@@ -22,6 +22,19 @@ bool SortAllowed(const Worksheet& sheet, const Area& rows) {
   return sheet.Protection().allow_sorting && !sheet.AnyLocked(rows);
 }
 
+// The rows of an AutoFilter list as far as they reach sideways. The desktop sorts the
+// filter's columns alone, which tears a row apart where the list's filter leaves out some
+// of its columns (an ID column beside the filtered ones): the cells filled next to the
+// list in its rows go along.
+Area WholeRowsOf(const Worksheet& sheet, Area list) {
+  const CellStore& cells = sheet.Store();
+  while (list.left > 1 && cells.AnyFilled({list.top, list.left - 1, list.bottom, list.left - 1})) --list.left;
+  while (list.right < sheet.Limits().max_columns &&
+         cells.AnyFilled({list.top, list.right + 1, list.bottom, list.right + 1}))
+    ++list.right;
+  return list;
+}
+
 }  // namespace
 
 std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& sheet, const Area& selection,
@@ -29,7 +42,7 @@ std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& shee
   // A list with an AutoFilter is sorted whole from any of its cells, less its header row.
   const AutoFilterState* filter = sheet.AutoFilter();
   auto filtered_list = [&](const Area& cells) -> std::optional<SortTarget> {
-    if (filter != nullptr && filter->range.Contains(cells)) return SortTarget{filter->range, true};
+    if (filter != nullptr && filter->range.Contains(cells)) return SortTarget{WholeRowsOf(sheet, filter->range), true};
     return std::nullopt;
   };
   auto guessed = [&](const Area& cells) { return SortTarget{cells, LooksLikeHeaderRow(sheet, cells)}; };

@@ -145,10 +145,11 @@ TEST_F(SortTest, AProtectedSheetSortsOnlyWhereItAllows) {
 }
 
 // In a list with an AutoFilter the list is sorted less its header row, whatever its first
-// row holds; rows the filter hides keep their places and the rows shown fill theirs.
+// row holds; rows the filter hides keep their places and the rows shown fill theirs. A
+// column beside the filter's goes along with its rows.
 TEST_F(SortTest, AFilteredListSortsTheRowsShownAmongTheirPlaces) {
   Worksheet& sheet = Sheet(book_);
-  sheet.GetRange("A1:B5").AutoFilter(2, Variant("<>3"));
+  sheet.GetRange("B1:B5").AutoFilter(1, Variant("<>3"));
   ASSERT_TRUE(sheet.RowHidden(3));
   const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
   EXPECT_EQ(SortFrom("B4", true).error, "");

@@ -237,13 +237,15 @@ Range Range::CurrentRegion() const {
   while (grown) {
     grown = false;
     const int left = std::max(1, a.left - 1), right = std::min(limits.max_columns, a.right + 1);
-    while (a.top > 1 && s.cells_.AnyFilled(Area{a.top - 1, left, a.top - 1, right})) {
-      --a.top;
-      grown = true;
+    if (a.top > 1) {
+      const int top = s.cells_.FilledRunUp(a.top - 1, left, right);
+      grown = grown || top < a.top;
+      a.top = top;
     }
-    while (a.bottom < limits.max_rows && s.cells_.AnyFilled(Area{a.bottom + 1, left, a.bottom + 1, right})) {
-      ++a.bottom;
-      grown = true;
+    if (a.bottom < limits.max_rows) {
+      const int bottom = std::min(limits.max_rows, s.cells_.FilledRunDown(a.bottom + 1, left, right));
+      grown = grown || bottom > a.bottom;
+      a.bottom = bottom;
     }
     const int top = std::max(1, a.top - 1), bottom = std::min(limits.max_rows, a.bottom + 1);
     while (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) {

@@ -153,6 +153,7 @@ void RowSort::Make() {
   if (made_) throw std::logic_error("RowSort::Make: the sort is made already");
   made_ = true;
   if (!moves_any_) return;
+  sheet_->NotifyCellsChanging({area_});
   Keep();
   try {
     MoveCells();
@@ -170,9 +171,11 @@ void RowSort::Make() {
 
 void RowSort::Keep() {
   Worksheet& sheet = *sheet_;
-  sheet.cells_.ForEach(area_, [&](int row, int column, const Cell& cell) { cells_.emplace_back(row, column, cell); });
   for (Worksheet::KeptCell& cell : sheet.KeptCellsIn(area_))
     if (cell.figure) figures_.emplace_back(cell.row, cell.column, std::move(cell.figure));
+  // The cells are taken out of the store, which the sort empties of them next.
+  sheet.cells_.ForEachMutable(area_,
+                              [&](int row, int column, Cell& cell) { cells_.emplace_back(row, column, std::move(cell)); });
   hyperlinks_ = sheet.hyperlinks_;
   validations_ = sheet.validations_;
 }
@@ -180,49 +183,42 @@ void RowSort::Keep() {
 void RowSort::MoveCells() {
   Worksheet& sheet = *sheet_;
   const SheetLimits& limits = sheet.Limits();
-  // What each cell becomes, by its new place; a formula moved as a copy of it would be.
-  std::vector<std::tuple<int, int, Cell>> moving;
-  moving.reserve(cells_.size());
-  for (const auto& [row, column, cell] : cells_) {
-    const int to = Destination(row);
-    Cell moved = cell;
-    if (to != row && moved.formula) moved.formula = moved.formula->Moved(to - row, 0, limits);
-    moving.emplace_back(to, column, std::move(moved));
-  }
+  const size_t rows = static_cast<size_t>(area_.Rows());
+  // The row each place receives, and where each row's cells start among those kept (which
+  // are in row order): the new rows are then written top down, each left to right, with no
+  // sort of the cells themselves.
+  std::vector<int> source(rows);
+  for (int row = area_.top; row <= area_.bottom; ++row) source[static_cast<size_t>(Destination(row) - area_.top)] = row;
+  std::vector<size_t> first(rows + 1, cells_.size());
+  for (size_t i = cells_.size(); i-- > 0;) first[static_cast<size_t>(std::get<0>(cells_[i]) - area_.top)] = i;
+  for (size_t r = rows; r-- > 0;) first[r] = std::min(first[r], first[r + 1]);
   // A position without a cell shows its row's format, which goes with the row; only rows
   // with a format of their own make a difference.
-  const auto first = sheet.rows_.lower_bound(area_.top), last = sheet.rows_.upper_bound(area_.bottom);
-  if (std::any_of(first, last, [](const auto& line) { return line.second.has_format; })) {
-    std::vector<std::pair<int, int>> held;
-    for (const auto& [row, column, cell] : cells_) held.emplace_back(row, column);
-    for (int row = area_.top; row <= area_.bottom; ++row) {
-      const int to = Destination(row);
-      if (to == row) continue;
-      for (int column = area_.left; column <= area_.right; ++column) {
-        if (std::binary_search(held.begin(), held.end(), std::make_pair(row, column))) continue;
-        const uint32_t format = sheet.LineFormat(row, column);
-        if (format != sheet.LineFormat(to, column)) {
-          Cell empty;
-          empty.format = format;
-          moving.emplace_back(to, column, std::move(empty));
-        }
-      }
-    }
-  }
-  std::sort(moving.begin(), moving.end(),
-            [](const auto& a, const auto& b) { return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b)); });
+  const auto line_first = sheet.rows_.lower_bound(area_.top), line_last = sheet.rows_.upper_bound(area_.bottom);
+  const bool row_formats =
+      std::any_of(line_first, line_last, [](const auto& line) { return line.second.has_format; });
 
-  sheet.NotifyCellsChanging({area_});
   sheet.cells_.EraseArea(area_);
-  CellStore::Row* cells = nullptr;
-  int current = 0;
-  for (auto& [row, column, cell] : moving) {
-    if (row != current) {
-      current = row;
-      cells = sheet.cells_.FindRow(row);
+  for (size_t place = 0; place < rows; ++place) {
+    const int to = area_.top + static_cast<int>(place), from = source[place];
+    const size_t begin = first[static_cast<size_t>(from - area_.top)], end = first[static_cast<size_t>(from - area_.top) + 1];
+    CellStore::Row* cells = sheet.cells_.FindRow(to);
+    for (size_t i = begin; i < end; ++i) {
+      const auto& [row, column, cell] = cells_[i];
+      Cell& now = sheet.cells_.ObtainIn(cells, to, column, cell.format, end - begin);
+      now = cell;
+      // A formula that moves reads as a copy of it would.
+      if (to != from && now.formula) now.formula = now.formula->Moved(to - from, 0, limits);
+      sheet.NoteHeldFormula(now.formula);
     }
-    sheet.NoteHeldFormula(cell.formula);
-    sheet.cells_.ObtainIn(cells, row, column, cell.format, 0) = std::move(cell);
+    if (!row_formats || to == from) continue;
+    for (int column = area_.left; column <= area_.right; ++column) {
+      const bool held = std::any_of(cells_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    cells_.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [&](const auto& kept) { return std::get<1>(kept) == column; });
+      const uint32_t format = sheet.LineFormat(from, column);
+      if (!held && format != sheet.LineFormat(to, column)) sheet.cells_.ObtainIn(cells, to, column, format, 0);
+    }
   }
   // The figures of cells whose values the model keeps go along with them, while their
   // formulas still keep them.

@@ -173,7 +173,11 @@ void RowSort::Keep() {
   Worksheet& sheet = *sheet_;
   for (Worksheet::KeptCell& cell : sheet.KeptCellsIn(area_))
     if (cell.figure) figures_.emplace_back(cell.row, cell.column, std::move(cell.figure));
-  // The cells are taken out of the store, which the sort empties of them next.
+  // The cells are taken out of the store, which the sort empties of them next; the room
+  // for them is made first, so that none is lost half way.
+  size_t count = 0;
+  sheet.cells_.ForEach(area_, [&](int, int, const Cell&) { ++count; });
+  cells_.reserve(count);
   sheet.cells_.ForEachMutable(area_,
                               [&](int row, int column, Cell& cell) { cells_.emplace_back(row, column, std::move(cell)); });
   hyperlinks_ = sheet.hyperlinks_;

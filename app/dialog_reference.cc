@@ -19,6 +19,8 @@
 #include "income/FISCatEdit.h"
 #include "income/FISPeriodEdit.h"
 #include "income/FISPeriodsSortOptions.h"
+#include "platform/app/sort_dialog.h"
+#include "platform/app/sort_warning.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "transactions/FTransactionAdd.h"
@@ -70,6 +72,14 @@ const std::vector<FormEntry>& Forms() {
        "Load Bank Statement, when a QIF file's dates could be day or month first, or its amounts' comma or period "
        "could be the decimal mark"},
       {Make<velmora::FLoadAnalysis>(), "Load Bank Statement: what loading will do, before anything is loaded"},
+      // The host's own dialogs.
+      {Make<platform::SortWarning>(),
+       "the host's Sort Ascending, Sort Descending and Sort (`builtin SortAscendingExcel`, `builtin "
+       "SortDescendingExcel`, `builtin SortDialog`, the Standard toolbar's buttons) when the cells selected are part "
+       "of a larger block of data; its Sort button reads \"&Sort...\" when the Sort dialog follows"},
+      {Make<platform::SortDialog>(),
+       "the host's Data > Sort (`builtin SortDialog`), for the block around the selection: its columns are offered by "
+       "their headers, or as \"Column E\" with \"No header row\", the first key in the active cell's column"},
   };
   return kForms;
 }
@@ -114,6 +124,12 @@ const std::map<std::string, std::string>& ButtonLines() {
       {"FFormatConfirmation.cmdCancel", "stops the load; nothing is loaded"},
       {"FLoadAnalysis.cmdOK", "loads the new transactions (only with \"Proceed\" ticked)"},
       {"FLoadAnalysis.cmdCancel", "loads nothing"},
+      {"SortWarning.cmdSort",
+       "sorts the block of data around the selection, or with \"Continue with the current selection\" the cells "
+       "selected alone"},
+      {"SortWarning.cmdCancel", "sorts nothing"},
+      {"SortDialog.cmdOK", "sorts the rows by the keys chosen, leaving a header row where it is"},
+      {"SortDialog.cmdCancel", "sorts nothing"},
   };
   return kLines;
 }
@@ -135,12 +151,13 @@ std::string ButtonKey(const platform::Form& form, const platform::Control& contr
 std::string DialogReference() {
   std::string out =
       "# Dialogs\n\n"
-      "Every dialog of Velmora Accounts as `velmora` shows it when it opens, with the state the\n"
-      "dialog is designed in: a command fills in its lists and values, and may change its caption,\n"
-      "before it shows it. A script answers a dialog with its controls' names (see README.md):\n"
-      "`set` or `type` a TextBox, `select` an item of a ComboBox or ListBox, `check` or `uncheck`\n"
-      "a CheckBox, `click` an OptionButton or CommandButton, `label` a ListView item; `press Enter`\n"
-      "clicks the default button and `press Esc` the cancel button.\n\n"
+      "Every dialog of Velmora Accounts, and the host's own dialogs a script answers, as `velmora`\n"
+      "shows it when it opens, with the state the dialog is designed in: a command fills in its\n"
+      "lists and values, and may change its caption, before it shows it. A script answers a dialog\n"
+      "with its controls' names (see README.md): `set` or `type` a TextBox, `select` an item of a\n"
+      "ComboBox or ListBox, `check` or `uncheck` a CheckBox, `click` an OptionButton or\n"
+      "CommandButton, `label` a ListView item; `press Enter` clicks the default button and\n"
+      "`press Esc` the cancel button.\n\n"
       "This file is generated from the forms by the test `velmora_dialogs`; after a change to a\n"
       "form, regenerate it with `VELMORA_UPDATE_DIALOGS=1 build/app/velmora_dialogs_test`.\n";
   for (const FormEntry& entry : Forms()) {

@@ -275,6 +275,20 @@ std::vector<std::string> TransactionsNotKept(const AccountCells& before, const A
   return lines;
 }
 
+std::vector<std::string> FiguresNotKept(const AccountCells& before, const AccountCells& after) {
+  std::vector<std::string> lines;
+  for (const auto& [sheet, cells] : before) {
+    auto it = after.find(sheet);
+    const SheetCells none;
+    const std::string now = Figures(it == after.end() ? none : it->second);
+    if (Figures(cells) != now) lines.push_back(fmt::format("  '{}' held {}, holds {}", sheet, Figures(cells), now));
+  }
+  for (const auto& [sheet, cells] : after) {
+    if (!before.count(sheet)) lines.push_back(fmt::format("  '{}' is new, with {}", sheet, Figures(cells)));
+  }
+  return lines;
+}
+
 std::vector<int> FilteredRows(const platform::Worksheet& sheet, const platform::Area& area) {
   std::vector<int> rows;
   const platform::AutoFilterState* filter = sheet.AutoFilter();

@@ -3,9 +3,11 @@
 // the account sheets are read from snapshots, each as what it holds: its formula in R1C1
 // form, which a copy keeps as written wherever it lands, or its value.
 //
-// - A filter, the AutoFilter switched on or off, and a sort keep every transaction: each
-//   account sheet holds the same rows below its table header, in any order, so the book
-//   keeps the count of its transactions and the sum of their amounts.
+// - A filter and the AutoFilter switched on or off keep every transaction: each account
+//   sheet holds the same rows below its table header, in any order, so the book keeps the
+//   count of its transactions and the sum of their amounts.
+// - A sort keeps the count and the sum of each account sheet. Its rows stay whole when it
+//   sorts the table, not when the user chose to sort a few of its columns alone.
 // - A paste writes the cells its copy took (a filtered table's rows shown, once each, tiled
 //   over the paste area; one cell the add-in pastes into a table with an AutoFilter goes
 //   into the rows shown only) and changes nothing else; the add-in's paste of a cut then
@@ -42,6 +44,10 @@ AccountCells TakeAccountCells(const platform::WorkbookSnapshot& book);
 // What differs in the transactions of `after` from those of `before` (empty when every
 // account sheet holds the same rows, in any order).
 std::vector<std::string> TransactionsNotKept(const AccountCells& before, const AccountCells& after);
+
+// What differs in the count of transactions and the sum of their amounts of each account
+// sheet (empty when every sheet keeps both).
+std::vector<std::string> FiguresNotKept(const AccountCells& before, const AccountCells& after);
 
 // A cut or copy and its paste on one account sheet, as the user gave them, with what the
 // sheet showed and how the keys were bound just before.

@@ -78,7 +78,7 @@ constexpr long kSaveWorkbook = -3;     // the host's Save, which offers the edit
 constexpr long kFilterCriterion = -4;  // a choice in an AutoFilter drop-down, on any sheet with one
 constexpr long kCutAndPaste = -5;      // the cut and paste keys, the source selected first
 constexpr long kCopyAndPaste = -6;     // the copy and paste keys
-constexpr long kSortAscending = -7;    // the host's Sort Ascending button
+constexpr long kSort = -7;             // the host's Sort Ascending or Sort Descending button
 constexpr const char* kBreakdownCode = "wksBreakdown";
 
 // How many Breakdown sheets one Save Back run wrote: the questions it asked that the user
@@ -154,17 +154,18 @@ const std::vector<CommandChoice>& Commands() {
       {kTypeIntoCell, "Type adjustment", {"wksAdjustments"}},
       // The user's own moves and copies of rows, on tables filtered or not (mostly filtered
       // first, see FilterFirst, and by the AutoFilter steps, once more each on an account
-      // sheet), and the host's sort, which the add-in lets through: each must keep every
-      // transaction (book_invariants.h).
+      // sheet), and the host's sort, for which the add-in unprotects the sheet: each must
+      // keep every transaction (book_invariants.h).
       {kCutAndPaste, "Cut and paste", {""}},
       {kCutAndPaste, "Cut and paste", {""}},
       {kCopyAndPaste, "Copy and paste", {""}},
       {kCopyAndPaste, "Copy and paste", {""}},
       {35, "AutoFilter", {""}, false},
       {kFilterCriterion, "AutoFilter criterion", {""}, false},
-      // The host model has no sort of its own: the add-in unprotects the sheet for it, and
-      // the protection comes back with the next selection. No Undo entry, by design.
-      {kSortAscending, "Sort Ascending", {""}, false},
+      // The host's sort from a cell or a few cells of the table (which asks whether the
+      // selection is to grow to the table); the protection comes back with the next
+      // selection, and the host's Undo puts the order back.
+      {kSort, "Sort", {""}},
   };
   return kCommands;
 }
@@ -670,9 +671,10 @@ class BookPropertyTest : public SubsystemTest {
     if (choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
       return Paste(step, user, gesture);
     }
-    if (choice.command == kSortAscending) {
-      gesture.push_back("builtin SortAscendingExcel");
-      const std::string error = User().ExecuteRibbonCommand("SortAscendingExcel").error;
+    if (choice.command == kSort) {
+      const std::string command = user.Choose(2) == 0 ? "SortAscendingExcel" : "SortDescendingExcel";
+      gesture.push_back("builtin " + command);
+      const std::string error = User().ExecuteRibbonCommand(command).error;
       // The sort done, the user clicks into the sheet again, and that selection protects
       // it again. A book saved before it keeps the sheet as the sort left it, unprotected:
       // the saved run would end unlike the unsaved one, whose next step selects first.
@@ -771,7 +773,7 @@ class BookPropertyTest : public SubsystemTest {
   // Whether the step must keep every transaction of the book as it stands (a view of a
   // table: a filter, the AutoFilter, a sort).
   static bool KeepsTransactions(long command) {
-    return command == 35 || command == kFilterCriterion || command == kSortAscending;
+    return command == 35 || command == kFilterCriterion;
   }
 
   // A criterion in a drop-down of the active sheet's AutoFilter (an account data sheet,
@@ -874,6 +876,12 @@ class BookPropertyTest : public SubsystemTest {
           }
         }
         ChooseWay(*book, current, *rng);
+        // A sort starts from the transaction table, or from its input row while it is empty:
+        // from anywhere else it would sort the blocks above the table.
+        if (command == kSort && !current.sheet.empty()) {
+          const std::string aimed = AimedAddress(*book, current.sheet, 25, *rng);
+          current.address = aimed.empty() ? "E11" : aimed;
+        }
       } else {
         current = steps[static_cast<size_t>(step - 1)];
         // A step on an account sheet that an earlier, now removed, step made is skipped;
@@ -934,13 +942,16 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
       const std::string refused = Act(choice, current, user, gesture);
-      if (KeepsTransactions(choice.command) || choice.command == kCutAndPaste || choice.command == kCopyAndPaste) {
+      if (KeepsTransactions(choice.command) || choice.command == kSort || choice.command == kCutAndPaste ||
+          choice.command == kCopyAndPaste) {
         const auto was = before.find(book->Name());
         if (was != before.end()) {
           const AccountCells cells_before = TakeAccountCells(was->second);
           const AccountCells cells_after = TakeAccountCells(platform::WorkbookSnapshot::Take(*book));
           const std::vector<std::string> lost = KeepsTransactions(choice.command)
                                                     ? TransactionsNotKept(cells_before, cells_after)
+                                                : choice.command == kSort
+                                                    ? FiguresNotKept(cells_before, cells_after)
                                                     : PasteNotAsPromised(cells_before, cells_after, paste_);
           if (!lost.empty()) {
             failures.push_back(fmt::format("seed {}: step {} did not keep the transactions:", seed, step));

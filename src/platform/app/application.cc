@@ -83,6 +83,9 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
       case kIdPaste:
       case kIdToolbarPaste: app_.UserPaste(); return;
       case kIdInsertWorksheet: app_.UserInsertSheet(); return;
+      case kIdSortAscending: app_.UserSort(false); return;
+      case kIdSortDescending: app_.UserSort(true); return;
+      case kIdSort: app_.UserSortDialog(); return;
       default: app_.Show("built-in control " + std::to_string(id) + ": no action in the host model");
     }
   }
@@ -92,6 +95,9 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
     if (id_mso == "Cut") return RunBuiltIn(kIdCut);
     if (id_mso == "Paste" || id_mso == "PasteNoBorders") return RunBuiltIn(kIdPaste);
     if (id_mso == "SheetInsert") return RunBuiltIn(kIdInsertWorksheet);
+    if (id_mso == "SortAscendingExcel") return RunBuiltIn(kIdSortAscending);
+    if (id_mso == "SortDescendingExcel") return RunBuiltIn(kIdSortDescending);
+    if (id_mso == "SortDialog") return RunBuiltIn(kIdSort);
     app_.Show("built-in command " + id_mso + ": no action in the host model");
   }
 

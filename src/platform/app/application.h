@@ -53,6 +53,7 @@
 #include "platform/sheets/address.h"
 #include "platform/sheets/cell_move.h"
 #include "platform/sheets/range.h"
+#include "platform/sheets/row_sort.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/services.h"
 #include "platform/values/conversions.h"
@@ -430,6 +431,8 @@ class Application {
     // Native: a cut and paste, which puts back the cells it moved and the references it
     // rewrote.
     std::shared_ptr<CellMove> move;
+    // Native: a sort, which puts the rows back in their order.
+    std::shared_ptr<RowSort> sort;
     // Native: a sheet the user inserted, which Undo deletes, making `active_before` (the
     // sheet active before it came) active again.
     std::shared_ptr<Worksheet> inserted;
@@ -507,6 +510,18 @@ class Application {
   void UserPaste();
   void UserPasteText(Worksheet& sheet, const Area& at);
   void UserMove(const Range& source, const Range& target);
+  // The host's Sort Ascending and Sort Descending buttons and its Sort dialog, on the
+  // selection of the active sheet (sort_ops.cc).
+  void UserSort(bool descending);
+  void UserSortDialog();
+  // What a sort from the selection takes: its cells, the first row a header row or not.
+  struct SortTarget {
+    Area cells;
+    bool header = false;
+  };
+  std::optional<SortTarget> SortTargetOf(Worksheet& sheet, const Area& selection, const std::string& sort_caption);
+  // Sorts the rows of `rows` by `keys` as one change the Undo entry takes back.
+  void SortRows(Worksheet& sheet, const Area& rows, const std::vector<SortKey>& keys);
   void UserClear();
   void UserEnter();
   void UserUndo();
@@ -523,6 +538,8 @@ class Application {
                           const std::function<void()>& change, bool keep_formats = false);
   // The user's cut and paste, made and recorded for Undo under `caption` in the same way.
   void MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move);
+  // The user's sort, made and recorded for Undo under `caption` in the same way.
+  void MakeUndoableSort(const std::string& caption, const std::shared_ptr<RowSort>& sort);
   // Puts back the cells a native entry recorded, as they were; the areas put back on each
   // sheet. Every part is put back; the first failure is passed on after.
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> PutBack(const UndoState& entry);

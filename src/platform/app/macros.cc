@@ -281,6 +281,7 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
 bool Application::UndoState::OnDeletedSheet() const {
   if (move && (move->Source().Parent()->IsDeleted() || move->Destination().Parent()->IsDeleted())) return true;
   if (inserted && inserted->IsDeleted()) return true;
+  if (sort && sort->Sheet().IsDeleted()) return true;
   return std::any_of(parts.begin(), parts.end(), [](const SheetPart& part) { return part.sheet->IsDeleted(); });
 }
 
@@ -311,6 +312,15 @@ void Application::UserUndo() {
         }
         RaiseSheetChange(entry.move->Destination().Sheet(), entry.move->Destination());
         RaiseSheetChange(entry.move->Source().Sheet(), entry.move->Source());
+        return;
+      }
+      if (entry.sort) {
+        {
+          ChangeBatch batch(*this);
+          entry.sort->PutBack();
+        }
+        Worksheet& sheet = entry.sort->Sheet();
+        RaiseSheetChange(sheet, sheet.RangeOf(entry.sort->Rows()));
         return;
       }
       for (const auto& [sheet, areas] : PutBack(entry)) RaiseSheetChange(*sheet, sheet->RangeOf(areas));
@@ -354,6 +364,20 @@ void Application::MakeUndoableMove(const std::string& caption, const std::shared
   undo_.kind = UndoState::Kind::kNative;
   undo_.caption = caption;
   undo_.move = move;
+}
+
+void Application::MakeUndoableSort(const std::string& caption, const std::shared_ptr<RowSort>& sort) {
+  UndoState earlier = std::exchange(undo_, UndoState());
+  try {
+    ChangeBatch batch(*this);
+    sort->Make();  // puts itself back when it fails part way
+  } catch (...) {
+    undo_ = std::move(earlier);
+    throw;
+  }
+  undo_.kind = UndoState::Kind::kNative;
+  undo_.caption = caption;
+  undo_.sort = sort;
 }
 
 std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> Application::PutBack(const UndoState& entry) {

@@ -267,6 +267,37 @@ bool CellStore::AnyFilled(const Area& area) const {
 
 namespace {
 
+bool FilledIn(const CellStore::Row& row, int left, int right) {
+  auto it =
+      std::lower_bound(row.begin(), row.end(), left, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  for (; it != row.end() && it->column <= right; ++it)
+    if (it->cell.IsFilled()) return true;
+  return false;
+}
+
+}  // namespace
+
+int CellStore::FilledRunDown(int row, int left, int right) const {
+  int last = row - 1;
+  for (auto r = rows_.find(row); r != rows_.end() && r->first == last + 1 && FilledIn(r->second, left, right); ++r)
+    last = r->first;
+  return last;
+}
+
+int CellStore::FilledRunUp(int row, int left, int right) const {
+  int first = row + 1;
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return first;
+  while (r->first == first - 1 && FilledIn(r->second, left, right)) {
+    first = r->first;
+    if (r == rows_.begin()) break;
+    --r;
+  }
+  return first;
+}
+
+namespace {
+
 // Takes the cells of columns [left, right] out of `row`.
 CellStore::Row TakeBand(CellStore::Row& row, int left, int right) {
   auto from =

@@ -137,6 +137,10 @@ class CellStore {
   int NextFilledColumnLeft(int row, int column) const;
   // True when any cell of `area` is filled.
   bool AnyFilled(const Area& area) const;
+  // The last row of the run of rows from `row` down (up) that each hold a filled cell in
+  // columns left..right, in one walk of the rows; `row` - 1 (+ 1) when `row` holds none.
+  int FilledRunDown(int row, int left, int right) const;
+  int FilledRunUp(int row, int left, int right) const;
 
   // Structural moves. Cells of rows [first, first+count) and below, within the columns
   // band_left..band_right, move down by `count`; cells pushed below `max_row` are dropped.

@@ -231,24 +231,28 @@ Range Range::CurrentRegion() const {
   const SheetLimits& limits = s.Limits();
   Area a = Area::Cell(Row(), Column());
   if (FirstArea().Count() > 1) a = FirstArea();
+  // Each side grows as far as it goes before the next is looked at: a table of many rows
+  // is one walk down, not a look at its sides for every row.
   bool grown = true;
   while (grown) {
     grown = false;
-    int left = std::max(1, a.left - 1), right = std::min(limits.max_columns, a.right + 1);
-    int top = std::max(1, a.top - 1), bottom = std::min(limits.max_rows, a.bottom + 1);
-    if (a.top > 1 && s.cells_.AnyFilled(Area{a.top - 1, left, a.top - 1, right})) {
-      --a.top;
-      grown = true;
+    const int left = std::max(1, a.left - 1), right = std::min(limits.max_columns, a.right + 1);
+    if (a.top > 1) {
+      const int top = s.cells_.FilledRunUp(a.top - 1, left, right);
+      grown = grown || top < a.top;
+      a.top = top;
     }
-    if (a.bottom < limits.max_rows && s.cells_.AnyFilled(Area{a.bottom + 1, left, a.bottom + 1, right})) {
-      ++a.bottom;
-      grown = true;
+    if (a.bottom < limits.max_rows) {
+      const int bottom = std::min(limits.max_rows, s.cells_.FilledRunDown(a.bottom + 1, left, right));
+      grown = grown || bottom > a.bottom;
+      a.bottom = bottom;
     }
-    if (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) {
+    const int top = std::max(1, a.top - 1), bottom = std::min(limits.max_rows, a.bottom + 1);
+    while (a.left > 1 && s.cells_.AnyFilled(Area{top, a.left - 1, bottom, a.left - 1})) {
       --a.left;
       grown = true;
     }
-    if (a.right < limits.max_columns && s.cells_.AnyFilled(Area{top, a.right + 1, bottom, a.right + 1})) {
+    while (a.right < limits.max_columns && s.cells_.AnyFilled(Area{top, a.right + 1, bottom, a.right + 1})) {
       ++a.right;
       grown = true;
     }

@@ -272,6 +272,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   friend class Range;
   friend class RangeAccess;
   friend class CellMove;
+  friend class RowSort;
   friend class Application;  // the host's Undo of typing puts a cell's format back
   friend class Name;
   friend class Names;

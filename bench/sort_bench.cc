@@ -1,0 +1,104 @@
+// What the host's sort costs on a large account sheet: a table of 10,000 and 100,000
+// transactions laid out as an account sheet's (ID, Date, Type with its list, Description,
+// Amount, Period, Category, Comments, highlight; formats per column; totals above the
+// table summing the Amount column), sorted by the user's Sort Ascending and Sort
+// Descending buttons from one cell of the Amount column, each sort moving every row. The
+// cost should grow with the rows no faster than their sort (n log n).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "memory_probe.h"
+#include "platform/app/application.h"
+#include "platform/app/user_gestures.h"
+#include "platform/forms/scripted_driver.h"
+#include "platform/office/command_bars.h"
+#include "platform/sheets/validation.h"
+#include "platform/sheets/worksheet.h"
+
+namespace platform {
+namespace {
+
+constexpr int kHeaderRow = 10;
+
+// The account table of `rows` transactions from row 11, with amounts in random order.
+void FillAccountSheet(Worksheet& sheet, int rows) {
+  const char* headers[] = {"ID", "Date", "Type", "Description", "Amount", "Period", "Category", "Comments", "\u2022"};
+  for (int column = 1; column <= 9; ++column) sheet.Cells(kHeaderRow, column).SetValue(Variant(headers[column - 1]));
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> cents(-100000, 100000);
+  VariantArray table(rows, 9);
+  for (int r = 1; r <= rows; ++r) {
+    table(r, 1) = Variant("M20260101" + std::to_string(100000 + r));
+    table(r, 2) = Variant(46000.0 + r % 365);
+    table(r, 3) = Variant(r % 3 == 0 ? "Bank statement" : "Uncleared");
+    table(r, 4) = Variant("Payee " + std::to_string(r % 97));
+    table(r, 5) = Variant(cents(rng) / 100.0);
+    table(r, 6) = Variant("2026 Jan");
+    table(r, 7) = Variant("Category " + std::to_string(r % 40));
+    if (r % 5 == 0) table(r, 8) = Variant("note");
+    if (r % 7 == 0) table(r, 9) = Variant("\u2022");
+  }
+  const Area data{kHeaderRow + 1, 1, kHeaderRow + rows, 9};
+  sheet.RangeOf(data).SetValue(Variant(std::move(table)));
+  sheet.RangeOf(Area{data.top, 2, data.bottom, 2}).SetNumberFormat("dd/mm/yyyy");
+  sheet.RangeOf(Area{data.top, 5, data.bottom, 5}).SetNumberFormat("#,##0.00");
+  ValidationRule types;
+  types.formula1 = "Bank statement,Uncleared,Accrual";
+  sheet.RangeOf(Area{data.top, 3, data.bottom, 3}).SetValidation(types);
+  const std::string amounts = "E11:E" + std::to_string(data.bottom);
+  const std::string kinds = "C11:C" + std::to_string(data.bottom);
+  sheet.GetRange("B5").SetFormula(Variant("=SUMIF(" + kinds + ",\"Bank statement\"," + amounts + ")"));
+  sheet.GetRange("B6").SetFormula(Variant("=SUMIF(" + kinds + ",\"Uncleared\"," + amounts + ")"));
+}
+
+// One sort per iteration, by turns ascending and descending, from a cell of the Amount
+// column: the host's button, its region, the sort, its Undo entry and the recalculation of
+// the totals.
+void BM_SortAccountSheet(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  ScriptedDriver ui;
+  ScopedUiDriver installed(ui);
+  Application app;
+  UserGestures user(app);
+  auto book = Workbook::Create("Bench.xlsx", app.Limits(), 1);
+  app.AdoptWorkbook(book);
+  FillAccountSheet(*book->GetWorksheet(1), rows);
+  user.SelectRange("E12");
+  const auto ascending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortAscending));
+  const auto descending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortDescending));
+  bool down = false;
+  for (auto _ : state) {
+    const GestureResult result = user.ClickControl(down ? *descending : *ascending);
+    if (!result.error.empty()) state.SkipWithError(result.error.c_str());
+    down = !down;
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["peak_rss_MB"] = bench::PeakResidentMegabytes();
+}
+BENCHMARK(BM_SortAccountSheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A sort and its Undo, which puts every row back.
+void BM_SortAndUndo(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  ScriptedDriver ui;
+  ScopedUiDriver installed(ui);
+  Application app;
+  UserGestures user(app);
+  auto book = Workbook::Create("Bench.xlsx", app.Limits(), 1);
+  app.AdoptWorkbook(book);
+  FillAccountSheet(*book->GetWorksheet(1), rows);
+  user.SelectRange("E12");
+  const auto ascending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortAscending));
+  for (auto _ : state) {
+    user.ClickControl(*ascending);
+    user.Undo();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_SortAndUndo)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,158 @@
+// The user's sorts: Sort Ascending, Sort Descending and the Sort dialog (row_sort.h).
+#include <algorithm>
+
+#include "platform/app/application.h"
+#include "platform/app/sort_dialog.h"
+#include "platform/app/sort_warning.h"
+#include "platform/forms/ui_driver.h"
+#include "platform/sheets/protection.h"
+#include "platform/sheets/worksheet.h"
+#include "platform/values/host_error.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kNothingToSortMessage =
+    "This can't be applied to the selected range. Select a single cell in a range and try again.";
+
+// The user sorts on a protected sheet only where its protection allows sorting, and then
+// only cells that are not locked.
+bool SortAllowed(const Worksheet& sheet, const Area& rows) {
+  if (!sheet.ProtectContents()) return true;
+  return sheet.Protection().allow_sorting && !sheet.AnyLocked(rows);
+}
+
+// The rows of an AutoFilter list as far as they reach sideways. The desktop sorts the
+// filter's columns alone, which tears a row apart where the list's filter leaves out some
+// of its columns (an ID column beside the filtered ones): the cells filled next to the
+// list in its rows go along.
+Area WholeRowsOf(const Worksheet& sheet, Area list) {
+  const CellStore& cells = sheet.Store();
+  while (list.left > 1 && cells.AnyFilled({list.top, list.left - 1, list.bottom, list.left - 1})) --list.left;
+  while (list.right < sheet.Limits().max_columns &&
+         cells.AnyFilled({list.top, list.right + 1, list.bottom, list.right + 1}))
+    ++list.right;
+  return list;
+}
+
+}  // namespace
+
+std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& sheet, const Area& selection,
+                                                                 const std::string& sort_caption) {
+  // A list with an AutoFilter is sorted whole from any of its cells, less its header row.
+  const AutoFilterState* filter = sheet.AutoFilter();
+  auto filtered_list = [&](const Area& cells) -> std::optional<SortTarget> {
+    if (filter != nullptr && filter->range.Contains(cells)) return SortTarget{WholeRowsOf(sheet, filter->range), true};
+    return std::nullopt;
+  };
+  auto guessed = [&](const Area& cells) { return SortTarget{cells, LooksLikeHeaderRow(sheet, cells)}; };
+  if (selection.Count() == 1) {
+    if (auto list = filtered_list(selection)) return list;
+    const Area region = sheet.RangeOf(selection).CurrentRegion().FirstArea();
+    if (region == selection && !sheet.Store().IsFilled(selection.top, selection.left)) {
+      UserMessage(kNothingToSortMessage, kVbExclamation);
+      return std::nullopt;
+    }
+    return guessed(region);
+  }
+  // A selection of whole rows or columns sorts what they hold.
+  Area used;
+  if (!sheet.Store().Extent(&used) || !used.Intersects(selection)) {
+    UserMessage(kNothingToSortMessage, kVbExclamation);
+    return std::nullopt;
+  }
+  const Area cells{std::max(selection.top, used.top), std::max(selection.left, used.left),
+                   std::min(selection.bottom, used.bottom), std::min(selection.right, used.right)};
+  const Area region = sheet.RangeOf(cells).CurrentRegion().FirstArea();
+  if (region == cells) return guessed(cells);
+  // Part of a larger block: sorting it alone would tear its rows apart, so the user is
+  // asked first.
+  SortWarning warning(sort_caption);
+  warning.Show();
+  switch (warning.GetAnswer()) {
+    case SortWarning::Answer::kExpand:
+      if (auto list = filtered_list(cells)) return list;
+      return guessed(region);
+    case SortWarning::Answer::kCurrentSelection: return guessed(cells);
+    case SortWarning::Answer::kCancel: break;
+  }
+  Show("sort cancelled");
+  return std::nullopt;
+}
+
+void Application::SortRows(Worksheet& sheet, const Area& rows, const std::vector<SortKey>& keys) {
+  if (!SortAllowed(sheet, rows)) {
+    UserMessage(kProtectedCellMessage, kVbExclamation);
+    return;
+  }
+  std::shared_ptr<RowSort> sort;
+  try {
+    sort = std::make_shared<RowSort>(sheet, rows, keys);
+  } catch (const HostError& e) {
+    UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  EndCopyMode();
+  MakeUndoableSort("&Undo Sort", sort);
+  const Range sorted = sheet.RangeOf(rows);
+  RaiseSheetChange(sheet, sorted);
+  Show("sort " + sorted.Address());
+}
+
+void Application::UserSort(bool descending) {
+  const Selection selection = GetSelection();
+  if (!selection.IsRange()) return Show("sort: no cells selected");
+  const Range& range = selection.AsRange();
+  Worksheet& sheet = range.Sheet();
+  if (range.AreasCount() > 1) {
+    UserMessage(kMultipleSelectionsMessage, kVbExclamation);
+    return;
+  }
+  // Refused at once, before the user is asked anything.
+  if (sheet.ProtectContents() && !sheet.Protection().allow_sorting) {
+    UserMessage(kProtectedCellMessage, kVbExclamation);
+    return;
+  }
+  const std::optional<SortTarget> target = SortTargetOf(sheet, range.FirstArea(), "&Sort");
+  if (!target) return;
+  Area rows = target->cells;
+  if (target->header) ++rows.top;
+  if (rows.top > rows.bottom) return Show("sort: no rows below the header");
+  const int key = sheet.ActiveCell().FirstArea().left;
+  SortRows(sheet, rows, {SortKey{key, descending}});
+}
+
+void Application::UserSortDialog() {
+  const Selection selection = GetSelection();
+  if (!selection.IsRange()) return Show("sort: no cells selected");
+  const Range& range = selection.AsRange();
+  Worksheet& sheet = range.Sheet();
+  if (range.AreasCount() > 1) {
+    UserMessage(kMultipleSelectionsMessage, kVbExclamation);
+    return;
+  }
+  if (sheet.ProtectContents() && !sheet.Protection().allow_sorting) {
+    UserMessage(kProtectedCellMessage, kVbExclamation);
+    return;
+  }
+  const std::optional<SortTarget> target = SortTargetOf(sheet, range.FirstArea(), "&Sort...");
+  if (!target) return;
+  const Area& cells = target->cells;
+  std::vector<int> columns;
+  std::vector<std::string> first_row;
+  for (int column = cells.left; column <= cells.right; ++column) {
+    columns.push_back(column);
+    first_row.push_back(sheet.Cells(cells.top, column).Text());
+  }
+  SortDialog dialog;
+  dialog.SetColumns(columns, first_row, target->header, sheet.ActiveCell().FirstArea().left);
+  dialog.Show();
+  if (!dialog.Confirmed()) return Show("sort cancelled");
+  const std::vector<SortKey> keys = dialog.Keys();
+  Area rows = cells;
+  if (dialog.HasHeaderRow()) ++rows.top;
+  if (keys.empty() || rows.top > rows.bottom) return Show("sort: nothing to sort");
+  SortRows(sheet, rows, keys);
+}
+
+}  // namespace platform

@@ -424,13 +424,14 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
   EXPECT_EQ(loaded.warnings, notices);
   figures_kept(loaded);
 
-  // Saved, the book it does not link to is recorded as a link without sheets, which the
-  // formula reads as before.
+  // Saved, each formula is written as it was read, with its figure, and no link is made
+  // up for the number the file did not list.
   SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+  Parts saved = ReadParts(folder / "saved.xlsx");
+  EXPECT_EQ(saved.count("xl/externalLinks/externalLink2.xml"), 0u);
+  for (const char* formula : {"[99]Data!A1", "[1]Other!A1", "[1]!Closing"})
+    EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr(fmt::format("<f>{}</f><v>1595</v>", formula)));
   LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
-  *std::find(notices.begin(), notices.end(), std::string("external link 99 is not in the file") + kKeptFigures) =
-      std::string("external link 2 (99) lists no sheet 'Data'") + kKeptFigures;
-  std::sort(notices.begin(), notices.end());
   EXPECT_EQ(reopened.warnings, notices);
   figures_kept(reopened);
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
@@ -211,8 +214,58 @@ std::string LinkPartRels(const LinkedBook& link) {
          kRelExternalLinkPath + "\"" + XmlAttribute("Target", link.target) + " TargetMode=\"External\"/></Relationships>";
 }
 
-LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()) {
+LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()), home_(book) {
   for (const auto& sheet : book.Worksheets()) sheets_.insert(ToLowerAscii(sheet->Name()));
+  for (const LinkedBook& link : links_) {
+    if (link.damaged) continue;
+    for (const LinkedName& name : link.names) {
+      std::set<const LinkedName*> visiting;
+      if (!Follows(link, name, visiting)) unread_names_.insert(&name);
+    }
+  }
+}
+
+bool LinkGaps::Follows(const LinkedBook& link, const LinkedName& name, std::set<const LinkedName*>& visiting) const {
+  if (name.refers_to.empty() || !visiting.insert(&name).second) return false;
+  // As the calculation reads it: the book numbered as the file numbers them, the link's
+  // own number or none being the link itself.
+  const NumberedBookNames books(home_, links_);
+  FormulaContext where;
+  where.limits = home_.Limits();
+  where.workbook = link.name;
+  where.books = &books;
+  if (name.sheet >= 0 && static_cast<size_t>(name.sheet) < link.sheets.size())
+    where.sheet = link.sheets[static_cast<size_t>(name.sheet)];
+  std::optional<Formula> formula;
+  try {
+    formula = Formula::ParseA1(name.refers_to[0] == '=' ? name.refers_to : "=" + name.refers_to, where);
+  } catch (const HostError&) {
+    return false;
+  }
+  if (formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None) return false;
+  bool follows = true;
+  formula->ForEachReference([&](const FormulaReference& ref) {
+    if (ref.is_ref_error) return;
+    if (!ref.workbook.empty() || link.SheetIndex(ref.sheet.empty() ? where.sheet : ref.sheet) < 0) follows = false;
+  });
+  formula->ForEachNameUse([&](const FormulaNameUse& use) {
+    if (!follows) return;
+    if (!use.workbook.empty()) {
+      follows = false;
+      return;
+    }
+    // As the calculation finds it: the sheet's own, then the book's.
+    const int sheet = link.SheetIndex(use.sheet.empty() ? where.sheet : use.sheet);
+    const LinkedName* found = nullptr;
+    for (const LinkedName& other : link.names) {
+      if (!EqualsIgnoringCase(other.name, use.name)) continue;
+      if (other.sheet >= 0 && other.sheet == sheet) found = &other;
+      if (other.sheet < 0 && found == nullptr) found = &other;
+    }
+    follows = found != nullptr && Follows(link, *found, visiting);
+  });
+  visiting.erase(&name);
+  return follows;
 }
 
 std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const {
@@ -227,10 +280,17 @@ std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet,
   const int sheet_index = sheet.empty() ? -1 : link->SheetIndex(sheet);
   if (name.empty()) return sheet_index >= 0 ? std::string() : fmt::format("{} lists no sheet '{}'", which, sheet);
   // As a formula finds the name: the sheet's own, or the book's.
-  const bool listed = std::any_of(link->names.begin(), link->names.end(), [&](const LinkedName& n) {
-    return EqualsIgnoringCase(n.name, name) && (n.sheet < 0 || (sheet_index >= 0 && n.sheet == sheet_index));
-  });
-  return listed ? std::string() : fmt::format("{} lists no name '{}'", which, name);
+  const LinkedName* found = nullptr;
+  for (const LinkedName& n : link->names) {
+    if (!EqualsIgnoringCase(n.name, name)) continue;
+    if (n.sheet >= 0 && sheet_index >= 0 && n.sheet == sheet_index) found = &n;
+    if (n.sheet < 0 && found == nullptr) found = &n;
+  }
+  if (found == nullptr) return fmt::format("{} lists no name '{}'", which, name);
+  if (unread_names_.count(found) > 0)
+    return fmt::format("{} defines the name '{}' by a formula the model cannot follow ('{}')", which, name,
+                       QuotedExcerpt(found->refers_to));
+  return std::string();
 }
 
 bool LinkGaps::Lacks(const Formula& formula) {

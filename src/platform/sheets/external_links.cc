@@ -568,6 +568,7 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
   for (const auto& [reader, names] : readers.readers) {
     if (reader->IsClosed()) continue;
     std::vector<LinkedBook> links = reader->Links();
+    const Workbook& home = *reader;  // for the lambda: clang captures no structured binding
     const std::string place =
         book.Path().empty() ? std::string() : fs::path(book.FullName()).lexically_normal().generic_string();
     for (const std::string& name : names) {
@@ -575,7 +576,7 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
       // second link to one path is never made.
       auto taken = std::find_if(links.begin(), links.end(), [&](const LinkedBook& link) {
         return !place.empty() && !EqualsIgnoringCase(link.name, name) && !link.damaged && !link.target.empty() &&
-               EqualsIgnoringCase(PlaceOfLink(*reader, link), place);
+               EqualsIgnoringCase(PlaceOfLink(home, link), place);
       });
       // Else its new file name names it, unless another link of the book has that name.
       const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {

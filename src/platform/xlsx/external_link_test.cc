@@ -469,29 +469,12 @@ TEST(ExternalLinkTest, ALinkWhosePartIsMissingIsLeftOutWithoutRenumberingTheOthe
   }
 }
 
-// The link part of a book that reads Source.xlsx, recording `figure` for its Data!A1.
-std::string DataLinkPart(const std::string& figure) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-         "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames>"
-         "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>" +
-         figure + "</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>";
-}
-
 // Two link parts to one book are two links while it is not open: each formula reads the
 // figures of the part it names, and a save writes both back. With the book open, both
 // read it, and the save writes one link, which the book reopened alone reads.
 TEST(ExternalLinkTest, TwoLinkPartsToOneBookAreOneLinkOnlyWhileItIsOpen) {
   TempFolder folder;
-  const std::string path = LinkedBook(folder, "twice.xlsx", DataLinkPart("10"), "Source.xlsx",
-                                      "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>10</v></c></row>"
-                                      "<row r=\"2\"><c r=\"A2\"><f>[2]Data!A1*2+B2</f><v>45</v></c>"
-                                      "<c r=\"B2\"><v>5</v></c></row>");
-  Parts parts = ReadParts(path);
-  xlsx_test::AddLinkPart(parts, 2, DataLinkPart("20"), "Source.xlsx");
-  WriteParts(parts, path);
-
+  const std::string path = xlsx_test::TwoLinkPartsToOneBook(folder);
   LoadedWorkbook loaded = LoadWorkbook(path);
   EXPECT_THAT(loaded.warnings, IsEmpty());
   CalculateFull(loaded.book);

@@ -39,7 +39,8 @@ const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std
 namespace {
 
 bool IsLinkNumber(std::string_view text) {
-  return !text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() && text.size() <= 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool HasPath(std::string_view text) { return text.find_first_of("/\\") != std::string_view::npos; }
@@ -50,23 +51,23 @@ std::string PathName(const std::string& target) { return HasPath(target) ? targe
 }  // namespace
 
 void NameLinkedBooks(std::vector<LinkedBook>& links) {
-  const std::vector<LinkedBook> read = links;
+  std::vector<std::string> names(links.size());
   for (size_t i = 0; i < links.size(); ++i) {
-    LinkedBook& link = links[i];
-    if (link.target.empty()) continue;
-    const auto same_place = [&](const LinkedBook& other) {
-      return !other.target.empty() && EqualsIgnoringCase(other.target, link.target);
-    };
-    if (std::any_of(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(i), same_place)) {
-      link.name = std::to_string(i + 1);
+    const std::string& target = links[i].target;
+    if (target.empty()) continue;
+    const auto earlier = links.begin() + static_cast<std::ptrdiff_t>(i);
+    if (std::any_of(links.begin(), earlier, [&](const LinkedBook& other) { return EqualsIgnoringCase(other.target, target); })) {
+      names[i] = std::to_string(i + 1);
       continue;
     }
-    const bool shared = std::any_of(read.begin(), read.end(), [&](const LinkedBook& other) {
-      return &other != &read[i] && !other.target.empty() && !EqualsIgnoringCase(other.target, link.target) &&
-             EqualsIgnoringCase(LinkedBookName(other.target), LinkedBookName(link.target));
+    const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
+      return !other.target.empty() && !EqualsIgnoringCase(other.target, target) &&
+             EqualsIgnoringCase(LinkedBookName(other.target), LinkedBookName(target));
     });
-    if (shared) link.name = PathName(link.target);
+    if (shared) names[i] = PathName(target);
   }
+  for (size_t i = 0; i < links.size(); ++i)
+    if (!names[i].empty()) links[i].name = std::move(names[i]);
 }
 
 namespace {
@@ -322,6 +323,9 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
                       bool in_file) {
   if (written.empty()) return written;
   if (IsLinkNumber(written)) {
+    // In the session a link named by its number (a second part to one path) keeps its
+    // name whatever place it comes to.
+    if (const LinkedBook* link = in_file ? nullptr : FindLinkedBook(links, written)) return link->name;
     const size_t number = std::stoul(written);
     if (number == 0) return std::string();
     return number <= links.size() ? links[number - 1].name : written;
@@ -329,7 +333,8 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
   if (in_file) return written;
   if (EqualsIgnoringCase(written, home.Name())) return std::string();
   const bool path = HasPath(written);
-  if (path && !home.Path().empty() && EqualsIgnoringCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
+  if (path && !home.Path().empty() &&
+      EqualsIgnoringCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
     return std::string();
   // The open book of that name, or at that path.
   if (home.GetOpenWorkbooks() != nullptr) {

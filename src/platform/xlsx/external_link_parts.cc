@@ -214,58 +214,80 @@ std::string LinkPartRels(const LinkedBook& link) {
          kRelExternalLinkPath + "\"" + XmlAttribute("Target", link.target) + " TargetMode=\"External\"/></Relationships>";
 }
 
-LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()), home_(book) {
+// Names nest no deeper in the calculation: deeper, they read as a circle.
+constexpr int kMaxLinkedNameDepth = 32;
+
+LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()), home_(book), books_(book, book.Links()) {
   for (const auto& sheet : book.Worksheets()) sheets_.insert(ToLowerAscii(sheet->Name()));
+  std::map<const LinkedName*, Followed> known;
   for (const LinkedBook& link : links_) {
-    if (link.damaged) continue;
+    if (link.damaged || link.names.empty()) continue;
+    NamesOf names;
+    for (const LinkedName& name : link.names) names[ToLowerAscii(name.name)].push_back(&name);
     for (const LinkedName& name : link.names) {
-      std::set<const LinkedName*> visiting;
-      if (!Follows(link, name, visiting)) unread_names_.insert(&name);
+      std::vector<const LinkedName*> visiting;
+      if (!Follow(link, names, name, known, visiting).follows) unread_names_.insert(&name);
     }
   }
 }
 
-bool LinkGaps::Follows(const LinkedBook& link, const LinkedName& name, std::set<const LinkedName*>& visiting) const {
-  if (name.refers_to.empty() || !visiting.insert(&name).second) return false;
-  // As the calculation reads it: the book numbered as the file numbers them, the link's
+LinkGaps::Followed LinkGaps::Follow(const LinkedBook& link, const NamesOf& names, const LinkedName& name,
+                                    std::map<const LinkedName*, Followed>& known,
+                                    std::vector<const LinkedName*>& visiting) const {
+  if (auto it = known.find(&name); it != known.end()) return it->second;
+  // A name on the way to itself reads itself; names nested deeper than the calculation
+  // follows are not followed from here (and may be from a name nearer to them).
+  if (name.refers_to.empty() || std::find(visiting.begin(), visiting.end(), &name) != visiting.end())
+    return Followed{};
+  if (visiting.size() > kMaxLinkedNameDepth) return Followed{false, kMaxLinkedNameDepth + 1};
+  visiting.push_back(&name);
+  const auto result = [&](Followed followed) {
+    visiting.pop_back();
+    if (followed.depth > kMaxLinkedNameDepth) followed.follows = false;
+    known[&name] = followed;
+    return followed;
+  };
+  // As the calculation reads it: the books numbered as the file numbers them, the link's
   // own number or none being the link itself.
-  const NumberedBookNames books(home_, links_);
   FormulaContext where;
   where.limits = home_.Limits();
   where.workbook = link.name;
-  where.books = &books;
+  where.books = &books_;
   if (name.sheet >= 0 && static_cast<size_t>(name.sheet) < link.sheets.size())
     where.sheet = link.sheets[static_cast<size_t>(name.sheet)];
   std::optional<Formula> formula;
   try {
     formula = Formula::ParseA1(name.refers_to[0] == '=' ? name.refers_to : "=" + name.refers_to, where);
   } catch (const HostError&) {
-    return false;
+    return result(Followed{});
   }
-  if (formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None) return false;
-  bool follows = true;
+  if (formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None) return result(Followed{});
+  Followed followed{true, 1};
   formula->ForEachReference([&](const FormulaReference& ref) {
     if (ref.is_ref_error) return;
-    if (!ref.workbook.empty() || link.SheetIndex(ref.sheet.empty() ? where.sheet : ref.sheet) < 0) follows = false;
+    if (!ref.workbook.empty() || link.SheetIndex(ref.sheet.empty() ? where.sheet : ref.sheet) < 0)
+      followed.follows = false;
   });
   formula->ForEachNameUse([&](const FormulaNameUse& use) {
-    if (!follows) return;
+    if (!followed.follows) return;
     if (!use.workbook.empty()) {
-      follows = false;
+      followed.follows = false;
       return;
     }
     // As the calculation finds it: the sheet's own, then the book's.
     const int sheet = link.SheetIndex(use.sheet.empty() ? where.sheet : use.sheet);
     const LinkedName* found = nullptr;
-    for (const LinkedName& other : link.names) {
-      if (!EqualsIgnoringCase(other.name, use.name)) continue;
-      if (other.sheet >= 0 && other.sheet == sheet) found = &other;
-      if (other.sheet < 0 && found == nullptr) found = &other;
+    if (auto same = names.find(ToLowerAscii(use.name)); same != names.end()) {
+      for (const LinkedName* other : same->second) {
+        if (other->sheet >= 0 && other->sheet == sheet) found = other;
+        if (other->sheet < 0 && found == nullptr) found = other;
+      }
     }
-    follows = found != nullptr && Follows(link, *found, visiting);
+    const Followed inner = found != nullptr ? Follow(link, names, *found, known, visiting) : Followed{};
+    followed.follows = inner.follows;
+    followed.depth = std::max(followed.depth, inner.depth + 1);
   });
-  visiting.erase(&name);
-  return follows;
+  return result(followed);
 }
 
 std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const {

@@ -9,9 +9,11 @@
 // Internal to the reader and the writer.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,12 +88,20 @@ class LinkGaps {
   // `workbook` lacks: a notice; empty when nothing; "-" for a damaged link, named already.
   std::string Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const;
 
-  // Whether the name `name` of `link`, defined for the sheet `sheet` (-1: the whole book),
-  // is one whose formula the model follows; `visiting`: the names on the way to it.
-  bool Follows(const LinkedBook& link, const LinkedName& name, std::set<const LinkedName*>& visiting) const;
+  // Whether the model follows the formula of the name `name` of `link` to the link's
+  // figures, and how deep the names it uses nest; each name is looked at once.
+  struct Followed {
+    bool follows = false;
+    int depth = 0;
+  };
+  // A link's names by their names in lower case.
+  using NamesOf = std::unordered_map<std::string, std::vector<const LinkedName*>>;
+  Followed Follow(const LinkedBook& link, const NamesOf& names, const LinkedName& name,
+                  std::map<const LinkedName*, Followed>& known, std::vector<const LinkedName*>& visiting) const;
 
   const std::vector<LinkedBook>& links_;
   const Workbook& home_;
+  const NumberedBookNames books_;  // as the file numbers its links
   std::unordered_set<std::string> sheets_;  // the book's own, in lower case
   // The names of the links the model cannot follow, each with its link.
   std::set<const LinkedName*> unread_names_;

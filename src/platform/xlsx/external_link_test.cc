@@ -512,6 +512,11 @@ TEST(ExternalLinkTest, TwoLinkPartsToOneBookAreOneLinkOnlyWhileItIsOpen) {
 // leaves the formulas that read it their figures, as the file gives them, and the notice
 // at open names it; saved, the book reads back so.
 TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures) {
+  const auto Repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
   struct Case {
     const char* label;
     std::string total;
@@ -524,11 +529,7 @@ TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures
       {"a function the model does not compute", "COMBIN(4,2)*10"},
       {"a name reading itself", "[1]!Total+1"},
       {"a name reading a name the link does not list", "[1]!Closing"},
-      {"a formula of 80,000 terms", "[1]Data!$A$1" + [] {
-         std::string terms;
-         for (int i = 0; i < 80000; ++i) terms += "+1";
-         return terms;
-       }()},
+      {"a formula of 80,000 terms", "[1]Data!$A$1" + Repeat("+1", 80000)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

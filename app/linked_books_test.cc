@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/app/application.h"
@@ -47,6 +48,21 @@ class LinkedBooksTest : public ::testing::Test {
     return source;
   }
   static Variant A1(platform::Workbook& book) { return book.GetWorksheet(1)->Cells(1, 1).Value(); }
+  // A book saved at `path` whose sheet Data holds `a1` in A1, left open.
+  std::shared_ptr<platform::Workbook> DataBook(const std::string& path, double a1) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    auto book = app_.AddWorkbook();
+    book->GetWorksheet(1)->SetName("Data");
+    book->GetWorksheet(1)->Cells(1, 1).SetValue(a1);
+    EXPECT_TRUE(app_.SaveWorkbookAs(*book, path));
+    return book;
+  }
+  // The values of A1:A`rows` of `book`'s first sheet.
+  static std::vector<Variant> Column(platform::Workbook& book, int rows) {
+    std::vector<Variant> values;
+    for (int row = 1; row <= rows; ++row) values.push_back(book.GetWorksheet(1)->Cells(row, 1).Value());
+    return values;
+  }
   // What the book at `path` shows in A1 opened alone.
   static Variant A1Alone(const std::string& path) {
     return platform::LoadWorkbook(path).book->GetWorksheet(1)->Cells(1, 1).Value();
@@ -148,6 +164,127 @@ TEST_F(LinkedBooksTest, SaveAsOfABookOthersReadTakesTheirLinksAlong) {
   EXPECT_EQ(cell.Value(), Variant(180.0));
   app_.OpenWorkbook(renamed);
   EXPECT_EQ(cell.Value(), Variant(100.0));
+}
+
+// A formula names the book at the path it writes, from its own book's folder or whole,
+// or the open book of the name it writes: each spelling of one file reads the open book,
+// and the save records one link, so that the book reopened alone shows what it showed.
+// A path to a book neither open nor linked reads nothing, and nothing is opened for it.
+TEST_F(LinkedBooksTest, EverySpellingOfOneBooksPathIsOneLink) {
+  const std::string source_path = folder_ / "src/Source.xlsx";
+  const std::string reader_path = folder_ / "dst/Reader.xlsx";
+  auto source = DataBook(source_path, 10.0);
+  auto reader = DataBook(reader_path, 0.0);
+  const std::string spellings[] = {
+      "='../src/[Source.xlsx]Data'!A1",
+      "=[Source.xlsx]Data!A1",
+      "='" + (folder_ / "src") + "/[Source.xlsx]Data'!A1",
+  };
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    platform::Range cell = sheet.Cells(static_cast<int>(i) + 1, 1);
+    cell.SetFormula(Variant(spellings[i]));
+    EXPECT_EQ(cell.Value(), Variant(10.0)) << spellings[i];
+    EXPECT_EQ(cell.Formula(), Variant("=[Source.xlsx]Data!A1")) << spellings[i];
+  }
+  sheet.Cells(4, 1).SetFormula(Variant("='../elsewhere/[Source.xlsx]Data'!A1"));
+  EXPECT_EQ(sheet.Cells(4, 1).Value(), Variant(platform::CellError::Ref));
+  sheet.Cells(4, 1).ClearContents();
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+  EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+  ASSERT_EQ(alone.book->Links().size(), 1u);
+  EXPECT_EQ(alone.book->Links()[0].target, "../src/Source.xlsx");
+  EXPECT_EQ(Column(*alone.book, 3), std::vector<Variant>(3, Variant(10.0)));
+}
+
+// A name without a path means the open book of that name, which a link to another book
+// of that name then gives way to: that link's formulas show its path and read what they
+// read, and the save records both books.
+TEST_F(LinkedBooksTest, ANameWithoutAPathMeansTheOpenBookOfThatName) {
+  const std::string near = folder_ / "Src.xlsx";
+  const std::string far = folder_ / "sub/Src.xlsx";
+  ASSERT_TRUE(app_.CloseWorkbook(*DataBook(far, 99.0), false));
+  auto reader = DataBook(folder_ / "Reader2.xlsx", 0.0);
+  auto src = DataBook(near, 10.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  sheet.Cells(1, 1).SetFormula(Variant("=[Src.xlsx]Data!A1"));
+  ASSERT_TRUE(app_.CloseWorkbook(*src, false));
+  ASSERT_EQ(sheet.Cells(1, 1).Value(), Variant(10.0));
+
+  auto other = app_.OpenWorkbook(far);
+  EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("='./[Src.xlsx]Data'!A1"));
+  sheet.Cells(2, 1).SetFormula(Variant("=[Src.xlsx]Data!A1"));
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(10.0), Variant(99.0)}));
+  EXPECT_TRUE(reader->Saved() == false);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*other, false));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Reader2.xlsx");
+  EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+  EXPECT_EQ(Column(*alone.book, 2), (std::vector<Variant>{Variant(10.0), Variant(99.0)}));
+  ASSERT_EQ(alone.book->Links().size(), 2u);
+  EXPECT_EQ(alone.book->Links()[0].target, "Src.xlsx");
+  EXPECT_EQ(alone.book->Links()[1].target, "sub/Src.xlsx");
+}
+
+// The other book's names typed in the session (Source.xlsx!Total) are recorded by the
+// save with the figures they read, so that the book reopened alone shows what it showed.
+TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigures) {
+  auto source = DataBook(folder_ / "Names/Source.xlsx", 10.0);
+  platform::Worksheet& data = *source->GetWorksheet(1);
+  data.Cells(2, 1).SetValue(20.0);
+  data.Cells(3, 1).SetValue(30.0);
+  data.Cells(2, 2).SetValue(0.5);
+  source->WorkbookNames().Add("Total", "=Data!$A$1:$A$3");
+  source->WorkbookNames().Add("Rate", "=Data!$B$2");
+  auto reader = DataBook(folder_ / "Names/Reader.xlsx", 0.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  sheet.Cells(1, 1).SetFormula(Variant("=SUM(Source.xlsx!Total)"));
+  sheet.Cells(1, 2).SetValue(5.0);
+  sheet.Cells(2, 1).SetFormula(Variant("=Source.xlsx!Rate*B1"));
+  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Names/Reader.xlsx");
+  EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+  EXPECT_EQ(Column(*alone.book, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  ASSERT_EQ(alone.book->Links().size(), 1u);
+  EXPECT_EQ(alone.book->Links()[0].names.size(), 2u);
+}
+
+// A book saved with Save As over a file another link of a reader names becomes that
+// link's: the reader's formulas of both links read it, and its save records one link.
+TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
+  const std::string taken = folder_ / "Taken.xlsx";
+  auto old_book = DataBook(taken, 5.0);
+  auto reader = DataBook(folder_ / "Reader3.xlsx", 0.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  sheet.Cells(1, 1).SetFormula(Variant("=[Taken.xlsx]Data!A1"));
+  ASSERT_TRUE(app_.CloseWorkbook(*old_book, false));
+  std::filesystem::remove(taken);
+  auto moving = DataBook(folder_ / "Moving.xlsx", 7.0);
+  sheet.Cells(2, 1).SetFormula(Variant("=[Moving.xlsx]Data!A1"));
+  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(5.0), Variant(7.0)}));
+  ASSERT_EQ(reader->Links().size(), 1u);
+
+  ASSERT_TRUE(app_.SaveWorkbookAs(*moving, taken));
+  moving->GetWorksheet(1)->Cells(1, 1).SetValue(8.0);
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 2), std::vector<Variant>(2, Variant(8.0)));
+  EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Taken.xlsx]Data!A1"));
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Reader3.xlsx");
+  ASSERT_EQ(alone.book->Links().size(), 1u);
+  EXPECT_EQ(alone.book->Links()[0].target, "Taken.xlsx");
+  EXPECT_EQ(Column(*alone.book, 2), std::vector<Variant>(2, Variant(8.0)));
 }
 
 }  // namespace

@@ -542,6 +542,8 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
   book->SetFileName(folder, name);
   book->SetSaved(true);
   Register(book);
+  // A name without a path means this book from now on, in the books open beside it.
+  for (const auto& [reader, change] : NameLinksBeside(*book)) FollowInUndo(*reader, change);
   if (on_loaded_) on_loaded_(*book);
   RunOwnMacro(*book, "Workbook_Open");
   Raise([&](ApplicationEvents& s) { s.WorkbookOpen(*book); });
@@ -784,8 +786,10 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   book->SetFileName(folder, name);
   // The books that read it go on reading it under its new name and path, and so do the
   // formulas their Undo would put back.
-  if (book->FullName() != old_full_name)
+  if (book->FullName() != old_full_name) {
     for (const auto& [reader, change] : FollowRenamedBook(*book, readers)) FollowInUndo(*reader, change);
+    for (const auto& [reader, change] : NameLinksBeside(*book)) FollowInUndo(*reader, change);
+  }
   book->SetSaved(true);
   book->SetReadOnly(false);  // the store holds the file it was written to
   Show("saved " + book->FullName());

@@ -64,11 +64,15 @@ TEST_F(CrossBookTest, AnotherOpenBooksNameResolvesEverywhere) {
   EXPECT_EQ(sheet.GetRange("A1").Value(), Variant("February"));
 }
 
-TEST_F(CrossBookTest, AClosedBooksNameIsABrokenLink) {
+// Once the book closes, the formulas that read its name keep what they read, as its link
+// records it; the range it named is no longer there.
+TEST_F(CrossBookTest, AClosedBooksNameKeepsWhatItReadButNamesNoRange) {
   ASSERT_TRUE(app_.CloseWorkbook(*lists, false));
   Worksheet& sheet = Sheet(report);
   app_.Engine().CalculateFull();
-  for (const char* cell : {"A1", "A2", "A3"}) EXPECT_EQ(sheet.GetRange(cell).Value(), Variant(CellError::Ref)) << cell;
+  EXPECT_EQ(sheet.GetRange("A1").Value(), Variant("Jan"));
+  EXPECT_EQ(sheet.GetRange("A2").Value(), Variant("Feb"));
+  EXPECT_EQ(sheet.GetRange("A3").Value(), Variant("Mar"));
   try {
     report->WorkbookNames().Item("lstRemote")->RefersToRange();
     FAIL() << "a closed book's range was found";

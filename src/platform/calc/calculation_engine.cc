@@ -1072,9 +1072,10 @@ Variant CalculationEngine::KeptFormulaValue(uint32_t id, const Cell& cell) {
   if (!shown.IsError()) shown = CellError::NA;
   if (!context_->missing.empty() || context_->cycle_target != kNone) return shown;
   if (first) {
-    // An error the file gives is its figure, unless it is the one shown here anyway: a
-    // cell met showing that has no figure behind it (it was stale when it was taken).
-    const bool own = !cell.value.IsEmpty() && !(cell.value == shown);
+    // An error the file gives is its figure as any other (#REF! stored for a link the
+    // file lacks): it shows and is saved as it came. A cell taken while it showed an
+    // error for want of a figure comes back with its entry, and never reaches here.
+    const bool own = !cell.value.IsEmpty();
     entry = &kept_.At(node.sheet, node.row, node.column);
     entry->figure = std::make_shared<const KeptFigure>(KeptFigure{own ? cell.value : Variant(), print});
     entry->stale = !own;

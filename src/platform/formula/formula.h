@@ -36,6 +36,22 @@
 
 namespace platform {
 
+// How the formulas of a book name the other books: which book a name written in a
+// formula means, as the formula holds it, and how a held book is written back. The link
+// model gives one for the session and one for a file, which numbers the books.
+class BookNames {
+ public:
+  virtual ~BookNames() = default;
+  // The book `written` (a file name, a path or a link's number, as it stands in brackets)
+  // means, as a formula holds it; empty for the formula's own book.
+  virtual std::string Held(const std::string& written) const = 0;
+  // The book a name's qualifier without brackets (Source.xlsx!Total) means, as held,
+  // when it is no sheet of the formula's own book; empty when it is a sheet's.
+  virtual std::string BookOfQualifier(const std::string& qualifier) const = 0;
+  // How a formula writes the book it holds as `held`.
+  virtual std::string Written(const std::string& held) const = 0;
+};
+
 // Where a formula stands: the sheet unqualified references mean, and the cell that
 // relative references are relative to (for a defined name, the cell it is used from).
 struct FormulaContext {
@@ -52,6 +68,9 @@ struct FormulaContext {
   // the book listed at that place ([0] is the formula's own), and a listed book renders
   // as its number.
   const std::vector<std::string>* linked_books = nullptr;
+  // How the holding book names other books, when known; it takes the place of
+  // `linked_books` where both are given.
+  const BookNames* books = nullptr;
 };
 
 // A reference inside a formula, as the dependency tracker and the evaluator see it.

@@ -409,7 +409,7 @@ class Parser {
     // No sheet's name holds a bracket, and one that began with "[" would read back as a
     // workbook's once the holding book's own name is dropped.
     if (!q.sheet.empty() && q.sheet.front() == '[') Fail("a sheet name cannot begin with \"[\"");
-    q.workbook = LinkedBookOf(q.workbook);
+    if (!q.workbook.empty()) q.workbook = where_.books != nullptr ? where_.books->Held(q.workbook) : LinkedBookOf(q.workbook);
     if (!q.workbook.empty() && IsHoldingBook(q.workbook, true)) q.workbook.clear();
     return q;
   }
@@ -458,8 +458,16 @@ class Parser {
       node = NameNode(text_.substr(start, pos_ - start));
       node->name_sheet = q.sheet;
       node->name_workbook = q.workbook;
-      // 'Book1'!lstPeriods written in Book1 is the workbook's own name.
-      if (q.workbook.empty() && IsHoldingBook(q.sheet, false)) node->name_sheet.clear();
+      // 'Book1'!lstPeriods written in Book1 is the workbook's own name; Source.xlsx!Total,
+      // where the book has no such sheet, a name of that other book.
+      if (q.workbook.empty() && IsHoldingBook(q.sheet, false)) {
+        node->name_sheet.clear();
+      } else if (q.workbook.empty() && where_.books != nullptr) {
+        if (std::string book = where_.books->BookOfQualifier(q.sheet); !book.empty()) {
+          node->name_sheet.clear();
+          node->name_workbook = std::move(book);
+        }
+      }
     } else {
       Fail("expected a reference or a name after the sheet name");
     }

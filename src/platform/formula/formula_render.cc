@@ -50,7 +50,9 @@ std::string R1C1Part(char letter, int value, bool absolute, int base) {
 // How a formula standing in `where` writes the book `workbook`: a file numbers the books
 // it lists (FormulaContext::linked_books).
 std::string BookText(const std::string& workbook, const FormulaContext& where) {
-  if (where.linked_books == nullptr || workbook.empty()) return workbook;
+  if (workbook.empty()) return workbook;
+  if (where.books != nullptr) return where.books->Written(workbook);
+  if (where.linked_books == nullptr) return workbook;
   const std::vector<std::string>& books = *where.linked_books;
   for (size_t i = 0; i < books.size(); ++i)
     if (EqualsIgnoringCase(books[i], workbook)) return std::to_string(i + 1);

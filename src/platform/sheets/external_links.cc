@@ -36,14 +36,38 @@ const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std
   return nullptr;
 }
 
+namespace {
+
+bool IsLinkNumber(std::string_view text) {
+  return !text.empty() && text.size() <= 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool HasPath(std::string_view text) { return text.find_first_of("/\\") != std::string_view::npos; }
+
+// A link's name by its path: its path as written, "./" before a file name alone.
+std::string PathName(const std::string& target) { return HasPath(target) ? target : "./" + target; }
+
+}  // namespace
+
 void NameLinkedBooks(std::vector<LinkedBook>& links) {
-  for (LinkedBook& link : links) {
-    if (link.target.empty()) continue;
+  std::vector<std::string> names(links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    const std::string& target = links[i].target;
+    if (target.empty()) continue;
+    const auto earlier = links.begin() + static_cast<std::ptrdiff_t>(i);
+    if (std::any_of(links.begin(), earlier, [&](const LinkedBook& other) { return EqualsIgnoringCase(other.target, target); })) {
+      names[i] = std::to_string(i + 1);
+      continue;
+    }
     const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
-      return &other != &link && !other.target.empty() && EqualsIgnoringCase(LinkedBookName(other.target), link.name);
+      return !other.target.empty() && !EqualsIgnoringCase(other.target, target) &&
+             EqualsIgnoringCase(LinkedBookName(other.target), LinkedBookName(target));
     });
-    if (shared) link.name = link.target;
+    if (shared) names[i] = PathName(target);
   }
+  for (size_t i = 0; i < links.size(); ++i)
+    if (!names[i].empty()) links[i].name = std::move(names[i]);
 }
 
 namespace {
@@ -252,10 +276,127 @@ std::vector<std::shared_ptr<Workbook>> OthersOpen(const Workbook& book) {
   return others;
 }
 
+// The place `path`, written in a formula or a link of `home`, names: a local path made
+// whole from `home`'s folder, or a web address as written. A relative path from a book
+// never saved stays relative.
+std::string PlaceOf(const Workbook& home, const std::string& path) {
+  const std::optional<std::string> local = LocalPath(path);
+  if (!local) return path;
+  fs::path place(*local);
+  if (place.is_relative() && !home.Path().empty()) place = fs::path(home.Path()) / place;
+  return place.lexically_normal().generic_string();
+}
+
+std::string PlaceOfLink(const Workbook& home, const LinkedBook& link) {
+  return link.full_path.empty() ? PlaceOf(home, link.target)
+                                : fs::path(link.full_path).lexically_normal().generic_string();
+}
+
+// Whether the open book `open` is at the place `written` (a path) names from `home`;
+// from a book never saved, a relative path's file name decides, as for a link.
+bool OpenAt(const Workbook& home, const std::string& written, const Workbook& open) {
+  if (open.Path().empty()) return true;
+  const std::optional<std::string> local = LocalPath(written);
+  if (!local) return false;
+  if (fs::path(*local).is_relative() && home.Path().empty()) return true;
+  return EqualsIgnoringCase(PlaceOf(home, written), fs::path(open.FullName()).lexically_normal().generic_string());
+}
+
+// The file name of the book a link names.
+std::string LinkFileName(const LinkedBook& link) {
+  return LinkedBookName(link.full_path.empty() ? link.target : link.full_path);
+}
+
+// How a formula of `home` holds `open`, a book open beside it: by the name of the link
+// that stands for it, else by its own name.
+std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links, const Workbook& open) {
+  for (const LinkedBook& link : links)
+    if (!link.damaged && !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), open.Name()) &&
+        Stands(home, link, open))
+      return link.name;
+  return open.Name();
+}
+
 }  // namespace
+
+std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written,
+                      bool in_file) {
+  if (written.empty()) return written;
+  if (IsLinkNumber(written)) {
+    // In the session a link named by its number (a second part to one path) keeps its
+    // name whatever place it comes to.
+    if (const LinkedBook* link = in_file ? nullptr : FindLinkedBook(links, written)) return link->name;
+    const size_t number = std::stoul(written);
+    if (number == 0) return std::string();
+    return number <= links.size() ? links[number - 1].name : written;
+  }
+  if (in_file) return written;
+  if (EqualsIgnoringCase(written, home.Name())) return std::string();
+  const bool path = HasPath(written);
+  if (path && !home.Path().empty() &&
+      EqualsIgnoringCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
+    return std::string();
+  // The open book of that name, or at that path.
+  if (home.GetOpenWorkbooks() != nullptr) {
+    const std::shared_ptr<Workbook> open = home.FindBook(path ? LinkedBookName(written) : written);
+    if (open && open.get() != &home && !open->IsClosed() && (!path || OpenAt(home, written, *open)))
+      return HeldName(home, links, *open);
+  }
+  if (const LinkedBook* link = FindLinkedBook(links, written)) return link->name;
+  if (!path) {
+    // The one link of that file name.
+    const LinkedBook* only = nullptr;
+    for (const LinkedBook& link : links) {
+      if (link.target.empty() || !EqualsIgnoringCase(LinkFileName(link), written)) continue;
+      if (only != nullptr) return written;
+      only = &link;
+    }
+    return only != nullptr ? only->name : written;
+  }
+  const std::string place = PlaceOf(home, written);
+  for (const LinkedBook& link : links)
+    if (!link.target.empty() && EqualsIgnoringCase(PlaceOfLink(home, link), place)) return link.name;
+  return written;
+}
+
+std::string SessionBookNames::Held(const std::string& written) const {
+  return BookMeant(home_, home_.Links(), written);
+}
+
+std::string SessionBookNames::BookOfQualifier(const std::string& qualifier) const {
+  if (qualifier.empty() || home_.FindWorksheet(qualifier)) return std::string();
+  const std::string held = BookMeant(home_, home_.Links(), qualifier);
+  if (held.empty()) return std::string();
+  if (FindLinkedBook(home_.Links(), held) != nullptr) return held;
+  const std::shared_ptr<Workbook> open = home_.FindBook(held);
+  return open && open.get() != &home_ ? held : std::string();
+}
+
+NumberedBookNames::NumberedBookNames(const Workbook& home, const std::vector<LinkedBook>& links)
+    : home_(home), links_(links) {
+  for (size_t i = 0; i < links.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    numbers_.try_emplace(ToLowerAscii(links[i].name), number);
+    for (const std::string& merged : links[i].merged) numbers_.try_emplace(ToLowerAscii(merged), number);
+  }
+}
+
+std::string NumberedBookNames::Held(const std::string& written) const {
+  return BookMeant(home_, links_, written, true);
+}
+
+std::string NumberedBookNames::Written(const std::string& held) const {
+  const auto it = numbers_.find(ToLowerAscii(held));
+  return it != numbers_.end() ? it->second : held;
+}
 
 std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string& workbook) {
   const LinkedBook* link = home.Links().empty() ? nullptr : FindLinkedBook(home.Links(), workbook);
+  if (link == nullptr && HasPath(workbook)) {
+    // A path typed to a book not linked: the book open there.
+    std::shared_ptr<Workbook> open = home.FindBook(LinkedBookName(workbook));
+    return open && open.get() != &home && OpenAt(home, workbook, *open) ? open : nullptr;
+  }
   if (link == nullptr || link->damaged || link->target.empty() || EqualsIgnoringCase(workbook, home.Name()))
     return home.FindBook(workbook);
   const std::string file = link->full_path.empty() ? LinkedBookName(link->target) : LinkedBookName(link->full_path);
@@ -272,19 +413,51 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
   std::vector<std::string> order;
   for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
   for (const std::string& name : reads.Order())
-    if (FindLinkedBook(book.Links(), name) == nullptr) order.push_back(name);
+    if (FindLinkedBook(book.Links(), name) == nullptr && !IsLinkNumber(name)) order.push_back(name);
 
   // A path relative to the book's folder stays the same book's from the folder it is saved in.
   const fs::path old_folder = book.Path().empty() ? fs::path() : fs::path(book.Path()).lexically_normal();
   const bool moves =
       !old_folder.empty() && !path.empty() && fs::absolute(path).parent_path().lexically_normal() != old_folder;
 
-  std::vector<LinkedBook> links;
+  // Links to one book open here are one link: the first of them, reading what all of
+  // them read.
+  struct Group {
+    std::string name;
+    std::shared_ptr<Workbook> open;
+    std::vector<std::string> merged;
+  };
+  std::vector<Group> groups;
   for (const std::string& name : order) {
+    std::shared_ptr<Workbook> open = OpenLinkedBook(book, name);
+    if (open.get() == &book) open = nullptr;
+    const auto first = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return open && g.open == open; });
+    if (first != groups.end()) {
+      first->merged.push_back(name);
+    } else {
+      groups.push_back({name, std::move(open), {}});
+    }
+  }
+  std::vector<std::string> numbered;
+  for (const Group& group : groups) numbered.push_back(group.name);
+
+  std::vector<LinkedBook> links;
+  for (const Group& group : groups) {
+    const std::string& name = group.name;
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
-    const std::shared_ptr<Workbook> open = OpenLinkedBook(book, name);
-    if (open && open.get() != &book && reads.Has(name)) {
-      links.push_back(LinkToOpenBook(*open, name, reads.Of(name), recorded, path, order));
+    Reads read;
+    bool any = false;
+    for (size_t i = 0; i <= group.merged.size(); ++i) {
+      const std::string& each = i == 0 ? name : group.merged[i - 1];
+      if (!reads.Has(each)) continue;
+      any = true;
+      const Reads& of = reads.Of(each);
+      for (const auto& [sheet, areas] : of.areas)
+        read.areas[sheet].insert(read.areas[sheet].end(), areas.begin(), areas.end());
+      read.names.insert(read.names.end(), of.names.begin(), of.names.end());
+    }
+    if (group.open && any) {
+      links.push_back(LinkToOpenBook(*group.open, name, read, recorded, path, numbered));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);
     } else {
@@ -293,6 +466,7 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
       unknown.target = name;
       links.push_back(std::move(unknown));
     }
+    links.back().merged = group.merged;
     LinkedBook& link = links.back();
     if (link.damaged) continue;
     if (link.full_path.empty() && moves && recorded != nullptr) {
@@ -355,6 +529,40 @@ BookReaders ReadersOf(const Workbook& book, const std::vector<Workbook*>* candid
   return out;
 }
 
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> NameLinksBeside(const Workbook& book) {
+  std::vector<std::pair<Workbook*, ReferenceAdjustment>> renames;
+  if (book.GetOpenWorkbooks() == nullptr) return renames;
+  for (const std::shared_ptr<Workbook>& reader : book.GetOpenWorkbooks()->AllOpen()) {
+    if (reader->IsClosed() || reader->Links().empty()) continue;
+    std::vector<LinkedBook> links = reader->Links();
+    bool changed = false;
+    for (LinkedBook& link : links) {
+      if (link.damaged || link.target.empty() || HasPath(link.name) || IsLinkNumber(link.name)) continue;
+      const std::shared_ptr<Workbook> open = reader->FindBook(link.name);
+      if (!open || open.get() == reader.get() || Stands(*reader, link, *open)) continue;
+      std::string renamed =
+          link.full_path.empty()
+              ? PathName(link.target)
+              : PathName(TargetFrom(link.full_path, reader->Path().empty() ? std::string() : reader->FullName()));
+      if (FindLinkedBook(links, renamed) != nullptr) renamed = std::to_string(&link - links.data() + 1);
+      ReferenceAdjustment change;
+      change.kind = ReferenceAdjustment::Kind::RenameBook;
+      change.workbook = link.name;
+      change.new_name = renamed;
+      change.limits = reader->Limits();
+      // Only how its formulas are written changes: the book is as saved as it was.
+      const bool saved = reader->Saved();
+      reader->RenameLinkedBook(change);
+      if (saved) reader->SetSaved(true);
+      link.name = renamed;
+      renames.emplace_back(reader.get(), change);
+      changed = true;
+    }
+    if (changed) reader->SetLinks(std::move(links));
+  }
+  return renames;
+}
+
 std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workbook& book, const BookReaders& readers) {
   std::vector<std::pair<Workbook*, ReferenceAdjustment>> renames;
   ReferenceAdjustment change;
@@ -365,20 +573,34 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
   for (const auto& [reader, names] : readers.readers) {
     if (reader->IsClosed()) continue;
     std::vector<LinkedBook> links = reader->Links();
+    const Workbook& home = *reader;  // for the lambda: clang captures no structured binding
+    const std::string place =
+        book.Path().empty() ? std::string() : fs::path(book.FullName()).lexically_normal().generic_string();
     for (const std::string& name : names) {
-      // Its new file name names it, unless another link of the book has that name.
+      // A link that already names the path it is saved to is the book's from now on: a
+      // second link to one path is never made.
+      auto taken = std::find_if(links.begin(), links.end(), [&](const LinkedBook& link) {
+        return !place.empty() && !EqualsIgnoringCase(link.name, name) && !link.damaged && !link.target.empty() &&
+               EqualsIgnoringCase(PlaceOfLink(home, link), place);
+      });
+      // Else its new file name names it, unless another link of the book has that name.
       const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
         return !EqualsIgnoringCase(other.name, name) && !other.target.empty() &&
                EqualsIgnoringCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path),
                                   book.Name());
       });
-      const std::string new_name = shared ? book.FullName() : book.Name();
+      const std::string new_name = taken != links.end() ? taken->name : shared ? book.FullName() : book.Name();
       if (new_name != name) {
         change.workbook = name;
         change.new_name = new_name;
         reader->RenameLinkedBook(change);
         renames.emplace_back(reader.get(), change);
         renamed = true;
+      }
+      if (taken != links.end()) {
+        taken->full_path = book.FullName();
+        std::erase_if(links, [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+        continue;
       }
       for (LinkedBook& link : links) {
         if (!EqualsIgnoringCase(link.name, name)) continue;

@@ -12,8 +12,10 @@
 //
 // A link is the book it names by its whole path. Formulas name it by its file name
 // ([Source.xlsx]Data!A1), or, where two links of a book share a file name, by its path
-// as written ('[../2024/Source.xlsx]Data'!A1), so that each reads its own figures. An open
-// book stands for a link only where it is the book at that path.
+// as written ('../2024/[Source.xlsx]Data'!A1), so that each reads its own figures; a
+// second link part to one path is named by its number. An open book stands for a link
+// only where it is the book at that path. Which book a written name means is decided in
+// one place, BookMeant, whose rule is given there.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formula/formula.h"
 #include "platform/formula/reference.h"
 #include "platform/values/variant.h"
 
@@ -62,6 +65,9 @@ struct LinkedBook {
   // the session recorded or followed to a new name; empty for one known from its file
   // alone. A save writes its path from the saved book's folder.
   std::string full_path;
+  // For a save: the names of the other links to the same open book, which the save
+  // writes as this one (LinksOfBook).
+  std::vector<std::string> merged;
 
   // The index of the sheet named `sheet` (without regard to case), or -1.
   int SheetIndex(const std::string& sheet) const;
@@ -77,8 +83,56 @@ std::string LinkedBookName(std::string_view target);
 const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std::string& name);
 
 // Gives each of `links` (read from a file) the name formulas know it by: its file name,
-// or its whole path where another of them has that file name.
+// or its whole path where another of them has that file name ("./Source.xlsx" for a book
+// in the same folder), or its number where an earlier one has the same path.
 void NameLinkedBooks(std::vector<LinkedBook>& links);
+
+// Which book a formula of `home` means by the book it writes `written`, as the formula
+// holds it. The one rule, for a formula typed in the session, read from a file or
+// written to one, rewritten after a book closes or is saved under another name, and for
+// the links a save records:
+//   - a path names the book at that path, relative to the folder of `home` or absolute:
+//     the book open there, else the link to that place;
+//   - a name without a path names the open book of that name, else the one link of that
+//     name;
+//   - a link's number names its part ([1] the first of `links`), [0] `home` itself.
+// A formula holds a linked book by its link's name (unique among `links`), and an open
+// book not linked yet by its own name (or that of the link that stands for it). What the
+// rule finds nowhere stays as written: a book neither open nor linked, which reads as
+// #REF!, or a number the file does not list. In a file (`in_file`) books are written by
+// their numbers only: a name is kept as written.
+std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written,
+                      bool in_file = false);
+
+// How the formulas of a book name other books in the session (Workbook::BookNaming): by
+// BookMeant, each book written as held; a name's qualifier that is no sheet of the book
+// but an open or linked book (Source.xlsx!Total) is that book's.
+class SessionBookNames final : public BookNames {
+ public:
+  explicit SessionBookNames(const Workbook& home) : home_(home) {}
+  std::string Held(const std::string& written) const override;
+  std::string BookOfQualifier(const std::string& qualifier) const override;
+  std::string Written(const std::string& held) const override { return held; }
+
+ private:
+  const Workbook& home_;
+};
+
+// How the file of `home` names the books it links to: by their numbers among `links`
+// ([1]Data!A1 for the first), each link also by the names of the links merged into it
+// (LinkedBook::merged). A book not among them is written as held.
+class NumberedBookNames final : public BookNames {
+ public:
+  NumberedBookNames(const Workbook& home, const std::vector<LinkedBook>& links);
+  std::string Held(const std::string& written) const override;
+  std::string BookOfQualifier(const std::string&) const override { return std::string(); }
+  std::string Written(const std::string& held) const override;
+
+ private:
+  const Workbook& home_;
+  const std::vector<LinkedBook>& links_;
+  std::map<std::string, std::string> numbers_;  // by a held name in lower case
+};
 
 // The open book a formula of `home` means by `workbook`: `home` itself for its own name or
 // none; for a book `home` links to, the open book of its file name that is the book at
@@ -88,8 +142,16 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
 // The links a save of `book` to `path` records: those it holds, in their order, and every
 // other book its formulas and names read after them, with the figures those formulas
 // read: from the book where it is open, else as recorded. A book neither open nor
-// recorded is listed with no sheets, so that its formulas still read no cell of it.
+// recorded is listed with no sheets, so that its formulas still read no cell of it; a
+// number the file did not list ([99]) is no book, and stays out. Links to one open book
+// are one link, the first, which names the others in `merged`.
 std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path);
+
+// `book` now stands for the links named by its name (open, or saved under it): each link
+// of an open book that has a name without a path which `book` is not the book of is named
+// by its path instead, so that the name means `book`, as typed. Returns the renames made,
+// each with the book whose formulas it rewrote, as FollowRenamedBook does.
+std::vector<std::pair<Workbook*, ReferenceAdjustment>> NameLinksBeside(const Workbook& book);
 
 // `closing`, still open, is about to close: every other open book that reads it (those of
 // `readers` when given) records what its formulas read of it now, and shows and saves

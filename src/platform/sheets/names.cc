@@ -66,6 +66,7 @@ FormulaContext Name::Context() const {
     where.sheet = active->name_;
   }
   where.workbook = workbook_->Name();
+  where.books = &workbook_->BookNaming();
   where.limits = workbook_->Limits();
   return where;
 }
@@ -267,6 +268,7 @@ std::shared_ptr<Name> Workbook::AddName(Worksheet* scope, const std::string& nam
   FormulaContext where;
   where.sheet = scope != nullptr ? scope->name_ : (ActiveSheet() ? ActiveSheet()->name_ : std::string());
   where.workbook = this->Name();
+  where.books = &BookNaming();
   where.limits = limits_;
   std::string definition = DefinitionText(text);
   Formula parsed = r1c1 ? Formula::ParseR1C1(definition, where) : Formula::ParseA1(definition, where);

@@ -156,6 +156,8 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   // records them anew.
   const std::vector<LinkedBook>& Links() const { return links_; }
   void SetLinks(std::vector<LinkedBook> links) { links_ = std::move(links); }
+  // How the book's formulas name other books in the session (BookMeant).
+  const BookNames& BookNaming() const { return book_names_; }
 
   // ---- Date system
   // Whether the book counts its dates in the 1904 system (Date1904, as a file says it). Its
@@ -256,6 +258,7 @@ class Workbook : public std::enable_shared_from_this<Workbook> {
   std::vector<long> palette_;  // empty: the default palette
   KeptFileParts file_parts_;
   std::vector<LinkedBook> links_;
+  SessionBookNames book_names_{*this};
   const OpenWorkbooks* open_workbooks_ = nullptr;
   std::vector<std::shared_ptr<Worksheet>> sheets_;
   // sheets_ by name in ASCII lower case, as SameSheetName compares: formulas look their

@@ -367,6 +367,7 @@ FormulaContext Worksheet::ContextAt(int row, int column) const {
   FormulaContext context;
   context.sheet = name_;
   context.workbook = book_->Name();
+  context.books = &book_->BookNaming();
   context.row = row;
   context.column = column;
   context.limits = book_->Limits();

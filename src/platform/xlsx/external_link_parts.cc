@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
@@ -211,8 +214,80 @@ std::string LinkPartRels(const LinkedBook& link) {
          kRelExternalLinkPath + "\"" + XmlAttribute("Target", link.target) + " TargetMode=\"External\"/></Relationships>";
 }
 
-LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()) {
+// Names nest no deeper in the calculation: deeper, they read as a circle.
+constexpr int kMaxLinkedNameDepth = 32;
+
+LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()), home_(book), books_(book, book.Links()) {
   for (const auto& sheet : book.Worksheets()) sheets_.insert(ToLowerAscii(sheet->Name()));
+  std::map<const LinkedName*, Followed> known;
+  for (const LinkedBook& link : links_) {
+    if (link.damaged || link.names.empty()) continue;
+    NamesOf names;
+    for (const LinkedName& name : link.names) names[ToLowerAscii(name.name)].push_back(&name);
+    for (const LinkedName& name : link.names) {
+      std::vector<const LinkedName*> visiting;
+      if (!Follow(link, names, name, known, visiting).follows) unread_names_.insert(&name);
+    }
+  }
+}
+
+LinkGaps::Followed LinkGaps::Follow(const LinkedBook& link, const NamesOf& names, const LinkedName& name,
+                                    std::map<const LinkedName*, Followed>& known,
+                                    std::vector<const LinkedName*>& visiting) const {
+  if (auto it = known.find(&name); it != known.end()) return it->second;
+  // A name on the way to itself reads itself; names nested deeper than the calculation
+  // follows are not followed from here (and may be from a name nearer to them).
+  if (name.refers_to.empty() || std::find(visiting.begin(), visiting.end(), &name) != visiting.end())
+    return Followed{};
+  if (visiting.size() > kMaxLinkedNameDepth) return Followed{false, kMaxLinkedNameDepth + 1};
+  visiting.push_back(&name);
+  const auto result = [&](Followed followed) {
+    visiting.pop_back();
+    if (followed.depth > kMaxLinkedNameDepth) followed.follows = false;
+    known[&name] = followed;
+    return followed;
+  };
+  // As the calculation reads it: the books numbered as the file numbers them, the link's
+  // own number or none being the link itself.
+  FormulaContext where;
+  where.limits = home_.Limits();
+  where.workbook = link.name;
+  where.books = &books_;
+  if (name.sheet >= 0 && static_cast<size_t>(name.sheet) < link.sheets.size())
+    where.sheet = link.sheets[static_cast<size_t>(name.sheet)];
+  std::optional<Formula> formula;
+  try {
+    formula = Formula::ParseA1(name.refers_to[0] == '=' ? name.refers_to : "=" + name.refers_to, where);
+  } catch (const HostError&) {
+    return result(Followed{});
+  }
+  if (formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None) return result(Followed{});
+  Followed followed{true, 1};
+  formula->ForEachReference([&](const FormulaReference& ref) {
+    if (ref.is_ref_error) return;
+    if (!ref.workbook.empty() || link.SheetIndex(ref.sheet.empty() ? where.sheet : ref.sheet) < 0)
+      followed.follows = false;
+  });
+  formula->ForEachNameUse([&](const FormulaNameUse& use) {
+    if (!followed.follows) return;
+    if (!use.workbook.empty()) {
+      followed.follows = false;
+      return;
+    }
+    // As the calculation finds it: the sheet's own, then the book's.
+    const int sheet = link.SheetIndex(use.sheet.empty() ? where.sheet : use.sheet);
+    const LinkedName* found = nullptr;
+    if (auto same = names.find(ToLowerAscii(use.name)); same != names.end()) {
+      for (const LinkedName* other : same->second) {
+        if (other->sheet >= 0 && other->sheet == sheet) found = other;
+        if (other->sheet < 0 && found == nullptr) found = other;
+      }
+    }
+    const Followed inner = found != nullptr ? Follow(link, names, *found, known, visiting) : Followed{};
+    followed.follows = inner.follows;
+    followed.depth = std::max(followed.depth, inner.depth + 1);
+  });
+  return result(followed);
 }
 
 std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const {
@@ -227,10 +302,17 @@ std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet,
   const int sheet_index = sheet.empty() ? -1 : link->SheetIndex(sheet);
   if (name.empty()) return sheet_index >= 0 ? std::string() : fmt::format("{} lists no sheet '{}'", which, sheet);
   // As a formula finds the name: the sheet's own, or the book's.
-  const bool listed = std::any_of(link->names.begin(), link->names.end(), [&](const LinkedName& n) {
-    return EqualsIgnoringCase(n.name, name) && (n.sheet < 0 || (sheet_index >= 0 && n.sheet == sheet_index));
-  });
-  return listed ? std::string() : fmt::format("{} lists no name '{}'", which, name);
+  const LinkedName* found = nullptr;
+  for (const LinkedName& n : link->names) {
+    if (!EqualsIgnoringCase(n.name, name)) continue;
+    if (n.sheet >= 0 && sheet_index >= 0 && n.sheet == sheet_index) found = &n;
+    if (n.sheet < 0 && found == nullptr) found = &n;
+  }
+  if (found == nullptr) return fmt::format("{} lists no name '{}'", which, name);
+  if (unread_names_.count(found) > 0)
+    return fmt::format("{} defines the name '{}' by a formula the model cannot follow ('{}')", which, name,
+                       QuotedExcerpt(found->refers_to));
+  return std::string();
 }
 
 bool LinkGaps::Lacks(const Formula& formula) {

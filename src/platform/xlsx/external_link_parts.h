@@ -9,9 +9,11 @@
 // Internal to the reader and the writer.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -62,15 +64,19 @@ std::string LinkPartRels(const LinkedBook& link);
 // What a book's formulas, as they are read from its file, read that the file does not
 // hold: a book whose link part is damaged (named as the part is read), a book the
 // formulas number but the file does not link to ([99]Data!A1), a sheet or a name that a
-// link does not list, a sheet the book itself lacks ([0]Data!A1). Such a formula keeps
-// the figure the file gives it, having nothing else to read, and the notice at open
-// names what it reads.
+// link does not list, a sheet the book itself lacks ([0]Data!A1), or a name a link lists
+// whose formula the model cannot follow to that link's figures: none, one it cannot read
+// or compute, one reading another book, a sheet the link does not list, a name it does
+// not list, or itself. Such a formula keeps the figure the file gives it, having nothing
+// else to read, and the notice at open names what it reads.
 //
 // Made once the book's sheets and links are in; Lacks may be called from the threads
 // that decode sheets, all at once.
 class LinkGaps {
  public:
   explicit LinkGaps(const Workbook& book);
+  LinkGaps(const LinkGaps&) = delete;
+  LinkGaps& operator=(const LinkGaps&) = delete;
 
   // Whether `formula` reads what the file does not hold.
   bool Lacks(const Formula& formula);
@@ -82,8 +88,23 @@ class LinkGaps {
   // `workbook` lacks: a notice; empty when nothing; "-" for a damaged link, named already.
   std::string Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const;
 
+  // Whether the model follows the formula of the name `name` of `link` to the link's
+  // figures, and how deep the names it uses nest; each name is looked at once.
+  struct Followed {
+    bool follows = false;
+    int depth = 0;
+  };
+  // A link's names by their names in lower case.
+  using NamesOf = std::unordered_map<std::string, std::vector<const LinkedName*>>;
+  Followed Follow(const LinkedBook& link, const NamesOf& names, const LinkedName& name,
+                  std::map<const LinkedName*, Followed>& known, std::vector<const LinkedName*>& visiting) const;
+
   const std::vector<LinkedBook>& links_;
+  const Workbook& home_;
+  const NumberedBookNames books_;  // as the file numbers its links
   std::unordered_set<std::string> sheets_;  // the book's own, in lower case
+  // The names of the links the model cannot follow, each with its link.
+  std::set<const LinkedName*> unread_names_;
   mutable std::mutex mutex_;
   std::set<std::string> notices_;
 };

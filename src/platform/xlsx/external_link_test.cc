@@ -424,13 +424,14 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
   EXPECT_EQ(loaded.warnings, notices);
   figures_kept(loaded);
 
-  // Saved, the book it does not link to is recorded as a link without sheets, which the
-  // formula reads as before.
+  // Saved, each formula is written as it was read, with its figure, and no link is made
+  // up for the number the file did not list.
   SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+  Parts saved = ReadParts(folder / "saved.xlsx");
+  EXPECT_EQ(saved.count("xl/externalLinks/externalLink2.xml"), 0u);
+  for (const char* formula : {"[99]Data!A1", "[1]Other!A1", "[1]!Closing"})
+    EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr(fmt::format("<f>{}</f><v>1595</v>", formula)));
   LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
-  *std::find(notices.begin(), notices.end(), std::string("external link 99 is not in the file") + kKeptFigures) =
-      std::string("external link 2 (99) lists no sheet 'Data'") + kKeptFigures;
-  std::sort(notices.begin(), notices.end());
   EXPECT_EQ(reopened.warnings, notices);
   figures_kept(reopened);
 }
@@ -466,6 +467,110 @@ TEST(ExternalLinkTest, ALinkWhosePartIsMissingIsLeftOutWithoutRenumberingTheOthe
     EXPECT_THAT(Column(*reopened.book, 1, 1), ElementsAre(Variant(1586.55)));
     EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(14.0));
   }
+}
+
+// Two link parts to one book are two links while it is not open: each formula reads the
+// figures of the part it names, and a save writes both back. With the book open, both
+// read it, and the save writes one link, which the book reopened alone reads.
+TEST(ExternalLinkTest, TwoLinkPartsToOneBookAreOneLinkOnlyWhileItIsOpen) {
+  TempFolder folder;
+  const std::string path = xlsx_test::TwoLinkPartsToOneBook(folder);
+  LoadedWorkbook loaded = LoadWorkbook(path);
+  EXPECT_THAT(loaded.warnings, IsEmpty());
+  CalculateFull(loaded.book);
+  EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(10.0), Variant(45.0)));
+  SaveWorkbook(*loaded.book, folder / "alone.xlsx");
+  Parts alone = ReadParts(folder / "alone.xlsx");
+  EXPECT_THAT(alone["xl/externalLinks/externalLink2.xml"], HasSubstr("<v>20</v>"));
+  EXPECT_THAT(alone["xl/worksheets/sheet1.xml"], HasSubstr("<f>[2]Data!A1*2+B2</f><v>45</v>"));
+  CalculateFull(LoadWorkbook(folder / "alone.xlsx").book);
+
+  std::shared_ptr<Workbook> source = OpenSource();
+  source->GetWorksheet(1)->Cells(1, 1).SetValue(30.0);
+  WorkbookRegistry registry;
+  registry.Add(loaded.book);
+  registry.Add(source);
+  CalculationEngine engine(registry);
+  engine.Attach(*loaded.book);
+  engine.Attach(*source);
+  engine.CalculateFull();
+  EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(30.0), Variant(65.0)));
+  SaveWorkbook(*loaded.book, folder / "open.xlsx");
+  EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(2, 1).Formula(), Variant("=[Source.xlsx]Data!A1*2+B2"));
+  engine.Detach(*loaded.book);
+  engine.Detach(*source);
+  Parts open = ReadParts(folder / "open.xlsx");
+  EXPECT_EQ(open.count("xl/externalLinks/externalLink2.xml"), 0u);
+  EXPECT_THAT(open["xl/worksheets/sheet1.xml"], HasSubstr("<f>[1]Data!A1*2+B2</f><v>65</v>"));
+  LoadedWorkbook reopened = LoadWorkbook(folder / "open.xlsx");
+  EXPECT_THAT(reopened.warnings, IsEmpty());
+  CalculateFull(reopened.book);
+  EXPECT_THAT(Column(*reopened.book, 1, 2), ElementsAre(Variant(30.0), Variant(65.0)));
+}
+
+// A name of the other book whose formula the model cannot follow to the link's figures
+// leaves the formulas that read it their figures, as the file gives them, and the notice
+// at open names it; saved, the book reads back so.
+TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures) {
+  const auto Repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* label;
+    std::string total;
+  };
+  const Case kCases[] = {
+      {"a link the file lacks", "[99]Data!$A$1:$A$3"},
+      {"a sheet the link does not list", "[1]Nope!$A$1:$A$3"},
+      {"a web address", "'https://example.com/books/[Source.xlsx]Data'!$A$1:$A$3"},
+      {"no formula", ""},
+      {"a function the model does not compute", "COMBIN(4,2)*10"},
+      {"a name reading itself", "[1]!Total+1"},
+      {"a name reading a name the link does not list", "[1]!Closing"},
+      {"a formula of 80,000 terms", "[1]Data!$A$1" + Repeat("+1", 80000)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path =
+        LinkedBook(folder, "names.xlsx", NamesLinkPart("Data", c.total, "[1]Data!$B$1"), "Source.xlsx", kNamesRows);
+    for (const std::string& file : {path, std::string(folder / "saved.xlsx")}) {
+      LoadedWorkbook loaded = LoadWorkbook(file);
+      ASSERT_EQ(loaded.warnings.size(), 1u);
+      EXPECT_THAT(loaded.warnings[0],
+                  HasSubstr("external link 1 (Source.xlsx) defines the name 'Total' by a formula the model cannot "
+                            "follow"));
+      EXPECT_THAT(loaded.warnings[0], HasSubstr(kKeptFigures));
+      CalculateFull(loaded.book);
+      EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(60.0), Variant(2.5)));
+      if (file == path) SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+    }
+  }
+}
+
+// A formula reading what the file does not hold keeps an error the file gives it as its
+// figure: a save writes it as it came, and asks for no calculation.
+TEST(ExternalLinkTest, AKeptErrorFigureIsSavedAsItCame) {
+  TempFolder folder;
+  LoadedWorkbook loaded = LoadWorkbook(
+      LinkedBook(folder, "error.xlsx", kSourceLinkPart, "Source.xlsx",
+                 "<row r=\"1\"><c r=\"A1\" t=\"e\"><f>[99]Data!A1</f><v>#REF!</v></c>"
+                 "<c r=\"B1\"><f>[99]Data!A1</f><v>10</v></c></row>"));
+  EXPECT_THAT(loaded.warnings, ElementsAre(std::string("external link 99 is not in the file") + kKeptFigures));
+  WorkbookRegistry registry;
+  registry.Add(loaded.book);
+  CalculationEngine engine(registry);
+  engine.Attach(*loaded.book);
+  engine.CalculateFull();
+  EXPECT_THAT(Column(*loaded.book, 1, 1), ElementsAre(Variant(CellError::Ref)));
+  SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+  engine.Detach(*loaded.book);
+  Parts saved = ReadParts(folder / "saved.xlsx");
+  EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr("<f>[99]Data!A1</f><v>#REF!</v>"));
+  EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr("<f>[99]Data!A1</f><v>10</v>"));
+  EXPECT_THAT(saved["xl/workbook.xml"], Not(HasSubstr("fullCalcOnLoad")));
 }
 
 }  // namespace

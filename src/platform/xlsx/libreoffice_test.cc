@@ -369,6 +369,32 @@ class LibreOfficeTest : public ::testing::Test {
       engine.Detach(*names);
       engine.Detach(*source);
     }
+    // dst/typed.xlsx, typed in the session with src/Source.xlsx open (NamesSource's: Data!A1
+    // 11, Total 66, Rate 1.5): A1:A3 read Data!A1 by the path from dst, by the name and by
+    // the whole path; A4 =SUM(Source.xlsx!Total), A5 =Source.xlsx!Rate*B5 with B5 2.
+    // Source.xlsx is written nowhere: only the link's figures can give the values.
+    {
+      std::filesystem::create_directories(dir + "/dst");
+      std::shared_ptr<Workbook> source = xlsx_test::NamesSource();
+      source->SetFileName(dir + "/src", "Source.xlsx");
+      auto typed = Workbook::Create("typed.xlsx");
+      typed->SetFileName(dir + "/dst", "typed.xlsx");
+      WorkbookRegistry open_books;
+      open_books.Add(typed);
+      open_books.Add(source);
+      CalculationEngine engine(open_books);
+      engine.Attach(*typed);
+      engine.Attach(*source);
+      Worksheet& sheet = *typed->GetWorksheet(1);
+      const std::string spellings[] = {"='../src/[Source.xlsx]Data'!A1", "=[Source.xlsx]Data!A1",
+                                       "='" + dir + "/src/[Source.xlsx]Data'!A1", "=SUM(Source.xlsx!Total)",
+                                       "=Source.xlsx!Rate*B5"};
+      for (int row = 1; row <= 5; ++row) sheet.Cells(row, 1).SetFormula(Variant(spellings[row - 1]));
+      sheet.Cells(5, 2).SetValue(2.0);
+      SaveWorkbook(*typed, dir + "/dst/typed.xlsx", recalc);
+      engine.Detach(*typed);
+      engine.Detach(*source);
+    }
     // Books that read two links, the part of the first, or of the second, missing: saved,
     // the link keeps its place, or is left out at the end.
     for (const int missing : {1, 2}) {
@@ -381,7 +407,7 @@ class LibreOfficeTest : public ::testing::Test {
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
                     "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
-                    "missing2.xlsx table.xlsx") ||
+                    "missing2.xlsx table.xlsx dst/typed.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx staleblock.xlsx carried.xlsx undone.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -516,6 +542,15 @@ TEST_F(LibreOfficeTest, ComputesWhatTheOtherBooksNamesReadAsWeDid) {
   EXPECT_EQ(alone, (std::vector<std::string>{"60,2", "2.5,"}));
   const std::vector<std::string> open = FirstColumn(ReadFile(folder_->path() + "/names-open.csv"));
   EXPECT_EQ(open, (std::vector<std::string>{"66,2", "3,"}));
+}
+
+// Books typed in the session, reading another book by its path, its name and its names,
+// are saved so that LibreOffice computes what they showed from the link alone.
+TEST_F(LibreOfficeTest, ComputesWhatLinksTypedInTheSessionRead) {
+  std::vector<std::string> shown;
+  for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/typed.csv")))
+    shown.push_back(line.substr(0, line.find(',')));
+  EXPECT_EQ(shown, (std::vector<std::string>{"11", "11", "11", "66", "3"}));
 }
 
 // A book whose link part was missing, saved, opens there, its other link read where it

@@ -189,6 +189,16 @@ inline void AddLinkPart(Parts& parts, int number, const std::string& link_part, 
       target + "\" TargetMode=\"External\"/></Relationships>";
 }
 
+// The link part of a book that reads Source.xlsx, recording `figure` for its Data!A1.
+inline std::string DataLinkPart(const std::string& figure) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames>"
+         "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>" +
+         figure + "</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>";
+}
+
 // linked.xlsx, written as `name` into `folder`: a book whose Sheet1 reads Source.xlsx
 // through the link part `link_part` (xl/externalLinks/externalLink1.xml, whose own
 // relationship gives the book's path as `target`), showing the figures the file gives it:
@@ -201,6 +211,20 @@ inline std::string LinkedBook(const TempFolder& folder, const std::string& name 
   const std::string path = BookWithRows(folder, name, rows);
   Parts parts = ReadParts(path);
   AddLinkPart(parts, 1, link_part, target);
+  WriteParts(parts, path);
+  return path;
+}
+
+// twice.xlsx, written into `folder`: a book with two link parts to Source.xlsx, the first
+// recording 10 for its Data!A1, the second 20: A1 =[1]Data!A1 10, A2 =[2]Data!A1*2+B2 45
+// with B2 5.
+inline std::string TwoLinkPartsToOneBook(const TempFolder& folder) {
+  const std::string path = LinkedBook(folder, "twice.xlsx", DataLinkPart("10"), "Source.xlsx",
+                                      "<row r=\"1\"><c r=\"A1\"><f>[1]Data!A1</f><v>10</v></c></row>"
+                                      "<row r=\"2\"><c r=\"A2\"><f>[2]Data!A1*2+B2</f><v>45</v></c>"
+                                      "<c r=\"B2\"><v>5</v></c></row>");
+  Parts parts = ReadParts(path);
+  AddLinkPart(parts, 2, DataLinkPart("20"), "Source.xlsx");
   WriteParts(parts, path);
   return path;
 }

@@ -185,7 +185,6 @@ class BookReader {
     ReadLinks links = ReadLinkParts(package_, rels, root);
     read_parts.insert(links.parts.begin(), links.parts.end());
     for (std::string& warning : links.warnings) Warn(std::move(warning));
-    for (const LinkedBook& link : links.books) linked_books_.push_back(link.name);
     unkept_.AddBook(UnkeptBookContent(package_, root_rels, rels, read_parts, root));
 
     pugi::xml_node workbook_pr = Child(root, "workbookPr");
@@ -218,6 +217,7 @@ class BookReader {
     NameSheets(book_name);
     book_->SetFileParts(std::move(kept.parts));
     book_->SetLinks(std::move(links.books));
+    linked_books_.emplace(*book_, book_->Links());
     if (pugi::xml_attribute code = Attribute(workbook_pr, "codeName")) book_->SetCodeName(code.value());
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
@@ -230,7 +230,7 @@ class BookReader {
     std::vector<FormulaContext> contexts;
     for (const SheetEntry& entry : sheets_) {
       contexts.push_back(entry.sheet->ContextAt(1, 1));
-      contexts.back().linked_books = &linked_books_;
+      contexts.back().books = &*linked_books_;
     }
     // Four threads decode a large book's sheets faster than the book's thread attaches
     // them; more finish no sooner and cost more processor time, most of it the system's
@@ -491,7 +491,7 @@ class BookReader {
       try {
         FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, options_.limits, book_->Name()};
         FormulaContext in_file = where;
-        in_file.linked_books = &linked_books_;
+        in_file.books = &*linked_books_;
         std::string r1c1 = Formula::ParseA1("=" + text, in_file).ToR1C1(where);
         if (scope)
           scope->SheetNames().AddR1C1(name, r1c1, visible);
@@ -737,7 +737,7 @@ class BookReader {
       if (text.find('[') != std::string::npos) {
         // The books the file numbers go into the cell by their names.
         FormulaContext in_file = where;
-        in_file.linked_books = &linked_books_;
+        in_file.books = &*linked_books_;
         text = Formula::ParseA1("=" + text, in_file).ToA1(where).substr(1);
       }
       sheet.Cells(row, column).SetFormula(Variant("=" + text));
@@ -955,7 +955,8 @@ class BookReader {
   CellReadContext cell_context_;
   UncomputedNames uncomputed_names_;  // found once the names are defined
   // The other books, as the file numbers them in its formulas.
-  std::vector<std::string> linked_books_;
+  // The other books as the file numbers them in formulas: its links.
+  std::optional<NumberedBookNames> linked_books_;
   std::shared_ptr<Workbook> book_;
   // The sheets' code names set so far, in lower case: two sheets' code names may not
   // differ by case alone.

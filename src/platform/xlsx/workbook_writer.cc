@@ -510,7 +510,7 @@ class SheetWriter {
   // `left_to_compute`: the formula cells written without a value (Calculator::CellsLeftToCompute);
   // `linked_books`: the other books as the file numbers them in formulas.
   SheetWriter(Worksheet& sheet, const SheetStrings& strings, bool active,
-              std::vector<std::pair<int, int>> left_to_compute, const std::vector<std::string>* linked_books)
+              std::vector<std::pair<int, int>> left_to_compute, const BookNames* linked_books)
       : sheet_(sheet),
         store_(sheet.Store()),
         row_infos_(sheet.RowInfos()),
@@ -518,7 +518,7 @@ class SheetWriter {
         active_(active),
         left_to_compute_(std::move(left_to_compute)),
         formula_context_(sheet.ContextAt(1, 1)) {
-    formula_context_.linked_books = linked_books;
+    formula_context_.books = linked_books;
     head_ = kXmlHeader;
     head_ +=
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -899,14 +899,14 @@ class SheetWriter {
 
 // ---- Workbook part
 
-std::string DefinedNames(const Workbook& book, const std::vector<std::string>& linked_books) {
+std::string DefinedNames(const Workbook& book, const BookNames& linked_books) {
   // Listing the names changes nothing; the collection view is only handed out non-const.
   Names names = const_cast<Workbook&>(book).WorkbookNames();
   std::string out;
   for (const auto& name : names.All()) {
     std::shared_ptr<Worksheet> scope = name->Parent();
     FormulaContext where{scope ? scope->Name() : std::string(), 1, 1, book.Limits(), book.Name()};
-    where.linked_books = &linked_books;
+    where.books = &linked_books;
     std::string text = name->Definition().ToA1(where);
     if (!text.empty() && text[0] == '=') text.erase(0, 1);
     out += "<definedName" + Attr("name", name->LocalName());
@@ -930,7 +930,7 @@ std::string DefinedNames(const Workbook& book, const std::vector<std::string>& l
 // `links`: the books the formulas read, as the file numbers them, and the relationship
 // of each one's part.
 std::string WorkbookXml(const Workbook& book, bool full_calc_on_load, bool has_macros,
-                        const std::vector<std::string>& linked_books, const std::vector<std::string>& link_ids) {
+                        const BookNames& linked_books, const std::vector<std::string>& link_ids) {
   std::string out = kXmlHeader;
   out +=
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -1043,8 +1043,8 @@ std::vector<LinkedBook> WriteBookFile(const Workbook& book, const std::string& p
   // a link the file does not hold.
   size_t links_written = links.size();
   while (links_written > 0 && link_parts[links_written - 1].empty()) --links_written;
-  std::vector<std::string> linked_books;
-  for (size_t i = 0; i < links_written; ++i) linked_books.push_back(links[i].name);
+  const std::vector<LinkedBook> numbered(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(links_written));
+  const NumberedBookNames linked_books(book, numbered);
   int rel = 1;
   // Formulas whose figures are stale go without one, and the program that opens the file
   // is asked to calculate everything: it cannot tell which formulas depend on them.
@@ -1182,7 +1182,19 @@ void SaveWorkbook(Workbook& book, const std::string& path, const SaveOptions& op
   std::vector<LinkedBook> links = WriteBookFile(book, path, options);
   std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
   book.SetFileName(file.parent_path().string(), file.filename().string());
-  // A book linked to reads from now on as the file records it, when it is not open.
+  // A book linked to reads from now on as the file records it, when it is not open; the
+  // formulas of links written as one read that one.
+  for (LinkedBook& link : links) {
+    for (const std::string& merged : link.merged) {
+      ReferenceAdjustment change;
+      change.kind = ReferenceAdjustment::Kind::RenameBook;
+      change.workbook = merged;
+      change.new_name = link.name;
+      change.limits = book.Limits();
+      book.RenameLinkedBook(change);
+    }
+    link.merged.clear();
+  }
   book.SetLinks(std::move(links));
   book.SetSaved(true);
 }

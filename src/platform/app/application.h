@@ -520,6 +520,9 @@ class Application {
     bool header = false;
   };
   std::optional<SortTarget> SortTargetOf(Worksheet& sheet, const Area& selection, const std::string& sort_caption);
+  // The sort target of the active sheet's selection, or none where the selection cannot
+  // be sorted (said to the user) or the user cancels.
+  std::optional<SortTarget> SelectionToSort(const std::string& sort_caption);
   // Sorts the rows of `rows` by `keys` as one change the Undo entry takes back.
   void SortRows(Worksheet& sheet, const Area& rows, const std::vector<SortKey>& keys);
   void UserClear();

@@ -99,22 +99,30 @@ void Application::SortRows(Worksheet& sheet, const Area& rows, const std::vector
   Show("sort " + sorted.Address());
 }
 
-void Application::UserSort(bool descending) {
+std::optional<Application::SortTarget> Application::SelectionToSort(const std::string& sort_caption) {
   const Selection selection = GetSelection();
-  if (!selection.IsRange()) return Show("sort: no cells selected");
+  if (!selection.IsRange()) {
+    Show("sort: no cells selected");
+    return std::nullopt;
+  }
   const Range& range = selection.AsRange();
   Worksheet& sheet = range.Sheet();
   if (range.AreasCount() > 1) {
     UserMessage(kMultipleSelectionsMessage, kVbExclamation);
-    return;
+    return std::nullopt;
   }
   // Refused at once, before the user is asked anything.
   if (sheet.ProtectContents() && !sheet.Protection().allow_sorting) {
     UserMessage(kProtectedCellMessage, kVbExclamation);
-    return;
+    return std::nullopt;
   }
-  const std::optional<SortTarget> target = SortTargetOf(sheet, range.FirstArea(), "&Sort");
+  return SortTargetOf(sheet, range.FirstArea(), sort_caption);
+}
+
+void Application::UserSort(bool descending) {
+  const std::optional<SortTarget> target = SelectionToSort("&Sort");
   if (!target) return;
+  Worksheet& sheet = GetSelection().AsRange().Sheet();
   Area rows = target->cells;
   if (target->header) ++rows.top;
   if (rows.top > rows.bottom) return Show("sort: no rows below the header");
@@ -123,20 +131,9 @@ void Application::UserSort(bool descending) {
 }
 
 void Application::UserSortDialog() {
-  const Selection selection = GetSelection();
-  if (!selection.IsRange()) return Show("sort: no cells selected");
-  const Range& range = selection.AsRange();
-  Worksheet& sheet = range.Sheet();
-  if (range.AreasCount() > 1) {
-    UserMessage(kMultipleSelectionsMessage, kVbExclamation);
-    return;
-  }
-  if (sheet.ProtectContents() && !sheet.Protection().allow_sorting) {
-    UserMessage(kProtectedCellMessage, kVbExclamation);
-    return;
-  }
-  const std::optional<SortTarget> target = SortTargetOf(sheet, range.FirstArea(), "&Sort...");
+  const std::optional<SortTarget> target = SelectionToSort("&Sort...");
   if (!target) return;
+  Worksheet& sheet = GetSelection().AsRange().Sheet();
   const Area& cells = target->cells;
   std::vector<int> columns;
   std::vector<std::string> first_row;

@@ -261,30 +261,47 @@ TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigu
 }
 
 // A book saved with Save As over a file another link of a reader names becomes that
-// link's: the reader's formulas of both links read it, and its save records one link.
+// link's: the reader's formulas of that link read it at once, also where none of them
+// read the book before, and its save records one link.
 TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
-  const std::string taken = folder_ / "Taken.xlsx";
-  auto old_book = DataBook(taken, 5.0);
-  auto reader = DataBook(folder_ / "Reader3.xlsx", 0.0);
-  platform::Worksheet& sheet = *reader->GetWorksheet(1);
-  sheet.Cells(1, 1).SetFormula(Variant("=[Taken.xlsx]Data!A1"));
-  ASSERT_TRUE(app_.CloseWorkbook(*old_book, false));
-  std::filesystem::remove(taken);
-  auto moving = DataBook(folder_ / "Moving.xlsx", 7.0);
-  sheet.Cells(2, 1).SetFormula(Variant("=[Moving.xlsx]Data!A1"));
-  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(5.0), Variant(7.0)}));
-  ASSERT_EQ(reader->Links().size(), 1u);
+  struct Case {
+    const char* label;
+    bool reads_moving;  // a formula of the reader reads the book saved over the file
+  };
+  for (const Case& c : {Case{"read before", true}, Case{"not read before", false}}) {
+    SCOPED_TRACE(c.label);
+    const std::string round = folder_ / c.label;
+    const std::string taken = round + "/Taken.xlsx";
+    auto old_book = DataBook(taken, 5.0);
+    auto reader = DataBook(round + "/Reader3.xlsx", 0.0);
+    platform::Worksheet& sheet = *reader->GetWorksheet(1);
+    sheet.Cells(1, 1).SetFormula(Variant("=[Taken.xlsx]Data!A1"));
+    ASSERT_TRUE(app_.CloseWorkbook(*old_book, false));
+    std::filesystem::remove(taken);
+    auto moving = DataBook(round + "/Moving.xlsx", 7.0);
+    const int rows = c.reads_moving ? 2 : 1;
+    if (c.reads_moving) sheet.Cells(2, 1).SetFormula(Variant("=[Moving.xlsx]Data!A1"));
+    ASSERT_EQ(sheet.Cells(1, 1).Value(), Variant(5.0));
+    if (c.reads_moving) {
+      ASSERT_EQ(sheet.Cells(2, 1).Value(), Variant(7.0));
+    }
+    ASSERT_EQ(reader->Links().size(), 1u);
 
-  ASSERT_TRUE(app_.SaveWorkbookAs(*moving, taken));
-  moving->GetWorksheet(1)->Cells(1, 1).SetValue(8.0);
-  app_.Calculate();
-  EXPECT_EQ(Column(*reader, 2), std::vector<Variant>(2, Variant(8.0)));
-  EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Taken.xlsx]Data!A1"));
-  ASSERT_TRUE(app_.SaveWorkbook(*reader));
-  platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Reader3.xlsx");
-  ASSERT_EQ(alone.book->Links().size(), 1u);
-  EXPECT_EQ(alone.book->Links()[0].target, "Taken.xlsx");
-  EXPECT_EQ(Column(*alone.book, 2), std::vector<Variant>(2, Variant(8.0)));
+    ASSERT_TRUE(app_.SaveWorkbookAs(*moving, taken));
+    EXPECT_EQ(Column(*reader, rows), std::vector<Variant>(rows, Variant(7.0)));
+    moving->GetWorksheet(1)->Cells(1, 1).SetValue(8.0);
+    EXPECT_EQ(Column(*reader, rows), std::vector<Variant>(rows, Variant(8.0)));
+    if (c.reads_moving) {
+      EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Taken.xlsx]Data!A1"));
+    }
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(round + "/Reader3.xlsx");
+    ASSERT_EQ(alone.book->Links().size(), 1u);
+    EXPECT_EQ(alone.book->Links()[0].target, "Taken.xlsx");
+    EXPECT_EQ(Column(*alone.book, rows), std::vector<Variant>(rows, Variant(8.0)));
+    ASSERT_TRUE(app_.CloseWorkbook(*moving, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  }
 }
 
 }  // namespace

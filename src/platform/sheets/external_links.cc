@@ -569,7 +569,6 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
   change.kind = ReferenceAdjustment::Kind::RenameBook;
   change.new_name = book.Name();
   change.limits = book.Limits();
-  bool renamed = false;
   for (const auto& [reader, names] : readers.readers) {
     if (reader->IsClosed()) continue;
     std::vector<LinkedBook> links = reader->Links();
@@ -595,7 +594,6 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
         change.new_name = new_name;
         reader->RenameLinkedBook(change);
         renames.emplace_back(reader.get(), change);
-        renamed = true;
       }
       if (taken != links.end()) {
         taken->full_path = book.FullName();
@@ -613,8 +611,9 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
     }
     reader->SetLinks(std::move(links));
   }
-  // The formulas that read it are placed again, by its new name.
-  if (renamed) book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
+  // The formulas that read it are placed again, by its new name, and so are those whose
+  // link names the path it now stands at (a Save As onto a file a link names).
+  book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
   return renames;
 }
 

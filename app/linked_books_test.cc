@@ -233,8 +233,9 @@ TEST_F(LinkedBooksTest, ANameWithoutAPathMeansTheOpenBookOfThatName) {
   EXPECT_EQ(alone.book->Links()[1].target, "sub/Src.xlsx");
 }
 
-// The other book's names typed in the session (Source.xlsx!Total) are recorded by the
-// save with the figures they read, so that the book reopened alone shows what it showed.
+// The other book's names typed in the session (Source.xlsx!Total, a sheet's own by the
+// sheet) are recorded by the save with the figures they read, so that the book reopened
+// alone shows what it showed.
 TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigures) {
   auto source = DataBook(folder_ / "Names/Source.xlsx", 10.0);
   platform::Worksheet& data = *source->GetWorksheet(1);
@@ -243,21 +244,24 @@ TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigu
   data.Cells(2, 2).SetValue(0.5);
   source->WorkbookNames().Add("Total", "=Data!$A$1:$A$3");
   source->WorkbookNames().Add("Rate", "=Data!$B$2");
+  data.SheetNames().Add("Share", "=Data!$A$2");
   auto reader = DataBook(folder_ / "Names/Reader.xlsx", 0.0);
   platform::Worksheet& sheet = *reader->GetWorksheet(1);
   sheet.Cells(1, 1).SetFormula(Variant("=SUM(Source.xlsx!Total)"));
   sheet.Cells(1, 2).SetValue(5.0);
   sheet.Cells(2, 1).SetFormula(Variant("=Source.xlsx!Rate*B1"));
-  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  sheet.Cells(3, 1).SetFormula(Variant("='[Source.xlsx]Data'!Share/4"));
+  const std::vector<Variant> shown = {Variant(60.0), Variant(2.5), Variant(5.0)};
+  ASSERT_EQ(Column(*reader, 3), shown);
   ASSERT_TRUE(app_.SaveWorkbook(*reader));
   ASSERT_TRUE(app_.CloseWorkbook(*source, false));
   ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
 
   platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Names/Reader.xlsx");
   EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
-  EXPECT_EQ(Column(*alone.book, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  EXPECT_EQ(Column(*alone.book, 3), shown);
   ASSERT_EQ(alone.book->Links().size(), 1u);
-  EXPECT_EQ(alone.book->Links()[0].names.size(), 2u);
+  EXPECT_EQ(alone.book->Links()[0].names.size(), 3u);
 }
 
 // A book saved with Save As over a file another link of a reader names becomes that

@@ -233,8 +233,9 @@ TEST_F(LinkedBooksTest, ANameWithoutAPathMeansTheOpenBookOfThatName) {
   EXPECT_EQ(alone.book->Links()[1].target, "sub/Src.xlsx");
 }
 
-// The other book's names typed in the session (Source.xlsx!Total) are recorded by the
-// save with the figures they read, so that the book reopened alone shows what it showed.
+// The other book's names typed in the session (Source.xlsx!Total, a sheet's own by the
+// sheet) are recorded by the save with the figures they read, so that the book reopened
+// alone shows what it showed.
 TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigures) {
   auto source = DataBook(folder_ / "Names/Source.xlsx", 10.0);
   platform::Worksheet& data = *source->GetWorksheet(1);
@@ -243,48 +244,68 @@ TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedInTheSessionAreSavedWithTheirFigu
   data.Cells(2, 2).SetValue(0.5);
   source->WorkbookNames().Add("Total", "=Data!$A$1:$A$3");
   source->WorkbookNames().Add("Rate", "=Data!$B$2");
+  data.SheetNames().Add("Share", "=Data!$A$2");
   auto reader = DataBook(folder_ / "Names/Reader.xlsx", 0.0);
   platform::Worksheet& sheet = *reader->GetWorksheet(1);
   sheet.Cells(1, 1).SetFormula(Variant("=SUM(Source.xlsx!Total)"));
   sheet.Cells(1, 2).SetValue(5.0);
   sheet.Cells(2, 1).SetFormula(Variant("=Source.xlsx!Rate*B1"));
-  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  sheet.Cells(3, 1).SetFormula(Variant("='[Source.xlsx]Data'!Share/4"));
+  const std::vector<Variant> shown = {Variant(60.0), Variant(2.5), Variant(5.0)};
+  ASSERT_EQ(Column(*reader, 3), shown);
   ASSERT_TRUE(app_.SaveWorkbook(*reader));
   ASSERT_TRUE(app_.CloseWorkbook(*source, false));
   ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
 
   platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Names/Reader.xlsx");
   EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
-  EXPECT_EQ(Column(*alone.book, 2), (std::vector<Variant>{Variant(60.0), Variant(2.5)}));
+  EXPECT_EQ(Column(*alone.book, 3), shown);
   ASSERT_EQ(alone.book->Links().size(), 1u);
-  EXPECT_EQ(alone.book->Links()[0].names.size(), 2u);
+  EXPECT_EQ(alone.book->Links()[0].names.size(), 3u);
 }
 
 // A book saved with Save As over a file another link of a reader names becomes that
-// link's: the reader's formulas of both links read it, and its save records one link.
+// link's: the reader's formulas of that link read it at once, also where none of them
+// read the book before, and its save records one link.
 TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
-  const std::string taken = folder_ / "Taken.xlsx";
-  auto old_book = DataBook(taken, 5.0);
-  auto reader = DataBook(folder_ / "Reader3.xlsx", 0.0);
-  platform::Worksheet& sheet = *reader->GetWorksheet(1);
-  sheet.Cells(1, 1).SetFormula(Variant("=[Taken.xlsx]Data!A1"));
-  ASSERT_TRUE(app_.CloseWorkbook(*old_book, false));
-  std::filesystem::remove(taken);
-  auto moving = DataBook(folder_ / "Moving.xlsx", 7.0);
-  sheet.Cells(2, 1).SetFormula(Variant("=[Moving.xlsx]Data!A1"));
-  ASSERT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(5.0), Variant(7.0)}));
-  ASSERT_EQ(reader->Links().size(), 1u);
+  struct Case {
+    const char* label;
+    bool reads_moving;  // a formula of the reader reads the book saved over the file
+  };
+  for (const Case& c : {Case{"read before", true}, Case{"not read before", false}}) {
+    SCOPED_TRACE(c.label);
+    const std::string round = folder_ / c.label;
+    const std::string taken = round + "/Taken.xlsx";
+    auto old_book = DataBook(taken, 5.0);
+    auto reader = DataBook(round + "/Reader3.xlsx", 0.0);
+    platform::Worksheet& sheet = *reader->GetWorksheet(1);
+    sheet.Cells(1, 1).SetFormula(Variant("=[Taken.xlsx]Data!A1"));
+    ASSERT_TRUE(app_.CloseWorkbook(*old_book, false));
+    std::filesystem::remove(taken);
+    auto moving = DataBook(round + "/Moving.xlsx", 7.0);
+    const int rows = c.reads_moving ? 2 : 1;
+    if (c.reads_moving) sheet.Cells(2, 1).SetFormula(Variant("=[Moving.xlsx]Data!A1"));
+    ASSERT_EQ(sheet.Cells(1, 1).Value(), Variant(5.0));
+    if (c.reads_moving) {
+      ASSERT_EQ(sheet.Cells(2, 1).Value(), Variant(7.0));
+    }
+    ASSERT_EQ(reader->Links().size(), 1u);
 
-  ASSERT_TRUE(app_.SaveWorkbookAs(*moving, taken));
-  moving->GetWorksheet(1)->Cells(1, 1).SetValue(8.0);
-  app_.Calculate();
-  EXPECT_EQ(Column(*reader, 2), std::vector<Variant>(2, Variant(8.0)));
-  EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Taken.xlsx]Data!A1"));
-  ASSERT_TRUE(app_.SaveWorkbook(*reader));
-  platform::LoadedWorkbook alone = platform::LoadWorkbook(folder_ / "Reader3.xlsx");
-  ASSERT_EQ(alone.book->Links().size(), 1u);
-  EXPECT_EQ(alone.book->Links()[0].target, "Taken.xlsx");
-  EXPECT_EQ(Column(*alone.book, 2), std::vector<Variant>(2, Variant(8.0)));
+    ASSERT_TRUE(app_.SaveWorkbookAs(*moving, taken));
+    EXPECT_EQ(Column(*reader, rows), std::vector<Variant>(rows, Variant(7.0)));
+    moving->GetWorksheet(1)->Cells(1, 1).SetValue(8.0);
+    EXPECT_EQ(Column(*reader, rows), std::vector<Variant>(rows, Variant(8.0)));
+    if (c.reads_moving) {
+      EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Taken.xlsx]Data!A1"));
+    }
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(round + "/Reader3.xlsx");
+    ASSERT_EQ(alone.book->Links().size(), 1u);
+    EXPECT_EQ(alone.book->Links()[0].target, "Taken.xlsx");
+    EXPECT_EQ(Column(*alone.book, rows), std::vector<Variant>(rows, Variant(8.0)));
+    ASSERT_TRUE(app_.CloseWorkbook(*moving, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  }
 }
 
 }  // namespace

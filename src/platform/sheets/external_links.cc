@@ -120,7 +120,7 @@ bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) 
 // What a formula reads of other books: by book, the cells of each sheet and the names.
 struct Reads {
   std::map<std::string, std::vector<Area>> areas;  // by sheet, as written
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> names;  // each with its sheet, as written (none: the book's)
 };
 
 class ReadsOfBook {
@@ -150,7 +150,7 @@ class ReadsOfBook {
     formula.ForEachNameUse([&](const FormulaNameUse& use) {
       if (!Other(use.workbook)) return;
       mentions = true;
-      Note(use.workbook).names.push_back(use.name);
+      Note(use.workbook).names.emplace_back(use.sheet, use.name);
     });
     mentions_[&formula.Root()] = mentions;
   }
@@ -230,11 +230,16 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
   for (const auto& sheet : open.Worksheets()) link.sheets.push_back(sheet->Name());
   link.figures.resize(link.sheets.size());
   std::map<std::string, std::vector<Area>> areas = reads.areas;
-  for (const std::string& used : reads.names) {
-    std::shared_ptr<Name> defined = open.ResolveName(used, nullptr);
-    if (!defined || defined->Parent() || defined->IsDeleted()) continue;
-    if (std::any_of(link.names.begin(), link.names.end(),
-                    [&](const LinkedName& n) { return EqualsIgnoringCase(n.name, defined->LocalName()); }))
+  for (const auto& [sheet_name, used] : reads.names) {
+    // A name of a sheet ('[Source.xlsx]Data'!Rate) is that sheet's own, else the book's.
+    const std::shared_ptr<Worksheet> from = sheet_name.empty() ? nullptr : open.FindWorksheet(sheet_name);
+    std::shared_ptr<Name> defined = open.ResolveName(used, from.get());
+    if (!defined || defined->IsDeleted()) continue;
+    const std::shared_ptr<Worksheet> owner = defined->Parent();
+    const int sheet = owner ? owner->Index() - 1 : -1;
+    if (std::any_of(link.names.begin(), link.names.end(), [&](const LinkedName& n) {
+          return n.sheet == sheet && EqualsIgnoringCase(n.name, defined->LocalName());
+        }))
       continue;
     FormulaContext where{std::string(), 1, 1, open.Limits(), open.Name()};
     std::string text;
@@ -244,7 +249,7 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
     } else {
       text = defined->Definition().ToA1(where);
     }
-    link.names.push_back({defined->LocalName(), std::move(text), -1});
+    link.names.push_back({defined->LocalName(), std::move(text), sheet});
     defined->Definition().ForEachReference([&](const FormulaReference& ref) {
       if (ref.workbook.empty() && !ref.sheet.empty() && !ref.is_ref_error) areas[ref.sheet].push_back(ref.area);
     });
@@ -569,7 +574,6 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
   change.kind = ReferenceAdjustment::Kind::RenameBook;
   change.new_name = book.Name();
   change.limits = book.Limits();
-  bool renamed = false;
   for (const auto& [reader, names] : readers.readers) {
     if (reader->IsClosed()) continue;
     std::vector<LinkedBook> links = reader->Links();
@@ -595,7 +599,6 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
         change.new_name = new_name;
         reader->RenameLinkedBook(change);
         renames.emplace_back(reader.get(), change);
-        renamed = true;
       }
       if (taken != links.end()) {
         taken->full_path = book.FullName();
@@ -613,8 +616,9 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
     }
     reader->SetLinks(std::move(links));
   }
-  // The formulas that read it are placed again, by its new name.
-  if (renamed) book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
+  // The formulas that read it are placed again, by its new name, and so are those whose
+  // link names the path it now stands at (a Save As onto a file a link names).
+  book.Notify([&](WorkbookObserver& o) { o.OnStructureChanged(book, change); });
   return renames;
 }
 

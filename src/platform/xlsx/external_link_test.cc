@@ -391,18 +391,22 @@ TEST(ExternalLinkTest, TheOtherBooksNamesAreReadAndWrittenInTheFormTheFileGivesT
 }
 
 // A formula that reads a book the file does not link to, or a sheet or a name its link
-// does not list, keeps the figure the file gives it, and the notice at open says what it
-// reads; saved, it reads back so.
+// does not list, itself or through a name of its book, keeps the figure the file gives
+// it, and the notice at open says what it reads; saved, it reads back so.
 TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) {
   struct Case {
     const char* formula;
     const char* notice;  // empty: none
   };
+  // The book's names: Far [1]Nope!$A$1, Farther Far*1, Near [1]Data!$A$1.
   const Case kCases[] = {
       {"[0]Data!A1", "the book has no sheet 'Data'"},
       {"[99]Data!A1", "external link 99 is not in the file"},
       {"[1]Other!A1", "external link 1 (Source.xlsx) lists no sheet 'Other'"},
       {"[1]!Closing", "external link 1 (Source.xlsx) lists no name 'Closing'"},
+      {"Far*2", "external link 1 (Source.xlsx) lists no sheet 'Nope'"},
+      {"Farther+1", ""},                // through Far, named above
+      {"Near+8.45", ""},                // there: 1586.55 + 8.45
       {"[1]Data!A1+[0]Sheet1!B2", ""},  // both there: 1586.55 + 8.45
   };
   std::string rows = "<row r=\"1\">";
@@ -416,7 +420,15 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
       EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, static_cast<int>(i) + 1).Value(), Variant(1595.0))
           << kCases[i].formula;
   };
-  LoadedWorkbook loaded = LoadWorkbook(LinkedBook(folder, "linked.xlsx", kSourceLinkPart, "Source.xlsx", rows));
+  const std::string path = LinkedBook(folder, "linked.xlsx", kSourceLinkPart, "Source.xlsx", rows);
+  Parts parts = ReadParts(path);
+  std::string& workbook = parts["xl/workbook.xml"];
+  workbook.replace(workbook.find("<calcPr"), 0,
+                   "<definedNames><definedName name=\"Far\">[1]Nope!$A$1</definedName>"
+                   "<definedName name=\"Farther\">Far*1</definedName>"
+                   "<definedName name=\"Near\">[1]Data!$A$1</definedName></definedNames>");
+  WriteParts(parts, path);
+  LoadedWorkbook loaded = LoadWorkbook(path);
   std::vector<std::string> notices;
   for (const Case& c : kCases)
     if (*c.notice != '\0') notices.push_back(std::string(c.notice) + kKeptFigures);
@@ -429,7 +441,7 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
   SaveWorkbook(*loaded.book, folder / "saved.xlsx");
   Parts saved = ReadParts(folder / "saved.xlsx");
   EXPECT_EQ(saved.count("xl/externalLinks/externalLink2.xml"), 0u);
-  for (const char* formula : {"[99]Data!A1", "[1]Other!A1", "[1]!Closing"})
+  for (const char* formula : {"[99]Data!A1", "[1]Other!A1", "[1]!Closing", "Far*2"})
     EXPECT_THAT(saved["xl/worksheets/sheet1.xml"], HasSubstr(fmt::format("<f>{}</f><v>1595</v>", formula)));
   LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
   EXPECT_EQ(reopened.warnings, notices);

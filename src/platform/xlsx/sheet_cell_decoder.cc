@@ -87,9 +87,11 @@ Formula CellFormula(const std::string& text, const FormulaContext& where, const 
 const UncomputedNames kNoUncomputedNames;
 }  // namespace
 
-bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const CellReadContext& book) {
-  return book.link_gaps != nullptr && text.find_first_of("[!") != std::string_view::npos &&
-         book.link_gaps->Lacks(formula);
+bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const std::string& sheet,
+                           const CellReadContext& book) {
+  return (book.link_gaps != nullptr && text.find_first_of("[!") != std::string_view::npos &&
+          book.link_gaps->Lacks(formula)) ||
+         (book.names_lacking != nullptr && book.names_lacking->UsedBy(formula, sheet));
 }
 
 namespace {
@@ -442,7 +444,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
           Formula formula =
               CellFormula(text, where_, above_formula,
                           book_.uncomputed_names != nullptr ? *book_.uncomputed_names : kNoUncomputedNames, kept);
-          const bool damaged_link = !formula.KeepsValue() && ReadsWhatTheFileLacks(formula, text, book_);
+          const bool damaged_link = !formula.KeepsValue() && ReadsWhatTheFileLacks(formula, text, where_.sheet, book_);
           if (damaged_link) formula = formula.WithValueKept();
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {

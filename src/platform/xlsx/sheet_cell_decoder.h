@@ -58,13 +58,17 @@ struct CellReadContext {
   // What the formulas read that the file does not hold; none for a book that links to
   // no other book and names none.
   std::shared_ptr<LinkGaps> link_gaps;
+  // The book's names that lead to what the file does not hold.
+  const UncomputedNames* names_lacking = nullptr;
 };
 
-// Whether `formula`, read from the file as `text`, reads what the file does not hold
-// (LinkGaps): it keeps the figure the file gives it, which the model could not compute
-// again. Only a formula whose text names a book or a sheet ([1]Data!A1, Data!A1) can;
-// the others, most of a large book's, are not looked at.
-bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const CellReadContext& book);
+// Whether `formula`, read from the file as `text` on the sheet named `sheet`, reads what
+// the file does not hold (LinkGaps), itself or through the book's names: it keeps the
+// figure the file gives it, which the model could not compute again. Only a formula
+// whose text names a book or a sheet ([1]Data!A1, Data!A1) is looked at itself; the
+// others, most of a large book's, only for the names they use.
+bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const std::string& sheet,
+                           const CellReadContext& book);
 
 // A cell's value as the file stores it, without its formula. A value that does not
 // read as its type says is kept as the text it is, with a warning. A shared string comes

@@ -30,12 +30,15 @@ size_t UncomputedNames::UseHash::operator()(const Use& use) const {
   return std::hash<const void*>{}(use.first) * 31 + std::hash<const void*>{}(use.second);
 }
 
-UncomputedNames::UncomputedNames(Workbook& book) {
+UncomputedNames::UncomputedNames(Workbook& book) : UncomputedNames(book, CallsUncomputedFunction) {}
+
+UncomputedNames::UncomputedNames(Workbook& book, const std::function<bool(const Formula&)>& leads) {
   const std::vector<std::shared_ptr<Name>> names = book.WorkbookNames().All();
-  // Most books have no name that makes such a call: nothing more to find.
-  if (std::none_of(names.begin(), names.end(),
-                   [](const std::shared_ptr<Name>& name) { return CallsUncomputedFunction(name->Definition()); }))
-    return;
+  std::unordered_set<const Name*> leading;  // those whose own formula leads there
+  for (const std::shared_ptr<Name>& name : names)
+    if (leads(name->Definition())) leading.insert(name.get());
+  // Most books have no such name: nothing more to find.
+  if (leading.empty()) return;
 
   for (const std::shared_ptr<Worksheet>& sheet : book.Worksheets()) sheets_[ToLowerAscii(sheet->Name())] = sheet.get();
   for (const std::shared_ptr<Name>& name : names) {
@@ -51,7 +54,7 @@ UncomputedNames::UncomputedNames(Workbook& book) {
   std::vector<Use> pending;
   auto add = [&](const Name& name, const Worksheet* from) {
     const Use self = UseOf(name, from);
-    if (CallsUncomputedFunction(name.Definition()) && uncomputed_.insert(self).second) pending.push_back(self);
+    if (leading.count(&name) > 0 && uncomputed_.insert(self).second) pending.push_back(self);
     name.Definition().ForEachNameUse([&](const FormulaNameUse& use) {
       if (!use.workbook.empty()) return;  // another book's
       const Worksheet* look = name.IsSheetLevel() ? name.Parent().get() : from;

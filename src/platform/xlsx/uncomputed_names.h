@@ -3,6 +3,9 @@
 // cell formula that uses such a name would show an error the book never held, so it
 // keeps the figure the file gives it, as a formula that makes the call itself does
 // (KeptFormulaKind says why a formula read is kept, naming it for the notice at open).
+// Found the same way, the names whose formulas lead to what the file's links do not hold
+// (LinkGaps) keep the figures of the formulas that use them, as a formula naming such a
+// link itself does.
 //
 // Found once per book, after its names are defined and before its cells are read, so
 // that a book of many formulas and many names pays one look at each name, not one per
@@ -17,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +42,8 @@ class UncomputedNames {
  public:
   UncomputedNames() = default;  // a book without such names
   explicit UncomputedNames(Workbook& book);
+  // The names whose own formula `leads` there, and those that use them.
+  UncomputedNames(Workbook& book, const std::function<bool(const Formula&)>& leads);
 
   // True when `formula`, standing on the sheet named `sheet`, uses such a name.
   bool UsedBy(const Formula& formula, const std::string& sheet) const;

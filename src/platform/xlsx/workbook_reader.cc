@@ -222,6 +222,9 @@ class BookReader {
     ApplyStyles();
     ReadDefinedNames(Child(root, "definedNames"));
     uncomputed_names_ = UncomputedNames(*book_);
+    cell_context_.link_gaps = std::make_shared<LinkGaps>(*book_);
+    names_lacking_ =
+        UncomputedNames(*book_, [&](const Formula& formula) { return cell_context_.link_gaps->Lacks(formula); });
     SettleCellContext();
     // Sheets are read and decoded a few at a time on threads of their own and attached to
     // the book here, in order. Of each sheet only a block of its text and a run of its
@@ -344,7 +347,7 @@ class BookReader {
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
     cell_context_.uncomputed_names = &uncomputed_names_;
-    cell_context_.link_gaps = std::make_shared<LinkGaps>(*book_);
+    cell_context_.names_lacking = &names_lacking_;
     // Which formats are the default one, found on a copy of the book's table: the
     // order formats enter the book's own is the order cells first use them.
     FormatTable scratch = book_->Formats();
@@ -745,8 +748,8 @@ class BookReader {
       const std::optional<size_t> kept = cell != nullptr && cell->HasFormula()
                                              ? KeptFormulaKind(*cell->formula, sheet.Name(), uncomputed_names_)
                                              : std::nullopt;
-      if (kept ||
-          (cell != nullptr && cell->HasFormula() && ReadsWhatTheFileLacks(*cell->formula, text, cell_context_))) {
+      if (kept || (cell != nullptr && cell->HasFormula() &&
+                   ReadsWhatTheFileLacks(*cell->formula, text, sheet.Name(), cell_context_))) {
         sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
         if (kept && !unkept.Has(*kept)) unkept.Add(*kept);
       } else {
@@ -954,6 +957,7 @@ class BookReader {
   std::vector<uint32_t> format_index_;
   CellReadContext cell_context_;
   UncomputedNames uncomputed_names_;  // found once the names are defined
+  UncomputedNames names_lacking_;     // likewise
   // The other books, as the file numbers them in its formulas.
   // The other books as the file numbers them in formulas: its links.
   std::optional<NumberedBookNames> linked_books_;

@@ -514,10 +514,12 @@ class Application {
   // selection of the active sheet (sort_ops.cc).
   void UserSort(bool descending);
   void UserSortDialog();
-  // What a sort from the selection takes: its cells, the first row a header row or not.
+  // What a sort from the selection takes: its cells, the first row a header row or not,
+  // and whether they are a list with an AutoFilter, whose first row is always its header.
   struct SortTarget {
     Area cells;
     bool header = false;
+    bool filter_list = false;
   };
   std::optional<SortTarget> SortTargetOf(Worksheet& sheet, const Area& selection, const std::string& sort_caption);
   // Sorts the rows of `rows` by `keys` as one change the Undo entry takes back.

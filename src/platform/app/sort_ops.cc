@@ -42,7 +42,8 @@ std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& shee
   // A list with an AutoFilter is sorted whole from any of its cells, less its header row.
   const AutoFilterState* filter = sheet.AutoFilter();
   auto filtered_list = [&](const Area& cells) -> std::optional<SortTarget> {
-    if (filter != nullptr && filter->range.Contains(cells)) return SortTarget{WholeRowsOf(sheet, filter->range), true};
+    if (filter != nullptr && filter->range.Contains(cells))
+      return SortTarget{WholeRowsOf(sheet, filter->range), true, true};
     return std::nullopt;
   };
   auto guessed = [&](const Area& cells) { return SortTarget{cells, LooksLikeHeaderRow(sheet, cells)}; };
@@ -146,6 +147,9 @@ void Application::UserSortDialog() {
   }
   SortDialog dialog;
   dialog.SetColumns(columns, first_row, target->header, sheet.ActiveCell().FirstArea().left);
+  // A list's header row holds its filter's drop-downs: sorted into the rows, it would
+  // leave the first row of data above the list, where nothing that reads the list counts it.
+  dialog.fraHeader.SetEnabled(!target->filter_list);
   dialog.Show();
   if (!dialog.Confirmed()) return Show("sort cancelled");
   const std::vector<SortKey> keys = dialog.Keys();

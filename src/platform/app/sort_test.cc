@@ -147,19 +147,24 @@ TEST_F(SortTest, AProtectedSheetSortsOnlyWhereItAllows) {
 }
 
 // In a list with an AutoFilter the list is sorted less its header row, whatever its first
-// row holds, from the buttons and from the Sort dialog, which offers no choice of it; rows
-// the filter hides keep their places and the rows shown fill theirs. A column beside the
-// filter's goes along with its rows.
+// row holds (here a number, which no guess takes for a header), from the buttons and from
+// the Sort dialog, which offers no choice of it; rows the filter hides keep their places
+// and the rows shown fill theirs. A column beside the filter's goes along with its rows,
+// and sorts them as the list's own columns do.
 TEST_F(SortTest, AFilteredListSortsTheRowsShownAmongTheirPlaces) {
   Worksheet& sheet = Sheet(book_);
   sheet.GetRange("B1:B5").AutoFilter(1, Variant("<>3"));
   ASSERT_TRUE(sheet.RowHidden(3));
+  sheet.GetRange("A1").SetValue(Variant(2026.0));
   struct Case {
     const char* label;
     std::function<GestureResult()> sort;
+    std::string rows;
   };
   const Case kCases[] = {
-      {"Sort Descending", [&] { return SortFrom("B4", true); }},
+      {"Sort Descending", [&] { return SortFrom("B4", true); }, "4 A3 b2 c1"},
+      {"Sort Descending from the column beside the filter's", [&] { return SortFrom("A4", true); }, "c1 A3 b2 4"},
+      {"the whole list selected", [&] { return SortFrom("A1:B5", true); }, "c1 A3 b2 4"},
       {"the Sort dialog",
        [&] {
          ui_.ExpectDialog("Sort")
@@ -171,13 +176,15 @@ TEST_F(SortTest, AFilteredListSortsTheRowsShownAmongTheirPlaces) {
              .PressEnter();
          user_.SelectRange("B4");
          return user_.ExecuteRibbonCommand("SortDialog");
-       }},
+       },
+       "4 A3 b2 c1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
     EXPECT_EQ(c.sort().error, "");
-    EXPECT_EQ(Rows(), "4 A3 b2 c1");
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(sheet.GetRange("A1").Value(), Variant(2026.0));
     EXPECT_EQ(sheet.GetRange("B1").Value(), Variant("Amount"));
     EXPECT_TRUE(sheet.RowHidden(3));
     user_.Undo();

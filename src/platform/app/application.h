@@ -27,8 +27,9 @@
 //  - Running a macro from a user action (a key, a control's OnAction, a Ribbon callback's
 //    onAction, Undo) empties the Undo entry first; the macro may register a new one with
 //    OnUndo.
-//  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste,
-//    CutCopyMode = False, or another program taking the clipboard.
+//  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste, a sort,
+//    CutCopyMode = False, or another program taking the clipboard; the host's own text
+//    leaves the clipboard with it.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once

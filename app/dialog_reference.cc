@@ -79,7 +79,8 @@ const std::vector<FormEntry>& Forms() {
        "of a larger block of data; its Sort button reads \"&Sort...\" when the Sort dialog follows"},
       {Make<platform::SortDialog>(),
        "the host's Data > Sort (`builtin SortDialog`), for the block around the selection: its columns are offered by "
-       "their headers, or as \"Column E\" with \"No header row\", the first key in the active cell's column"},
+       "their headers, or as \"Column E\" with \"No header row\", the first key in the active cell's column; a list "
+       "with an AutoFilter always has its header row"},
   };
   return kForms;
 }

@@ -465,17 +465,23 @@ TEST_F(BarBuilderTest, BadRowsFailTheBuildWithALogLine) {
   }
 }
 
-TEST_F(BarBuilderTest, BuildEndsCopyModeAndKeepsTheClipboard) {
+// The build leaves no copy pending; it copies nothing itself, so another program's text
+// on the clipboard survives the start, while a copy of the host's own ends with its copy
+// mode, as the host's clipboard does.
+TEST_F(BarBuilderTest, BuildEndsCopyModeAndKeepsAnotherProgramsText) {
   StartHost("11.0");
   WriteRows({{0, "Bar"}, {}, {1, "One"}, {0, "End of Bar"}});
   auto book = platform::Workbook::Create("Book1.xlsx", app_->Limits(), 1);
   app_->AdoptWorkbook(book);
-  book->GetWorksheet(1)->Cells(1, 1).SetValue(Variant("kept"));
+  book->GetWorksheet(1)->Cells(1, 1).SetValue(Variant("copied"));
   app_->Copy(book->GetWorksheet(1)->Cells(1, 1));
   ASSERT_NE(app_->CutCopyMode(), 0);
-
   ASSERT_TRUE(bBuildCommandBars());
   EXPECT_EQ(app_->CutCopyMode(), 0);
+  EXPECT_FALSE(app_->Clipboard().HasText());
+
+  app_->Clipboard().SetTextFromOtherProgram("kept");
+  ASSERT_TRUE(bBuildCommandBars());
   EXPECT_EQ(app_->Clipboard().Text().substr(0, 4), "kept");
 }
 

@@ -3,6 +3,7 @@
 // cut leaves the rows the filter hides where they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,35 @@ TEST_F(FilteredPasteTest, APasteOfAFilteredTableTakesTheRowsShownOnce) {
     ASSERT_EQ(User().Undo().error, "");
     EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
     App().SetCutCopyMode(false);
+  }
+}
+
+// A cut given up before its paste, by Esc or by a sort of the table, pastes nothing: Rent
+// stays the one transaction it was and the account keeps its total. Before, the cut's
+// text stayed on the clipboard and Ctrl+V landed it as a second Rent.
+TEST_F(FilteredPasteTest, ACutGivenUpPastesNothing) {
+  struct Case {
+    const char* label;
+    bool sort;  // else Esc
+  };
+  for (const Case& c : {Case{"Esc", false}, Case{"a sort", true}}) {
+    SCOPED_TRACE(c.label);
+    const TBookState before = Take();
+    const double total = Total();
+    ASSERT_EQ(Press("B11:H11", "^x").error, "");
+    if (c.sort) {
+      User().SelectRange("E11");
+      ASSERT_EQ(User().ExecuteRibbonCommand("SortAscendingExcel").error, "");
+    } else {
+      ASSERT_EQ(User().PressKey("{ESC}").error, "");
+    }
+    ASSERT_EQ(Press("B15", "^v").error, "");
+    const std::vector<std::string> descriptions = Column(4);
+    EXPECT_EQ(std::count(descriptions.begin(), descriptions.end(), "Rent"), 1);
+    EXPECT_NEAR(Total(), total, 1e-9);
+    if (c.sort) ASSERT_EQ(User().Undo().error, "");
+    User().SelectRange("B3");
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
   }
 }
 

@@ -140,5 +140,53 @@ TEST_F(AccountSortTest, AFilteredTableSortsTheRowsShown) {
   EXPECT_DOUBLE_EQ(Uncleared(), total);
 }
 
+// A cut that empties the first row of transactions leaves the column titles over blank
+// cells. A sort from an amount, or from an ID beside the filter's columns, still takes
+// the titles for what they are: row 10 keeps them, and every transaction stays in the
+// table and in the account's totals (where before the titles were sorted in among the
+// rows and the transaction sorted above them dropped out of the Uncleared total).
+TEST_F(AccountSortTest, AnEmptiedFirstRowKeepsTheTitlesInPlace) {
+  WriteRows({
+      {"M20260115000001", Variant(), "", "", Variant(), "", ""},
+      {"M20260115000002", Variant(46031.0), "Uncleared", "Grocer", Variant(-20.0), "2026 Jan", "Food"},
+      {"M20260115000003", Variant(46032.0), "Uncleared", "Market", Variant(-30.0), "2026 Jan", "Food"},
+      {"M20260115000004", Variant(46033.0), "Uncleared", "Landlord", Variant(-500.0), "2026 Jan", "Rent"},
+      {"M20260115000005", Variant(46034.0), "Uncleared", "Deli", Variant(-40.0), "2026 Jan", "Food"},
+  });
+  ids_.clear();
+  for (int row = 11; row <= 15; ++row) ids_[ws_->Cells(row, 4).Text()] = ws_->Cells(row, 1).Text();
+  struct Case {
+    const char* label;
+    bool filtered;  // to Food: the emptied row and Landlord's hidden
+    const char* cell;
+    bool descending;
+    std::vector<std::string> descriptions;
+  };
+  const Case kCases[] = {
+      {"from an amount", false, "E12", false, {"Landlord", "Deli", "Market", "Grocer", ""}},
+      {"from an ID beside the filter's columns", true, "A12", true, {"", "Deli", "Market", "Landlord", "Grocer"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (c.filtered) {
+      EP_ASToggleAutoFilter(ws_);
+      ASSERT_EQ(User().SetAutoFilterCriterion(6, "Food").error, "");
+    }
+    User().SelectRange(c.cell);
+    const TBookState before = Take();
+    EXPECT_DOUBLE_EQ(Uncleared(), -590.0);
+    const platform::GestureResult sorted = Sort(true, c.descending);
+    EXPECT_EQ(sorted.error, "") << sorted.Text();
+    EXPECT_EQ(ws_->GetRange("A10").Text(), "ID");
+    EXPECT_EQ(ws_->GetRange("E10").Text(), "Amount");
+    EXPECT_EQ(Descriptions(), c.descriptions);
+    EXPECT_TRUE(RowsKeepTheirIDs());
+    EXPECT_DOUBLE_EQ(Uncleared(), -590.0);
+    EXPECT_EQ(User().Undo().error, "");
+    User().SelectRange(c.cell);
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -27,8 +27,9 @@
 //  - Running a macro from a user action (a key, a control's OnAction, a Ribbon callback's
 //    onAction, Undo) empties the Undo entry first; the macro may register a new one with
 //    OnUndo.
-//  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste,
-//    CutCopyMode = False, or another program taking the clipboard.
+//  - Copy mode (the marked source) ends with Esc, typing, an edit, a cut's paste, a sort,
+//    CutCopyMode = False, or another program taking the clipboard; the host's own text
+//    leaves the clipboard with it.
 //
 // Not thread-safe: the host model runs on one thread.
 #pragma once
@@ -514,10 +515,12 @@ class Application {
   // selection of the active sheet (sort_ops.cc).
   void UserSort(bool descending);
   void UserSortDialog();
-  // What a sort from the selection takes: its cells, the first row a header row or not.
+  // What a sort from the selection takes: its cells, the first row a header row or not,
+  // and whether they are a list with an AutoFilter, whose first row is always its header.
   struct SortTarget {
     Area cells;
     bool header = false;
+    bool filter_list = false;
   };
   std::optional<SortTarget> SortTargetOf(Worksheet& sheet, const Area& selection, const std::string& sort_caption);
   // The sort target of the active sheet's selection, or none where the selection cannot

@@ -312,6 +312,10 @@ void Application::EndCopyMode() {
   cut_copy_mode_ = 0;
   copy_source_.reset();
   copy_block_ = CopyBlock{};
+  // The host's copy leaves the clipboard with its copy mode: pasted afterwards as text, a
+  // cut would land a second time while its cells stay where they were. Another program's
+  // text stays.
+  if (clipboard_.OwnedByHost()) clipboard_.Clear();
 }
 
 void Application::PasteSpecial(const Range& target, PasteType type) {

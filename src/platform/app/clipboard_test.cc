@@ -395,22 +395,27 @@ TEST_F(ClipboardTest, LockedCellsRefuseTheTextPasteWhole) {
 }
 
 TEST_F(ClipboardTest, TheHostEndsCopyModeWhereTheUserExpectsIt) {
+  // The host's text leaves the clipboard with its copy mode, so that a later paste does
+  // not bring back a copy the user dropped (a cut would land twice); another program's
+  // text stays to be pasted.
   struct Case {
     const char* label;
     std::function<void()> act;
+    bool text_left = false;
   };
   const Case kCases[] = {
       {"Esc", [&] { user_.PressKey("{ESC}"); }},
       {"typing", [&] { user_.TypeInto("C3", "1"); }},
       {"edit mode", [&] { user_.DoubleClick("C3"); }},
       {"CutCopyMode = False", [&] { app_.SetCutCopyMode(false); }},
-      {"another program's copy", [&] { user_.CopyFromOtherProgram("t"); }},
+      {"another program's copy", [&] { user_.CopyFromOtherProgram("t"); }, true},
   };
   for (const Case& c : kCases) {
     app_.Copy(At("A1"));
     c.act();
     EXPECT_EQ(app_.CutCopyMode(), 0) << c.label;
     EXPECT_FALSE(app_.CopySource().has_value()) << c.label;
+    EXPECT_EQ(app_.Clipboard().HasText(), c.text_left) << c.label;
   }
   app_.Copy(At("A1"));
   app_.SetCutCopyMode(true);

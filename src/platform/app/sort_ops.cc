@@ -39,15 +39,18 @@ Area WholeRowsOf(const Worksheet& sheet, Area list) {
 
 std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& sheet, const Area& selection,
                                                                  const std::string& sort_caption) {
-  // A list with an AutoFilter is sorted whole from any of its cells, less its header row.
+  // A list with an AutoFilter is sorted whole from any of its cells, and from the cells
+  // filled beside it that go along with its rows, less its header row.
   const AutoFilterState* filter = sheet.AutoFilter();
+  const std::optional<Area> list =
+      filter != nullptr ? std::optional<Area>(WholeRowsOf(sheet, filter->range)) : std::nullopt;
   auto filtered_list = [&](const Area& cells) -> std::optional<SortTarget> {
-    if (filter != nullptr && filter->range.Contains(cells)) return SortTarget{WholeRowsOf(sheet, filter->range), true};
+    if (list && list->Contains(cells)) return SortTarget{*list, true, true};
     return std::nullopt;
   };
   auto guessed = [&](const Area& cells) { return SortTarget{cells, LooksLikeHeaderRow(sheet, cells)}; };
   if (selection.Count() == 1) {
-    if (auto list = filtered_list(selection)) return list;
+    if (auto in_list = filtered_list(selection)) return in_list;
     const Area region = sheet.RangeOf(selection).CurrentRegion().FirstArea();
     if (region == selection && !sheet.Store().IsFilled(selection.top, selection.left)) {
       UserMessage(kNothingToSortMessage, kVbExclamation);
@@ -64,14 +67,17 @@ std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& shee
   const Area cells{std::max(selection.top, used.top), std::max(selection.left, used.left),
                    std::min(selection.bottom, used.bottom), std::min(selection.right, used.right)};
   const Area region = sheet.RangeOf(cells).CurrentRegion().FirstArea();
-  if (region == cells) return guessed(cells);
+  if (region == cells) {
+    if (auto in_list = filtered_list(cells)) return in_list;
+    return guessed(cells);
+  }
   // Part of a larger block: sorting it alone would tear its rows apart, so the user is
   // asked first.
   SortWarning warning(sort_caption);
   warning.Show();
   switch (warning.GetAnswer()) {
     case SortWarning::Answer::kExpand:
-      if (auto list = filtered_list(cells)) return list;
+      if (auto in_list = filtered_list(cells)) return in_list;
       return guessed(region);
     case SortWarning::Answer::kCurrentSelection: return guessed(cells);
     case SortWarning::Answer::kCancel: break;
@@ -143,6 +149,9 @@ void Application::UserSortDialog() {
   }
   SortDialog dialog;
   dialog.SetColumns(columns, first_row, target->header, sheet.ActiveCell().FirstArea().left);
+  // A list's header row holds its filter's drop-downs: sorted into the rows, it would
+  // leave the first row of data above the list, where nothing that reads the list counts it.
+  dialog.fraHeader.SetEnabled(!target->filter_list);
   dialog.Show();
   if (!dialog.Confirmed()) return Show("sort cancelled");
   const std::vector<SortKey> keys = dialog.Keys();

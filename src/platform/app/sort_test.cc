@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/app/test_fixture.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
 #include "platform/office/command_bars.h"
 #include "platform/office/ribbon.h"
 #include "platform/sheets/protection.h"
@@ -145,18 +147,49 @@ TEST_F(SortTest, AProtectedSheetSortsOnlyWhereItAllows) {
 }
 
 // In a list with an AutoFilter the list is sorted less its header row, whatever its first
-// row holds; rows the filter hides keep their places and the rows shown fill theirs. A
-// column beside the filter's goes along with its rows.
+// row holds (here a number, which no guess takes for a header), from the buttons and from
+// the Sort dialog, which offers no choice of it; rows the filter hides keep their places
+// and the rows shown fill theirs. A column beside the filter's goes along with its rows,
+// and sorts them as the list's own columns do.
 TEST_F(SortTest, AFilteredListSortsTheRowsShownAmongTheirPlaces) {
   Worksheet& sheet = Sheet(book_);
   sheet.GetRange("B1:B5").AutoFilter(1, Variant("<>3"));
   ASSERT_TRUE(sheet.RowHidden(3));
-  const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
-  EXPECT_EQ(SortFrom("B4", true).error, "");
-  EXPECT_EQ(Rows(), "4 A3 b2 c1");
-  EXPECT_TRUE(sheet.RowHidden(3));
-  user_.Undo();
-  EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  sheet.GetRange("A1").SetValue(Variant(2026.0));
+  struct Case {
+    const char* label;
+    std::function<GestureResult()> sort;
+    std::string rows;
+  };
+  const Case kCases[] = {
+      {"Sort Descending", [&] { return SortFrom("B4", true); }, "4 A3 b2 c1"},
+      {"Sort Descending from the column beside the filter's", [&] { return SortFrom("A4", true); }, "c1 A3 b2 4"},
+      {"the whole list selected", [&] { return SortFrom("A1:B5", true); }, "c1 A3 b2 4"},
+      {"the Sort dialog",
+       [&] {
+         ui_.ExpectDialog("Sort")
+             .Inspect([](Form& dialog) {
+               EXPECT_TRUE(dialog.ControlAs<OptionButton>("optHeaderRow").Value());
+               EXPECT_FALSE(dialog.ControlAs<OptionButton>("optNoHeaderRow").EffectivelyEnabled());
+             })
+             .Click("optDescending1")
+             .PressEnter();
+         user_.SelectRange("B4");
+         return user_.ExecuteRibbonCommand("SortDialog");
+       },
+       "4 A3 b2 c1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    EXPECT_EQ(c.sort().error, "");
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(sheet.GetRange("A1").Value(), Variant(2026.0));
+    EXPECT_EQ(sheet.GetRange("B1").Value(), Variant("Amount"));
+    EXPECT_TRUE(sheet.RowHidden(3));
+    user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
 }
 
 // The Sort dialog names the columns by their headers while the data has a header row,

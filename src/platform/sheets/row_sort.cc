@@ -94,8 +94,11 @@ bool LooksLikeHeaderRow(const Worksheet& sheet, const Area& area) {
     const Cell* top = sheet.CellAt(area.top, column);
     if (top == nullptr || !top->IsFilled()) continue;
     if (!top->value.IsString()) return false;
-    const Cell* below = sheet.CellAt(area.top + 1, column);
-    if (below != nullptr && below->IsFilled() && !below->value.IsString()) over_data = true;
+    // The first entry below the title, past any blank cells: a table whose first row of
+    // data was emptied still has its column titles over its data.
+    const int row = sheet.Store().NextFilledRowDown(area.top, column, area.bottom);
+    const Cell* below = row > 0 ? sheet.CellAt(row, column) : nullptr;
+    if (below != nullptr && !below->value.IsString()) over_data = true;
   }
   return over_data;
 }

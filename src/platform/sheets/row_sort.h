@@ -49,7 +49,7 @@ inline constexpr const char* kSortMergedCellsMessage = "To do this, all the merg
 
 // Whether the first row of `area` looks like a header row, as the host guesses it: every
 // filled cell of it holds text, and in some column text stands over a number, date,
-// Boolean or error in the row below. An area of one row has none.
+// Boolean or error, the first entry below it in the area. An area of one row has none.
 bool LooksLikeHeaderRow(const Worksheet& sheet, const Area& area);
 
 class RowSort {

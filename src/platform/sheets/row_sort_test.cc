@@ -206,6 +206,7 @@ TEST(RowSortTest, GuessesTheRegionAndItsHeaderRow) {
   const HeaderCase kHeaders[] = {
       {"text over numbers", Area{3, 2, 6, 4}, true},
       {"text over text only", Area{3, 2, 6, 2}, false},
+      {"text over a blank, then a number", Area{3, 4, 6, 4}, true},
       {"numbers first", Area{4, 3, 6, 3}, false},
       {"one row", Area{3, 2, 3, 4}, false},
   };

@@ -466,6 +466,8 @@ bool bPasteIntoFilteredRange(const platform::Range& rngTarget) {
       // The one cell the copy took, whatever the shape of the range copied.
       platform::Variant vFormula = taken->cells.Cells(1, 1).Formula();
       platform::Worksheet& sheet = rngTarget.Sheet();
+      // A locked cell among the rows shown refuses the paste before any cell is written.
+      sheet.CheckCanEdit(RowsShownOf(rngTarget), platform::WriteOrigin::Code);
       for (const platform::Range& cell : rngTarget.EachCell()) {
         if (!sheet.RowHidden(cell.Row())) cell.SetFormula(vFormula);
       }

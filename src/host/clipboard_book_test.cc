@@ -231,6 +231,8 @@ TEST_F(ReorganiseFilteredTest, APasteIntoAFilteredTableWritesOnlyTheRowsShown) {
        -590.0},
       // Row 19 is hidden and row 20 is locked: nothing is written.
       {"rows shown running into locked cells", "^c", "B11:H12", "B18", 4, kBefore, -600.0, true},
+      // One cell into D18 and the locked D20 (D19 hidden): D18 is not written either.
+      {"one cell over rows shown with a locked cell", "^c", "D11", "D18:D20", 4, kBefore, -600.0, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

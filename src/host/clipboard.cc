@@ -54,7 +54,11 @@ void ShapeOf(const platform::Range& rng, long& lRows, long& lColumns) {
 
 // The source an own paste takes: the remembered cut or copy while it is the range the
 // host has marked, else the host's marked range as a plain copy (a copy made outside the
-// add-in's keys must not move or clear the stale remembered range).
+// add-in's keys must not move or clear the stale remembered range). The host's mark
+// follows its cells when rows or columns are inserted or deleted: while it is the mark
+// made for the remembered range, the range is taken where the mark now lies, so that a
+// cut stays a cut and pastes the cells that were cut. Marked again by Undo, the remembered
+// range is known by its address.
 struct TPasteSource {
   std::optional<platform::Range> rng;
   bool bCut = false;
@@ -64,10 +68,13 @@ struct TPasteSource {
 
 TPasteSource PasteSource() {
   TPasteSource source;
-  const TCopiedState& state = CopiedState();
-  std::optional<platform::Range> marked = HostOrRaise().CopySource();
+  TCopiedState& state = CopiedState();
+  platform::Application& app = HostOrRaise();
+  std::optional<platform::Range> marked = app.CopySource();
   if (!marked) return source;
-  if (state.mrngCopied && *state.mrngCopied == *marked) {
+  if (state.mrngCopied && (state.mlCopyMark == app.CopyMark() || *state.mrngCopied == *marked)) {
+    state.mrngCopied = marked;
+    state.mlCopyMark = app.CopyMark();
     source.rng = state.mrngCopied;
     source.bCut = state.mbCut;
     source.lRows = state.mlCopiedRows;
@@ -327,6 +334,7 @@ void DoCut() {
     } else {
       app.Cut(*state.mrngCopied);
     }
+    state.mlCopyMark = app.CopyMark();
     Events().HookEnter();
   } else {
     state.mrngCopied.reset();
@@ -347,6 +355,7 @@ void DoCopy() {
     GetRangeShape(*state.mrngCopied);
     Events().HookEnter();
     app.Copy(*state.mrngCopied);
+    state.mlCopyMark = app.CopyMark();
   } else {
     state.mrngCopied.reset();
     state.mlCopiedRows = 0;
@@ -423,6 +432,7 @@ void DoPaste() {
     if (bCopyMode) {
       if (source.rng && source.bCut) {
         app.Copy(*source.rng);
+        state.mlCopyMark = app.CopyMark();
         Check(bPasteIntoFilteredRange(target));
         std::vector<platform::Area> rest = SourceOutsideWritten(taken->cells, target.Parent(), written);
         if (!rest.empty()) {

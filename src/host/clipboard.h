@@ -17,12 +17,15 @@
 namespace velmora {
 
 // The module state: the range last cut or copied (none when the selection was not a
-// range), whether it was cut, and the copied block's shape (0 when nothing).
+// range), whether it was cut, the copied block's shape (0 when nothing), and the number of
+// the host's mark made for it (Application::CopyMark), by which the range is still known as
+// the marked one after rows or columns inserted or deleted have moved the mark.
 struct TCopiedState {
   std::optional<platform::Range> mrngCopied;
   bool mbCut = false;
   long mlCopiedRows = 0;
   long mlCopiedColumns = 0;
+  long mlCopyMark = 0;
 };
 // The current module state (tests read and reset it).
 TCopiedState& CopiedState();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,120 @@ TEST_F(ReorganiseFilteredTest, APasteIntoTheFilteredAdjustmentsWritesOnlyTheRows
   EXPECT_EQ(amounts, (std::vector<std::string>{"", "", "10.00", "500.00", "20.00"}));
   ASSERT_EQ(User().Undo().error, "");
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
+// The same five transactions with two rows added and not filled yet (rows 16 and 17), no
+// filter: a person who copies or cuts a transaction, then deletes or adds transactions
+// above it before pasting.
+class CopyAcrossRowChangesTest : public ReorganiseFilteredTest {
+ protected:
+  void SetUp() override {
+    TransactionTablesTest::SetUp();
+    WriteRows({
+        {"M20260115000001", Variant(46030.0), "Uncleared", "Baker", Variant(-10.0), "2026 Jan", "Food"},
+        {"M20260115000002", Variant(46031.0), "Uncleared", "Grocer", Variant(-20.0), "2026 Jan", "Food"},
+        {"M20260115000003", Variant(46032.0), "Uncleared", "Market", Variant(-30.0), "2026 Jan", "Food"},
+        {"M20260115000004", Variant(46033.0), "Uncleared", "Landlord", Variant(-500.0), "2026 Jan", "Rent"},
+        {"M20260115000005", Variant(46034.0), "Uncleared", "Deli", Variant(-40.0), "2026 Jan", "Food"},
+        {"M20260115000006", Variant(kToday), "Uncleared", "", Variant(), "", ""},
+        {"M20260115000007", Variant(kToday), "Uncleared", "", Variant(), "", ""},
+    });
+    User().ActivateSheet(ws_->Name());
+    ASSERT_EQ(glSheetType, shtAccountData);
+  }
+
+  void DeleteTransactionIn(int row) {
+    User().SelectRange("D" + std::to_string(row));
+    Ui().ExpectMsgBox("Do you want to delete the selected transaction?", platform::kVbYes);
+    EP_ASDeleteTransactions(ws_);
+    Ui().Finish();
+  }
+  void AddTwoTransactionsAbove(int row) {
+    User().SelectRange("D" + std::to_string(row));
+    Ui().ExpectDialog("Add Transactions").SetText("txtQuantity", "2").Click("optBeforeSelected").Click("cmdOK");
+    EP_ASAddTransaction(ws_);
+    Ui().Finish();
+  }
+};
+
+// A copy or cut of Grocer (B12:H12) follows Grocer's row when Delete Transactions takes
+// Baker's row above it, or Add Transactions puts two rows above it: pasted into the first
+// empty row, Grocer lands, and a cut still empties Grocer's row. Before, the paste took
+// whatever stood at row 12 by then: Market, counted twice, or an empty new row. Deleting
+// Grocer's own row ends the copy: the paste writes nothing. Undo of the paste puts the
+// sheet back as it was before it.
+TEST_F(CopyAcrossRowChangesTest, ACopyFollowsItsTransactionWhenRowsAboveAreDeletedOrAdded) {
+  struct Case {
+    const char* label;
+    const char* key;
+    std::function<void()> change;
+    const char* at;
+    std::vector<std::string> descriptions;  // D11:D19 after the paste
+    double uncleared;                       // -600 at first
+    bool pasted = true;
+  };
+  const Case kCases[] = {
+      // -600 + 10 (Baker) - 20 (Grocer again).
+      {"copy, Baker deleted",
+       "^c",
+       [&] { DeleteTransactionIn(11); },
+       "B15",
+       {"Grocer", "Market", "Landlord", "Deli", "Grocer", "", "", "", ""},
+       -610.0},
+      // -600 + 10: Grocer moved, counted once.
+      {"cut, Baker deleted",
+       "^x",
+       [&] { DeleteTransactionIn(11); },
+       "B15",
+       {"", "Market", "Landlord", "Deli", "Grocer", "", "", "", ""},
+       -590.0},
+      {"copy, two added above Baker",
+       "^c",
+       [&] { AddTwoTransactionsAbove(11); },
+       "B18",
+       {"", "", "Baker", "Grocer", "Market", "Landlord", "Deli", "Grocer", ""},
+       -620.0},
+      {"cut, two added above Baker",
+       "^x",
+       [&] { AddTwoTransactionsAbove(11); },
+       "B18",
+       {"", "", "Baker", "", "Market", "Landlord", "Deli", "Grocer", ""},
+       -600.0},
+      // -600 + 20: Grocer deleted, nothing pasted.
+      {"copy, Grocer deleted",
+       "^c",
+       [&] { DeleteTransactionIn(12); },
+       "B15",
+       {"Baker", "Market", "Landlord", "Deli", "", "", "", "", ""},
+       -580.0,
+       false},
+      {"cut, Grocer deleted",
+       "^x",
+       [&] { DeleteTransactionIn(12); },
+       "B15",
+       {"Baker", "Market", "Landlord", "Deli", "", "", "", "", ""},
+       -580.0,
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Uncleared(), -600.0);
+    ASSERT_EQ(Press("B12:H12", c.key).error, "");
+    c.change();
+    EXPECT_EQ(App().CutCopyMode() != 0, c.pasted);
+    const TBookState before = Take();
+    const platform::GestureResult pasted = Press(c.at, "^v");
+    EXPECT_EQ(pasted.error, "") << pasted.Text();
+    EXPECT_EQ(Rows11To19(4), c.descriptions);
+    EXPECT_NEAR(Uncleared(), c.uncleared, 1e-9);
+    if (c.pasted) {
+      EXPECT_EQ(App().UndoCaption(), "&Undo Paste");
+      ASSERT_EQ(User().Undo().error, "");
+    }
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

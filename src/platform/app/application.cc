@@ -52,14 +52,17 @@ std::string WithoutExtension(const std::string& name) {
 
 // ---------------------------------------------------------------- adapters
 
-// Follows every open book: writes by code become SheetChange; a book closed behind the
-// application's back leaves its lists.
+// Follows every open book: writes by code become SheetChange; the marked copy follows its
+// cells; a book closed behind the application's back leaves its lists.
 class Application::BookObserver : public WorkbookObserver {
  public:
   explicit BookObserver(Application& app) : app_(app) {}
   void OnCellsChanged(Worksheet& sheet, const std::vector<Area>& areas) override {
     if (app_.batch_depth_ > 0 || areas.empty()) return;
     app_.RaiseSheetChange(sheet, sheet.RangeOf(areas));
+  }
+  void OnStructureChanged(Workbook& book, const ReferenceAdjustment& change) override {
+    app_.FollowCopyMark(book, change);
   }
   void OnWorkbookClosed(Workbook& book) override { app_.Forget(book); }
 

@@ -365,8 +365,15 @@ class Application {
   // change of the filter does not change what its paste writes.
   void Copy(const Range& source);
   void Cut(const Range& source);
-  // The marked source while CutCopyMode is not 0.
+  // The marked source while CutCopyMode is not 0. The mark follows its cells: rows or
+  // columns inserted or deleted elsewhere in its sheet move it as they move a reference.
+  // A change that deletes any of its cells, inserts cells among them or moves only part of
+  // them ends the copy mode, as cells taken away or torn apart are not what was copied.
   std::optional<Range> CopySource() const;
+  // The number of the marked copy, 0 while none is marked: each Copy or Cut draws a new
+  // one, never drawn before in the process, and the mark keeps it while it follows its
+  // cells. Code that marked a copy knows it by this number as its own wherever it now lies.
+  long CopyMark() const { return cut_copy_mode_ == 0 ? 0 : copy_mark_; }
   // What a copy of `source` would take now, as Copy takes it: the source's cells (a
   // filtered list's rows shown, one area per run of rows), the rows and columns of the
   // block they make, and where each area lies in the block. HostError 1004 where Copy
@@ -504,6 +511,8 @@ class Application {
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
   static CopiedCells CellsOf(const Range& source, const CopyBlock& block);
   void EndCopyMode();
+  // The marked copy follows a structural change of `book` (see CopySource).
+  void FollowCopyMark(const Workbook& book, const ReferenceAdjustment& change);
   void UserCopy(bool cut);
   // The host's Insert > Worksheet (Shift+F11): an empty sheet before the active one, named
   // as Worksheets.Add names it, made active; one Undo takes it away again.
@@ -567,6 +576,7 @@ class Application {
   int cut_copy_mode_ = 0;
   std::optional<Range> copy_source_;
   CopyBlock copy_block_;  // what the marked source took when it was copied
+  long copy_mark_ = 0;
 
   // Every open book and add-in, as formulas see them; the engine follows them all.
   WorkbookRegistry registry_;

@@ -53,6 +53,57 @@ bool PastesContents(PasteType type) {
   return type == PasteType::All || type == PasteType::Values || type == PasteType::Formulas;
 }
 
+// Copy marks are numbered for the whole process, so that a number remembered from one
+// application never names another's copy.
+long NextCopyMark() {
+  static long last = 0;
+  return ++last;
+}
+
+// Where the copied cells `area` of sheet `sheet_name` lie after `change`, or nullopt when
+// the change deleted any of them, inserted cells among them, moved only part of them or
+// pushed them off the sheet: the mark would then hold other cells than those copied.
+std::optional<Area> FollowedCells(const Area& area, const std::string& sheet_name, const ReferenceAdjustment& change) {
+  using Kind = ReferenceAdjustment::Kind;
+  if (change.kind == Kind::MoveCells) {
+    // Cells moved away from the copy, or onto it, take or overwrite what it copied.
+    const std::string& landing_sheet = change.to_sheet.empty() ? change.sheet : change.to_sheet;
+    const bool taken = SameSheetName(sheet_name, change.sheet) && change.from.Intersects(area);
+    const bool overwritten =
+        change.to_workbook.empty() && SameSheetName(sheet_name, landing_sheet) && change.Landing().Intersects(area);
+    if (taken || overwritten) return std::nullopt;
+    return area;
+  }
+  const bool rows = change.kind == Kind::InsertRows || change.kind == Kind::DeleteRows;
+  const bool insert = change.kind == Kind::InsertRows || change.kind == Kind::InsertColumns;
+  // Renames, and another sheet deleted, move no cell here.
+  if (!rows && change.kind != Kind::InsertColumns && change.kind != Kind::DeleteColumns) return area;
+  if (!SameSheetName(sheet_name, change.sheet)) return area;
+  // Lines along the change (rows when rows move) and the band across them that moves.
+  const int first = rows ? area.top : area.left;
+  const int last = rows ? area.bottom : area.right;
+  const int across_first = rows ? area.left : area.top;
+  const int across_last = rows ? area.right : area.bottom;
+  const int max_line = rows ? change.limits.max_rows : change.limits.max_columns;
+  const int band_last =
+      change.band_last != 0 ? change.band_last : (rows ? change.limits.max_columns : change.limits.max_rows);
+  if (change.band_first > across_last || band_last < across_first) return area;          // beside the band
+  if (last < change.first) return area;                                                  // before what moves
+  if (change.band_first > across_first || band_last < across_last) return std::nullopt;  // torn apart
+  int shift = 0;
+  if (insert) {
+    if (change.first > first || last + change.count > max_line) return std::nullopt;  // among them, or off the sheet
+    shift = change.count;
+  } else {
+    if (change.first + change.count - 1 >= first) return std::nullopt;  // some of them deleted
+    shift = -change.count;
+  }
+  Area moved = area;
+  (rows ? moved.top : moved.left) += shift;
+  (rows ? moved.bottom : moved.right) += shift;
+  return moved;
+}
+
 Area TextArea(int row, int column, const std::vector<std::vector<std::string>>& rows) {
   size_t width = 1;
   for (const auto& fields : rows) width = std::max(width, fields.size());
@@ -285,6 +336,7 @@ void Application::PutOnClipboard(const Range& source, bool cut) {
   clipboard_.SetHostText(CellTextBlock(rows, columns, texts));
   copy_source_ = source;
   copy_block_ = std::move(block);
+  copy_mark_ = NextCopyMark();
   cut_copy_mode_ = kXlCopyMode;
 }
 
@@ -312,10 +364,36 @@ void Application::EndCopyMode() {
   cut_copy_mode_ = 0;
   copy_source_.reset();
   copy_block_ = CopyBlock{};
+  copy_mark_ = 0;
   // The host's copy leaves the clipboard with its copy mode: pasted afterwards as text, a
   // cut would land a second time while its cells stay where they were. Another program's
   // text stays.
   if (clipboard_.OwnedByHost()) clipboard_.Clear();
+}
+
+void Application::FollowCopyMark(const Workbook& book, const ReferenceAdjustment& change) {
+  if (cut_copy_mode_ == 0 || !copy_source_) return;
+  const std::shared_ptr<Worksheet> sheet = copy_source_->Parent();
+  // A sheet deleted takes the copied cells with it.
+  if (sheet->IsDeleted()) return EndCopyMode();
+  // Another book's change moves nothing here; a rename of this book's sheet or of the book
+  // leaves the cells where they are.
+  if (&sheet->Book() != &book || !change.workbook.empty()) return;
+  const std::string& name = sheet->Name();
+  std::vector<Area> areas;
+  for (const Area& area : copy_source_->AreaList()) {
+    std::optional<Area> followed = FollowedCells(area, name, change);
+    if (!followed) return EndCopyMode();
+    areas.push_back(*followed);
+  }
+  CopyBlock block = copy_block_;
+  for (auto& part : block.parts) {
+    std::optional<Area> followed = FollowedCells(part.first, name, change);
+    if (!followed) return EndCopyMode();
+    part.first = *followed;
+  }
+  copy_source_ = Range(sheet, std::move(areas));
+  copy_block_ = std::move(block);
 }
 
 void Application::PasteSpecial(const Range& target, PasteType type) {

@@ -198,6 +198,73 @@ TEST_F(ClipboardTest, ACopyTakesItsCellsWhenItIsMade) {
   }
 }
 
+// A marked copy follows its cells as references do when rows or columns are inserted or
+// deleted, so that its paste writes what was copied and a cut still moves its own cells.
+// A change that deletes any of them, inserts cells among them, moves only part of them or
+// takes them elsewhere ends the copy mode: nothing is pasted from cells that are gone.
+TEST_F(ClipboardTest, AMarkedCopyFollowsItsCellsOrEndsWhenTheyAreGone) {
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+    const char* marked;  // where the copy of B3:C4 lies after the change; "" when it ended
+    bool cut = false;
+  };
+  const Case kCases[] = {
+      {"rows inserted above", [&] { At("1:2").Insert(); }, "$B$5:$C$6"},
+      {"rows inserted at its first row", [&] { At("3:3").Insert(); }, "$B$4:$C$5"},
+      {"a row inserted below", [&] { At("5:5").Insert(); }, "$B$3:$C$4"},
+      {"a row inserted among its rows", [&] { At("4:4").Insert(); }, ""},
+      {"rows deleted above", [&] { At("1:2").Delete(); }, "$B$1:$C$2"},
+      {"a row deleted below", [&] { At("5:5").Delete(); }, "$B$3:$C$4"},
+      {"one of its rows deleted", [&] { At("2:3").Delete(); }, ""},
+      {"a column inserted before", [&] { At("A:A").Insert(); }, "$C$3:$D$4"},
+      {"a column inserted among its columns", [&] { At("C:C").Insert(); }, ""},
+      {"a column deleted before", [&] { At("A:A").Delete(); }, "$A$3:$B$4"},
+      {"a column deleted after", [&] { At("D:D").Delete(); }, "$B$3:$C$4"},
+      {"one of its columns deleted", [&] { At("C:D").Delete(); }, ""},
+      {"cells shifted down over all its columns", [&] { At("A1:D1").Insert(Shift::Down); }, "$B$4:$C$5"},
+      {"cells shifted down beside it", [&] { At("E1:F1").Insert(Shift::Down); }, "$B$3:$C$4"},
+      {"cells shifted down under part of it", [&] { At("B1").Insert(Shift::Down); }, ""},
+      {"cells shifted up into part of it", [&] { At("C1").Delete(Shift::Up); }, ""},
+      {"its sheet renamed", [&] { sheet_->SetName("Renamed"); }, "$B$3:$C$4"},
+      {"its cells moved by code", [&] { At("B3:C4").Cut(At("H1")); }, ""},
+      {"cells moved onto it by code", [&] { At("H1").Cut(At("C4")); }, ""},
+      {"its sheet deleted", [&] { sheet_->Delete(); }, ""},
+      {"a cut, rows inserted above", [&] { At("1:2").Insert(); }, "$B$5:$C$6", true},
+  };
+  int books = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto book = Book("Follow" + std::to_string(++books) + ".xlsx");
+    sheet_ = &Sheet(book, 2);
+    app_.Activate(*sheet_);
+    for (int row = 1; row <= 6; ++row) {
+      sheet_->Cells(row, 2).SetValue(Variant("b" + std::to_string(row)));
+      sheet_->Cells(row, 3).SetValue(Variant("c" + std::to_string(row)));
+    }
+    At("H1").SetValue(Variant("h1"));
+    user_.SelectRange("B3:C4");
+    user_.PressKey(c.cut ? "^x" : "^c");
+    const long mark = app_.CopyMark();
+    c.change();
+    const bool followed = *c.marked != '\0';
+    if (!followed) {
+      EXPECT_EQ(app_.CutCopyMode(), 0);
+      EXPECT_FALSE(app_.CopySource().has_value());
+      EXPECT_FALSE(app_.Clipboard().HasText()) << "nothing left to paste";
+      continue;
+    }
+    ASSERT_TRUE(app_.CopySource().has_value());
+    EXPECT_EQ(app_.CopySource()->Address(), c.marked);
+    EXPECT_EQ(app_.CopyTaken()->cells.Address(), c.marked);
+    EXPECT_EQ(app_.CopyMark(), mark) << "the same copy";
+    user_.SelectRange("E10");
+    user_.PressKey("^v");
+    EXPECT_EQ(sheet_->GetRange("E10").Text() + sheet_->GetRange("F11").Text(), "b3c4");
+    EXPECT_EQ(At(c.marked).Cells(1, 1).Text(), c.cut ? "" : "b3");
+  }
+}
+
 // A paste may land on the cells it copies: a filtered list whose rows close up over a row
 // of its own, a block tiled over itself. Every cell is read before the paste writes over
 // it, by the user and by code.

@@ -308,5 +308,60 @@ TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
   }
 }
 
+// A formula whose file recorded its book without what it reads (typed while that book was
+// closed and not linked) keeps the file's figure while that book is closed, and computes
+// from it once it is open, as every formula naming an open book does: the save writes
+// that figure, Undo puts it back, and the book closed again leaves it what it read.
+TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens) {
+  const std::string s_path = folder_ / "S.xlsx";
+  const std::string reader_path = folder_ / "Reader.xlsx";
+  auto s = DataBook(s_path, 100.0);
+  s->WorkbookNames().Add("Rate", "=Data!$A$1/4");
+  ASSERT_TRUE(app_.SaveWorkbook(*s));
+  ASSERT_TRUE(app_.CloseWorkbook(*s, false));
+  auto reader = DataBook(reader_path, 0.0);
+  reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[S.xlsx]Data!A1"));
+  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[S.xlsx]!Rate*2"));
+  const std::vector<Variant> unread(2, Variant(platform::CellError::Ref));
+  ASSERT_EQ(Column(*reader, 2), unread);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  {
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+    EXPECT_THAT(alone.warnings, ::testing::Contains(HasSubstr("lists no sheet 'Data'")));
+    EXPECT_EQ(Column(*alone.book, 2), unread);
+  }
+
+  reader = app_.OpenWorkbook(reader_path);
+  ASSERT_EQ(Column(*reader, 2), unread);
+  s = app_.OpenWorkbook(s_path);
+  const std::vector<Variant> read = {Variant(100.0), Variant(50.0)};
+  EXPECT_EQ(Column(*reader, 2), read);
+  s->GetWorksheet(1)->Cells(1, 1).SetValue(120.0);
+  EXPECT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(120.0), Variant(60.0)}));
+  s->GetWorksheet(1)->Cells(1, 1).SetValue(100.0);
+  ASSERT_TRUE(user_.ActivateWorkbook("Reader.xlsx").done);
+  ASSERT_TRUE(user_.TypeInto("A1", "5").done);
+  ASSERT_TRUE(user_.Undo().done);
+  EXPECT_EQ(Column(*reader, 2), read);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  {
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+    EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(Column(*alone.book, 2), read);
+  }
+
+  // Closed, the book leaves the reader what it read; a save records it.
+  ASSERT_TRUE(app_.CloseWorkbook(*s, false));
+  app_.AddWorkbook();
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 2), read);
+  reader->GetWorksheet(1)->Cells(3, 1).SetValue(1.0);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+  EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+  EXPECT_EQ(Column(*alone.book, 2), read);
+}
+
 }  // namespace
 }  // namespace velmora_app

@@ -335,10 +335,12 @@ bool Formula::Adjust(const ReferenceAdjustment& change, const FormulaContext& wh
   } else {
     // The new tree is the same cell's formula still: kept, and in its block, as it was.
     const bool value_kept = tree_->value_kept;
+    const bool kept_for_links = tree_->kept_for_links;
     std::unique_ptr<const FormulaBlockPlace> block;
     if (tree_->block) block = std::make_unique<const FormulaBlockPlace>(*tree_->block);
     *this = Formula(std::move(root));
     tree_->value_kept = value_kept;
+    tree_->kept_for_links = kept_for_links;
     tree_->block = std::move(block);
   }
   return true;
@@ -392,7 +394,8 @@ Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
 bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
   // A formula whose value is kept shares only with another such; a block's cell keeps
   // its own place in it.
-  if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept || tree_->block ||
+  if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept ||
+      tree_->kept_for_links != neighbour.tree_->kept_for_links || tree_->block ||
       neighbour.tree_->block)
     return false;
   const Shift shift{neighbour.row_shift_ + rows, neighbour.column_shift_ + columns};

@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/app/user_gestures.h"
 #include "platform/forms/scripted_driver.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
 #include "platform/xlsx/workbook_file.h"
@@ -361,6 +362,54 @@ TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens)
   platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
   EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
   EXPECT_EQ(Column(*alone.book, 2), read);
+}
+
+// A formula copied or cut into a book in another folder goes on reading the books it read,
+// as the desktop spreadsheet pastes it: a book its own book links to is linked from the
+// new book, by its path, with the figures recorded, and its own book's sheets are named by
+// that book. The new book's save records those files, so that it reopens alone showing
+// what it showed; Undo leaves it as it was.
+TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
+  for (const std::string key : {"^c", "^x"}) {
+    SCOPED_TRACE(key);
+    const std::string round = folder_ / (key == "^c" ? "copy" : "cut");
+    auto source = DataBook(round + "/x/Source.xlsx", 21.0);
+    auto a = DataBook(round + "/x/A.xlsx", 3.0);
+    a->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
+    a->GetWorksheet(1)->Cells(3, 1).SetFormula(Variant("=Data!A1+1"));
+    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+    ASSERT_TRUE(app_.SaveWorkbook(*a));
+    const std::string b_path = round + "/y/B.xlsx";
+    auto b = DataBook(b_path, 0.0);
+    const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*b);
+
+    ASSERT_TRUE(user_.ActivateWorkbook("A.xlsx").done);
+    ASSERT_TRUE(user_.SelectRange("A2:A3").done);
+    ASSERT_TRUE(user_.PressKey(key).done);
+    ASSERT_TRUE(user_.ActivateWorkbook("B.xlsx").done);
+    ASSERT_TRUE(user_.SelectRange("A2").done);
+    ASSERT_TRUE(user_.PressKey("^v").done);
+    platform::Worksheet& sheet = *b->GetWorksheet(1);
+    EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Source.xlsx]Data!A1*2"));
+    EXPECT_EQ(sheet.Cells(3, 1).Formula(), Variant("=[A.xlsx]Data!A1+1"));
+    const std::vector<Variant> shown = {Variant(42.0), Variant(4.0)};
+    EXPECT_EQ((std::vector<Variant>{sheet.Cells(2, 1).Value(), sheet.Cells(3, 1).Value()}), shown);
+    ASSERT_TRUE(app_.SaveWorkbook(*b));
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(b_path);
+    EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+    platform::Worksheet& read = *alone.book->GetWorksheet(1);
+    EXPECT_EQ((std::vector<Variant>{read.Cells(2, 1).Value(), read.Cells(3, 1).Value()}), shown);
+    ASSERT_EQ(alone.book->Links().size(), 2u);
+    EXPECT_EQ(alone.book->Links()[0].target, "../x/Source.xlsx");
+    EXPECT_EQ(alone.book->Links()[1].target, "../x/A.xlsx");
+
+    ASSERT_TRUE(user_.Undo().done);
+    EXPECT_THAT(platform::Differences(before, platform::WorkbookSnapshot::Take(*b)), ::testing::IsEmpty());
+    EXPECT_EQ(A1(*a), Variant(3.0));
+    EXPECT_EQ(Column(*a, 3), (std::vector<Variant>{Variant(3.0), Variant(42.0), Variant(4.0)}));
+    ASSERT_TRUE(app_.CloseWorkbook(*a, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*b, false));
+  }
 }
 
 }  // namespace

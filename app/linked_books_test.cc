@@ -374,17 +374,23 @@ TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
     SCOPED_TRACE(key);
     const std::string round = folder_ / (key == "^c" ? "copy" : "cut");
     auto source = DataBook(round + "/x/Source.xlsx", 21.0);
+    source->WorkbookNames().Add("Rate", "=Data!$A$1/7");
     auto a = DataBook(round + "/x/A.xlsx", 3.0);
     a->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
     a->GetWorksheet(1)->Cells(3, 1).SetFormula(Variant("=Data!A1+1"));
+    a->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("=[Source.xlsx]!Rate+1"));
     ASSERT_TRUE(app_.CloseWorkbook(*source, false));
     ASSERT_TRUE(app_.SaveWorkbook(*a));
+    // B links to another book first: the book A links to is its second link.
+    auto other = DataBook(round + "/y/Other.xlsx", 5.0);
     const std::string b_path = round + "/y/B.xlsx";
     auto b = DataBook(b_path, 0.0);
+    b->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Other.xlsx]Data!A1"));
+    ASSERT_TRUE(app_.CloseWorkbook(*other, false));
     const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*b);
 
     ASSERT_TRUE(user_.ActivateWorkbook("A.xlsx").done);
-    ASSERT_TRUE(user_.SelectRange("A2:A3").done);
+    ASSERT_TRUE(user_.SelectRange("A2:A4").done);
     ASSERT_TRUE(user_.PressKey(key).done);
     ASSERT_TRUE(user_.ActivateWorkbook("B.xlsx").done);
     ASSERT_TRUE(user_.SelectRange("A2").done);
@@ -392,21 +398,21 @@ TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
     platform::Worksheet& sheet = *b->GetWorksheet(1);
     EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Source.xlsx]Data!A1*2"));
     EXPECT_EQ(sheet.Cells(3, 1).Formula(), Variant("=[A.xlsx]Data!A1+1"));
-    const std::vector<Variant> shown = {Variant(42.0), Variant(4.0)};
-    EXPECT_EQ((std::vector<Variant>{sheet.Cells(2, 1).Value(), sheet.Cells(3, 1).Value()}), shown);
+    EXPECT_EQ(sheet.Cells(4, 1).Formula(), Variant("=[Source.xlsx]!Rate+1"));
+    const std::vector<Variant> shown = {Variant(0.0), Variant(42.0), Variant(4.0), Variant(4.0)};
+    EXPECT_EQ(Column(*b, 4), shown);
     ASSERT_TRUE(app_.SaveWorkbook(*b));
     platform::LoadedWorkbook alone = platform::LoadWorkbook(b_path);
     EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
-    platform::Worksheet& read = *alone.book->GetWorksheet(1);
-    EXPECT_EQ((std::vector<Variant>{read.Cells(2, 1).Value(), read.Cells(3, 1).Value()}), shown);
-    ASSERT_EQ(alone.book->Links().size(), 2u);
-    EXPECT_EQ(alone.book->Links()[0].target, "../x/Source.xlsx");
-    EXPECT_EQ(alone.book->Links()[1].target, "../x/A.xlsx");
+    EXPECT_EQ(Column(*alone.book, 4), shown);
+    ASSERT_EQ(alone.book->Links().size(), 3u);
+    EXPECT_EQ(alone.book->Links()[1].target, "../x/Source.xlsx");
+    EXPECT_EQ(alone.book->Links()[2].target, "../x/A.xlsx");
 
     ASSERT_TRUE(user_.Undo().done);
     EXPECT_THAT(platform::Differences(before, platform::WorkbookSnapshot::Take(*b)), ::testing::IsEmpty());
     EXPECT_EQ(A1(*a), Variant(3.0));
-    EXPECT_EQ(Column(*a, 3), (std::vector<Variant>{Variant(3.0), Variant(42.0), Variant(4.0)}));
+    EXPECT_EQ(Column(*a, 4), (std::vector<Variant>{Variant(3.0), Variant(42.0), Variant(4.0), Variant(4.0)}));
     ASSERT_TRUE(app_.CloseWorkbook(*a, false));
     ASSERT_TRUE(app_.CloseWorkbook(*b, false));
   }

@@ -410,12 +410,20 @@ bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
 }
 
 Formula Formula::InBook(const std::string& workbook) const {
+  const auto own_reference = [](const FormulaNode& node) {
+    return node.kind == FormulaNodeKind::Reference && node.reference.workbook.empty() && !node.reference.sheet.empty();
+  };
+  const auto own_name = [](const FormulaNode& node) {
+    return node.kind == FormulaNodeKind::Name && node.name_workbook.empty() && node.name_sheet.empty();
+  };
+  // A formula that names nothing of its book keeps its tree, shared with its neighbours'.
+  bool names_own = false;
+  Walk(Root(), [&](const FormulaNode& node) { names_own = names_own || own_reference(node) || own_name(node); });
+  if (!names_own) return *this;
   NodePtr root = Unshared(Root(), {row_shift_, column_shift_});
   WalkMutable(*root, [&](FormulaNode& node) {
-    if (node.kind == FormulaNodeKind::Reference && node.reference.workbook.empty() && !node.reference.sheet.empty())
-      node.reference.workbook = workbook;
-    if (node.kind == FormulaNodeKind::Name && node.name_workbook.empty() && node.name_sheet.empty())
-      node.name_workbook = workbook;
+    if (own_reference(node)) node.reference.workbook = workbook;
+    if (own_name(node)) node.name_workbook = workbook;
   });
   return Formula(std::move(root));
 }

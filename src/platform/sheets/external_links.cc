@@ -533,6 +533,8 @@ std::string BookForBook(const std::string& held, const Workbook& from, Workbook&
     return BookMeant(to, to.Links(), open->Path().empty() ? open->Name() : open->FullName());
   }
   const LinkedBook* link = FindLinkedBook(from.Links(), held);
+  // A path to a book neither open nor linked names the same place from `to`'s folder.
+  if (link == nullptr && HasPath(held)) return BookMeant(to, to.Links(), PlaceOf(from, held));
   if (link == nullptr || link->damaged || link->target.empty()) return held;
   const std::string place = PlaceOfLink(from, *link);
   const std::string meant = BookMeant(to, to.Links(), place);

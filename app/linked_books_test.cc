@@ -375,18 +375,21 @@ TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
     const std::string round = folder_ / (key == "^c" ? "copy" : "cut");
     auto source = DataBook(round + "/x/Source.xlsx", 21.0);
     source->WorkbookNames().Add("Rate", "=Data!$A$1/7");
+    source->GetWorksheet(1)->Cells(2, 1).SetValue(8.0);
     auto a = DataBook(round + "/x/A.xlsx", 3.0);
     a->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
     a->GetWorksheet(1)->Cells(3, 1).SetFormula(Variant("=Data!A1+1"));
     a->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("=[Source.xlsx]!Rate+1"));
-    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
-    ASSERT_TRUE(app_.SaveWorkbook(*a));
-    // B links to another book first: the book A links to is its second link.
+    // B links to another book first: the book A links to is its second link. In the cut
+    // round B links to it already, having read another cell of it.
     auto other = DataBook(round + "/y/Other.xlsx", 5.0);
     const std::string b_path = round + "/y/B.xlsx";
     auto b = DataBook(b_path, 0.0);
     b->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Other.xlsx]Data!A1"));
+    if (key == "^x") b->GetWorksheet(1)->Cells(1, 3).SetFormula(Variant("=[Source.xlsx]Data!A2"));
     ASSERT_TRUE(app_.CloseWorkbook(*other, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+    ASSERT_TRUE(app_.SaveWorkbook(*a));
     const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*b);
 
     ASSERT_TRUE(user_.ActivateWorkbook("A.xlsx").done);
@@ -405,6 +408,9 @@ TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
     platform::LoadedWorkbook alone = platform::LoadWorkbook(b_path);
     EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
     EXPECT_EQ(Column(*alone.book, 4), shown);
+    if (key == "^x") {
+      EXPECT_EQ(alone.book->GetWorksheet(1)->Cells(1, 3).Value(), Variant(8.0));
+    }
     ASSERT_EQ(alone.book->Links().size(), 3u);
     EXPECT_EQ(alone.book->Links()[1].target, "../x/Source.xlsx");
     EXPECT_EQ(alone.book->Links()[2].target, "../x/A.xlsx");

@@ -524,6 +524,44 @@ std::vector<LinkedName> NamesForBook(const LinkedBook& link, const Workbook& fro
   return names;
 }
 
+// What `from` recorded of a book (`recorded`) that the link of `to` named `name` to the
+// same book lacks, added to that link: the sheets it does not list, the figures of cells
+// it does not record, the names it lacks. What it records already stays as it is.
+void AddWhatTheLinkLacks(const LinkedBook& recorded, const Workbook& from, Workbook& to, const std::string& name) {
+  std::vector<LinkedBook> links = to.Links();
+  const auto link = std::find_if(links.begin(), links.end(),
+                                 [&](const LinkedBook& each) { return EqualsIgnoringCase(each.name, name); });
+  if (link == links.end() || link->damaged) return;
+  bool changed = false;
+  for (size_t i = 0; i < recorded.sheets.size(); ++i) {
+    int sheet = link->SheetIndex(recorded.sheets[i]);
+    if (sheet < 0) {
+      link->sheets.push_back(recorded.sheets[i]);
+      sheet = static_cast<int>(link->sheets.size()) - 1;
+      changed = true;
+    }
+    if (link->figures.size() < link->sheets.size()) link->figures.resize(link->sheets.size());
+    if (i >= recorded.figures.size()) continue;
+    for (const auto& [cell, value] : recorded.figures[i])
+      changed = link->figures[static_cast<size_t>(sheet)].emplace(cell, value).second || changed;
+  }
+  std::vector<std::string> to_links;
+  for (const LinkedBook& each : links) to_links.push_back(each.name);
+  for (LinkedName& added : NamesForBook(recorded, from, to, link->name, to_links)) {
+    if (added.sheet >= 0) {
+      if (static_cast<size_t>(added.sheet) >= recorded.sheets.size()) continue;
+      added.sheet = link->SheetIndex(recorded.sheets[static_cast<size_t>(added.sheet)]);
+    }
+    if (std::any_of(link->names.begin(), link->names.end(), [&](const LinkedName& known) {
+          return known.sheet == added.sheet && EqualsIgnoringCase(known.name, added.name);
+        }))
+      continue;
+    link->names.push_back(std::move(added));
+    changed = true;
+  }
+  if (changed) to.SetLinks(std::move(links));
+}
+
 // The name by which `to` holds the book a formula of `from` holds as `held`, linking it
 // from `to` where `to` holds it nowhere (FormulaForBook). A book neither open nor linked
 // from `from` (or its link damaged) keeps the name it has.
@@ -538,7 +576,12 @@ std::string BookForBook(const std::string& held, const Workbook& from, Workbook&
   if (link == nullptr || link->damaged || link->target.empty()) return held;
   const std::string place = PlaceOfLink(from, *link);
   const std::string meant = BookMeant(to, to.Links(), place);
-  if (meant != place) return meant;
+  if (meant != place) {
+    // A link of `to` to that book, closed, reads there what the formula read.
+    if (!meant.empty() && FindLinkedBook(to.Links(), meant) != nullptr && !OpenLinkedBook(to, meant))
+      AddWhatTheLinkLacks(*link, from, to, meant);
+    return meant;
+  }
   // A book `to` holds nowhere: a link to it from `to`, with what `from` recorded of it,
   // named by its file name unless that name is another book's in `to`.
   std::vector<LinkedBook> links = to.Links();

@@ -395,8 +395,7 @@ bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
   // A formula whose value is kept shares only with another such; a block's cell keeps
   // its own place in it.
   if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept ||
-      tree_->kept_for_links != neighbour.tree_->kept_for_links || tree_->block ||
-      neighbour.tree_->block)
+      tree_->kept_for_links != neighbour.tree_->kept_for_links || tree_->block || neighbour.tree_->block)
     return false;
   const Shift shift{neighbour.row_shift_ + rows, neighbour.column_shift_ + columns};
   // Any sheet's size will do for the bound: a shift within it is one between two cells.

@@ -406,8 +406,8 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
       {"[1]Other!A1", "external link 1 (Source.xlsx) lists no sheet 'Other'", 7},
       {"[1]!Closing", "external link 1 (Source.xlsx) lists no name 'Closing'", 14},
       {"Far*2", "external link 1 (Source.xlsx) lists no sheet 'Nope'", 6},
-      {"Farther+1", "", 4},                      // through Far, named above
-      {"Near+8.45", "", 18.45},                  // there: 1586.55 + 8.45
+      {"Farther+1", "", 4},                    // through Far, named above
+      {"Near+8.45", "", 18.45},                // there: 1586.55 + 8.45
       {"[1]Data!A1+[0]Sheet1!B2", "", 18.45},  // both there: 1586.55 + 8.45
   };
   std::string rows = "<row r=\"1\">";

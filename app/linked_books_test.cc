@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/app/user_gestures.h"
 #include "platform/forms/scripted_driver.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/system/services.h"
 #include "platform/system/test_folder.h"
 #include "platform/xlsx/workbook_file.h"
@@ -305,6 +306,121 @@ TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
     EXPECT_EQ(Column(*alone.book, rows), std::vector<Variant>(rows, Variant(8.0)));
     ASSERT_TRUE(app_.CloseWorkbook(*moving, false));
     ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  }
+}
+
+// A formula whose file recorded its book without what it reads (typed while that book was
+// closed and not linked) keeps the file's figure while that book is closed, and computes
+// from it once it is open, as every formula naming an open book does: the save writes
+// that figure, Undo puts it back, and the book closed again leaves it what it read.
+TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens) {
+  const std::string s_path = folder_ / "S.xlsx";
+  const std::string reader_path = folder_ / "Reader.xlsx";
+  auto s = DataBook(s_path, 100.0);
+  s->WorkbookNames().Add("Rate", "=Data!$A$1/4");
+  ASSERT_TRUE(app_.SaveWorkbook(*s));
+  ASSERT_TRUE(app_.CloseWorkbook(*s, false));
+  auto reader = DataBook(reader_path, 0.0);
+  reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[S.xlsx]Data!A1"));
+  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[S.xlsx]!Rate*2"));
+  const std::vector<Variant> unread(2, Variant(platform::CellError::Ref));
+  ASSERT_EQ(Column(*reader, 2), unread);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  {
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+    EXPECT_THAT(alone.warnings, ::testing::Contains(HasSubstr("lists no sheet 'Data'")));
+    EXPECT_EQ(Column(*alone.book, 2), unread);
+  }
+
+  reader = app_.OpenWorkbook(reader_path);
+  ASSERT_EQ(Column(*reader, 2), unread);
+  s = app_.OpenWorkbook(s_path);
+  const std::vector<Variant> read = {Variant(100.0), Variant(50.0)};
+  EXPECT_EQ(Column(*reader, 2), read);
+  s->GetWorksheet(1)->Cells(1, 1).SetValue(120.0);
+  EXPECT_EQ(Column(*reader, 2), (std::vector<Variant>{Variant(120.0), Variant(60.0)}));
+  s->GetWorksheet(1)->Cells(1, 1).SetValue(100.0);
+  ASSERT_TRUE(user_.ActivateWorkbook("Reader.xlsx").done);
+  ASSERT_TRUE(user_.TypeInto("A1", "5").done);
+  ASSERT_TRUE(user_.Undo().done);
+  EXPECT_EQ(Column(*reader, 2), read);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  {
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+    EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(Column(*alone.book, 2), read);
+  }
+
+  // Closed, the book leaves the reader what it read; a save records it.
+  ASSERT_TRUE(app_.CloseWorkbook(*s, false));
+  app_.AddWorkbook();
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 2), read);
+  reader->GetWorksheet(1)->Cells(3, 1).SetValue(1.0);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
+  EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+  EXPECT_EQ(Column(*alone.book, 2), read);
+}
+
+// A formula copied or cut into a book in another folder goes on reading the books it read,
+// as the desktop spreadsheet pastes it: a book its own book links to is linked from the
+// new book, by its path, with the figures recorded, and its own book's sheets are named by
+// that book. The new book's save records those files, so that it reopens alone showing
+// what it showed; Undo leaves it as it was.
+TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
+  for (const std::string key : {"^c", "^x"}) {
+    SCOPED_TRACE(key);
+    const std::string round = folder_ / (key == "^c" ? "copy" : "cut");
+    auto source = DataBook(round + "/x/Source.xlsx", 21.0);
+    source->WorkbookNames().Add("Rate", "=Data!$A$1/7");
+    source->GetWorksheet(1)->Cells(2, 1).SetValue(8.0);
+    auto a = DataBook(round + "/x/A.xlsx", 3.0);
+    a->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
+    a->GetWorksheet(1)->Cells(3, 1).SetFormula(Variant("=Data!A1+1"));
+    a->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("=[Source.xlsx]!Rate+1"));
+    // B links to another book first: the book A links to is its second link. In the cut
+    // round B links to it already, having read another cell of it.
+    auto other = DataBook(round + "/y/Other.xlsx", 5.0);
+    const std::string b_path = round + "/y/B.xlsx";
+    auto b = DataBook(b_path, 0.0);
+    b->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Other.xlsx]Data!A1"));
+    if (key == "^x") b->GetWorksheet(1)->Cells(1, 3).SetFormula(Variant("=[Source.xlsx]Data!A2"));
+    ASSERT_TRUE(app_.CloseWorkbook(*other, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+    ASSERT_TRUE(app_.SaveWorkbook(*a));
+    const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*b);
+
+    ASSERT_TRUE(user_.ActivateWorkbook("A.xlsx").done);
+    ASSERT_TRUE(user_.SelectRange("A2:A4").done);
+    ASSERT_TRUE(user_.PressKey(key).done);
+    ASSERT_TRUE(user_.ActivateWorkbook("B.xlsx").done);
+    ASSERT_TRUE(user_.SelectRange("A2").done);
+    ASSERT_TRUE(user_.PressKey("^v").done);
+    platform::Worksheet& sheet = *b->GetWorksheet(1);
+    EXPECT_EQ(sheet.Cells(2, 1).Formula(), Variant("=[Source.xlsx]Data!A1*2"));
+    EXPECT_EQ(sheet.Cells(3, 1).Formula(), Variant("=[A.xlsx]Data!A1+1"));
+    EXPECT_EQ(sheet.Cells(4, 1).Formula(), Variant("=[Source.xlsx]!Rate+1"));
+    const std::vector<Variant> shown = {Variant(0.0), Variant(42.0), Variant(4.0), Variant(4.0)};
+    EXPECT_EQ(Column(*b, 4), shown);
+    ASSERT_TRUE(app_.SaveWorkbook(*b));
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(b_path);
+    EXPECT_THAT(alone.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(Column(*alone.book, 4), shown);
+    if (key == "^x") {
+      EXPECT_EQ(alone.book->GetWorksheet(1)->Cells(1, 3).Value(), Variant(8.0));
+    }
+    ASSERT_EQ(alone.book->Links().size(), 3u);
+    EXPECT_EQ(alone.book->Links()[1].target, "../x/Source.xlsx");
+    EXPECT_EQ(alone.book->Links()[2].target, "../x/A.xlsx");
+
+    ASSERT_TRUE(user_.Undo().done);
+    EXPECT_THAT(platform::Differences(before, platform::WorkbookSnapshot::Take(*b)), ::testing::IsEmpty());
+    EXPECT_EQ(A1(*a), Variant(3.0));
+    EXPECT_EQ(Column(*a, 4), (std::vector<Variant>{Variant(3.0), Variant(42.0), Variant(4.0), Variant(4.0)}));
+    ASSERT_TRUE(app_.CloseWorkbook(*a, false));
+    ASSERT_TRUE(app_.CloseWorkbook(*b, false));
   }
 }
 

@@ -112,5 +112,29 @@ TEST_F(CrossBookTest, ChangesInOneBookRewriteTheOthersReferences) {
   EXPECT_EQ(Sheet(report).GetRange("A3").Value(), Variant("Mar"));
 }
 
+// A formula copied into another open book goes on reading what it read, as the desktop
+// spreadsheet pastes it: its own book's sheets and names by that book's name, the book it
+// lands in as its own; a reference without a sheet means the sheet it lands on.
+TEST_F(CrossBookTest, AFormulaCopiedIntoAnotherBookReadsWhatItRead) {
+  struct Case {
+    const char* label;
+    const char* formula;  // in the report's E1
+    const char* copied;   // in the lists' E1
+    Variant value;
+  };
+  const Case kCases[] = {
+      {"its own sheet", "=Sheet1!B1", "=[Report.xlsx]Sheet1!B1", Variant("own")},
+      {"its own name", "=lstPeriods", "=[Report.xlsx]!lstPeriods", Variant("own")},
+      {"the book it lands in", "='[Accounts Book1]Sheet1'!$A$2", "=Sheet1!$A$2", Variant("Feb")},
+      {"the sheet it stands on", "=A3", "=A3", Variant("Mar")},
+  };
+  for (const Case& c : kCases) {
+    Sheet(report).GetRange("E1").SetFormula(Variant(c.formula));
+    Sheet(report).GetRange("E1").Copy(Sheet(lists).GetRange("E1"));
+    EXPECT_EQ(Sheet(lists).GetRange("E1").Formula(), Variant(c.copied)) << c.label;
+    EXPECT_EQ(Sheet(lists).GetRange("E1").Value(), c.value) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace platform

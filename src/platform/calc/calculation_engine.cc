@@ -972,8 +972,9 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     node.state = NodeState::Evaluating;
     // A formula kept as another program wrote it cannot be calculated here: its cell
     // shows the value it was read with while that is current. So does one read with a
-    // function the model does not compute.
-    const bool kept = cell->formula->KeepsValue();
+    // function the model does not compute, and one reading what its file's links lacked
+    // while something it reads is not open.
+    const bool kept = cell->formula->KeepsValue() && !ComputesKeptForLinks(id, *cell);
     Variant value = kept ? KeptFormulaValue(id, *cell)
                          : Evaluate(*cell->formula, node.sheet->ContextAt(node.row, node.column), *context);
     ++evaluations_;
@@ -1083,6 +1084,21 @@ Variant CalculationEngine::KeptFormulaValue(uint32_t id, const Cell& cell) {
   }
   entry->stale = true;
   return shown;
+}
+
+bool CalculationEngine::ComputesKeptForLinks(uint32_t id, const Cell& cell) {
+  if (!cell.formula->KeepsValueForLinks()) return false;
+  std::vector<Graph::Input> inputs;
+  graph_->InputsOf(id, &inputs);
+  if (inputs.empty() ||
+      std::any_of(inputs.begin(), inputs.end(), [](const Graph::Input& input) { return input.sheet == nullptr; }))
+    return false;
+  // Computed from the books it reads, the formula no longer shows the file's figure: once
+  // they close, it keeps what it last computed, as their links keep what they last read.
+  const Graph::Node& node = graph_->Nodes()[id];
+  if (kept_.Find(node.sheet, node.row, node.column) != nullptr)
+    kept_.Forget(node.sheet, Area::Cell(node.row, node.column));
+  return true;
 }
 
 std::shared_ptr<const KeptFigure> CalculationEngine::KeptFigureAt(const Worksheet& sheet, int row, int column) {

@@ -144,6 +144,9 @@ class CalculationEngine : public WorkbookObserver, public Calculator {
   // is as it was, else an error. Reads through the context, so a dirty precedent is noted
   // as needed first (the value is then of no use: the formula waits for it).
   Variant KeptFormulaValue(uint32_t id, const Cell& cell);
+  // Whether a formula kept for what its file's links lacked (Formula::KeepsValueForLinks)
+  // is computed now: when all it reads stands in open books. Its figure then goes.
+  bool ComputesKeptForLinks(uint32_t id, const Cell& cell);
   // A print of the values the formula reads (a data table's, see Graph::TableFrame).
   uint64_t PrintOfInputs(uint32_t id, const Cell& cell);
   // Evaluates the given formulas and every dirty formula they read; raises the events.

@@ -79,6 +79,12 @@ Formula Formula::WithValueKept() const {
   return kept;
 }
 
+Formula Formula::WithValueKeptForLinks() const {
+  Formula kept = WithValueKept();
+  kept.tree_->kept_for_links = true;
+  return kept;
+}
+
 Formula::Formula(std::shared_ptr<const FormulaNode> root, int row_shift, int column_shift) : Formula(std::move(root)) {
   row_shift_ = row_shift;
   column_shift_ = column_shift;

@@ -164,9 +164,18 @@ class Formula {
   // structural changes as any other. The mark goes with copies of the formula and through
   // Adjust, never into Moved: a formula placed anew is computed, and shows #NAME?.
   Formula WithValueKept() const;
+  // This formula as read from a file that lacks something it reads of another book (a
+  // sheet or a name that book's link does not list, a link the file does not hold): its
+  // value is kept as WithValueKept keeps one, but only while something it reads stands in
+  // no open book. Once all it reads is open, nothing is left that the model cannot
+  // compute, and the calculation engine computes it as any other.
+  Formula WithValueKeptForLinks() const;
   // True when the engine keeps the cell's value rather than computing the formula: an
-  // opaque formula (in a block or not), or one marked by WithValueKept.
+  // opaque formula (in a block or not), or one marked by WithValueKept or
+  // WithValueKeptForLinks.
   bool KeepsValue() const { return tree_->value_kept || IsOpaque(); }
+  // True for a formula marked by WithValueKeptForLinks.
+  bool KeepsValueForLinks() const { return tree_->kept_for_links; }
 
   // The text with its leading "=", as the host shows it in Formula / FormulaR1C1.
   std::string ToA1(const FormulaContext& where) const;
@@ -219,7 +228,8 @@ class Formula {
   struct Tree {
     explicit Tree(std::shared_ptr<const FormulaNode> r) : root(std::move(r)) {}
     std::atomic<uint32_t> owners{1};
-    bool value_kept = false;  // see WithValueKept
+    bool value_kept = false;      // see WithValueKept
+    bool kept_for_links = false;  // see WithValueKeptForLinks
     std::shared_ptr<const FormulaNode> root;
     std::unique_ptr<const FormulaBlockPlace> block;  // only for a formula kept in a block
   };

@@ -335,10 +335,12 @@ bool Formula::Adjust(const ReferenceAdjustment& change, const FormulaContext& wh
   } else {
     // The new tree is the same cell's formula still: kept, and in its block, as it was.
     const bool value_kept = tree_->value_kept;
+    const bool kept_for_links = tree_->kept_for_links;
     std::unique_ptr<const FormulaBlockPlace> block;
     if (tree_->block) block = std::make_unique<const FormulaBlockPlace>(*tree_->block);
     *this = Formula(std::move(root));
     tree_->value_kept = value_kept;
+    tree_->kept_for_links = kept_for_links;
     tree_->block = std::move(block);
   }
   return true;
@@ -392,8 +394,8 @@ Formula Formula::Moved(int rows, int columns, const SheetLimits& limits) const {
 bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
   // A formula whose value is kept shares only with another such; a block's cell keeps
   // its own place in it.
-  if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept || tree_->block ||
-      neighbour.tree_->block)
+  if (SharesTreeWith(neighbour) || tree_->value_kept != neighbour.tree_->value_kept ||
+      tree_->kept_for_links != neighbour.tree_->kept_for_links || tree_->block || neighbour.tree_->block)
     return false;
   const Shift shift{neighbour.row_shift_ + rows, neighbour.column_shift_ + columns};
   // Any sheet's size will do for the bound: a shift within it is one between two cells.
@@ -407,12 +409,20 @@ bool Formula::ShareTreeOf(const Formula& neighbour, int rows, int columns) {
 }
 
 Formula Formula::InBook(const std::string& workbook) const {
+  const auto own_reference = [](const FormulaNode& node) {
+    return node.kind == FormulaNodeKind::Reference && node.reference.workbook.empty() && !node.reference.sheet.empty();
+  };
+  const auto own_name = [](const FormulaNode& node) {
+    return node.kind == FormulaNodeKind::Name && node.name_workbook.empty() && node.name_sheet.empty();
+  };
+  // A formula that names nothing of its book keeps its tree, shared with its neighbours'.
+  bool names_own = false;
+  Walk(Root(), [&](const FormulaNode& node) { names_own = names_own || own_reference(node) || own_name(node); });
+  if (!names_own) return *this;
   NodePtr root = Unshared(Root(), {row_shift_, column_shift_});
   WalkMutable(*root, [&](FormulaNode& node) {
-    if (node.kind == FormulaNodeKind::Reference && node.reference.workbook.empty() && !node.reference.sheet.empty())
-      node.reference.workbook = workbook;
-    if (node.kind == FormulaNodeKind::Name && node.name_workbook.empty() && node.name_sheet.empty())
-      node.name_workbook = workbook;
+    if (own_reference(node)) node.reference.workbook = workbook;
+    if (own_name(node)) node.name_workbook = workbook;
   });
   return Formula(std::move(root));
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/sheets/address.h"
+#include "platform/sheets/external_links.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -125,12 +126,14 @@ void CellMove::MoveCells() {
 
   std::vector<std::tuple<int, int, Cell>> moving = before_.front().cells;
   if (!same_sheet) {
-    // Formulas going to another sheet go on reading the cells they read.
+    // Formulas going to another sheet go on reading the cells they read, and into another
+    // book the other books they read.
     const ReferenceAdjustment going = Adjustment(true);
     for (auto& [row, column, cell] : moving) {
       if (!cell.formula) continue;
       Formula formula = *cell.formula;
       if (formula.Adjust(going, src.ContextAt(row, column))) cell.formula = std::move(formula);
+      if (!same_book) cell.formula = FormulaForBook(*cell.formula, src.Book(), dst.Book());
     }
   }
   // A position that holds no cell shows its row's or column's format, which goes along.

@@ -7,6 +7,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
+#include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
 namespace platform {
@@ -485,6 +486,159 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
     }
   }
   return links;
+}
+
+namespace {
+
+// The names `from` records of `link` as `to` records them of it, listed among `to_links`
+// as `name`: one written with the link's number ([1]Data!$A$1) takes its number in `to`,
+// one written without ("=Data!$A$1") stays; one reading another book, or that cannot be
+// read, is left out.
+std::vector<LinkedName> NamesForBook(const LinkedBook& link, const Workbook& from, const Workbook& to,
+                                     const std::string& name, const std::vector<std::string>& to_links) {
+  std::vector<std::string> from_links;
+  for (const LinkedBook& each : from.Links()) from_links.push_back(each.name);
+  std::vector<LinkedName> names;
+  for (const LinkedName& each : link.names) {
+    if (each.refers_to.rfind('=', 0) == 0) {
+      names.push_back(each);
+      continue;
+    }
+    FormulaContext in_from;
+    in_from.limits = from.Limits();
+    in_from.workbook = link.name;
+    in_from.linked_books = &from_links;
+    try {
+      const Formula formula = Formula::ParseA1("=" + each.refers_to, in_from);
+      bool other = false;
+      formula.ForEachReference([&](const FormulaReference& ref) { other = other || !ref.workbook.empty(); });
+      formula.ForEachNameUse([&](const FormulaNameUse& use) { other = other || !use.workbook.empty(); });
+      if (other) continue;
+      FormulaContext in_to;
+      in_to.limits = to.Limits();
+      in_to.linked_books = &to_links;
+      names.push_back({each.name, formula.InBook(name).ToA1(in_to).substr(1), each.sheet});
+    } catch (const HostError&) {
+    }
+  }
+  return names;
+}
+
+// What `from` recorded of a book (`recorded`) that the link of `to` named `name` to the
+// same book lacks, added to that link: the sheets it does not list, the figures of cells
+// it does not record, the names it lacks. What it records already stays as it is.
+void AddWhatTheLinkLacks(const LinkedBook& recorded, const Workbook& from, Workbook& to, const std::string& name) {
+  std::vector<LinkedBook> links = to.Links();
+  const auto link = std::find_if(links.begin(), links.end(),
+                                 [&](const LinkedBook& each) { return EqualsIgnoringCase(each.name, name); });
+  if (link == links.end() || link->damaged) return;
+  bool changed = false;
+  for (size_t i = 0; i < recorded.sheets.size(); ++i) {
+    int sheet = link->SheetIndex(recorded.sheets[i]);
+    if (sheet < 0) {
+      link->sheets.push_back(recorded.sheets[i]);
+      sheet = static_cast<int>(link->sheets.size()) - 1;
+      changed = true;
+    }
+    if (link->figures.size() < link->sheets.size()) link->figures.resize(link->sheets.size());
+    if (i >= recorded.figures.size()) continue;
+    for (const auto& [cell, value] : recorded.figures[i])
+      changed = link->figures[static_cast<size_t>(sheet)].emplace(cell, value).second || changed;
+  }
+  std::vector<std::string> to_links;
+  for (const LinkedBook& each : links) to_links.push_back(each.name);
+  for (LinkedName& added : NamesForBook(recorded, from, to, link->name, to_links)) {
+    if (added.sheet >= 0) {
+      if (static_cast<size_t>(added.sheet) >= recorded.sheets.size()) continue;
+      added.sheet = link->SheetIndex(recorded.sheets[static_cast<size_t>(added.sheet)]);
+    }
+    if (std::any_of(link->names.begin(), link->names.end(), [&](const LinkedName& known) {
+          return known.sheet == added.sheet && EqualsIgnoringCase(known.name, added.name);
+        }))
+      continue;
+    link->names.push_back(std::move(added));
+    changed = true;
+  }
+  if (changed) to.SetLinks(std::move(links));
+}
+
+// The name by which `to` holds the book a formula of `from` holds as `held`, linking it
+// from `to` where `to` holds it nowhere (FormulaForBook). A book neither open nor linked
+// from `from` (or its link damaged) keeps the name it has.
+std::string BookForBook(const std::string& held, const Workbook& from, Workbook& to) {
+  if (const std::shared_ptr<Workbook> open = OpenLinkedBook(from, held)) {
+    if (open.get() == &to) return std::string();
+    return BookMeant(to, to.Links(), open->Path().empty() ? open->Name() : open->FullName());
+  }
+  const LinkedBook* link = FindLinkedBook(from.Links(), held);
+  // A path to a book neither open nor linked names the same place from `to`'s folder.
+  if (link == nullptr && HasPath(held)) return BookMeant(to, to.Links(), PlaceOf(from, held));
+  if (link == nullptr || link->damaged || link->target.empty()) return held;
+  const std::string place = PlaceOfLink(from, *link);
+  const std::string meant = BookMeant(to, to.Links(), place);
+  if (meant != place) {
+    // A link of `to` to that book, closed, reads there what the formula read.
+    if (!meant.empty() && FindLinkedBook(to.Links(), meant) != nullptr && !OpenLinkedBook(to, meant))
+      AddWhatTheLinkLacks(*link, from, to, meant);
+    return meant;
+  }
+  // A book `to` holds nowhere: a link to it from `to`, with what `from` recorded of it,
+  // named by its file name unless that name is another book's in `to`.
+  std::vector<LinkedBook> links = to.Links();
+  LinkedBook added = *link;
+  added.merged.clear();
+  if (LocalPath(place) && fs::path(place).is_absolute()) added.full_path = place;
+  added.name = LinkedBookName(place);
+  const std::shared_ptr<Workbook> same_name = to.FindBook(added.name);
+  if (FindLinkedBook(links, added.name) != nullptr || EqualsIgnoringCase(added.name, to.Name()) ||
+      (same_name && !same_name->IsClosed()))
+    added.name = PathName(place);
+  if (FindLinkedBook(links, added.name) != nullptr) return held;
+  std::vector<std::string> to_links;
+  for (const LinkedBook& each : links) to_links.push_back(each.name);
+  to_links.push_back(added.name);
+  added.names = NamesForBook(*link, from, to, added.name, to_links);
+  const std::string name = added.name;
+  links.push_back(std::move(added));
+  to.SetLinks(std::move(links));
+  return name;
+}
+
+}  // namespace
+
+Formula FormulaForBook(const Formula& formula, const Workbook& from, Workbook& to) {
+  std::vector<std::string> held;
+  const auto note = [&](const std::string& book) {
+    if (!book.empty() && std::none_of(held.begin(), held.end(),
+                                      [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+      held.push_back(book);
+  };
+  formula.ForEachReference([&](const FormulaReference& ref) { note(ref.workbook); });
+  formula.ForEachNameUse([&](const FormulaNameUse& use) { note(use.workbook); });
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const std::string& book : held) {
+    std::string now = BookForBook(book, from, to);
+    if (now != book) renames.emplace_back(book, std::move(now));
+  }
+  if (renames.empty()) return formula;
+  // Each book first to a name no book has, so that one rename never meets another's
+  // result (A to B while B goes to C).
+  Formula out = formula;
+  ReferenceAdjustment change;
+  change.kind = ReferenceAdjustment::Kind::RenameBook;
+  change.limits = to.Limits();
+  const FormulaContext where;
+  for (size_t i = 0; i < renames.size(); ++i) {
+    change.workbook = renames[i].first;
+    change.new_name = "\x01" + std::to_string(i);
+    out.Adjust(change, where);
+  }
+  for (size_t i = 0; i < renames.size(); ++i) {
+    change.workbook = "\x01" + std::to_string(i);
+    change.new_name = renames[i].second;
+    out.Adjust(change, where);
+  }
+  return out;
 }
 
 void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers) {

@@ -147,6 +147,14 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
 // are one link, the first, which names the others in `merged`.
 std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path);
 
+// `formula`, copied or moved from a cell of `from` into one of `to`, as `to` holds it to
+// go on reading the books it read, as the desktop spreadsheet pastes it: each by the name
+// `to` gives the book (BookMeant, by its path), `to` itself as its own. A closed book
+// `from` links to and `to` does not is linked from `to` with the sheets, figures and names
+// `from` recorded of it, so that the formula reads there what it read. The references the
+// formula makes to `from` itself must name it already (Formula::InBook).
+Formula FormulaForBook(const Formula& formula, const Workbook& from, Workbook& to);
+
 // `book` now stands for the links named by its name (open, or saved under it): each link
 // of an open book that has a name without a path which `book` is not the book of is named
 // by its path instead, so that the name means `book`, as typed. Returns the renames made,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sheets/entry_rows.h"
+#include "platform/sheets/external_links.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
@@ -1038,6 +1039,9 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
     } else {
       cell.value = item.cell.value;
       cell.formula = item.cell.formula->Moved(dr, dc, limits);
+      // Into another book a formula goes on reading what it read: its own book's sheets
+      // and names by that book's name, the other books as the destination names them.
+      if (!same_book) cell.formula = FormulaForBook(cell.formula->InBook(src.book_->Name()), *src.book_, *dst.book_);
     }
   }
   if (contents) {

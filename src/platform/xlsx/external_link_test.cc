@@ -397,17 +397,18 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
   struct Case {
     const char* formula;
     const char* notice;  // empty: none
+    double open;         // with Source.xlsx open: Data!A1 10, Other!A1 7, Nope!A1 3, Closing 14
   };
   // The book's names: Far [1]Nope!$A$1, Farther Far*1, Near [1]Data!$A$1.
   const Case kCases[] = {
-      {"[0]Data!A1", "the book has no sheet 'Data'"},
-      {"[99]Data!A1", "external link 99 is not in the file"},
-      {"[1]Other!A1", "external link 1 (Source.xlsx) lists no sheet 'Other'"},
-      {"[1]!Closing", "external link 1 (Source.xlsx) lists no name 'Closing'"},
-      {"Far*2", "external link 1 (Source.xlsx) lists no sheet 'Nope'"},
-      {"Farther+1", ""},                // through Far, named above
-      {"Near+8.45", ""},                // there: 1586.55 + 8.45
-      {"[1]Data!A1+[0]Sheet1!B2", ""},  // both there: 1586.55 + 8.45
+      {"[0]Data!A1", "the book has no sheet 'Data'", 1595},
+      {"[99]Data!A1", "external link 99 is not in the file", 1595},
+      {"[1]Other!A1", "external link 1 (Source.xlsx) lists no sheet 'Other'", 7},
+      {"[1]!Closing", "external link 1 (Source.xlsx) lists no name 'Closing'", 14},
+      {"Far*2", "external link 1 (Source.xlsx) lists no sheet 'Nope'", 6},
+      {"Farther+1", "", 4},                    // through Far, named above
+      {"Near+8.45", "", 18.45},                // there: 1586.55 + 8.45
+      {"[1]Data!A1+[0]Sheet1!B2", "", 18.45},  // both there: 1586.55 + 8.45
   };
   std::string rows = "<row r=\"1\">";
   for (size_t i = 0; i < std::size(kCases); ++i)
@@ -446,6 +447,39 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
   LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
   EXPECT_EQ(reopened.warnings, notices);
   figures_kept(reopened);
+
+  // Once the book holding what they read is open, nothing is left that the model cannot
+  // compute: they read it, as every formula naming an open book does, and a save writes
+  // what they show. What no open book holds keeps its figure.
+  std::shared_ptr<Workbook> source = OpenSource();
+  for (const auto& [name, figure] : {std::pair{"Other", 7.0}, std::pair{"Nope", 3.0}}) {
+    std::shared_ptr<Worksheet> sheet = source->AddWorksheet();
+    sheet->SetName(name);
+    sheet->Cells(1, 1).SetValue(figure);
+  }
+  source->WorkbookNames().Add("Closing", "=Other!$A$1*2");
+  WorkbookRegistry registry;
+  registry.Add(reopened.book);
+  registry.Add(source);
+  CalculationEngine engine(registry);
+  engine.Attach(*reopened.book);
+  engine.Attach(*source);
+  engine.CalculateFull();
+  const auto figures_open = [&](Workbook& book) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      const Variant shown = book.GetWorksheet(1)->Cells(1, static_cast<int>(i) + 1).Value();
+      EXPECT_NEAR(shown.Number(), kCases[i].open, 1e-9) << kCases[i].formula;
+    }
+  };
+  figures_open(*reopened.book);
+  SaveWorkbook(*reopened.book, folder / "open.xlsx");
+  engine.Detach(*reopened.book);
+  engine.Detach(*source);
+  LoadedWorkbook alone = LoadWorkbook(folder / "open.xlsx");
+  EXPECT_EQ(alone.warnings, (std::vector<std::string>{std::string("external link 99 is not in the file") + kKeptFigures,
+                                                      std::string("the book has no sheet 'Data'") + kKeptFigures}));
+  CalculateFull(alone.book);
+  figures_open(*alone.book);
 }
 
 // A link whose part the file lacks has nothing to write: a save leaves it out, and says

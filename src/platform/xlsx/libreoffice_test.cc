@@ -395,6 +395,35 @@ class LibreOfficeTest : public ::testing::Test {
       engine.Detach(*typed);
       engine.Detach(*source);
     }
+    // y/pasted.xlsx, into which A1:A2 of x/reader.xlsx were copied: =[Source.xlsx]Data!A1*2
+    // and =SUM([Source.xlsx]!Total)/6, read through reader's link to x/Source.xlsx
+    // (NamesSource's: Data!A1 11, Total 66), closed before the copy and written nowhere.
+    {
+      std::filesystem::create_directories(dir + "/y");
+      std::shared_ptr<Workbook> source = xlsx_test::NamesSource();
+      source->SetFileName(dir + "/x", "Source.xlsx");
+      auto reader = Workbook::Create("reader.xlsx");
+      reader->SetFileName(dir + "/x", "reader.xlsx");
+      auto pasted = Workbook::Create("pasted.xlsx");
+      pasted->SetFileName(dir + "/y", "pasted.xlsx");
+      WorkbookRegistry open_books;
+      CalculationEngine engine(open_books);
+      for (const auto& book : {source, reader, pasted}) {
+        open_books.Add(book);
+        engine.Attach(*book);
+      }
+      reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[Source.xlsx]Data!A1*2"));
+      reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM([Source.xlsx]!Total)/6"));
+      KeepLinksTo(*source);
+      engine.Detach(*source);
+      open_books.Remove(*source);
+      source->Close();
+      reader->GetWorksheet(1)->GetRange("A1:A2").CopyTo(pasted->GetWorksheet(1)->Cells(1, 1), PasteType::All);
+      engine.CalculateFull();
+      SaveWorkbook(*pasted, dir + "/y/pasted.xlsx", recalc);
+      engine.Detach(*reader);
+      engine.Detach(*pasted);
+    }
     // Books that read two links, the part of the first, or of the second, missing: saved,
     // the link keeps its place, or is left out at the end.
     for (const int missing : {1, 2}) {
@@ -407,7 +436,7 @@ class LibreOfficeTest : public ::testing::Test {
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
                     "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
-                    "missing2.xlsx table.xlsx dst/typed.xlsx") ||
+                    "missing2.xlsx table.xlsx dst/typed.xlsx y/pasted.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx staleblock.xlsx carried.xlsx undone.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -551,6 +580,13 @@ TEST_F(LibreOfficeTest, ComputesWhatLinksTypedInTheSessionRead) {
   for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/typed.csv")))
     shown.push_back(line.substr(0, line.find(',')));
   EXPECT_EQ(shown, (std::vector<std::string>{"11", "11", "11", "66", "3"}));
+}
+
+// Formulas copied into a book in another folder from a book that read a closed book
+// through its link read there what they read: LibreOffice computes them from the link
+// the copy made.
+TEST_F(LibreOfficeTest, ComputesWhatFormulasCopiedFromAnotherBookRead) {
+  EXPECT_EQ(FirstColumn(ReadFile(folder_->path() + "/pasted.csv")), (std::vector<std::string>{"22", "11"}));
 }
 
 // A book whose link part was missing, saved, opens there, its other link read where it

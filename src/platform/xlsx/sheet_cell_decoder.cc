@@ -445,7 +445,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
               CellFormula(text, where_, above_formula,
                           book_.uncomputed_names != nullptr ? *book_.uncomputed_names : kNoUncomputedNames, kept);
           const bool damaged_link = !formula.KeepsValue() && ReadsWhatTheFileLacks(formula, text, where_.sheet, book_);
-          if (damaged_link) formula = formula.WithValueKept();
+          if (damaged_link) formula = formula.WithValueKeptForLinks();
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {
             out_.keeps_values = true;

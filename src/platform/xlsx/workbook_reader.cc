@@ -750,7 +750,9 @@ class BookReader {
                                              : std::nullopt;
       if (kept || (cell != nullptr && cell->HasFormula() &&
                    ReadsWhatTheFileLacks(*cell->formula, text, sheet.Name(), cell_context_))) {
-        sheet.RestoreOpaqueFormula(row, column, cell->formula->WithValueKept(), KeptValue(cached));
+        sheet.RestoreOpaqueFormula(row, column,
+                                   kept ? cell->formula->WithValueKept() : cell->formula->WithValueKeptForLinks(),
+                                   KeptValue(cached));
         if (kept && !unkept.Has(*kept)) unkept.Add(*kept);
       } else {
         sheet.SetCachedValue(row, column, cached);

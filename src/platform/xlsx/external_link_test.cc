@@ -30,6 +30,7 @@ using xlsx_test::kSourceLinkPart;
 using xlsx_test::LinkedBook;
 using xlsx_test::NamesLinkPart;
 using xlsx_test::NamesSource;
+using xlsx_test::OpenTogether;
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
 using xlsx_test::TempFolder;
@@ -98,12 +99,8 @@ TEST(ExternalLinkTest, AFormulaReadsTheOtherBookWhileItIsOpen) {
   TempFolder folder;
   std::shared_ptr<Workbook> linked = LoadWorkbook(LinkedBook(folder)).book;
   std::shared_ptr<Workbook> source = OpenSource();
-  WorkbookRegistry registry;
-  registry.Add(linked);
-  registry.Add(source);
-  CalculationEngine engine(registry);
-  engine.Attach(*linked);
-  engine.Attach(*source);
+  OpenTogether books({linked, source});
+  CalculationEngine& engine = books.engine;
   EXPECT_EQ(Column(*linked), (std::vector<Variant>{10.0, Variant("Food"), 20.0, 11.0}));
   linked->GetWorksheet(1)->Cells(5, 1).SetFormula(Variant("=[Source.xlsx]!Opening*3"));
   EXPECT_EQ(linked->GetWorksheet(1)->Cells(5, 1).Value(), Variant(3.0));
@@ -123,12 +120,8 @@ TEST(ExternalLinkTest, ASaveWritesALinkForEveryBookItsFormulasRead) {
   rates->GetWorksheet(1)->Cells(9, 9).SetValue(99.0);  // read by no formula
   rates->WorkbookNames().Add("Rate", "=Sheet1!$A$1");
   SaveWorkbook(*rates, folder / "Rates.xlsx");
-  WorkbookRegistry registry;
-  registry.Add(linked);
-  registry.Add(rates);
-  CalculationEngine engine(registry);
-  engine.Attach(*linked);
-  engine.Attach(*rates);
+  OpenTogether books({linked, rates});
+  CalculationEngine& engine = books.engine;
   linked->GetWorksheet(1)->Cells(1, 2).SetFormula(Variant("=[Rates.xlsx]Sheet1!A1*2"));
   linked->GetWorksheet(1)->Cells(2, 2).SetFormula(Variant("=[Rates.xlsx]!Rate*3"));
   linked->GetWorksheet(1)->Cells(6, 1).SetValue(5.0);
@@ -178,12 +171,8 @@ TEST(ExternalLinkTest, ACutIntoAnotherBookLeavesTheSourceShowingItsFiguresWhenRe
   TempFolder folder;
   auto source = Workbook::Create("srcb.xlsx");
   auto destination = Workbook::Create("dstb.xlsx");
-  WorkbookRegistry registry;
-  registry.Add(source);
-  registry.Add(destination);
-  CalculationEngine engine(registry);
-  engine.Attach(*source);
-  engine.Attach(*destination);
+  OpenTogether books({source, destination});
+  CalculationEngine& engine = books.engine;
   Worksheet& sheet = *source->GetWorksheet(1);
   for (int row = 1; row <= 3; ++row) sheet.Cells(row, 1).SetValue(static_cast<double>(row));
   sheet.Cells(1, 2).SetFormula(Variant("=A1"));
@@ -277,12 +266,8 @@ TEST(ExternalLinkTest, TwoBooksOfOneFileNameAreTwoLinks) {
   source->GetWorksheet(1)->SetName("Data");
   source->GetWorksheet(1)->Cells(1, 1).SetValue(100.0);
   SaveWorkbook(*source, folder / "2025/Source.xlsx");
-  WorkbookRegistry registry;
-  registry.Add(years);
-  registry.Add(source);
-  CalculationEngine engine(registry);
-  engine.Attach(*years);
-  engine.Attach(*source);
+  OpenTogether books({years, source});
+  CalculationEngine& engine = books.engine;
   EXPECT_EQ(Column(*years, 1, 3), (std::vector<Variant>{10.0, 100.0, 110.0}));
   source->GetWorksheet(1)->Cells(1, 1).SetValue(101.0);
   EXPECT_EQ(Column(*years, 1, 3), (std::vector<Variant>{10.0, 101.0, 111.0}));
@@ -369,12 +354,8 @@ TEST(ExternalLinkTest, TheOtherBooksNamesAreReadAndWrittenInTheFormTheFileGivesT
 
     // With Source.xlsx open, its figures and its own names' definitions, in the file's form.
     std::shared_ptr<Workbook> source = NamesSource(c.sheet);
-    WorkbookRegistry registry;
-    registry.Add(loaded.book);
-    registry.Add(source);
-    CalculationEngine engine(registry);
-    engine.Attach(*loaded.book);
-    engine.Attach(*source);
+    OpenTogether books({loaded.book, source});
+    CalculationEngine& engine = books.engine;
     engine.CalculateFull();
     EXPECT_THAT(figures(*loaded.book), ElementsAre(Variant(66.0), Variant(3.0)));
     SaveWorkbook(*loaded.book, folder / "open.xlsx");
@@ -458,12 +439,8 @@ TEST(ExternalLinkTest, AFormulaReadingWhatTheLinksDoNotHoldKeepsTheFilesFigure) 
     sheet->Cells(1, 1).SetValue(figure);
   }
   source->WorkbookNames().Add("Closing", "=Other!$A$1*2");
-  WorkbookRegistry registry;
-  registry.Add(reopened.book);
-  registry.Add(source);
-  CalculationEngine engine(registry);
-  engine.Attach(*reopened.book);
-  engine.Attach(*source);
+  OpenTogether books({reopened.book, source});
+  CalculationEngine& engine = books.engine;
   engine.CalculateFull();
   const auto figures_open = [&](Workbook& book) {
     for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -533,12 +510,8 @@ TEST(ExternalLinkTest, TwoLinkPartsToOneBookAreOneLinkOnlyWhileItIsOpen) {
 
   std::shared_ptr<Workbook> source = OpenSource();
   source->GetWorksheet(1)->Cells(1, 1).SetValue(30.0);
-  WorkbookRegistry registry;
-  registry.Add(loaded.book);
-  registry.Add(source);
-  CalculationEngine engine(registry);
-  engine.Attach(*loaded.book);
-  engine.Attach(*source);
+  OpenTogether books({loaded.book, source});
+  CalculationEngine& engine = books.engine;
   engine.CalculateFull();
   EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(30.0), Variant(65.0)));
   SaveWorkbook(*loaded.book, folder / "open.xlsx");

@@ -111,6 +111,17 @@ inline bool RunSoffice(const std::string& folder, const std::string& args, bool 
   return std::system(command.c_str()) == 0;
 }
 
+// Books open together in one session, calculated by one engine as the application's are:
+// each reads the others where they are open.
+struct OpenTogether {
+  explicit OpenTogether(std::initializer_list<std::shared_ptr<Workbook>> books) : engine(registry) {
+    for (const auto& book : books) registry.Add(book);
+    for (const auto& book : books) engine.Attach(*book);
+  }
+  WorkbookRegistry registry;
+  CalculationEngine engine;
+};
+
 // Every formula of `book` calculated again, by an engine of its own.
 inline void CalculateFull(const std::shared_ptr<Workbook>& book) {
   WorkbookRegistry registry;

@@ -54,24 +54,35 @@ void FillAccountSheet(Worksheet& sheet, int rows) {
   sheet.GetRange("B6").SetFormula(Variant("=SUMIF(" + kinds + ",\"Uncleared\"," + amounts + ")"));
 }
 
+// An application with the account table of `rows` transactions open and E12 selected,
+// as a person leaves it before clicking a sort button.
+struct SortSession {
+  explicit SortSession(int rows) : installed(ui), user(app) {
+    auto book = Workbook::Create("Bench.xlsx", app.Limits(), 1);
+    app.AdoptWorkbook(book);
+    FillAccountSheet(*book->GetWorksheet(1), rows);
+    user.SelectRange("E12");
+    ascending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortAscending));
+    descending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortDescending));
+  }
+  GestureResult Sort(bool down) { return user.ClickControl(down ? *descending : *ascending); }
+
+  ScriptedDriver ui;
+  ScopedUiDriver installed;
+  Application app;
+  UserGestures user;
+  std::shared_ptr<CommandBarControl> ascending, descending;
+};
+
 // One sort per iteration, by turns ascending and descending, from a cell of the Amount
 // column: the host's button, its region, the sort, its Undo entry and the recalculation of
 // the totals.
 void BM_SortAccountSheet(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  ScriptedDriver ui;
-  ScopedUiDriver installed(ui);
-  Application app;
-  UserGestures user(app);
-  auto book = Workbook::Create("Bench.xlsx", app.Limits(), 1);
-  app.AdoptWorkbook(book);
-  FillAccountSheet(*book->GetWorksheet(1), rows);
-  user.SelectRange("E12");
-  const auto ascending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortAscending));
-  const auto descending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortDescending));
+  SortSession session(rows);
   bool down = false;
   for (auto _ : state) {
-    const GestureResult result = user.ClickControl(down ? *descending : *ascending);
+    const GestureResult result = session.Sort(down);
     if (!result.error.empty()) state.SkipWithError(result.error.c_str());
     down = !down;
   }
@@ -83,18 +94,10 @@ BENCHMARK(BM_SortAccountSheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 // A sort and its Undo, which puts every row back.
 void BM_SortAndUndo(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  ScriptedDriver ui;
-  ScopedUiDriver installed(ui);
-  Application app;
-  UserGestures user(app);
-  auto book = Workbook::Create("Bench.xlsx", app.Limits(), 1);
-  app.AdoptWorkbook(book);
-  FillAccountSheet(*book->GetWorksheet(1), rows);
-  user.SelectRange("E12");
-  const auto ascending = app.GetCommandBars().FindControl(ControlCriteria().WithId(kIdSortAscending));
+  SortSession session(rows);
   for (auto _ : state) {
-    user.ClickControl(*ascending);
-    user.Undo();
+    session.Sort(false);
+    session.user.Undo();
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }

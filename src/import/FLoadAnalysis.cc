@@ -119,6 +119,7 @@ long FLoadAnalysis::enAnalyse() {
   long enResult = rcError;
   const bool bRan = RunInErrorFrame("FLoadAnalysis", "enAnalyse", false, [&] {
     bool bAnyAnalysed = false;
+    const long lBookStart = lBookStartDay();
     // Last first: statements may leave the collection on the way.
     for (long i = Deref(mcolStatements).Count(); i >= 1; --i) {
       if (mcolStatements->Item(i)->lAccIndex <= 0) {
@@ -126,7 +127,7 @@ long FLoadAnalysis::enAnalyse() {
         continue;
       }
       bAnyAnalysed = true;
-      AnalyseAndReport(i);
+      AnalyseAndReport(i, lBookStart);
     }
     if (menSummary & lrLaterTransactions) AddOutOfDateWarning();
     if (!bAnyAnalysed) Check(bPrintResult({kNothingToLoad}));
@@ -136,7 +137,7 @@ long FLoadAnalysis::enAnalyse() {
   return enResult;
 }
 
-void FLoadAnalysis::AnalyseAndReport(long lIndex) {
+void FLoadAnalysis::AnalyseAndReport(long lIndex, long lBookStart) {
   const auto clsStat = mcolStatements->Item(lIndex);
   CBankStatement& st = *clsStat;
   const auto clsAccount = Deref(mcolAccounts).Item(st.lAccIndex);
@@ -150,7 +151,7 @@ void FLoadAnalysis::AnalyseAndReport(long lIndex) {
   TAccountTotals udtTotals;
   CollectForAnalysis(st, clsAccount, udtTotals);
   const StatementAnalysis udtAnalysis =
-      AnalyseStatement(st, clsAccount->sName, *clsAccount->colTransactions, udtTotals);
+      AnalyseStatement(st, clsAccount->sName, *clsAccount->colTransactions, udtTotals, lBookStart);
   RecordAnalysis(udtAnalysis, st);
   AddToSummary(menSummary, udtAnalysis.enLoadResult);
   Check(bPrintResult(udtAnalysis.vReport));

@@ -5,7 +5,8 @@
 //
 // What the analysis leaves behind, per statement kept in the collection:
 //   - enLoadResult: the LoadResultFlags found;
-//   - colTransactions: only the statement's new transactions, with the amounts as they
+//   - colTransactions: only the statement's new transactions (not those dated before the
+//     book's first month that a non-zero opening balance holds), with the amounts as they
 //     will be written (a statement to be loaded with its signs changed has its amounts
 //     negated here and bChangeSign cleared, so comparing, the balance check and writing
 //     all see the same numbers, and a reload finds what the first load wrote);
@@ -79,8 +80,9 @@ class FLoadAnalysis : public platform::Form {
 
   long enAnalyse();
   // Analyses the statement at lIndex, records and reports the findings; one whose account
-  // has no data sheet leaves the collection.
-  void AnalyseAndReport(long lIndex);
+  // has no data sheet leaves the collection. lBookStart: the first day of the book's time
+  // range (0: none).
+  void AnalyseAndReport(long lIndex, long lBookStart);
   // Appends the lines as one block of the report.
   bool bPrintResult(const std::vector<std::string>& vLines);
   void AppendBlock(const std::string& sBlock, long lExtraLines);

@@ -15,6 +15,7 @@
 
 #include "book/account_test_support.h"
 #include "book/accounts_sheet.h"
+#include "book/entry_points.h"
 #include "foundation/book_settings.h"
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
@@ -49,6 +50,8 @@ constexpr long kMar1 = 45352;
 long Mar(long d) { return kMar1 + d - 1; }
 long Apr(long d) { return kMar1 + 31 + d - 1; }
 
+long Day(int iYear, int iMonth, int iDay) { return static_cast<long>(platform::DateSerial(iYear, iMonth, iDay)); }
+
 std::string Ymd(long lDate) {
   const std::string s = platform::FormatValue(platform::Variant::Date(static_cast<double>(lDate)), "yyyymmdd");
   return s;
@@ -62,23 +65,44 @@ struct Trn {
   long type = ttBankStatement;
 };
 
-// One bank statement of bank "11" for an OFX 1.x file.
-std::string OfxStatement(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns,
-                         const std::string& sAccount = "22") {
-  std::string s = "<STMTTRNRS><STMTRS><CURDEF>GBP\n<BANKACCTFROM><BANKID>11<ACCTID>" + sAccount +
-                  "<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>" + Ymd(lStart) + "<DTEND>" + Ymd(lEnd) +
-                  "\n";
+// The transaction list and ledger balance of an OFX 1.x statement.
+std::string OfxTransactions(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
+  std::string s = "<BANKTRANLIST><DTSTART>" + Ymd(lStart) + "<DTEND>" + Ymd(lEnd) + "\n";
   for (const Trn& t : trns) {
     s += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + Ymd(t.date) + "<TRNAMT>" + fmt::format("{:.2f}", t.amount) + "<FITID>" +
          t.id + "<NAME>" + t.name + "</STMTTRN>\n";
   }
-  s += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "<DTASOF>" + Ymd(lEnd) +
-       "</LEDGERBAL></STMTRS></STMTTRNRS>\n";
-  return s;
+  return s + "</BANKTRANLIST><LEDGERBAL><BALAMT>" + fmt::format("{:.2f}", dBalance) + "<DTASOF>" + Ymd(lEnd) +
+         "</LEDGERBAL>";
+}
+
+// One bank statement of bank "11" for an OFX 1.x file.
+std::string OfxStatement(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns,
+                         const std::string& sAccount = "22") {
+  return "<STMTTRNRS><STMTRS><CURDEF>GBP\n<BANKACCTFROM><BANKID>11<ACCTID>" + sAccount +
+         "<ACCTTYPE>CHECKING</BANKACCTFROM>\n" + OfxTransactions(lStart, lEnd, dBalance, trns) +
+         "</STMTRS></STMTTRNRS>\n";
 }
 
 std::string OfxFile(const std::string& sStatements) {
   return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1>" + sStatements + "</BANKMSGSRSV1></OFX>\n";
+}
+
+// An OFX 1.x file with the statement of credit card "4111".
+std::string CardOfx(long lStart, long lEnd, double dBalance, const std::vector<Trn>& trns) {
+  return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>GBP\n"
+         "<CCACCTFROM><ACCTID>4111</CCACCTFROM>\n" +
+         OfxTransactions(lStart, lEnd, dBalance, trns) + "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\n";
+}
+
+// A QIF file of a credit card, dates month first, the names as payees.
+std::string CardQif(const std::vector<Trn>& trns) {
+  std::string s = "!Type:CCard\n";
+  for (const Trn& t : trns) {
+    s += "D" + platform::FormatValue(platform::Variant::Date(static_cast<double>(t.date)), "mm/dd/yyyy") + "\nT" +
+         fmt::format("{:.2f}", t.amount) + "\nP" + t.name + "\n^\n";
+  }
+  return s;
 }
 
 // An OFX file with one statement of bank "11", account "22".
@@ -119,11 +143,16 @@ class LoadStatementTest : public AccountsTest {
 
   // The book's only account, "Current" (bank "11", number "22"), gets a new data sheet.
   void UseAccount(const std::string& sSheet) {
+    UseAccount(Account("Current", sSheet, atBanking, "22", "11"), "Banking");
+  }
+
+  // The account, of the type named sType, is the book's only one, with a new data sheet.
+  void UseAccount(const std::shared_ptr<CAccount>& account, const std::string& sType) {
     accounts_ = NewCollection<CAccount>();
-    AddWithSheet(accounts_, Account("Current", sSheet, atBanking, "22", "11"));
+    AddWithSheet(accounts_, account);
     ASSERT_TRUE(bACWriteAccounts(accounts_));
-    ws_ = book_->GetWorksheet(sSheet);
-    ASWriteAccountHeader(ws_, "Current", "Banking");
+    ws_ = book_->GetWorksheet(account->sRelSheet);
+    ASWriteAccountHeader(ws_, account->sName, sType);
     ASSERT_TRUE(bASReadSheetParams(ws_, p_));
     h_ = p_.lFirstRow;
     UNClearAll();
@@ -133,6 +162,45 @@ class LoadStatementTest : public AccountsTest {
     const std::string path = folder_ / sName;
     std::ofstream(path, std::ios::binary) << sText;
     return path;
+  }
+
+  // Set Time Range from sFirst to sLast; with bCut the months before sFirst go into the
+  // opening balances, as the user confirms.
+  void SetTimeRange(const std::string& sFirst, const std::string& sLast, bool bCut) {
+    platform::ScriptedDriver& dialog = Ui().ExpectDialog("Set Time Range");
+    if (bCut) dialog.Check("cheAllowCutting");
+    dialog.Select("cmbLastPeriod", sLast).Select("cmbFirstPeriod", sFirst).Click("cmdOK");
+    if (bCut) Ui().ExpectMsgBoxContaining("move them into the opening balances?", platform::kVbYes);
+    ASSERT_TRUE(EP_GESetupPeriods(""));
+    Ui().Finish();
+  }
+
+  // The user gives the table's rows, from the first, these periods.
+  void GivePeriods(const std::vector<std::string>& periods) {
+    ws_->Unprotect("");
+    for (size_t k = 0; k < periods.size(); ++k) {
+      ws_->Cells(static_cast<int>(h_ + 1 + static_cast<long>(k)), static_cast<int>(p_.lColPeriod))
+          .SetConstant(platform::Variant(periods[k]));
+    }
+    ProtectSheetByType(ws_, shtAccountData);
+  }
+
+  // The table's rows as "description|amount|period".
+  std::vector<std::string> Described() {
+    TASSheetParams p;
+    EXPECT_TRUE(bASReadSheetParams(ws_, p));
+    std::vector<std::string> out;
+    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
+      out.push_back(ws_->Cells(r, p.lColDescription).Text() + "|" + ws_->Cells(r, p.lColAmount).Text() + "|" +
+                    ws_->Cells(r, p.lColPeriod).Text());
+    }
+    return out;
+  }
+
+  TAccountTotals Totals() {
+    TAccountTotals totals;
+    ASReadTotals(accounts_->Item(1), totals);
+    return totals;
   }
 
   // Rows written through the writer, in this order below the header.
@@ -201,7 +269,8 @@ class LoadStatementTest : public AccountsTest {
     const auto account = accounts_->Item(1);
     TAccountTotals totals;
     CollectForAnalysis(*st, account, totals);
-    const StatementAnalysis analysis = AnalyseStatement(*st, account->sName, *account->colTransactions, totals);
+    const StatementAnalysis analysis =
+        AnalyseStatement(*st, account->sName, *account->colTransactions, totals, lBookStartDay());
     Analysed out;
     AddToSummary(out.summary, analysis.enLoadResult);
     for (const std::string& line : analysis.vReport) out.report += (out.report.empty() ? "" : "\r\n") + line;
@@ -593,6 +662,96 @@ TEST_F(LoadStatementTest, AQifStatementWithItsSignsChangedLoadsOnceAndReloadsNot
   EXPECT_EQ(platform::Differences(loaded, Snapshot()), std::vector<std::string>{});
   // The cancelled reload changed nothing, so it offers nothing to undo.
   EXPECT_EQ(App().UndoCaption(), "Can't Undo");
+}
+
+// A card's statement holds RAIL (22 December 2026) and CINEMA (14 January 2027). Loaded into
+// the empty sheet of a book running from 2026 Dec, it brings both; the user gives them their
+// months, and Set Time Range cuts December into the opening balance (-72.84). The same
+// statement loaded again, or a later one reaching back as far, leaves RAIL out: the opening
+// balance holds it. An OFX statement's balance check then agrees (-72.84 - 49.67 =
+// -122.51), and a new transaction of January loads as ever, with its Undo.
+TEST_F(LoadStatementTest, ALoadAfterTheOldMonthsWereCutLeavesOutWhatTheOpeningBalanceHolds) {
+  const Trn rail = {"R1", Day(2026, 12, 22), -72.84, "RAIL"};
+  const Trn cinema = {"C1", Day(2027, 1, 14), -49.67, "CINEMA"};
+  const Trn parking = {"P1", Day(2026, 12, 31), -6, "PARKING"};
+  const Trn grocer = {"G1", Day(2027, 1, 20), -10, "GROCER"};
+  const long lStart = Day(2026, 12, 1), lEnd = Day(2027, 1, 31);
+  const std::string sOne =
+      "1 transaction dated before 1 January 2027, the first month of the book, is left out: the opening balance "
+      "holds it.";
+  const std::vector<std::string> kCinema = {"CINEMA|-49.67|2027 Jan"};
+  const std::vector<std::string> kCinemaGrocer = {"CINEMA|-49.67|2027 Jan", "GROCER|-10.00|"};
+  struct Case {
+    const char* what;
+    bool qif;
+    std::string again;  // the statement loaded after the cut
+    std::string report;
+    bool proceed;  // the proceed box ticked and enabled, the light green; else neither, the light 3D light
+    std::vector<std::string> table;
+    double bankStatement;
+  } const kCases[] = {
+      {"a QIF statement loaded again", true, CardQif({rail, cinema}), "Visa Card - no new transactions\r\n" + sOne,
+       false, kCinema, -49.67},
+      {"an OFX statement loaded again", false, CardOfx(lStart, lEnd, -122.51, {rail, cinema}),
+       "Visa Card - no new transactions\r\n" + sOne, false, kCinema, -49.67},
+      {"a later QIF statement reaching back further", true, CardQif({rail, parking, cinema, grocer}),
+       "Visa Card - 1 new transaction\r\n2 transactions dated before 1 January 2027, the first month of the book, "
+       "are left out: the opening balance holds them.",
+       true, kCinemaGrocer, -59.67},
+      {"a later OFX statement", false, CardOfx(lStart, lEnd, -132.51, {rail, cinema, grocer}),
+       "Visa Card - 1 new transaction\r\n" + sOne, true, kCinemaGrocer, -59.67},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string sSheet = "Card" + std::to_string(&c - kCases);
+    ASSERT_NO_FATAL_FAILURE(UseAccount(Account("Visa Card", sSheet, atCreditCard, "4111"), "Credit card"));
+    ASSERT_NO_FATAL_FAILURE(SetTimeRange("2026 Dec", "2027 Jan", false));
+    const std::string sExt = c.qif ? ".qif" : ".ofx";
+    auto load = [&](const std::string& path, const std::function<void(platform::ScriptedDriver&)>& analysis) {
+      Run(path, [&](platform::ScriptedDriver& ui) {
+        if (c.qif) ui.ExpectDialog("Select Account").Click("optExisting").Select("cmbAccName", "Visa Card").Click("cmdOK");
+        analysis(ui);
+      });
+    };
+    // Into the empty sheet: both rows, whatever the time range.
+    load(File(sSheet + "-first" + sExt, c.qif ? CardQif({rail, cinema}) : CardOfx(lStart, lEnd, -122.51, {rail, cinema})),
+         [](platform::ScriptedDriver& ui) {
+           ui.ExpectDialog("Loading Bank Statement")
+               .Inspect([](platform::Form& f) {
+                 EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), "Visa Card - 2 new transactions");
+               })
+               .Click("cmdOK");
+         });
+    EXPECT_EQ(Described(), (std::vector<std::string>{"RAIL|-72.84|", "CINEMA|-49.67|"}));
+    GivePeriods({"2026 Dec", "2027 Jan"});
+    ASSERT_NO_FATAL_FAILURE(SetTimeRange("2027 Jan", "2027 Jan", true));
+    ASSERT_EQ(Described(), kCinema);
+    ASSERT_DOUBLE_EQ(Totals().dOpeningBalance, -72.84);
+
+    const auto cut = Snapshot();
+    load(File(sSheet + "-again" + sExt, c.again), [&](platform::ScriptedDriver& ui) {
+      ui.ExpectDialog("Loading Bank Statement")
+          .Inspect([&](platform::Form& f) {
+            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtReport").Text(), c.report);
+            const auto& proceed = f.ControlAs<platform::CheckBox>("cheProceed");
+            EXPECT_EQ(proceed.Value() == platform::kChecked, c.proceed);
+            EXPECT_EQ(proceed.Enabled(), c.proceed);
+            EXPECT_EQ(f.ControlAs<platform::TextBox>("txtTrafficLight").BackColor(),
+                      c.proceed ? kLightGreen : platform::kSysColor3DLight);
+          })
+          .Click(c.proceed ? "cmdOK" : "cmdCancel");
+    });
+    EXPECT_EQ(Described(), c.table);
+    const TAccountTotals totals = Totals();
+    EXPECT_DOUBLE_EQ(totals.dOpeningBalance, -72.84);
+    EXPECT_DOUBLE_EQ(totals.dBankStatement, c.bankStatement);
+    if (c.proceed) {
+      User().Undo();
+      EXPECT_EQ(RowUndoDifferences(cut, *book_, sSheet), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(platform::Differences(cut, Snapshot()), std::vector<std::string>{});
+    }
+  }
 }
 
 // A transaction whose FITID is empty has no bank ID: it is compared with the sheet by its

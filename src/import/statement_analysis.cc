@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "book/time_range.h"
 #include "foundation/errors.h"
 #include "foundation/types.h"
 #include "foundation/utilities.h"
@@ -73,6 +74,22 @@ void PairRows(const CBankStatement& st, Collection<CTransaction>& colRows, State
   a.colNew = matcher.Remaining();
 }
 
+// Takes out of the new transactions those the account's opening balance holds: dated
+// before the book's first month, while that balance is not 0. They were cut into it, or it
+// was set from the bank as of that day; loaded again, they would count twice.
+void LeaveOutHeld(const TAccountTotals& udtTotals, long lBookStart, StatementAnalysis& a) {
+  if (udtTotals.dOpeningBalance == 0 || lBookStart <= 0) return;
+  auto colNew = NewCollection<CTransaction>();
+  for (const auto& t : *a.colNew) {
+    if (bDated(*t) && t->lDate < lBookStart) {
+      a.colHeld->Add(t);
+    } else {
+      colNew->Add(t);
+    }
+  }
+  a.colNew = colNew;
+}
+
 // The balance check of an OFX statement: the sheet's bank balance once the new
 // transactions are in must be the statement's closing balance, to the cent. Redundant
 // rows that explain the difference exactly are no mismatch.
@@ -97,7 +114,7 @@ void CheckBalance(const CBankStatement& st, const TAccountTotals& udtTotals, lon
 }
 
 std::vector<std::string> vReportLines(const StatementAnalysis& a, const CBankStatement& st,
-                                      const std::string& sAccountName) {
+                                      const std::string& sAccountName, long lBookStart) {
   std::vector<std::string> v;
   const long lNew = a.colNew->Count();
   const bool bNothingNew = (a.enLoadResult & lrNoNewTransactions) != 0;
@@ -108,6 +125,11 @@ std::vector<std::string> vReportLines(const StatementAnalysis& a, const CBankSta
     v.push_back(sAmount(st.dBalance) + " as of " + sDate(st.lBalanceDate));
   } else {
     v.push_back(sAccountName + " - " + sCount(lNew) + (lNew > 1 ? " new transactions" : " new transaction"));
+  }
+  if (const long n = a.colHeld->Count(); n > 0) {
+    v.push_back(sCount(n) + (n > 1 ? " transactions" : " transaction") + " dated before " + sDate(lBookStart) +
+                ", the first month of the book, " +
+                (n > 1 ? "are left out: the opening balance holds them." : "is left out: the opening balance holds it."));
   }
   if (a.enLoadResult & lrLaterTransactions) {
     v.push_back("The data sheet contains transactions dated later than the statement end date (" + sDate(st.lDateEnd) +
@@ -133,7 +155,8 @@ std::vector<std::string> vReportLines(const StatementAnalysis& a, const CBankSta
 }  // namespace
 
 StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccountName,
-                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals) {
+                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals,
+                                   long lBookStart) {
   StatementAnalysis a;
   ApplyChosenSigns(st);
   if (bEmptyDataSheet(udtTotals)) {
@@ -141,19 +164,31 @@ StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccou
     a.colNew = std::make_shared<Collection<CTransaction>>(*st.colTransactions);
     // A QIF statement carries no balance to open the account with.
     if (st.bQIF && a.colNew->Count() == 0) a.enLoadResult |= lrNoNewTransactions;
-    a.vReport = vReportLines(a, st, sAccountName);
+    a.vReport = vReportLines(a, st, sAccountName, lBookStart);
     return a;
   }
 
   long lLatestBankDate = -1;
   double dLaterSum = 0;
   PairRows(st, colRows, a, lLatestBankDate, dLaterSum);
+  // Only what no row matched: a row the cut kept (dated before the first month, allocated
+  // to one after it) still matches its transaction and is no redundant row.
+  LeaveOutHeld(udtTotals, lBookStart, a);
   if (a.colRedundant->Count() > 0) a.enLoadResult |= lrRedundant;
   if (lLatestBankDate > -1 && lLatestBankDate > st.lDateEnd) a.enLoadResult |= lrLaterTransactions;
   if (!st.bQIF) CheckBalance(st, udtTotals, lLatestBankDate, dLaterSum, a);
   if (a.colNew->Count() == 0) a.enLoadResult |= lrNoNewTransactions;
-  a.vReport = vReportLines(a, st, sAccountName);
+  a.vReport = vReportLines(a, st, sAccountName, lBookStart);
   return a;
+}
+
+long lBookStartDay() {
+  long lFirst = -1;
+  long lLast = -1;
+  bool bUseCurrentMonth = false;
+  Check(bGEReadPeriods(lFirst, lLast, bUseCurrentMonth));
+  if (lFirst < 0) return 0;
+  return static_cast<long>(platform::DateSerial(static_cast<int>(lFirst / 12), static_cast<int>(lFirst % 12) + 1, 1));
 }
 
 void CollectForAnalysis(const CBankStatement& st, const std::shared_ptr<CAccount>& clsAccount,

@@ -16,6 +16,14 @@
 // places new rows by it), and each redundant row gets bHighlight. RecordAnalysis then
 // leaves the findings in the statement's record, where the loader reads them.
 //
+// A statement often reaches back into months cut from the book (Set Time Range moves the
+// transactions of the months before its first one into the opening balances). When the
+// account's opening balance is not 0, a statement transaction no row matched that is dated
+// before the book's first month is held by that balance, whoever wrote it (the cut, the
+// user from a bank letter, an earlier load): it is left out of the new transactions, and
+// so out of the balance check, and the report says so. An opening balance of 0 holds
+// nothing, and its account takes every transaction.
+//
 // Not thread-safe: runs on the host's UI thread.
 #pragma once
 
@@ -35,6 +43,9 @@ struct StatementAnalysis {
   // The statement's transactions no row matched, in the statement's order: those a load
   // writes. All of them when the data sheet is empty.
   CollectionPtr<CTransaction> colNew = NewCollection<CTransaction>();
+  // The statement's transactions no row matched that the account's opening balance holds:
+  // dated before the book's first month, with an opening balance other than 0. Not loaded.
+  CollectionPtr<CTransaction> colHeld = NewCollection<CTransaction>();
   // The rows judged redundant, in the order collected, each with bHighlight set.
   CollectionPtr<CTransaction> colRedundant = NewCollection<CTransaction>();
   double dRedundantBalance = 0;  // the sum of their amounts
@@ -48,10 +59,16 @@ struct StatementAnalysis {
 
 // Compares the statement with colRows, the rows of the account's data sheet collected for
 // it (CollectForAnalysis), whose totals are udtTotals; sAccountName names the account in
-// the report. A data sheet with opening balance 0 and no rows is compared with nothing:
-// every transaction of the statement is new (lrEmptyDataSheet).
+// the report. lBookStart is the first day of the book's first month (lBookStartDay), 0
+// when the book has no time range. A data sheet with opening balance 0 and no rows is
+// compared with nothing: every transaction of the statement is new (lrEmptyDataSheet).
 StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccountName,
-                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals);
+                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals,
+                                   long lBookStart);
+
+// The first day of the book's first month as a date serial, 0 when the book has no time
+// range. Raises glHANDLED_ERROR when the range cannot be read.
+long lBookStartDay();
 
 // Reads the account's totals and collects into a new clsAccount->colTransactions the rows
 // of its data sheet the statement is compared with: every row dated from the statement's

@@ -6,7 +6,10 @@
 // leaves an Undo entry, the host's Undo must bring back the book exactly as it was before
 // the command; the command is then run again with the same answers so that the sequence
 // goes on with its effect. A command that leaves no Undo entry (refused, cancelled) must
-// leave the book as it was.
+// leave the book as it was. Now and then a year end is added to a seed's steps (the book's
+// first month moved one later, the month before cut into the opening balances), and every
+// cut is followed by a statement: no load may add a row dated before the book's first month
+// to an account whose opening balance is not 0, which holds those transactions already.
 //
 // The same sequences run again with the book saved as an .xlsm, closed and opened again at
 // random points must end as the unsaved run did, and each reopened book must be the book
@@ -38,6 +41,7 @@
 
 #include "breakdown/breakdown_layout.h"
 #include "console_driver.h"
+#include "foundation/code_tables.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/types.h"
@@ -80,6 +84,8 @@ constexpr long kCutAndPaste = -5;      // the cut and paste keys, the source sel
 constexpr long kCopyAndPaste = -6;     // the copy and paste keys
 constexpr long kSort = -7;             // the host's Sort Ascending or Sort Descending button
 constexpr const char* kBreakdownCode = "wksBreakdown";
+constexpr long kCmdLoad = 7;       // Load Bank Statement
+constexpr long kCmdTimeRange = 8;  // Set Time Range
 
 // How many Breakdown sheets one Save Back run wrote: the questions it asked that the user
 // answered Yes. Each sheet written starts the run's Undo afresh, so the Undo of a run that
@@ -562,6 +568,14 @@ class BookPropertyTest : public SubsystemTest {
     }
   }
 
+  // The steps added to a seed's own, drawn with their answers from a stream of their own,
+  // so that the seed's other draws are what they were: now and then a year end, the book's
+  // first month moved one later and the month before cut into the opening balances
+  // (RandomUser::CutFirstMonth); after every cut, the random user's or this one, the bank's
+  // next statement, which nearly always reaches back into the months cut (half of them a
+  // statement made before, RandomStatements::ReachBack).
+  enum class Added { kNo, kCut, kLoad };
+
   // One step of a sequence: what the user clicks where, and every answer they give.
   struct Step {
     size_t command;  // in Commands()
@@ -571,7 +585,47 @@ class BookPropertyTest : public SubsystemTest {
     std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
     int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
     int refilter = 0;   // a cut or copy: the filter changed before the paste (Refilter)
+    Added added = Added::kNo;
   };
+
+  // A step added to a seed's own (AddedStep), on the Accounts sheet from the Ribbon.
+  static Step AddedStep(const std::shared_ptr<platform::Workbook>& book, Added added, std::mt19937& stream) {
+    Step step;
+    const long command = added == Added::kCut ? kCmdTimeRange : kCmdLoad;
+    const auto it = std::find_if(Commands().begin(), Commands().end(),
+                                 [&](const CommandChoice& c) { return c.command == command; });
+    step.command = static_cast<size_t>(it - Commands().begin());
+    for (const auto& ws : book->Worksheets()) {
+      if (ws->CodeName() == "wksAccounts") step.sheet = ws->Name();
+    }
+    step.address = fmt::format("A{}", std::uniform_int_distribution<int>(1, 12)(stream));
+    step.added = added;
+    return step;
+  }
+
+  // The rows dated before the book's first month on each account sheet whose opening
+  // balance is not 0, counted by sheet: that balance holds what happened before the book,
+  // so a load may add no such row, or the balance would hold it twice. None without a time
+  // range.
+  static std::map<std::string, long> RowsBeforeTheBook(platform::Workbook& book) {
+    std::map<std::string, long> counts;
+    long first = -1, last = -1;
+    if (!TimeRange(book, first, last)) return counts;
+    const double first_day = platform::DateSerial(static_cast<int>(first / 12), static_cast<int>(first % 12) + 1, 1);
+    for (const auto& ws : book.Worksheets()) {
+      if (ws->Visible() != platform::SheetVisibility::Visible || !IsAccountSheet(*ws)) continue;
+      TASSheetParams p;
+      if (!bASReadSheetParams(ws, p)) continue;
+      auto cell = [&](long row, long column) { return ws->Cells(static_cast<int>(row), static_cast<int>(column)).Value(); };
+      if (dFromVariant(cell(p.lOpeningBalanceRow, p.lOpeningBalanceCol), false) == 0) continue;
+      long& count = counts[ws->Name()];
+      for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
+        const platform::Variant date = cell(row, p.lColDate);
+        if ((date.IsDate() ? date.DateValue() : date.IsNumeric() ? date.Number() : first_day) < first_day) ++count;
+      }
+    }
+    return counts;
+  }
 
   // The way in for a new step, among those its command has; every double-click and half
   // the other steps aim at the command's table instead of a random range.
@@ -812,6 +866,8 @@ class BookPropertyTest : public SubsystemTest {
     std::vector<std::string> log;
     std::vector<std::string> failures;
     std::mt19937 aside(seed ^ 0x7e1f17u);  // the draws added after the seeds were first run
+    std::mt19937 added_draws(seed ^ 0xc07u);  // the added steps (Added) and their answers
+    std::optional<Step> load_after_cut;
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -822,7 +878,7 @@ class BookPropertyTest : public SubsystemTest {
       }
       script.insert(script.end(), BookWithDataScript().begin(), BookWithDataScript().end());
     }
-    const int total = rng != nullptr ? count : static_cast<int>(steps.size());
+    int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
       if (step > 1) CheckBalancesAgree(seed, step - 1, book, log, script, failures);
       if (!failures.empty()) break;
@@ -833,7 +889,17 @@ class BookPropertyTest : public SubsystemTest {
       }
       if (reopen_before_.count(step) != 0 && !SaveAndReopen(seed, step, book, log, script, failures)) break;
       Step current;
-      if (rng != nullptr) {
+      // An added step: the seed's own steps all follow it.
+      long first = -1, last = -1;
+      if (rng != nullptr && load_after_cut) {
+        current = *load_after_cut;
+        load_after_cut.reset();
+        ++total;
+      } else if (rng != nullptr && std::uniform_int_distribution<int>(0, 19)(added_draws) == 0 &&
+                 TimeRange(*book, first, last)) {
+        current = AddedStep(book, Added::kCut, added_draws);
+        ++total;
+      } else if (rng != nullptr) {
         current.command = std::uniform_int_distribution<size_t>(0, Commands().size() - 1)(*rng);
         const auto& sheets = Commands()[current.command].sheets;
         const std::string code = sheets[std::uniform_int_distribution<size_t>(0, sheets.size() - 1)(*rng)];
@@ -898,8 +964,11 @@ class BookPropertyTest : public SubsystemTest {
         if (rng != nullptr) steps.push_back(current);
         continue;
       }
-      log.push_back(fmt::format("{}. on '{}' select {}: {} (command {}){}", step, sheet, address, choice.name,
-                                choice.command, current.text.empty() ? "" : " " + Word(current.text)));
+      log.push_back(fmt::format("{}. on '{}' select {}: {} (command {}){}{}", step, sheet, address, choice.name,
+                                choice.command, current.text.empty() ? "" : " " + Word(current.text),
+                                current.added == Added::kCut    ? ", a year end"
+                                : current.added == Added::kLoad ? ", after the cut"
+                                                                : ""));
       const bool on_breakdown = choice.sheets.front() == std::string(kBreakdownCode);
       const auto target = on_breakdown ? BreakdownOf(App(), *book) : book;
       // The Book menu's buttons are static; a sheet's commands are in its generated menu,
@@ -924,10 +993,16 @@ class BookPropertyTest : public SubsystemTest {
       };
       user.SetCaptions(BookCaptions(*book, hidden_sheets));
       if (rng != nullptr) {
-        user.Begin(*rng);
+        user.Begin(current.added != Added::kNo ? added_draws : *rng);
       } else {
         user.BeginWith(current.choices);
       }
+      user.CutFirstMonth(current.added == Added::kCut);
+      statements.ReachBack(current.added == Added::kLoad);
+      long first_before = -1, last_before = -1;
+      if (choice.command == kCmdTimeRange) TimeRange(*book, first_before, last_before);
+      const std::map<std::string, long> early_before =
+          choice.command == kCmdLoad ? RowsBeforeTheBook(*book) : std::map<std::string, long>{};
       // Every change the user makes on a Breakdown is followed until a Save Back writes it
       // into the book or names its row.
       const bool saves_back =
@@ -942,6 +1017,17 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
       const std::string refused = Act(choice, current, user, gesture);
+      if (choice.command == kCmdLoad) {
+        const std::map<std::string, long> early_after = RowsBeforeTheBook(*book);
+        for (const auto& [name, was] : early_before) {
+          const auto now = early_after.find(name);
+          if (now != early_after.end() && now->second > was) {
+            failures.push_back(fmt::format("seed {}: step {} loaded {} rows dated before the book's first month into "
+                                           "'{}', whose opening balance holds them",
+                                           seed, step, now->second - was, name));
+          }
+        }
+      }
       if (KeepsTransactions(choice.command) || choice.command == kSort || choice.command == kCutAndPaste ||
           choice.command == kCopyAndPaste) {
         const auto was = before.find(book->Name());
@@ -1048,6 +1134,12 @@ class BookPropertyTest : public SubsystemTest {
           failures.push_back(fmt::format("seed {}: step {} run again after its Undo did not do the same:", seed, step));
           for (size_t i = 0; i < twice.size() && i < 20; ++i) failures.push_back("  " + twice[i]);
         }
+      }
+      // The bank's next statement after the old months were cut.
+      long first_after = -1, last_after = -1;
+      if (rng != nullptr && choice.command == kCmdTimeRange && first_before != -1 &&
+          TimeRange(*book, first_after, last_after) && first_after > first_before) {
+        load_after_cut = AddedStep(book, Added::kLoad, added_draws);
       }
     }
     if (failures.empty() && total > 0) CheckBalancesAgree(seed, total, book, log, script, failures);

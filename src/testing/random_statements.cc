@@ -386,7 +386,7 @@ std::string Digest(const std::string& text) {
 std::string RandomStatements::Choose(const PickFunction& pick) {
   // One load in five takes a file loaded (or offered) before: its transactions are then
   // on the sheets already, or its refusal is met again.
-  const bool again = pick(5) == 0;
+  const bool again = reach_back_ ? pick(2) == 0 : pick(5) == 0;
   if (again && available_ > 0) return order_[static_cast<size_t>(pick(static_cast<int>(available_)))];
   Maker maker(pick);
   bool malformed = false;

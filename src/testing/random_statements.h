@@ -44,6 +44,10 @@ class RandomStatements {
   // Makes a statement file for the active book (or picks one made in an earlier step),
   // writes it and returns its name.
   std::string Choose(const PickFunction& pick);
+  // The loads of a step after the book's old months were cut: half of them take a file made
+  // before, whose transactions reach back into those months; the others a new one, some of
+  // whose transactions are dated before the book's first month.
+  void ReachBack(bool reach_back) { reach_back_ = reach_back; }
 
   std::string Path(const std::string& name) const { return folder_ + name; }
   // Whether the file was made malformed, so that the command must refuse it.
@@ -63,6 +67,7 @@ class RandomStatements {
   std::map<std::string, File> files_;
   std::vector<std::string> order_;  // names in the order first made
   size_t available_ = 0;
+  bool reach_back_ = false;
 };
 
 // Answers the dialogs that only the import shows, or the account dialog it opens for a new

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "breakdown/breakdown_layout.h"
+#include "foundation/periods.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/list_view.h"
 #include "platform/sheets/names.h"
@@ -61,6 +62,7 @@ void RandomUser::Begin(std::mt19937& rng) {
   shown_.clear();
   answers_.clear();
   actions_ = 0;
+  cut_given_ = false;
   if (statements_ != nullptr) statements_->BeginStep();
   loaded_.clear();
 }
@@ -74,6 +76,7 @@ void RandomUser::BeginWith(const std::vector<int>& choices) {
 void RandomUser::Replay() {
   replay_ = true;
   next_ = 0;
+  cut_given_ = false;
   shown_.clear();
   answers_.clear();
   actions_ = 0;
@@ -110,7 +113,11 @@ void RandomUser::ShowModal(platform::Form& form) {
 int RandomUser::MsgBox(const platform::MessageBoxRequest& request) {
   const auto answers = request.Answers();
   int answer = request.DefaultAnswer();
-  if (answers.size() > 1 && Pick(3) == 0) answer = answers[Pick(static_cast<int>(answers.size()))];
+  if (cut_first_month_ && request.prompt.find("move them into the opening balances?") != std::string::npos) {
+    answer = platform::kVbYes;
+  } else if (answers.size() > 1 && Pick(3) == 0) {
+    answer = answers[Pick(static_cast<int>(answers.size()))];
+  }
   shown_.push_back(fmt::format("MsgBox \"{}\" -> {}", request.prompt, platform::AnswerName(answer)));
   static const char* const kButtons[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
   answers_.push_back(std::string("> ") + (answer >= 1 && answer <= 7 ? kButtons[answer] : ""));
@@ -177,7 +184,24 @@ std::string RandomUser::Text() {
   return kTexts[Pick(static_cast<int>(std::size(kTexts)))];
 }
 
+void RandomUser::FillCut(platform::Form& form, std::vector<platform::UserAction>& actions) {
+  using platform::UserAction;
+  auto* first = dynamic_cast<platform::ComboBox*>(form.FindControl("cmbFirstPeriod"));
+  auto* last = dynamic_cast<platform::ComboBox*>(form.FindControl("cmbLastPeriod"));
+  const long from = first != nullptr ? lPeriodFromName(first->Text()) : -1;
+  if (cut_given_ || from == -1 || last == nullptr) {
+    actions.push_back(UserAction::Click("cmdCancel"));
+    return;
+  }
+  cut_given_ = true;
+  actions.push_back(UserAction::Check("cheAllowCutting", true));
+  if (lPeriodFromName(last->Text()) <= from) actions.push_back(UserAction::Select("cmbLastPeriod", sPeriodName(from + 1)));
+  actions.push_back(UserAction::Select("cmbFirstPeriod", sPeriodName(from + 1)));
+  actions.push_back(UserAction::Click("cmdOK"));
+}
+
 void RandomUser::Fill(platform::Form& form, std::vector<platform::UserAction>& actions) {
+  if (cut_first_month_ && form.Name() == "FSetupPeriods") return FillCut(form, actions);
   if (!loaded_.empty() && FillImportDialog(form, actions, [this](int n) { return Pick(n); })) return;
   std::vector<platform::Control*> usable;
   for (platform::Control* c : form.Controls()) {

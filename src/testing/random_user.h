@@ -51,6 +51,10 @@ class RandomUser : public platform::UiDriver {
   // The next popup is the way in to a command: its entry with one of these captions is
   // chosen (dismissed when it has none), not a random one.
   void Want(std::vector<std::string> captions) { wanted_ = std::move(captions); }
+  // With `cut` the user's next Set Time Range moves the book's first month one month later
+  // and cuts the month before it into the opening balances: the cutting box ticked, the
+  // months chosen, OK and Yes to the question; no choice is drawn for it.
+  void CutFirstMonth(bool cut) { cut_first_month_ = cut; }
   // A recorded choice in 0..n-1 and a text, for a gesture outside a dialog.
   int Choose(int n) { return Pick(n); }
   std::string ChooseText() { return Text(); }
@@ -67,6 +71,8 @@ class RandomUser : public platform::UiDriver {
   std::string Text();
   // A few changes to the form's controls, then OK (mostly) or Cancel.
   void Fill(platform::Form& form, std::vector<platform::UserAction>& actions);
+  // The answers of CutFirstMonth to the time range dialog.
+  void FillCut(platform::Form& form, std::vector<platform::UserAction>& actions);
   // The other controls a user works with: the dialog's own buttons (move up and down, add,
   // delete, ...; OK and Cancel come last) and the items of a list edited in place.
   void FillMore(platform::Form& form, platform::Control& c, std::vector<platform::UserAction>& actions);
@@ -83,6 +89,8 @@ class RandomUser : public platform::UiDriver {
   std::string loaded_;
   std::vector<std::string> captions_;
   std::vector<std::string> wanted_;
+  bool cut_first_month_ = false;
+  bool cut_given_ = false;  // the cut was given once; the dialog still open is cancelled
 };
 
 // A few cells of the sheet's table for the command (accounts, categories, periods,

@@ -187,14 +187,7 @@ class LoadStatementTest : public AccountsTest {
 
   // The table's rows as "description|amount|period".
   std::vector<std::string> Described() {
-    TASSheetParams p;
-    EXPECT_TRUE(bASReadSheetParams(ws_, p));
-    std::vector<std::string> out;
-    for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
-      out.push_back(ws_->Cells(r, p.lColDescription).Text() + "|" + ws_->Cells(r, p.lColAmount).Text() + "|" +
-                    ws_->Cells(r, p.lColPeriod).Text());
-    }
-    return out;
+    return Columns({&TASSheetParams::lColDescription, &TASSheetParams::lColAmount, &TASSheetParams::lColPeriod});
   }
 
   TAccountTotals Totals() {
@@ -228,12 +221,18 @@ class LoadStatementTest : public AccountsTest {
 
   // The table's rows as "ID|amount|highlight".
   std::vector<std::string> Table() {
+    return Columns({&TASSheetParams::lColID, &TASSheetParams::lColAmount, &TASSheetParams::lColHighlighter});
+  }
+
+  // The table's rows as the texts of these columns, joined by "|".
+  std::vector<std::string> Columns(const std::vector<long TASSheetParams::*>& columns) {
     TASSheetParams p;
     EXPECT_TRUE(bASReadSheetParams(ws_, p));
     std::vector<std::string> out;
     for (long r = p.lFirstRow + 1; r <= p.lLastRow; ++r) {
-      out.push_back(ws_->Cells(r, p.lColID).Text() + "|" + ws_->Cells(r, p.lColAmount).Text() + "|" +
-                    ws_->Cells(r, p.lColHighlighter).Text());
+      std::string row;
+      for (size_t k = 0; k < columns.size(); ++k) row += (k > 0 ? "|" : "") + ws_->Cells(r, p.*columns[k]).Text();
+      out.push_back(row);
     }
     return out;
   }
@@ -709,12 +708,14 @@ TEST_F(LoadStatementTest, ALoadAfterTheOldMonthsWereCutLeavesOutWhatTheOpeningBa
     const std::string sExt = c.qif ? ".qif" : ".ofx";
     auto load = [&](const std::string& path, const std::function<void(platform::ScriptedDriver&)>& analysis) {
       Run(path, [&](platform::ScriptedDriver& ui) {
-        if (c.qif) ui.ExpectDialog("Select Account").Click("optExisting").Select("cmbAccName", "Visa Card").Click("cmdOK");
+        if (c.qif)
+          ui.ExpectDialog("Select Account").Click("optExisting").Select("cmbAccName", "Visa Card").Click("cmdOK");
         analysis(ui);
       });
     };
     // Into the empty sheet: both rows, whatever the time range.
-    load(File(sSheet + "-first" + sExt, c.qif ? CardQif({rail, cinema}) : CardOfx(lStart, lEnd, -122.51, {rail, cinema})),
+    load(File(sSheet + "-first" + sExt,
+              c.qif ? CardQif({rail, cinema}) : CardOfx(lStart, lEnd, -122.51, {rail, cinema})),
          [](platform::ScriptedDriver& ui) {
            ui.ExpectDialog("Loading Bank Statement")
                .Inspect([](platform::Form& f) {

@@ -127,9 +127,10 @@ std::vector<std::string> vReportLines(const StatementAnalysis& a, const CBankSta
     v.push_back(sAccountName + " - " + sCount(lNew) + (lNew > 1 ? " new transactions" : " new transaction"));
   }
   if (const long n = a.colHeld->Count(); n > 0) {
-    v.push_back(sCount(n) + (n > 1 ? " transactions" : " transaction") + " dated before " + sDate(lBookStart) +
-                ", the first month of the book, " +
-                (n > 1 ? "are left out: the opening balance holds them." : "is left out: the opening balance holds it."));
+    v.push_back(
+        sCount(n) + (n > 1 ? " transactions" : " transaction") + " dated before " + sDate(lBookStart) +
+        ", the first month of the book, " +
+        (n > 1 ? "are left out: the opening balance holds them." : "is left out: the opening balance holds it."));
   }
   if (a.enLoadResult & lrLaterTransactions) {
     v.push_back("The data sheet contains transactions dated later than the statement end date (" + sDate(st.lDateEnd) +

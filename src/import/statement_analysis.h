@@ -63,8 +63,7 @@ struct StatementAnalysis {
 // when the book has no time range. A data sheet with opening balance 0 and no rows is
 // compared with nothing: every transaction of the statement is new (lrEmptyDataSheet).
 StatementAnalysis AnalyseStatement(CBankStatement& st, const std::string& sAccountName,
-                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals,
-                                   long lBookStart);
+                                   Collection<CTransaction>& colRows, const TAccountTotals& udtTotals, long lBookStart);
 
 // The first day of the book's first month as a date serial, 0 when the book has no time
 // range. Raises glHANDLED_ERROR when the range cannot be read.

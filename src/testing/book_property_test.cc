@@ -616,7 +616,9 @@ class BookPropertyTest : public SubsystemTest {
       if (ws->Visible() != platform::SheetVisibility::Visible || !IsAccountSheet(*ws)) continue;
       TASSheetParams p;
       if (!bASReadSheetParams(ws, p)) continue;
-      auto cell = [&](long row, long column) { return ws->Cells(static_cast<int>(row), static_cast<int>(column)).Value(); };
+      auto cell = [&](long row, long column) {
+        return ws->Cells(static_cast<int>(row), static_cast<int>(column)).Value();
+      };
       if (dFromVariant(cell(p.lOpeningBalanceRow, p.lOpeningBalanceCol), false) == 0) continue;
       long& count = counts[ws->Name()];
       for (long row = p.lFirstRow + 1; row <= p.lLastRow; ++row) {
@@ -1022,9 +1024,10 @@ class BookPropertyTest : public SubsystemTest {
         for (const auto& [name, was] : early_before) {
           const auto now = early_after.find(name);
           if (now != early_after.end() && now->second > was) {
-            failures.push_back(fmt::format("seed {}: step {} loaded {} rows dated before the book's first month into "
-                                           "'{}', whose opening balance holds them",
-                                           seed, step, now->second - was, name));
+            failures.push_back(
+                fmt::format("seed {}: step {} loaded {} rows dated before the book's first month into "
+                            "'{}', whose opening balance holds them",
+                            seed, step, now->second - was, name));
           }
         }
       }

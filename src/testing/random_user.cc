@@ -195,7 +195,8 @@ void RandomUser::FillCut(platform::Form& form, std::vector<platform::UserAction>
   }
   cut_given_ = true;
   actions.push_back(UserAction::Check("cheAllowCutting", true));
-  if (lPeriodFromName(last->Text()) <= from) actions.push_back(UserAction::Select("cmbLastPeriod", sPeriodName(from + 1)));
+  if (lPeriodFromName(last->Text()) <= from)
+    actions.push_back(UserAction::Select("cmbLastPeriod", sPeriodName(from + 1)));
   actions.push_back(UserAction::Select("cmbFirstPeriod", sPeriodName(from + 1)));
   actions.push_back(UserAction::Click("cmdOK"));
 }

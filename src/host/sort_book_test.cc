@@ -388,19 +388,20 @@ TEST_F(BreakdownSortTest, TheBlockAboveTheTableNeverSorts) {
   struct Case {
     const char* label;
     std::string selection;
+    const char* command;
     bool sorted;
   };
   const Case kCases[] = {
-      {"the period of the header block", "A4", false},
-      {"the header block whole", "A3:B6", false},
-      {"an amount of the table", amount, true},
+      {"the period of the header block", "A4", "SortAscendingExcel", false},
+      {"the header block whole", "A3:B6", "SortDescendingExcel", false},
+      {"an amount of the table", amount, "SortDescendingExcel", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     User().SelectRange(c.selection);
     const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*ws_->Parent());
     if (!c.sorted) Ui().ExpectMsgBox(platform::kProtectedCellMessage, platform::kVbOK);
-    EXPECT_EQ(User().ExecuteRibbonCommand("SortDescendingExcel").error, "");
+    EXPECT_EQ(User().ExecuteRibbonCommand(c.command).error, "");
     EXPECT_TRUE(ws_->ProtectContents());
     EXPECT_EQ(ws_->Protection(), protection);
     if (c.sorted) {

@@ -12,6 +12,7 @@
 #include "foundation/undo.h"
 #include "foundation/utilities.h"
 #include "host/control_events.h"
+#include "host/dispatcher.h"
 #include "host/main.h"
 #include "platform/app/application.h"
 #include "platform/app/clipboard.h"
@@ -321,6 +322,7 @@ void GetRangeShape(const platform::Range& rng) {
 }
 
 void DoCut() {
+  ReprotectPendingSheet();
   platform::Application& app = HostOrRaise();
   TCopiedState& state = CopiedState();
   platform::Selection selection = app.GetSelection();
@@ -346,6 +348,7 @@ void DoCut() {
 }
 
 void DoCopy() {
+  ReprotectPendingSheet();
   platform::Application& app = HostOrRaise();
   TCopiedState& state = CopiedState();
   platform::Selection selection = app.GetSelection();
@@ -366,6 +369,7 @@ void DoCopy() {
 }
 
 void DoPaste() {
+  ReprotectPendingSheet();
   platform::Application& app = HostOrRaise();
   TCopiedState& state = CopiedState();
 
@@ -497,6 +501,7 @@ bool bPasteIntoFilteredRange(const platform::Range& rngTarget) {
 }
 
 void DoEnter() {
+  ReprotectPendingSheet();
   platform::Application& app = HostOrRaise();
   if (app.CutCopyMode() != 0 && bOwnPasteApplies(app)) {
     DoPaste();

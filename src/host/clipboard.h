@@ -31,6 +31,8 @@ struct TCopiedState {
 TCopiedState& CopiedState();
 
 void GetRangeShape(const platform::Range& rng);
+// Each of the four first protects again a sheet left unprotected for a sort
+// (ReprotectPendingSheet), as a selection change does.
 void DoCut();
 void DoCopy();
 void DoPaste();

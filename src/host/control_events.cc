@@ -1,8 +1,11 @@
 #include "host/control_events.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "breakdown/breakdown_layout.h"
 #include "foundation/error_handler.h"
 #include "foundation/errors.h"
 #include "foundation/globals.h"
@@ -13,6 +16,7 @@
 #include "host/main.h"
 #include "platform/app/application.h"
 #include "platform/forms/ui_driver.h"
+#include "transactions/sheet_layouts.h"
 
 namespace velmora {
 
@@ -198,14 +202,65 @@ void CContolEvents::CancelUnprotect(bool& bCancel) {
 
 namespace {
 
-// The host's sort runs on the sheet unprotected here; the next ClearPendingStates
-// protects it again with the allowances it had.
-void UnprotectForSort() {
-  IgnoreErrors([] {
+// The data rows of the transaction table of an account sheet or a Breakdown: from the row
+// under its titles row down to its last row. None while the table is empty or its layout
+// cannot be read.
+std::optional<std::pair<long, long>> TableDataRows(const std::shared_ptr<platform::Worksheet>& ws) {
+  long lHeaderRow = 0;
+  long lLastRow = 0;
+  if (glSheetType == shtAccountData) {
+    TASSheetParams params;
+    if (!bASReadSheetParams(ws, params)) return std::nullopt;
+    lHeaderRow = params.lFirstRow;
+    lLastRow = params.lLastRow;
+  } else {
+    TBDSheetParams params;
+    if (!bBDReadSheetParams(ws, params)) return std::nullopt;
+    lHeaderRow = params.lHeaderRow;
+    lLastRow = params.lLastRow;
+  }
+  if (lLastRow <= lHeaderRow) return std::nullopt;
+  return std::make_pair(lHeaderRow + 1, lLastRow);
+}
+
+// Whether a sort of `rows` keeps to the table's data rows. The titles, the summary block
+// and the table's titles row above them, and whatever stands below the table, are read by
+// their places (the Balance Sheet, the Income Statement, Save Back): none of them may move.
+bool bSortKeepsToTable(const std::shared_ptr<platform::Worksheet>& ws, const platform::Area& rows) {
+  const std::optional<std::pair<long, long>> table = TableDataRows(ws);
+  return table && rows.top >= table->first && rows.bottom <= table->second;
+}
+
+// The host's sort on an account sheet or a Breakdown, made here on the sheet unprotected
+// for it and protected again with its allowances as soon as it is done, refused or
+// cancelled. The protection lifted is what keeps every cell outside the transaction
+// table, so a sort that would move any other row is refused as the protected sheet
+// refuses it. A sheet the user unprotected has no protection to lift: the host sorts it as
+// it would anyway. On other sheets the host's own sort runs.
+void SortOnDataSheet(bool bDialog, bool bDescending, bool& cancelDefault) {
+  IgnoreErrors([&] {
     ClearPendingStates();
-    if (glSheetType == shtAccountData || glSheetType == shtBreakdown) {
-      UnprotectSheetTemporarily(HostOrRaise().ActiveSheet(), gudtPendingProtection);
+    if (glSheetType != shtAccountData && glSheetType != shtBreakdown) return;
+    platform::Application& app = HostOrRaise();
+    const std::shared_ptr<platform::Worksheet> ws = app.ActiveSheet();
+    if (!ws) return;
+    UnprotectSheetTemporarily(ws, gudtPendingProtection);
+    cancelDefault = true;
+    platform::Application::SortCheck check;
+    if (gudtPendingProtection.bWasProtected) {
+      check = [&ws](const platform::Worksheet& sheet, const platform::Area& rows) {
+        return &sheet == ws.get() && bSortKeepsToTable(ws, rows);
+      };
     }
+    IgnoreErrors([&] {
+      if (bDialog) {
+        app.SortSelectionByDialog(check);
+      } else {
+        app.SortSelection(bDescending, check);
+      }
+    });
+    // Should this fail, the record stays for the next ClearPendingStates or own paste.
+    ReprotectSheet(gudtPendingProtection);
   });
 }
 
@@ -213,20 +268,17 @@ void UnprotectForSort() {
 
 void CContolEvents::mctlSort_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
   (void)Ctrl;
-  (void)cancelDefault;
-  UnprotectForSort();
+  SortOnDataSheet(true, false, cancelDefault);
 }
 
 void CContolEvents::mctlSortAscending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
   (void)Ctrl;
-  (void)cancelDefault;
-  UnprotectForSort();
+  SortOnDataSheet(false, false, cancelDefault);
 }
 
 void CContolEvents::mctlSortDescending_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {
   (void)Ctrl;
-  (void)cancelDefault;
-  UnprotectForSort();
+  SortOnDataSheet(false, true, cancelDefault);
 }
 
 void CContolEvents::mctlButton_Click(platform::CommandBarControl* Ctrl, bool& cancelDefault) {

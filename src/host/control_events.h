@@ -3,8 +3,9 @@
 // the host's built-in Cut, Copy and Paste controls and the clipboard keys, so that on the
 // sheets of an Accounts Book the add-in's own cut, copy and paste run instead; it warns
 // before paste operations and before unprotecting a sheet that would damage the book's
-// automated tables; and it unprotects a data sheet for the host's built-in sort, leaving
-// the protection to be restored by the next ClearPendingStates.
+// automated tables; and it makes the host's built-in sort on an account sheet or a
+// Breakdown itself, on the sheet unprotected for it and protected again at once, letting
+// it move the rows of the transaction table only.
 //
 // One instance exists while the add-in runs (gclsControlEvents). Not thread-safe: the
 // handlers run on the host's UI thread; mbBusy guards the button route against re-entry.

@@ -140,16 +140,18 @@ TEST_F(ControlEventsTest, HookedCutButtonCancelsTheHostsCut) {
   EXPECT_TRUE(events_->EnterHooked());
 }
 
-TEST_F(ControlEventsTest, SortUnprotectsADataSheetUntilTheNextCommand) {
+// The add-in makes the host's sort itself, on the sheet unprotected for it, and protects
+// the sheet again as soon as the sort is over: here the host finds nothing to sort.
+TEST_F(ControlEventsTest, SortProtectsADataSheetAgainOnceItIsOver) {
   events_->HookCopyPaste();
   Select(kAccount, shtAccountData, "B2");
   Sheet(kAccount)->Protect();
+  ui_.ExpectMsgBoxContaining("This can't be applied to the selected range.", platform::kVbOK);
   bool cancel = false;
-  events_->mctlSort_Click(BuiltIn(kIdSort).get(), cancel);
-  EXPECT_FALSE(cancel);
-  EXPECT_FALSE(Sheet(kAccount)->ProtectContents());
-  ClearPendingStates();
+  events_->mctlSortAscending_Click(BuiltIn(kIdSortAscending).get(), cancel);
+  EXPECT_TRUE(cancel);
   EXPECT_TRUE(Sheet(kAccount)->ProtectContents());
+  EXPECT_FALSE(gudtPendingProtection.bActive);
 }
 
 // A click on a tagged button while its command runs is ignored.

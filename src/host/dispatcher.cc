@@ -211,15 +211,19 @@ void RunCommand(long lCommand) {
   }
 }
 
+void ReprotectPendingSheet() {
+  IgnoreErrors([] {
+    if (gudtPendingProtection.bActive) ReprotectSheet(gudtPendingProtection);
+  });
+}
+
 void ClearPendingStates() {
   // Each step goes on after a failure of the one before, as the flags must be consumed.
   if (gbHyperlinksRemoved) {
     IgnoreErrors([] { EP_GECreateRemoveHyperlinks(true); });
     gbHyperlinksRemoved = false;
   }
-  IgnoreErrors([] {
-    if (gudtPendingProtection.bActive) ReprotectSheet(gudtPendingProtection);
-  });
+  ReprotectPendingSheet();
   if (gbRehookClipboardKeys) {
     IgnoreErrors([] {
       if (glSheetType != shtNone) {

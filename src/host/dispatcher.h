@@ -32,5 +32,9 @@ void RunCommand(long lCommand);
 // Re-creates removed hyperlinks, re-protects a sheet unprotected for a sort, binds the
 // clipboard keys again. Every failure is ignored.
 void ClearPendingStates();
+// Protects again, with the allowances it had, a sheet left unprotected for the host's sort
+// (gudtPendingProtection), as ClearPendingStates does; the own cut, copy, paste and Enter
+// do it first, so that they never meet that sheet unprotected. Every failure is ignored.
+void ReprotectPendingSheet();
 
 }  // namespace velmora

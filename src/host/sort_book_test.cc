@@ -1,6 +1,8 @@
-// The host's sort on an account sheet of a real Accounts Book: the add-in unprotects the
-// sheet for it, the host sorts the table's rows whole, and the next selection protects the
-// sheet again as it was.
+// The host's sort on an account sheet and a Breakdown of a real Accounts Book: the add-in
+// makes it on the sheet unprotected for it and protects the sheet again as it was once
+// the sort is done; the host sorts the table's rows whole, and a sort that would move any
+// other row (the titles, the summary block, the table's titles row, anything below the
+// table) is refused as the protected sheet refuses it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,9 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "breakdown/breakdown_layout.h"
+#include "budgets/category_table.h"
+#include "foundation/error_handler.h"
 #include "foundation/globals.h"
+#include "foundation/sheet_protection.h"
 #include "host/control_events.h"
+#include "income/calc_book_support.h"
+#include "income/entry_points.h"
+#include "income/income_layout.h"
 #include "platform/office/command_bars.h"
+#include "platform/sheets/protection.h"
+#include "platform/sheets/snapshot.h"
+#include "testing/subsystem_fixture.h"
 #include "transactions/entry_points.h"
 #include "transactions/table_test_support.h"
 
@@ -57,17 +69,29 @@ class AccountSortTest : public TransactionTablesTest {
   // The two ways the user reaches the host's buttons: the Ribbon's command and the
   // toolbar's button, each of which the add-in hooks.
   platform::GestureResult Sort(bool ribbon, bool descending) {
-    if (ribbon) return User().ExecuteRibbonCommand(descending ? "SortDescendingExcel" : "SortAscendingExcel");
-    const int id = descending ? platform::kIdSortDescending : platform::kIdSortAscending;
-    return User().ClickControl(*App().GetCommandBars().FindControl(platform::ControlCriteria().WithId(id)));
+    return Sort(ribbon, descending ? kDescending : kAscending);
+  }
+  enum Button { kAscending, kDescending, kDialog };
+  platform::GestureResult Sort(bool ribbon, Button button) {
+    static const char* const kCommands[] = {"SortAscendingExcel", "SortDescendingExcel", "SortDialog"};
+    static const int kIds[] = {platform::kIdSortAscending, platform::kIdSortDescending, platform::kIdSort};
+    if (ribbon) return User().ExecuteRibbonCommand(kCommands[button]);
+    return User().ClickControl(*App().GetCommandBars().FindControl(platform::ControlCriteria().WithId(kIds[button])));
+  }
+
+  // The descriptions and amounts of rows 11 to 16, top down ("Baker -10.00").
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int row = 11; row <= 16; ++row) rows.push_back(ws_->Cells(row, 4).Text() + " " + ws_->Cells(row, 5).Text());
+    return rows;
   }
 
   std::map<std::string, std::string> ids_;  // by description
 };
 
 // Sort Ascending with E12 selected puts the rows in the order of their amounts, each with
-// its ID; the sheet stays unprotected until the next selection protects it again with the
-// options it had. Undo gives the old order; Sort Descending the reverse.
+// its ID; the sheet is protected again, with the options it had, as soon as the sort is
+// done. Undo gives the old order; Sort Descending the reverse.
 TEST_F(AccountSortTest, SortingAnAccountSheetMovesWholeTransactions) {
   for (const bool ribbon : {true, false}) {
     SCOPED_TRACE(ribbon ? "Ribbon" : "toolbar");
@@ -82,9 +106,6 @@ TEST_F(AccountSortTest, SortingAnAccountSheetMovesWholeTransactions) {
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Landlord", "Deli", "Market", "Grocer", "Baker"}));
     EXPECT_TRUE(RowsKeepTheirIDs());
     EXPECT_DOUBLE_EQ(Uncleared(), total);
-    EXPECT_FALSE(ws_->ProtectContents());
-    EXPECT_TRUE(gudtPendingProtection.bActive);
-    User().SelectRange("B3");
     EXPECT_TRUE(ws_->ProtectContents());
     EXPECT_EQ(ws_->Protection(), protection);
     EXPECT_FALSE(gudtPendingProtection.bActive);
@@ -185,6 +206,212 @@ TEST_F(AccountSortTest, AnEmptiedFirstRowKeepsTheTitlesInPlace) {
     EXPECT_EQ(User().Undo().error, "");
     User().SelectRange(c.cell);
     EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+  }
+}
+
+// A sort keeps to the rows of the transaction table: from any of its cells or from its
+// titles row, by a button or the Sort dialog, it sorts them whole, or the columns chosen
+// after the Sort Warning. One that would take any other row (the account's titles, the
+// summary block, whose figures the Balance Sheet and the Income Statement read by place,
+// the table's titles row, a row below the table) shows the host's protected-cell message
+// and moves nothing. Cancelled, nothing moves either; in every case the sheet is protected
+// again with its options once the gesture is over, and Undo puts a sort back exactly.
+TEST_F(AccountSortTest, ASortKeepsToTheTransactionTable) {
+  using Answer = std::function<void(platform::ScriptedDriver&)>;
+  struct Case {
+    const char* label;
+    const char* selection;
+    Button button;
+    Answer answer;                  // to the Sort Warning or the Sort dialog; none when neither shows
+    std::vector<std::string> rows;  // rows 11 to 16 after the sort; empty: refused with the message
+  };
+  const Answer expand = [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Sort Warning").PressEnter(); };
+  const Answer selection_alone = [](platform::ScriptedDriver& ui) {
+    ui.ExpectDialog("Sort Warning").Click("optContinue").Click("cmdSort");
+  };
+  const Answer as_offered = [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Sort").PressEnter(); };
+  const std::vector<std::string> unsorted = {"Baker -10.00",     "Grocer -20.00", "Market -30.00",
+                                             "Landlord -500.00", "Deli -40.00",   " "};
+  const std::vector<std::string> by_amount = {"Landlord -500.00", "Deli -40.00",  "Market -30.00",
+                                              "Grocer -20.00",    "Baker -10.00", " "};
+  const Case kCases[] = {
+      {"from an amount", "E12", kAscending, nullptr, by_amount},
+      {"from the table's titles row", "E10", kAscending, nullptr, by_amount},
+      {"the Sort dialog from an amount", "E12", kDialog, as_offered, by_amount},
+      {"the amounts alone, after the Sort Warning",
+       "E11:E15",
+       kAscending,
+       selection_alone,
+       {"Baker -500.00", "Grocer -40.00", "Market -30.00", "Landlord -20.00", "Deli -10.00", " "}},
+      {"the Bank statement total", "B5", kDescending, nullptr, {}},
+      {"the account's name", "B1", kAscending, nullptr, {}},
+      {"the titles and the table, the selection alone", "A3:I30", kAscending, selection_alone, {}},
+      {"the titles and the table, expanded", "A3:I30", kAscending, expand, {}},
+      {"the Sort dialog from the summary block", "B6", kDialog, as_offered, {}},
+      {"the Sort dialog taking the table's titles for data",
+       "E12",
+       kDialog,
+       [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Sort").Click("optNoHeaderRow").PressEnter(); },
+       {}},
+      {"the Sort Warning cancelled", "A3:I30", kAscending,
+       [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Sort Warning").Click("cmdCancel"); }, unsorted},
+      {"the Sort dialog cancelled", "E12", kDialog,
+       [](platform::ScriptedDriver& ui) { ui.ExpectDialog("Sort").Click("cmdCancel"); }, unsorted},
+  };
+  // An opening balance, so that a sort of the summary block would move a figure.
+  ASSERT_EQ(User().TypeInto("B4", "1000").error, "");
+  for (const bool ribbon : {true, false}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.label) + (ribbon ? ", Ribbon" : ", toolbar"));
+      const platform::ProtectionOptions protection = ws_->Protection();
+      User().SelectRange(c.selection);
+      const TBookState before = Take();
+      if (c.answer) c.answer(Ui());
+      if (c.rows.empty()) Ui().ExpectMsgBox(platform::kProtectedCellMessage, platform::kVbOK);
+      const platform::GestureResult sorted = Sort(ribbon, c.button);
+      EXPECT_EQ(sorted.error, "") << sorted.Text();
+      EXPECT_EQ(Rows(), c.rows.empty() ? unsorted : c.rows);
+      EXPECT_TRUE(ws_->ProtectContents());
+      EXPECT_EQ(ws_->Protection(), protection);
+      EXPECT_FALSE(gudtPendingProtection.bActive);
+      if (c.rows.empty() || c.rows == unsorted) {
+        EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+        continue;
+      }
+      if (c.rows == by_amount) EXPECT_TRUE(RowsKeepTheirIDs());
+      EXPECT_EQ(App().UndoCaption(), "&Undo Sort");
+      EXPECT_EQ(User().Undo().error, "");
+      User().SelectRange(c.selection);
+      EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+    }
+  }
+}
+
+// A row typed under the table, with no ID, is not the table's: a sort whose block takes it
+// is refused, and the row stays where it is.
+TEST_F(AccountSortTest, ARowBelowTheTableIsNotSorted) {
+  ws_->Unprotect("");
+  ws_->GetRange("D16").SetValue(Variant("a note"));
+  ProtectSheetByType(ws_, shtAccountData);
+  User().SelectRange("E12");
+  const TBookState before = Take();
+  Ui().ExpectMsgBox(platform::kProtectedCellMessage, platform::kVbOK);
+  EXPECT_EQ(Sort(true, kDescending).error, "");
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+  EXPECT_TRUE(ws_->ProtectContents());
+}
+
+// A sheet still unprotected for a sort (one that could not protect it again) meets the
+// own cut, copy, paste and Enter protected: each protects it again first, as a selection
+// does. A paste then is the add-in's, which writes only the rows the filter shows: Landlord,
+// hidden, keeps its category, where the host's paste would have written it.
+TEST_F(AccountSortTest, TheOwnClipboardKeysProtectASheetLeftUnprotectedForASort) {
+  EP_ASToggleAutoFilter(ws_);
+  ASSERT_EQ(User().SetAutoFilterCriterion(6, "Food").error, "");
+  ASSERT_TRUE(ws_->RowHidden(14));
+  const platform::ProtectionOptions protection = ws_->Protection();
+  struct Case {
+    const char* label;
+    const char* copy;  // the key that copies G11 first; null: none
+    const char* key;   // pressed on G11:G15 with the sheet left unprotected
+  };
+  const Case kCases[] = {
+      {"cut", nullptr, "^x"},
+      {"copy", nullptr, "^c"},
+      {"paste", "^c", "^v"},
+      {"Enter", "^c", "~"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (c.copy) {
+      User().SelectRange("G11");
+      ASSERT_EQ(User().PressKey(c.copy).error, "");
+    }
+    User().SelectRange("G11:G15");
+    UnprotectSheetTemporarily(ws_, gudtPendingProtection);
+    ASSERT_FALSE(ws_->ProtectContents());
+    EXPECT_EQ(User().PressKey(c.key).error, "");
+    EXPECT_TRUE(ws_->ProtectContents());
+    EXPECT_EQ(ws_->Protection(), protection);
+    EXPECT_FALSE(gudtPendingProtection.bActive);
+    EXPECT_EQ(ws_->GetRange("G14").Text(), "Rent");
+    User().PressKey("{ESC}");
+  }
+}
+
+// On a Breakdown the block above the table (the category, period, duration and account it
+// lists, which Save Back reads) never sorts; the table's rows do, and Undo puts them back.
+class BreakdownSortTest : public SubsystemTest {
+ protected:
+  // Current: Rent -800, -100 and -25 in January; the Breakdown of the Rent figure.
+  void SetUp() override {
+    SubsystemTest::SetUp();
+    book_ = NewAccountsBook();
+    constexpr long kJan = 24000 + 26 * 12;
+    calc_support::SetTimeRange(*book_, kJan, kJan);
+    calc_support::AddAccounts({"Current"});
+    calc_support::AppendRows(calc_support::DataSheet("Current"),
+                             {{kJan, "Rent", -800.0}, {kJan, "Rent", -100.0}, {kJan, "Rent", -25.0}});
+    auto categories = NewCollection<CISCategory>();
+    categories->Add(calc_support::NewCategory("Rent", rtItem));
+    categories->Add(calc_support::NewCategory("Unallocated", rtUnallocated));
+    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
+    ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
+    TISSheetParams p;
+    ASSERT_TRUE(bISReadSheetParams(p));
+    User().ActivateSheet(gwksIncStat->Name());
+    User().SelectRange(gwksIncStat->Cells(p.lRowHeader + 1, p.lColBeforePeriods).Address(false, false));
+    App().GetRibbon()->OpenMenu("rxMenuSheet");
+    ASSERT_EQ(User().ClickRibbonButton(gaCommands.at(10).sRibbonID).error, "");
+    ws_ = App().ActiveSheet();
+    ASSERT_EQ(glSheetType, shtBreakdown);
+    ASSERT_TRUE(bBDReadSheetParams(ws_, p_)) << PendingError().sDescription;
+    ASSERT_EQ(p_.lLastRow - p_.lHeaderRow, 3);
+  }
+
+  // The amounts of the table, top down.
+  std::vector<std::string> Amounts() {
+    std::vector<std::string> amounts;
+    for (long r = p_.lHeaderRow + 1; r <= p_.lLastRow; ++r) amounts.push_back(ws_->Cells(r, p_.lAmountColumn).Text());
+    return amounts;
+  }
+
+  std::shared_ptr<platform::Workbook> book_;
+  std::shared_ptr<platform::Worksheet> ws_;
+  TBDSheetParams p_;
+};
+
+TEST_F(BreakdownSortTest, TheBlockAboveTheTableNeverSorts) {
+  const platform::ProtectionOptions protection = ws_->Protection();
+  const std::vector<std::string> unsorted = Amounts();
+  const std::string amount = ws_->Cells(p_.lHeaderRow + 1, p_.lAmountColumn).Address(false, false);
+  struct Case {
+    const char* label;
+    std::string selection;
+    const char* command;
+    bool sorted;
+  };
+  const Case kCases[] = {
+      {"the period of the header block", "A4", "SortAscendingExcel", false},
+      {"the header block whole", "A3:B6", "SortDescendingExcel", false},
+      {"an amount of the table", amount, "SortDescendingExcel", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    User().SelectRange(c.selection);
+    const platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*ws_->Parent());
+    if (!c.sorted) Ui().ExpectMsgBox(platform::kProtectedCellMessage, platform::kVbOK);
+    EXPECT_EQ(User().ExecuteRibbonCommand(c.command).error, "");
+    EXPECT_TRUE(ws_->ProtectContents());
+    EXPECT_EQ(ws_->Protection(), protection);
+    if (c.sorted) {
+      EXPECT_EQ(Amounts(), (std::vector<std::string>{"-25.00", "-100.00", "-800.00"}));
+      EXPECT_EQ(User().Undo().error, "");
+      User().SelectRange(c.selection);
+    }
+    EXPECT_EQ(Amounts(), unsorted);
+    EXPECT_EQ(platform::Differences(before, platform::WorkbookSnapshot::Take(*ws_->Parent())),
+              std::vector<std::string>{});
   }
 }
 

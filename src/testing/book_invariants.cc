@@ -53,7 +53,20 @@ bool PartlyWritten(const SheetCells& before, const SheetCells& written, const Sh
 
 // The rows of a table start below its header, which is row 10 on every account sheet.
 constexpr int kFirstTableRow = 11;
+constexpr int kIDColumn = 1;
 constexpr int kAmountColumn = 5;
+
+// The table's last row, as the add-in reads it: the last row with an ID before more than
+// five empty ID cells in a row; the header row while there is none.
+int LastTableRow(const SheetCells& cells) {
+  int last = kFirstTableRow - 1;
+  for (auto it = cells.lower_bound({kFirstTableRow, 0}); it != cells.end(); ++it) {
+    if (it->first.second != kIDColumn) continue;
+    if (it->first.first - last > 6) break;
+    last = it->first.first;
+  }
+  return last;
+}
 
 // A row of the table as what its cells hold, column by column.
 std::string RowText(const SheetCells& cells, int row) {
@@ -285,6 +298,26 @@ std::vector<std::string> FiguresNotKept(const AccountCells& before, const Accoun
   }
   for (const auto& [sheet, cells] : after) {
     if (!before.count(sheet)) lines.push_back(fmt::format("  '{}' is new, with {}", sheet, Figures(cells)));
+  }
+  return lines;
+}
+
+std::vector<std::string> SortNotAsPromised(const AccountCells& before, const AccountCells& after) {
+  std::vector<std::string> lines = FiguresNotKept(before, after);
+  for (const auto& [sheet, cells] : before) {
+    auto it = after.find(sheet);
+    if (it == after.end()) continue;
+    const int last = LastTableRow(cells);
+    auto outside = [last](const SheetCells& all) {
+      SheetCells kept;
+      for (const auto& [at, held] : all)
+        if (at.first < kFirstTableRow || at.first > last) kept.emplace(at, held);
+      return kept;
+    };
+    const std::vector<std::string> moved = CellDifferences(sheet, outside(cells), outside(it->second));
+    if (moved.empty()) continue;
+    lines.push_back(fmt::format("  '{}' changed outside its table's rows 11 to {}:", sheet, last));
+    lines.insert(lines.end(), moved.begin(), moved.end());
   }
   return lines;
 }

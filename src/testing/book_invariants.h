@@ -7,7 +7,10 @@
 //   sheet holds the same rows below its table header, in any order, so the book keeps the
 //   count of its transactions and the sum of their amounts.
 // - A sort keeps the count and the sum of each account sheet. Its rows stay whole when it
-//   sorts the table, not when the user chose to sort a few of its columns alone.
+//   sorts the table, not when the user chose to sort a few of its columns alone. It moves
+//   only the rows of the table: the titles, the summary block and the table's titles row
+//   above them (rows 1 to 10), and whatever stands below the table's last row, keep what
+//   they held.
 // - A paste writes the cells its copy took (a filtered table's rows shown, once each, tiled
 //   over the paste area; one cell the add-in pastes into a table with an AutoFilter goes
 //   into the rows shown only) and changes nothing else; the add-in's paste of a cut then
@@ -48,6 +51,10 @@ std::vector<std::string> TransactionsNotKept(const AccountCells& before, const A
 // What differs in the count of transactions and the sum of their amounts of each account
 // sheet (empty when every sheet keeps both).
 std::vector<std::string> FiguresNotKept(const AccountCells& before, const AccountCells& after);
+
+// What differs from the promise of a sort: the figures of FiguresNotKept, and any cell
+// above the table's rows or below its last row (empty when the sort kept both).
+std::vector<std::string> SortNotAsPromised(const AccountCells& before, const AccountCells& after);
 
 // A cut or copy and its paste on one account sheet, as the user gave them, with what the
 // sheet showed and how the keys were bound just before.

@@ -169,8 +169,9 @@ const std::vector<CommandChoice>& Commands() {
       {35, "AutoFilter", {""}, false},
       {kFilterCriterion, "AutoFilter criterion", {""}, false},
       // The host's sort from a cell or a few cells of the table (which asks whether the
-      // selection is to grow to the table); the protection comes back with the next
-      // selection, and the host's Undo puts the order back.
+      // selection is to grow to the table), and now and then from anywhere on the sheet or
+      // through the Sort dialog; the add-in protects the sheet again as soon as it is over,
+      // and the host's Undo puts the order back.
       {kSort, "Sort", {""}},
   };
   return kCommands;
@@ -582,9 +583,10 @@ class BookPropertyTest : public SubsystemTest {
     std::string sheet;
     std::string address;
     std::vector<int> choices;
-    std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
-    int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
-    int refilter = 0;   // a cut or copy: the filter changed before the paste (Refilter)
+    std::string text;          // what is typed (kTypeIntoCell), or where a paste goes
+    int way = kRibbon;         // a cut or copy: the filter put on first (FilterFirst)
+    int refilter = 0;          // a cut or copy: the filter changed before the paste (Refilter)
+    bool sort_dialog = false;  // a sort: through the Sort dialog, not a Sort button
     Added added = Added::kNo;
   };
 
@@ -728,15 +730,11 @@ class BookPropertyTest : public SubsystemTest {
       return Paste(step, user, gesture);
     }
     if (choice.command == kSort) {
-      const std::string command = user.Choose(2) == 0 ? "SortAscendingExcel" : "SortDescendingExcel";
+      const std::string command = step.sort_dialog      ? "SortDialog"
+                                  : user.Choose(2) == 0 ? "SortAscendingExcel"
+                                                        : "SortDescendingExcel";
       gesture.push_back("builtin " + command);
-      const std::string error = User().ExecuteRibbonCommand(command).error;
-      // The sort done, the user clicks into the sheet again, and that selection protects
-      // it again. A book saved before it keeps the sheet as the sort left it, unprotected:
-      // the saved run would end unlike the unsaved one, whose next step selects first.
-      gesture.push_back("select " + step.address);
-      User().SelectRange(step.address);
-      return error;
+      return User().ExecuteRibbonCommand(command).error;
     }
     // The step's way in: the Ribbon button, the popup entry of a right-click, or a
     // double-click (choosing the command in the edit popup when one shows).
@@ -801,6 +799,9 @@ class BookPropertyTest : public SubsystemTest {
     gesture.push_back("select " + step.text);
     User().SelectRange(step.text);
     paste_.own_paste = App().KeyBinding("^v").has_value() && ws->ProtectContents();
+    // The user never unprotects a sheet: one the paste meets unprotected was left so by a
+    // sort, and would take the host's paste, hidden rows and all.
+    if (!ws->ProtectContents()) unprotected_.push_back(fmt::format("the paste met '{}' unprotected", ws->Name()));
     gesture.push_back("key ^v");
     const std::string pasted = User().PressKey("^v").error;
     paste_.refused = std::any_of(user.Shown().begin(), user.Shown().end(),
@@ -810,6 +811,9 @@ class BookPropertyTest : public SubsystemTest {
     return copy_error_.empty() ? pasted : copy_error_;
   }
   PasteGesture paste_;
+  // What the step left unprotected that it should not have: a sheet a paste met, or one a
+  // sort did not protect again as it was.
+  std::vector<std::string> unprotected_;
 
   // Between a copy and its paste the user changes the filter: another of the criteria
   // (1 to 4, hiding more or other rows) or every row shown again (5).
@@ -870,6 +874,7 @@ class BookPropertyTest : public SubsystemTest {
     std::mt19937 aside(seed ^ 0x7e1f17u);  // the draws added after the seeds were first run
     std::mt19937 added_draws(seed ^ 0xc07u);  // the added steps (Added) and their answers
     std::optional<Step> load_after_cut;
+    std::mt19937 sorts(seed ^ 0x5047u);    // the same, for where a sort starts and how
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -944,11 +949,23 @@ class BookPropertyTest : public SubsystemTest {
           }
         }
         ChooseWay(*book, current, *rng);
-        // A sort starts from the transaction table, or from its input row while it is empty:
-        // from anywhere else it would sort the blocks above the table.
+        // A sort starts mostly from the transaction table, or from its input row while it is
+        // empty; now and then from the cells drawn for the step anywhere on the sheet (the
+        // titles, the summary block and the table's titles row among them) or from a block
+        // reaching from above the table into it, which the add-in must refuse to sort; and
+        // now and then through the Sort dialog. Drawn aside, so that a seed gives the
+        // commands it gave before.
         if (command == kSort && !current.sheet.empty()) {
+          const std::string anywhere = current.address;
           const std::string aimed = AimedAddress(*book, current.sheet, 25, *rng);
           current.address = aimed.empty() ? "E11" : aimed;
+          const int from = std::uniform_int_distribution<int>(0, 3)(sorts);
+          if (from == 1) current.address = anywhere;
+          if (from == 2) {
+            current.address = fmt::format("A{}:I{}", std::uniform_int_distribution<int>(1, 10)(sorts),
+                                          std::uniform_int_distribution<int>(11, 30)(sorts));
+          }
+          current.sort_dialog = std::uniform_int_distribution<int>(0, 3)(sorts) == 0;
         }
       } else {
         current = steps[static_cast<size_t>(step - 1)];
@@ -1018,6 +1035,10 @@ class BookPropertyTest : public SubsystemTest {
           tables_before = BreakdownEdits::Take(*target);
         }
       }
+      unprotected_.clear();
+      const std::shared_ptr<platform::Worksheet> sorted = choice.command == kSort ? App().ActiveSheet() : nullptr;
+      const bool was_protected = sorted && sorted->ProtectContents();
+      const platform::ProtectionOptions protection = sorted ? sorted->Protection() : platform::ProtectionOptions{};
       const std::string refused = Act(choice, current, user, gesture);
       if (choice.command == kCmdLoad) {
         const std::map<std::string, long> early_after = RowsBeforeTheBook(*book);
@@ -1031,17 +1052,21 @@ class BookPropertyTest : public SubsystemTest {
           }
         }
       }
+      // A sort, done, refused or cancelled, gives its sheet back the protection it had at once.
+      if (sorted && (sorted->ProtectContents() != was_protected || !(sorted->Protection() == protection) ||
+                     gudtPendingProtection.bActive))
+        unprotected_.push_back(fmt::format("the sort left '{}' unprotected", sorted->Name()));
+      for (const std::string& u : unprotected_) failures.push_back(fmt::format("seed {}: step {}: {}", seed, step, u));
       if (KeepsTransactions(choice.command) || choice.command == kSort || choice.command == kCutAndPaste ||
           choice.command == kCopyAndPaste) {
         const auto was = before.find(book->Name());
         if (was != before.end()) {
           const AccountCells cells_before = TakeAccountCells(was->second);
           const AccountCells cells_after = TakeAccountCells(platform::WorkbookSnapshot::Take(*book));
-          const std::vector<std::string> lost = KeepsTransactions(choice.command)
-                                                    ? TransactionsNotKept(cells_before, cells_after)
-                                                : choice.command == kSort
-                                                    ? FiguresNotKept(cells_before, cells_after)
-                                                    : PasteNotAsPromised(cells_before, cells_after, paste_);
+          const std::vector<std::string> lost =
+              KeepsTransactions(choice.command) ? TransactionsNotKept(cells_before, cells_after)
+              : choice.command == kSort         ? SortNotAsPromised(cells_before, cells_after)
+                                                : PasteNotAsPromised(cells_before, cells_after, paste_);
           if (!lost.empty()) {
             failures.push_back(fmt::format("seed {}: step {} did not keep the transactions:", seed, step));
             failures.insert(failures.end(), lost.begin(), lost.end());

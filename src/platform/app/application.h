@@ -397,6 +397,18 @@ class Application {
   // 1004 when the sheet is not active, the clipboard holds no text or a cell is locked.
   void PasteText(Worksheet& sheet);
 
+  // ---- Sorting
+  // The Sort Ascending and Sort Descending buttons and the Sort dialog on the active
+  // sheet's selection, as the user's click makes them (the Sort Warning, the dialog and
+  // the host's refusals included), for code that takes those buttons over. `may_sort` is
+  // asked about the block the sort would move, its header row left out, once the user's
+  // answers have fixed it and before anything moves: false refuses the sort as a protected
+  // cell does, with the host's message, and nothing moves. An empty `may_sort` lets every
+  // sort through.
+  using SortCheck = std::function<bool(const Worksheet& sheet, const Area& rows)>;
+  void SortSelection(bool descending, const SortCheck& may_sort);
+  void SortSelectionByDialog(const SortCheck& may_sort);
+
  private:
   friend class Window;
   friend class UserGestures;
@@ -535,6 +547,8 @@ class Application {
   // The sort target of the active sheet's selection, or none where the selection cannot
   // be sorted (said to the user) or the user cancels.
   std::optional<SortTarget> SelectionToSort(const std::string& sort_caption);
+  // Whether `may_sort` lets the sort of `rows` through; the host's message when not.
+  bool MaySort(const SortCheck& may_sort, const Worksheet& sheet, const Area& rows);
   // Sorts the rows of `rows` by `keys` as one change the Undo entry takes back.
   void SortRows(Worksheet& sheet, const Area& rows, const std::vector<SortKey>& keys);
   void UserClear();

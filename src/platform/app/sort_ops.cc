@@ -37,6 +37,12 @@ Area WholeRowsOf(const Worksheet& sheet, Area list) {
 
 }  // namespace
 
+bool Application::MaySort(const SortCheck& may_sort, const Worksheet& sheet, const Area& rows) {
+  if (!may_sort || may_sort(sheet, rows)) return true;
+  UserMessage(kProtectedCellMessage, kVbExclamation);
+  return false;
+}
+
 std::optional<Application::SortTarget> Application::SortTargetOf(Worksheet& sheet, const Area& selection,
                                                                  const std::string& sort_caption) {
   // A list with an AutoFilter is sorted whole from any of its cells, and from the cells
@@ -125,7 +131,9 @@ std::optional<Application::SortTarget> Application::SelectionToSort(const std::s
   return SortTargetOf(sheet, range.FirstArea(), sort_caption);
 }
 
-void Application::UserSort(bool descending) {
+void Application::UserSort(bool descending) { SortSelection(descending, nullptr); }
+
+void Application::SortSelection(bool descending, const SortCheck& may_sort) {
   const std::optional<SortTarget> target = SelectionToSort("&Sort");
   if (!target) return;
   Worksheet& sheet = GetSelection().AsRange().Sheet();
@@ -133,10 +141,13 @@ void Application::UserSort(bool descending) {
   if (target->header) ++rows.top;
   if (rows.top > rows.bottom) return Show("sort: no rows below the header");
   const int key = sheet.ActiveCell().FirstArea().left;
+  if (!MaySort(may_sort, sheet, rows)) return;
   SortRows(sheet, rows, {SortKey{key, descending}});
 }
 
-void Application::UserSortDialog() {
+void Application::UserSortDialog() { SortSelectionByDialog(nullptr); }
+
+void Application::SortSelectionByDialog(const SortCheck& may_sort) {
   const std::optional<SortTarget> target = SelectionToSort("&Sort...");
   if (!target) return;
   Worksheet& sheet = GetSelection().AsRange().Sheet();
@@ -158,6 +169,7 @@ void Application::UserSortDialog() {
   Area rows = cells;
   if (dialog.HasHeaderRow()) ++rows.top;
   if (keys.empty() || rows.top > rows.bottom) return Show("sort: nothing to sort");
+  if (!MaySort(may_sort, sheet, rows)) return;
   SortRows(sheet, rows, keys);
 }
 

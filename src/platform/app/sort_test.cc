@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,54 @@ TEST_F(SortTest, TheSortDialogSortsByTheKeysChosen) {
     c.answer(ui_);
     user_.SelectRange("B3");
     EXPECT_EQ(user_.ExecuteRibbonCommand("SortDialog").error, "");
+    EXPECT_EQ(Rows(), c.rows);
+    if (app_.UndoCaption() == "&Undo Sort") user_.Undo();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
+}
+
+// Code that takes the sort buttons over runs the same sorts with a check of the block they
+// would move, asked once the user's answers have fixed it: the header row left out, or
+// taken in when the Sort dialog says the data has none. A check that says no refuses the
+// sort with the host's protected-cell message, and nothing moves; a sort cancelled never
+// asks it.
+TEST_F(SortTest, ACheckOfTheRowsRefusesASortBeforeAnythingMoves) {
+  struct Case {
+    const char* label;
+    std::function<void(ScriptedDriver&)> answer;
+    bool dialog;   // else Sort Descending
+    bool allowed;  // the check's answer
+    std::optional<Area> asked;
+    std::string rows;
+  };
+  const auto none = [](ScriptedDriver&) {};
+  const Case kCases[] = {
+      {"a button, let through", none, false, true, Area{2, 1, 5, 2}, "4 A3 b2 c1"},
+      {"a button, refused", none, false, false, Area{2, 1, 5, 2}, "b2 A3 c1 4"},
+      {"the dialog without a header row, refused",
+       [](ScriptedDriver& ui) { ui.ExpectDialog("Sort").Click("optNoHeaderRow").PressEnter(); }, true, false,
+       Area{1, 1, 5, 2}, "b2 A3 c1 4"},
+      {"the dialog cancelled", [](ScriptedDriver& ui) { ui.ExpectDialog("Sort").Click("cmdCancel"); }, true, true,
+       std::nullopt, "b2 A3 c1 4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    std::optional<Area> asked;
+    const Application::SortCheck check = [&](const Worksheet& sheet, const Area& rows) {
+      EXPECT_EQ(&sheet, &Sheet(book_));
+      asked = rows;
+      return c.allowed;
+    };
+    c.answer(ui_);
+    if (!c.allowed) ui_.ExpectMsgBox(kProtectedCellMessage, kVbOK);
+    user_.SelectRange("B3");
+    if (c.dialog) {
+      app_.SortSelectionByDialog(check);
+    } else {
+      app_.SortSelection(true, check);
+    }
+    EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(Rows(), c.rows);
     if (app_.UndoCaption() == "&Undo Sort") user_.Undo();
     EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});

@@ -862,9 +862,12 @@ class BookPropertyTest : public SubsystemTest {
           RandomClipboardAreas(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
           // Mostly on a table the user filters first (the criterion, 1 to 4; 0: as it is).
           current.way = std::uniform_int_distribution<int>(0, 4)(*rng);
-          // Now and then the filter changes between the copy and its paste; drawn aside, so
-          // that a seed gives the commands it gave before.
-          if (std::uniform_int_distribution<int>(0, 2)(aside) == 0)
+          // Now and then the filter changes between the copy and its paste, more often
+          // between a cut and its paste; drawn aside, so that a seed gives the commands it
+          // gave before.
+          const bool refiltered = command == kCutAndPaste ? std::uniform_int_distribution<int>(0, 2)(aside) != 0
+                                                          : std::uniform_int_distribution<int>(0, 2)(aside) == 0;
+          if (refiltered)
             current.refilter =
                 std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kRefilterCriteria)) + 1)(aside);
         }

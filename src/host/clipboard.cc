@@ -393,11 +393,10 @@ void DoPaste() {
       source = PasteSource();
       lRows = source.lRows;
       lColumns = source.lColumns;
-      // The paste is sized to what the copy took: a filtered table's rows shown, each
-      // pasted once, and a cut clears only those, so that the rows the filter hides stay
-      // where they are. A copy took its cells when it was made; a cut is copied again
-      // below, and takes what its source shows now.
-      if (source.rng) taken = source.bCut ? app.CopyTakes(*source.rng) : app.CopyTaken();
+      // The paste is sized to what the copy or cut took when it was made: a filtered
+      // table's rows shown then, each pasted once, and a cut moves only those, so that a
+      // row the filter hid stays where it is, whatever the filter shows now.
+      if (source.rng) taken = app.CopyTaken();
       if (taken) {
         lRows = taken->rows;
         lColumns = taken->columns;
@@ -431,11 +430,16 @@ void DoPaste() {
       written = RowsShownOf(target);
     }
     UNStartRecording(kOperation, sAddress);
-    if (bCopyMode && source.rng) UNRecordClipboard(*source.rng, source.bCut ? xlCut : xlCopy);
+    // After an Undo a cut is marked again as the cells it took, not as the range selected,
+    // whose rows a filter may show otherwise by then.
+    if (bCopyMode && source.rng)
+      UNRecordClipboard(source.bCut ? taken->cells : *source.rng, source.bCut ? xlCut : xlCopy);
     UNRecordRangeFormulas(recorded, glSheetType == shtAccountData);
     if (bCopyMode) {
       if (source.rng && source.bCut) {
-        app.Copy(*source.rng);
+        // Copied again with what its cells hold now: the rows it took, hidden since or not.
+        app.CopyAgain(*taken);
+        state.mrngCopied = app.CopySource();
         state.mlCopyMark = app.CopyMark();
         Check(bPasteIntoFilteredRange(target));
         std::vector<platform::Area> rest = SourceOutsideWritten(taken->cells, target.Parent(), written);

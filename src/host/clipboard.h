@@ -3,9 +3,10 @@
 // pastes formulas only (or plain text from another program) into the selection of a
 // protected book sheet, writes only into the rows a filtered table shows (the rows the
 // copy took, each into the next row shown; a single copied cell into each row shown of the
-// selection), moves the source when it was cut, records everything for undo under
-// "&Undo Paste", and otherwise hands the paste back to the host; DoEnter pastes when a cut
-// or copy is pending, else passes the Enter key on.
+// selection), moves the source when it was cut (the rows it showed when it was made, with
+// what they hold when it is pasted), records everything for undo under "&Undo Paste", and
+// otherwise hands the paste back to the host; DoEnter pastes when a cut or copy is
+// pending, else passes the Enter key on.
 //
 // Not thread-safe: one module state for the process.
 #pragma once

@@ -305,6 +305,64 @@ TEST_F(ReorganiseFilteredTest, ACutWhoseRowTheFilterHidSinceStillMoves) {
   EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
 }
 
+// A cut moves the rows it showed when it was made, whatever the filter shows at its paste.
+// Cut under the Food filter, B13:H15 shows Market and Deli, not Landlord. With every row
+// shown again, they land in rows 16 and 17 and row 18 is left as it was; pasted at B17
+// they stop above Power in row 19. Before, the paste took the three rows shown by then:
+// Landlord moved, and Deli wrote over Power. Cut in column D and pasted once the filter
+// shows Rent, Market and Deli go into the rows shown (Landlord's and Power's comments),
+// and Landlord stays: before, Landlord moved in their place. Rows 13 and 15 are emptied,
+// Landlord keeps row 14 and the Uncleared total stays -600. Undo puts the sheet back.
+TEST_F(ReorganiseFilteredTest, ACutMovesTheRowsItShowedWhenItWasMade) {
+  struct Case {
+    const char* label;
+    const char* source;
+    const char* show;  // the Category shown at the paste ("": every row)
+    const char* at;
+    std::vector<std::string> descriptions;  // D11:D19 after the paste
+    std::vector<std::string> comments;      // H11:H19
+  };
+  const std::vector<std::string> kNoComments(9, "");
+  const Case kCases[] = {
+      {"every row shown again",
+       "B13:H15",
+       "",
+       "B16",
+       {"Baker", "Grocer", "", "Landlord", "", "Market", "Deli", "", "Power"},
+       kNoComments},
+      {"pasted onto filled rows",
+       "B13:H15",
+       "",
+       "B17",
+       {"Baker", "Grocer", "", "Landlord", "", "", "Market", "Deli", "Power"},
+       kNoComments},
+      {"another category shown",
+       "D13:D15",
+       "Rent",
+       "H14",
+       {"Baker", "Grocer", "", "Landlord", "", "", "", "", "Power"},
+       {"", "", "", "Market", "", "", "", "", "Deli"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Press(c.source, "^x").error, "");
+    ASSERT_EQ(User().SetAutoFilterCriterion(kCategoryField, c.show).error, "");
+    ASSERT_EQ(ws_->RowHidden(14), false);
+    const TBookState before = Take();
+    const platform::GestureResult pasted = Press(c.at, "^v");
+    EXPECT_EQ(pasted.error, "") << pasted.Text();
+    EXPECT_EQ(Rows11To19(4), c.descriptions);
+    EXPECT_EQ(Rows11To19(8), c.comments);
+    EXPECT_EQ(ws_->GetRange("E14").Value(), Variant(-500.0));  // Landlord
+    EXPECT_EQ(ws_->GetRange("E19").Value(), Variant(-60.0));   // Power
+    EXPECT_NEAR(Uncleared(), -600.0, 1e-9);
+    ASSERT_EQ(User().Undo().error, "");
+    EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+    App().SetCutCopyMode(false);
+    ASSERT_EQ(FilterFood().error, "");
+  }
+}
+
 // The Adjustments sheet, filtered, takes a paste the same way: the row the filter hides
 // keeps its adjustment.
 TEST_F(ReorganiseFilteredTest, APasteIntoTheFilteredAdjustmentsWritesOnlyTheRowsShown) {

@@ -132,6 +132,19 @@ std::vector<std::string> CellDifferences(const std::string& sheet, const SheetCe
   return lines;
 }
 
+// The rows of the source a cut or copy took: those the filter showed when it was made (all
+// of them when it hid every one), whatever the filter shows at its paste.
+std::vector<int> TakenRows(const PasteGesture& paste) {
+  const platform::Area& from = paste.source;
+  std::vector<int> rows;
+  for (int r = from.top; r <= from.bottom; ++r)
+    if (std::find(paste.filtered_rows.begin(), paste.filtered_rows.end(), r) == paste.filtered_rows.end())
+      rows.push_back(r);
+  if (rows.empty())
+    for (int r = from.top; r <= from.bottom; ++r) rows.push_back(r);
+  return rows;
+}
+
 // The cells of the sheet after `paste` as it promises them, from the cells before; none
 // when the paste does not fit, and `clear` false for a cut whose paste was written but
 // whose source was not emptied.
@@ -150,24 +163,17 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
       after.erase({row, column});
     }
   };
+  const std::vector<int> rows = TakenRows(paste);
   if (paste.host_cut) {
-    // The host's own cut moves every cell of its source, hidden or not, to the paste's
-    // first cell.
-    for (int r = from.top; r <= from.bottom; ++r)
+    // The host's own cut moves the cells of the rows it took, one block (it refuses rows
+    // shown apart), to the paste's first cell.
+    for (int r : rows)
       for (int c = from.left; c <= from.right; ++c) put(r, c, std::nullopt);
-    for (int r = from.top; r <= from.bottom; ++r)
+    for (int r : rows)
       for (int c = from.left; c <= from.right; ++c)
-        put(paste.selection.top + r - from.top, paste.selection.left + c - from.left, held(r, c));
+        put(paste.selection.top + r - rows.front(), paste.selection.left + c - from.left, held(r, c));
     return after;
   }
-  // A copy takes the rows the filter showed when it was made (all of them when it hid every
-  // one); the add-in's cut copies its source again when it is pasted.
-  std::vector<int> rows;
-  for (int r = from.top; r <= from.bottom; ++r)
-    if (std::find(paste.filtered_rows.begin(), paste.filtered_rows.end(), r) == paste.filtered_rows.end())
-      rows.push_back(r);
-  if (rows.empty())
-    for (int r = from.top; r <= from.bottom; ++r) rows.push_back(r);
   const int block_rows = static_cast<int>(rows.size()), block_columns = from.Columns();
   const platform::Area& aim = paste.selection;
   int height = block_rows, width = block_columns;
@@ -232,14 +238,18 @@ std::optional<SheetCells> Promised(const SheetCells& before, const PasteGesture&
 
 // The rows of the table that the add-in's paste found hidden and wrote all the same. A cut
 // whose own rows the filter hid by the time of its paste still moves them: those cells are
-// the cut's, not the paste's.
+// the cut's, not the paste's. A row the filter hid when the cut was made is not the cut's.
 std::vector<std::string> HiddenRowsWritten(const SheetCells& was, const SheetCells& now, const PasteGesture& paste) {
   std::vector<std::string> lines;
   if (!paste.own_paste || paste.host_cut) return lines;
+  const std::vector<int> taken = TakenRows(paste);
+  auto cut_cell = [&](int r, int c) {
+    return paste.cut && paste.source.Contains(r, c) && std::find(taken.begin(), taken.end(), r) != taken.end();
+  };
   auto row_text = [&](const SheetCells& cells, int r) {
     SheetCells row;
     for (auto it = cells.lower_bound({r, 0}); it != cells.end() && it->first.first == r; ++it)
-      if (!paste.cut || !paste.source.Contains(r, it->first.second)) row.insert(*it);
+      if (!cut_cell(r, it->first.second)) row.insert(*it);
     return RowText(row, r);
   };
   for (int r : paste.hidden_rows) {

@@ -11,13 +11,14 @@
 //   only the rows of the table: the titles, the summary block and the table's titles row
 //   above them (rows 1 to 10), and whatever stands below the table's last row, keep what
 //   they held.
-// - A paste writes the cells its copy took (a filtered table's rows shown, once each, tiled
-//   over the paste area; one cell the add-in pastes into a table with an AutoFilter goes
-//   into the rows shown only) and changes nothing else; the add-in's paste of a cut then
-//   empties the cells it took outside the paste area, and the host's paste of its own cut
-//   moves every cell of the source. Every other cell, the rows a filter hides among them,
-//   keeps what it held: a move into empty cells keeps every transaction, and a copy adds
-//   the rows pasted and replaces exactly those pasted over.
+// - A paste writes the cells its cut or copy took when it was made (a filtered table's rows
+//   shown then, whatever the filter shows at the paste, once each, tiled over the paste
+//   area; one cell the add-in pastes into a table with an AutoFilter goes into the rows
+//   shown only) and changes nothing else; the add-in's paste of a cut then empties the
+//   cells it took outside the paste area, and the host's paste of its own cut moves them.
+//   A cut moves exactly the rows it showed when it was made. Every other cell, the rows a
+//   filter hides among them, keeps what it held: a move into empty cells keeps every
+//   transaction, and a copy adds the rows pasted and replaces exactly those pasted over.
 // Rows the user deleted, and rows a statement or Add Transactions added, are the work of
 // other steps: each step is measured against the book just before it.
 //

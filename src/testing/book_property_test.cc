@@ -661,7 +661,7 @@ class BookPropertyTest : public SubsystemTest {
     // A cut or copy of a filtered table: the user filters the table first (the step's way
     // names the criterion), then selects the source again.
     if ((choice.command == kCutAndPaste || choice.command == kCopyAndPaste) && step.way > 0) {
-      FilterFirst(step.way, gesture);
+      FilterFirst(step.way, step.refilter, gesture);
       gesture.push_back("select " + step.address);
       User().SelectRange(step.address);
     }
@@ -685,8 +685,9 @@ class BookPropertyTest : public SubsystemTest {
   static constexpr Criterion kCutCriteria[] = {{2, "Uncleared"}, {2, "Bank statement"}, {4, ">0"}, {4, "<0"}};
 
   // Switches the account table's AutoFilter on when it is off, with the add-in's command,
-  // and filters its Type or Amount column so that rows are hidden.
-  void FilterFirst(int way, std::vector<std::string>& gesture) {
+  // and filters its Type or Amount column so that rows are hidden. When the filter is to
+  // show a category before the paste (the step's refilter), it shows the other one first.
+  void FilterFirst(int way, int refilter, std::vector<std::string>& gesture) {
     const Criterion& c = kCutCriteria[(way - 1) % std::size(kCutCriteria)];
     if (!App().ActiveSheet()->AutoFilterMode()) {
       const std::string& ribbon = gaCommands.at(35).sRibbonID;
@@ -696,6 +697,11 @@ class BookPropertyTest : public SubsystemTest {
     if (!App().ActiveSheet()->AutoFilterMode()) return;
     gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
     User().SetAutoFilterCriterion(c.field, c.text);
+    if (refilter == kFoodShown || refilter == kRentShown) {
+      const Criterion& first = kRefilterCriteria[(refilter == kFoodShown ? kRentShown : kFoodShown) - 1];
+      gesture.push_back(fmt::format("filter {} {}", first.field, Word(first.text)));
+      User().SetAutoFilterCriterion(first.field, first.text);
+    }
   }
 
   // The name a workbook has in a velmora session that plays the script from its start: the
@@ -780,12 +786,8 @@ class BookPropertyTest : public SubsystemTest {
     gesture.push_back(std::string("key ") + key);
     copy_error_ = User().PressKey(key).error;
     paste_.host_cut = App().CutCopyMode() == platform::kXlCutMode;
-    if (step.refilter > 0 && !paste_.host_cut && ws->AutoFilterMode()) {
-      Refilter(step.refilter, gesture);
-      // The add-in's cut copies its source again when it is pasted: it takes what the
-      // source shows then. A copy keeps what it took.
-      if (cut) paste_.filtered_rows = FilteredRows(*ws, paste_.source);
-    }
+    // A cut or copy keeps the rows it took, whatever the filter shows at its paste.
+    if (step.refilter > 0 && !paste_.host_cut && ws->AutoFilterMode()) Refilter(step.refilter, gesture);
     const int last_seen = std::min(ws->Limits().max_rows, paste_.selection.bottom + PasteGesture::kHiddenRowsSeen);
     for (int row = paste_.selection.top; row <= last_seen; ++row)
       if (ws->RowHidden(row)) paste_.hidden_rows.push_back(row);
@@ -816,15 +818,19 @@ class BookPropertyTest : public SubsystemTest {
   std::vector<std::string> unprotected_;
 
   // Between a copy and its paste the user changes the filter: another of the criteria
-  // (1 to 4, hiding more or other rows) or every row shown again (5).
+  // (1 to 4, hiding more or other rows), a category (5 and 6: the rows of one category,
+  // shown in place of those the cut showed) or every row shown again (7).
+  static constexpr Criterion kRefilterCriteria[] = {{2, "Uncleared"}, {2, "Bank statement"}, {4, ">0"},
+                                                    {4, "<0"},        {6, "Food"},           {6, "Rent"}};
+  static constexpr int kFoodShown = 5, kRentShown = 6;
   void Refilter(int refilter, std::vector<std::string>& gesture) {
-    if (refilter <= static_cast<int>(std::size(kCutCriteria))) {
-      const Criterion& c = kCutCriteria[refilter - 1];
+    if (refilter <= static_cast<int>(std::size(kRefilterCriteria))) {
+      const Criterion& c = kRefilterCriteria[refilter - 1];
       gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
       User().SetAutoFilterCriterion(c.field, c.text);
       return;
     }
-    for (int field : {2, 4}) {
+    for (int field : {2, 4, 6}) {
       gesture.push_back(fmt::format("filter {}", field));
       User().SetAutoFilterCriterion(field, "");
     }
@@ -929,11 +935,14 @@ class BookPropertyTest : public SubsystemTest {
           RandomClipboardAreas(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
           // Mostly on a table the user filters first (the criterion, 1 to 4; 0: as it is).
           current.way = std::uniform_int_distribution<int>(0, 4)(*rng);
-          // Now and then the filter changes between the copy and its paste; drawn aside, so
-          // that a seed gives the commands it gave before.
-          if (std::uniform_int_distribution<int>(0, 2)(aside) == 0)
+          // Now and then the filter changes between the copy and its paste, more often
+          // between a cut and its paste; drawn aside, so that a seed gives the commands it
+          // gave before.
+          const bool refiltered = command == kCutAndPaste ? std::uniform_int_distribution<int>(0, 2)(aside) != 0
+                                                          : std::uniform_int_distribution<int>(0, 2)(aside) == 0;
+          if (refiltered)
             current.refilter =
-                std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)) + 1)(aside);
+                std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kRefilterCriteria)) + 1)(aside);
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           if (code == kBreakdownCode) {
@@ -1730,6 +1739,36 @@ TEST(PasteInvariantTest, TheUndoOfAOneCellPasteMayLeaveOnlyADateFormat) {
   EXPECT_FALSE(IsPastedDateFormat(kCases[0].difference, paste));
   paste.filtered_rows = {13};  // one of its rows hidden: it took one cell
   EXPECT_TRUE(IsPastedDateFormat(kCases[0].difference, paste));
+}
+
+// A cut moves exactly the rows it showed when it was made: cut while the filter hid
+// Landlord (D14), Market and Deli pasted at D16 after every row is shown again. A paste
+// that moves Landlord too, or that leaves the rows cut and moves Landlord alone, is caught.
+TEST(PasteInvariantTest, ACutMovesTheRowsItShowedWhenItWasMade) {
+  PasteGesture paste;
+  paste.sheet = "Current";
+  paste.source = platform::Area{13, 4, 15, 4};     // D13:D15
+  paste.selection = platform::Area{16, 4, 16, 4};  // D16
+  paste.cut = true;
+  paste.own_paste = true;
+  paste.autofilter = true;
+  paste.filtered_rows = {14};
+  const SheetCells kBefore = {{{13, 4}, "Market"}, {{14, 4}, "Landlord"}, {{15, 4}, "Deli"}};
+  struct Case {
+    const char* label;
+    SheetCells after;
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"the rows shown at the cut moved", {{{14, 4}, "Landlord"}, {{16, 4}, "Market"}, {{17, 4}, "Deli"}}, true},
+      {"the row hidden at the cut moved too", {{{16, 4}, "Market"}, {{17, 4}, "Landlord"}, {{18, 4}, "Deli"}}, false},
+      {"the row hidden at the cut moved alone", {{{13, 4}, "Market"}, {{15, 4}, "Deli"}, {{16, 4}, "Landlord"}}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> lines = PasteNotAsPromised({{"Current", kBefore}}, {{"Current", c.after}}, paste);
+    EXPECT_EQ(lines.empty(), c.kept) << (lines.empty() ? "" : lines.front());
+  }
 }
 
 TEST_F(BookPropertyTest, EveryUndoBringsBackTheBookAsItWas) {

@@ -358,11 +358,12 @@ class Application {
   // ---- Clipboard operations
   // Range.Copy / Range.Cut without a destination: marks the source, sets CutCopyMode
   // and puts the cells' texts on the clipboard. Several areas must share their rows or
-  // their columns (copy) and cannot be cut; HostError 1004 otherwise. A copy of a
+  // their columns (copy) and cannot be cut; HostError 1004 otherwise. A copy or cut of a
   // filtered list takes the rows it shows: the rows the AutoFilter hides are left out of
   // its text and of what it pastes, the rows below closing up; rows hidden by hand are
-  // copied, and a cut takes every row. The copy takes its cells when it is made: a later
-  // change of the filter does not change what its paste writes.
+  // taken. A cut moves one block, so one whose rows shown lie apart, a hidden row between
+  // them, is refused as several areas are. The copy or cut takes its cells when it is
+  // made: a later change of the filter does not change what its paste writes or moves.
   void Copy(const Range& source);
   void Cut(const Range& source);
   // The marked source while CutCopyMode is not 0. The mark follows its cells: rows or
@@ -374,19 +375,21 @@ class Application {
   // one, never drawn before in the process, and the mark keeps it while it follows its
   // cells. Code that marked a copy knows it by this number as its own wherever it now lies.
   long CopyMark() const { return cut_copy_mode_ == 0 ? 0 : copy_mark_; }
-  // What a copy of `source` would take now, as Copy takes it: the source's cells (a
-  // filtered list's rows shown, one area per run of rows), the rows and columns of the
-  // block they make, and where each area lies in the block. HostError 1004 where Copy
-  // refuses the source.
+  // What the marked copy took when it was made (nullopt when no copy is marked): its
+  // cells (a filtered list's rows shown, one area per run of rows), the rows and columns
+  // of the block they make, and where each area lies in the block.
   struct CopiedCells {
     Range cells;
     int rows = 0;
     int columns = 0;
     std::vector<std::pair<Area, std::pair<int, int>>> parts;  // area, (row, column) offset
   };
-  CopiedCells CopyTakes(const Range& source) const;
-  // What the marked copy took when it was made (nullopt when no copy is marked).
   std::optional<CopiedCells> CopyTaken() const;
+  // Copies again the cells an earlier copy took (CopyTaken), in the block they made, with
+  // what they hold now, whatever the filter shows now: a row that showed then is taken
+  // though hidden since, a row hidden then is not though shown since. The mark is a new
+  // one (CopyMark) and its source the cells taken.
+  void CopyAgain(const CopiedCells& taken);
   // Range.PasteSpecial of the marked copy: the target is tiled when each side is a
   // multiple of the source's, a single row or column takes the source's size. HostError
   // 1004 before anything is written for no copy (or a cut), several target areas, a
@@ -518,8 +521,9 @@ class Application {
   CopyBlock BlockOf(const Range& source, bool cut) const;
   // The block of several areas, laid out in sheet order.
   CopyBlock BlockOfAreas(std::vector<Area> areas, bool cut) const;
-  // Copy and Cut: marks the source and puts the text of its block on the clipboard.
-  void PutOnClipboard(const Range& source, bool cut);
+  // Copy, Cut and CopyAgain: marks the source, taking `block` of it, and puts the block's
+  // text on the clipboard.
+  void PutOnClipboard(const Range& source, CopyBlock block);
   Area PasteArea(const Range& target, const CopyBlock& block, const char* failure) const;
   static CopiedCells CellsOf(const Range& source, const CopyBlock& block);
   void EndCopyMode();

@@ -250,13 +250,14 @@ Application::CopyBlock Application::BlockOf(const Range& source, bool cut) const
   } else {
     block = BlockOfAreas(std::move(areas), cut);
   }
-  if (cut) return block;
-  // A copy of a filtered list takes the rows it shows, as the desktop's copy does. A
-  // selection of hidden rows alone is copied as it stands: a copy holds a row at least.
+  // A copy or cut of a filtered list takes the rows it shows, as the desktop's copy does.
+  // A selection of hidden rows alone is taken as it stands: a copy holds a row at least.
   const std::vector<int> filtered = FilteredBlockRows(source.Sheet(), block.parts);
   if (filtered.empty() || static_cast<int>(filtered.size()) == block.rows) return block;
   block.parts = WithoutRows(block.parts, filtered);
   block.rows -= static_cast<int>(filtered.size());
+  // The rows shown of a cut are one block to move, or they are several areas.
+  if (cut && block.parts.size() > 1) Fail(kMultipleSelectionsMessage);
   return block;
 }
 
@@ -298,18 +299,21 @@ Area Application::PasteArea(const Range& target, const CopyBlock& block, const c
   return Area{t.top, t.left, t.top + rows - 1, t.left + columns - 1};
 }
 
-void Application::Copy(const Range& source) { PutOnClipboard(source, false); }
+void Application::Copy(const Range& source) { PutOnClipboard(source, BlockOf(source, false)); }
 
 void Application::Cut(const Range& source) {
-  PutOnClipboard(source, true);
+  PutOnClipboard(source, BlockOf(source, true));
   cut_copy_mode_ = kXlCutMode;
+}
+
+void Application::CopyAgain(const CopiedCells& taken) {
+  PutOnClipboard(taken.cells, CopyBlock{taken.rows, taken.columns, taken.parts});
 }
 
 // The text of a copy stops at the last row and column of the sheet's used range, as the
 // desktop host's does: Select All then Copy costs what the sheet holds, not the billions
 // of positions a whole sheet spans. Only the cells that exist are read.
-void Application::PutOnClipboard(const Range& source, bool cut) {
-  CopyBlock block = BlockOf(source, cut);
+void Application::PutOnClipboard(const Range& source, CopyBlock block) {
   Worksheet& sheet = source.Sheet();
   Area used;
   const bool any = sheet.Store().Extent(&used);
@@ -344,10 +348,6 @@ Application::CopiedCells Application::CellsOf(const Range& source, const CopyBlo
   std::vector<Area> areas;
   for (const auto& part : block.parts) areas.push_back(part.first);
   return CopiedCells{Range(source.Parent(), std::move(areas)), block.rows, block.columns, block.parts};
-}
-
-Application::CopiedCells Application::CopyTakes(const Range& source) const {
-  return CellsOf(source, BlockOf(source, false));
 }
 
 std::optional<Application::CopiedCells> Application::CopyTaken() const {
@@ -482,7 +482,8 @@ void Application::UserPaste() {
     return;
   }
   Range source = *copy_source_;
-  if (cut_copy_mode_ == kXlCutMode) return UserMove(source, target);
+  // A cut moves the one block it took: its rows shown when it was made.
+  if (cut_copy_mode_ == kXlCutMode) return UserMove(Range(source.Parent(), {copy_block_.parts.front().first}), target);
   CopyBlock block;
   Area dest;
   PastePlan plan;
@@ -510,7 +511,6 @@ void Application::UserPaste() {
 void Application::UserMove(const Range& source, const Range& target) {
   std::shared_ptr<CellMove> move;
   try {
-    BlockOf(source, true);
     // A cut lands in one block at the target's first cell.
     if (target.AreasCount() > 1) Fail(kMultipleSelectionsMessage);
     move = std::make_shared<CellMove>(source, target, WriteOrigin::User);

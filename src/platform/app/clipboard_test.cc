@@ -71,7 +71,8 @@ TEST_F(ClipboardTest, CopyMarksTheSourceAndPutsTabSeparatedText) {
 
 // A copy of a filtered list takes the rows the list shows, as the desktop's does, by the
 // user and by code, and so does its text: the pasted rows close up. Rows hidden by hand
-// are copied, and a cut moves every row.
+// are copied. A cut takes the rows shown as well, and moves them when they are one block;
+// with a hidden row between them they are several areas, which a cut refuses.
 TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
   struct Case {
     const char* label;
@@ -93,12 +94,20 @@ TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
     app_.PasteSpecial(At("E10"));
   };
   const auto cut_by_user = [this](const std::string& source) { CutAndPaste(source, *sheet_, "E10"); };
+  const auto cut_refused = [this](const std::string& source) {
+    ui_.ExpectMsgBox(kMultipleSelectionsMessage, kVbOK);
+    CutAndPaste(source, *sheet_, "E10");
+    EXPECT_EQ(app_.CutCopyMode(), 0);
+  };
   const Case kCases[] = {
       {"the user's copy of a filtered list", "filter", "A1:A4", by_user, {"Cat", "Food", "Bus", ""}, {"", "", "", ""}},
       {"a copy by code", "filter", "A1:A4", by_code, {"Cat", "Food", "Bus", ""}, {"", "", "", ""}, false},
       {"areas side by side", "filter", "A1:A4,B1:B4", by_user, {"Cat", "Food", "Bus", ""}, {"Sum", "20", "30", ""}},
       {"rows hidden by hand", "hand", "A1:A4", by_user, {"Cat", "Rent", "Food", "Bus"}, {"", "", "", ""}},
-      {"a cut of a filtered list", "filter", "A1:A4", cut_by_user, {"Cat", "Rent", "Food", "Bus"}, {"", "", "", ""}},
+      {"a cut of rows hidden by hand", "hand", "A1:A4", cut_by_user, {"Cat", "Rent", "Food", "Bus"}, {"", "", "", ""}},
+      // Rent, hidden, stays in A2.
+      {"a cut of a filtered list", "filter", "A2:B4", cut_by_user, {"Food", "Bus", "", ""}, {"20", "30", "", ""}},
+      {"a cut of rows shown apart", "filter", "A1:A4", cut_refused, {"", "", "", ""}, {"", "", "", ""}},
   };
   int books = 0;
   for (const Case& c : kCases) {
@@ -143,19 +152,24 @@ TEST_F(ClipboardTest, ACopyOfAFilteredListTakesTheRowsItShows) {
 }
 
 // A copy takes its cells when it is made: the filter changed between the copy and its
-// paste does not change what the paste writes, by the user or by code.
+// paste does not change what the paste writes, by the user or by code, nor what code that
+// copies the cells taken again takes; copied again, they are pasted with what they hold
+// by then.
 TEST_F(ClipboardTest, ACopyTakesItsCellsWhenItIsMade) {
   struct Case {
     const char* label;
     bool filtered_at_copy;  // else filtered between the copy and the paste
     bool by_user;
     std::vector<std::string> e10_down;  // E10:E13 after the paste
+    bool again = false;                 // copied again by code (CopyAgain) before the paste, Bus become Van
   };
   const Case kCases[] = {
       {"filter shown again, pasted by the user", true, true, {"Cat", "Food", "Bus", ""}},
       {"filter shown again, pasted by code", true, false, {"Cat", "Food", "Bus", ""}},
       {"filter set after the copy, pasted by the user", false, true, {"Cat", "Rent", "Food", "Bus"}},
       {"filter set after the copy, pasted by code", false, false, {"Cat", "Rent", "Food", "Bus"}},
+      {"filter shown again, copied again", true, false, {"Cat", "Food", "Van", ""}, true},
+      {"filter set after the copy, copied again", false, false, {"Cat", "Rent", "Food", "Van"}, true},
   };
   int books = 0;
   for (const Case& c : kCases) {
@@ -182,6 +196,14 @@ TEST_F(ClipboardTest, ACopyTakesItsCellsWhenItIsMade) {
       filter();
     }
     ASSERT_EQ(app_.CutCopyMode(), kXlCopyMode);
+    if (c.again) {
+      At("A4").SetValue(Variant("Van"));
+      const long mark = app_.CopyMark();
+      app_.CopyAgain(*app_.CopyTaken());
+      EXPECT_NE(app_.CopyMark(), mark);
+      EXPECT_EQ(app_.Clipboard().Text(),
+                c.filtered_at_copy ? "Cat\r\nFood\r\nVan\r\n" : "Cat\r\nRent\r\nFood\r\nVan\r\n");
+    }
     const auto before = WorkbookSnapshot::Take(*book);
     if (c.by_user) {
       user_.SelectRange("E10");

@@ -568,9 +568,10 @@ class BookPropertyTest : public SubsystemTest {
     std::string sheet;
     std::string address;
     std::vector<int> choices;
-    std::string text;   // what is typed (kTypeIntoCell), or where a paste goes
-    int way = kRibbon;  // a cut or copy: the filter put on first (FilterFirst)
-    int refilter = 0;   // a cut or copy: the filter changed before the paste (Refilter)
+    std::string text;      // what is typed (kTypeIntoCell), or where a paste goes
+    int way = kRibbon;     // a cut or copy: the filter put on first (FilterFirst)
+    int refilter = 0;      // a cut or copy: the filter changed before the paste (Refilter)
+    int filter_first = 0;  // rows added: the table filtered first (FilterFirst; 0: as it is)
   };
 
   // The way in for a new step, among those its command has; every double-click and half
@@ -604,6 +605,12 @@ class BookPropertyTest : public SubsystemTest {
     // names the criterion), then selects the source again.
     if ((choice.command == kCutAndPaste || choice.command == kCopyAndPaste) && step.way > 0) {
       FilterFirst(step.way, gesture);
+      gesture.push_back("select " + step.address);
+      User().SelectRange(step.address);
+    }
+    // Rows added to a table the user filtered first, so that the filter would hide them.
+    if (step.filter_first > 0) {
+      FilterFirst(step.filter_first, gesture);
       gesture.push_back("select " + step.address);
       User().SelectRange(step.address);
     }
@@ -770,6 +777,10 @@ class BookPropertyTest : public SubsystemTest {
     }
   }
 
+  // The commands that add rows to a table: Load Bank Statement, Add Transaction and Add
+  // Adjustments. The rows they add must show, whatever filter the table has.
+  static bool AddsRows(long command) { return command == 7 || command == 25 || command == 26; }
+
   // Whether the step must keep every transaction of the book as it stands (a view of a
   // table: a filter, the AutoFilter, a sort).
   static bool KeepsTransactions(long command) {
@@ -811,7 +822,8 @@ class BookPropertyTest : public SubsystemTest {
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> log;
     std::vector<std::string> failures;
-    std::mt19937 aside(seed ^ 0x7e1f17u);  // the draws added after the seeds were first run
+    std::mt19937 aside(seed ^ 0x7e1f17u);        // the draws added after the seeds were first run
+    std::mt19937 filtered_adds(seed ^ 0xadd5u);  // and the filters put on before rows are added
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -874,6 +886,14 @@ class BookPropertyTest : public SubsystemTest {
               RandomTableEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
             }
           }
+        }
+        // Now and then rows go into a table filtered first (a load's, when it is started from
+        // an account sheet): drawn aside too.
+        const bool on_table = command == 26 ? code == "wksAdjustments" : code.empty();
+        if (AddsRows(command) && on_table && !current.sheet.empty() &&
+            std::uniform_int_distribution<int>(0, 2)(filtered_adds) == 0) {
+          current.filter_first =
+              std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)))(filtered_adds);
         }
         ChooseWay(*book, current, *rng);
         // A sort starts from the transaction table, or from its input row while it is empty:
@@ -957,6 +977,16 @@ class BookPropertyTest : public SubsystemTest {
             failures.push_back(fmt::format("seed {}: step {} did not keep the transactions:", seed, step));
             failures.insert(failures.end(), lost.begin(), lost.end());
           }
+        }
+      }
+      if (AddsRows(choice.command)) {
+        const auto was = before.find(book->Name());
+        const std::vector<std::string> hidden =
+            was == before.end() ? std::vector<std::string>{}
+                                : AddedRowsHidden(was->second, platform::WorkbookSnapshot::Take(*book));
+        if (!hidden.empty()) {
+          failures.push_back(fmt::format("seed {}: step {} hid rows it added:", seed, step));
+          failures.insert(failures.end(), hidden.begin(), hidden.end());
         }
       }
       if (on_breakdown && !saves_back && BreakdownOf(App(), *book) == target) edits.Track(tables_before, *target);

@@ -1,5 +1,6 @@
 #include "foundation/undo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/application_host.h"
@@ -400,11 +401,15 @@ void UNRecordHiddenRows(const std::shared_ptr<Worksheet>& ws, long lFirstRow, lo
   if (!bMayRecord() || lLastRow < lFirstRow) return;
   auto action = NewAction(uaHiddenRows, ws, false);
   action->sString = std::to_string(lFirstRow);
-  platform::VariantArray vHidden(lLastRow - lFirstRow + 1, 1);
-  for (long r = lFirstRow; r <= lLastRow; ++r)
-    vHidden(r - lFirstRow + 1, 1) = Variant(ws->RowHidden(static_cast<int>(r)));
-  action->vVariant = Variant(std::move(vHidden));
+  action->vVariant = Variant(vHiddenRows(*ws, lFirstRow, lLastRow));
   Append(action);
+}
+
+platform::VariantArray vHiddenRows(const Worksheet& ws, long lFirstRow, long lLastRow) {
+  platform::VariantArray vHidden(std::max(0L, lLastRow - lFirstRow + 1), 1);
+  for (long r = lFirstRow; r <= lLastRow; ++r)
+    vHidden(r - lFirstRow + 1, 1) = Variant(ws.RowHidden(static_cast<int>(r)));
+  return vHidden;
 }
 
 void UNRecordCategoryRename(const std::string& sCategory, const std::string& sReplacement) {

@@ -158,6 +158,9 @@ void UNRecordClipboard(const platform::Range& rng, long lMode);
 // Records which rows from lFirstRow to lLastRow are hidden, before a change that may hide
 // or show some of them (a filter applied again); the rollback puts back each one's state.
 void UNRecordHiddenRows(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow, long lLastRow);
+// Whether each row from lFirstRow to lLastRow is hidden, one row of the array per sheet row,
+// as a hidden-rows action keeps it.
+platform::VariantArray vHiddenRows(const platform::Worksheet& ws, long lFirstRow, long lLastRow);
 void UNRecordCategoryRename(const std::string& sCategory, const std::string& sReplacement);
 
 }  // namespace velmora

@@ -121,20 +121,7 @@ void RollbackDeletedRows(CAction& first, TRollbackState& state) {
 // Shows and hides the recorded rows as they were, run by run. The sheet may have been
 // protected again by the branch before (the rollback of added rows protects it at its end).
 void RollbackHiddenRows(CAction& a, TRollbackState&) {
-  const long lFirst = std::stol(a.sString);
-  const platform::VariantArray& vHidden = a.vVariant.Array();
-  WithSheetUnprotected(a.wksSheet, [&] {
-    for (long i = 1; i <= vHidden.Rows();) {
-      const bool bHidden = vHidden(i, 1).Boolean();
-      long j = i;
-      while (j < vHidden.Rows() && vHidden(j + 1, 1).Boolean() == bHidden) ++j;
-      bool bSame = true;
-      for (long k = i; k <= j && bSame; ++k) bSame = a.wksSheet->RowHidden(static_cast<int>(lFirst + k - 1)) == bHidden;
-      if (!bSame)
-        a.wksSheet->SetRowsHidden(static_cast<int>(lFirst + i - 1), static_cast<int>(lFirst + j - 1), bHidden);
-      i = j + 1;
-    }
-  });
+  WithSheetUnprotected(a.wksSheet, [&] { PutBackHiddenRows(a.wksSheet, std::stol(a.sString), a.vVariant.Array()); });
 }
 
 std::map<long, RollbackBranch>& Branches() {
@@ -208,6 +195,19 @@ std::vector<long> MissingRollbackTypes() {
 
 void RegisterTableRowServices(bool bAdjustments, TTableRowServices services) {
   TableServices()[bAdjustments] = std::move(services);
+}
+
+void PutBackHiddenRows(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow,
+                       const platform::VariantArray& vHidden) {
+  for (long i = 1; i <= vHidden.Rows();) {
+    const bool bHidden = vHidden(i, 1).Boolean();
+    long j = i;
+    while (j < vHidden.Rows() && vHidden(j + 1, 1).Boolean() == bHidden) ++j;
+    bool bSame = true;
+    for (long k = i; k <= j && bSame; ++k) bSame = ws->RowHidden(static_cast<int>(lFirstRow + k - 1)) == bHidden;
+    if (!bSame) ws->SetRowsHidden(static_cast<int>(lFirstRow + i - 1), static_cast<int>(lFirstRow + j - 1), bHidden);
+    i = j + 1;
+  }
 }
 
 void EP_UNUndo(bool bAsCommand) {

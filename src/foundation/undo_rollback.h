@@ -84,4 +84,9 @@ std::vector<long> MissingRollbackTypes();
 
 void EP_UNUndo(bool bAsCommand);
 
+// Hides and shows the rows from lFirstRow on as vHidden lists them (vHiddenRows), each run
+// of rows that differs in one call. The sheet must let its rows be hidden (unprotected).
+void PutBackHiddenRows(const std::shared_ptr<platform::Worksheet>& ws, long lFirstRow,
+                       const platform::VariantArray& vHidden);
+
 }  // namespace velmora

@@ -35,6 +35,7 @@
 #include "transactions/account_totals.h"
 #include "transactions/collect.h"
 #include "transactions/delete_collected.h"
+#include "transactions/entry_points.h"
 #include "transactions/new_rows.h"
 #include "transactions/services.h"
 #include "transactions/sheet_layouts.h"
@@ -497,6 +498,34 @@ TEST_F(LoadStatementTest, ASheetNotSortedByDateGetsExactlyItsNewRowsAndLosesThem
         ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
       });
   EXPECT_EQ(Table(), (std::vector<std::string>{"B5|5.00|", "M1|1.00|", "M2|2.00|", "B12|12.00|"}));
+  User().Undo();
+  EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
+}
+
+// A statement's new rows show in a filtered table, whether or not the filter matches them:
+// those that go in between its rows by date as those that go at its bottom, which the
+// filter then covers. The rows it hid stay hidden, and the Undo puts the sheet back.
+TEST_F(LoadStatementTest, NewRowsShowInAFilteredTable) {
+  Rows({{"M1", Jan(1), 10, "First", ttUncleared},
+        {"M2", Jan(5), 20, "Fifth", ttAccrual},
+        {"M3", Jan(20), 30, "Twentieth", ttUncleared}});
+  App().Activate(*ws_);
+  App().Select(ws_->Cells(static_cast<int>(h_ + 1), static_cast<int>(p_.lColDate)));
+  EP_ASToggleAutoFilter(ws_);
+  ASSERT_TRUE(User().SetAutoFilterCriterion(2, "Uncleared").done);  // Type: the accrual M2 hides
+  ASSERT_TRUE(ws_->RowHidden(static_cast<int>(h_ + 2)));
+  const auto before = Snapshot();
+  Run(File("jan.ofx", Ofx(Jan(1), Jan(31), 43, {{"3", Jan(3), 3}, {"31", Jan(31), 4}})),
+      [](platform::ScriptedDriver& ui) {
+        ui.ExpectDialog("Loading Bank Statement").Check("cheProceed").Click("cmdOK");
+      });
+  EXPECT_EQ(Table(), (std::vector<std::string>{"M1|10.00|", "B3|3.00|", "M2|20.00|", "M3|30.00|", "B31|4.00|"}));
+  std::vector<long> hidden;
+  for (long r = h_ + 1; r <= h_ + 6; ++r)
+    if (ws_->RowHidden(static_cast<int>(r))) hidden.push_back(r - h_);
+  EXPECT_EQ(hidden, std::vector<long>{3}) << "only M2, in the table's third row now";
+  ASSERT_NE(ws_->AutoFilter(), nullptr);
+  EXPECT_EQ(ws_->AutoFilter()->range.bottom, h_ + 5);
   User().Undo();
   EXPECT_EQ(UndoDifferences(before), std::vector<std::string>{});
 }

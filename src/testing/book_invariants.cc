@@ -332,6 +332,35 @@ std::vector<std::string> SortNotAsPromised(const AccountCells& before, const Acc
   return lines;
 }
 
+std::vector<std::string> AddedRowsHidden(const platform::WorkbookSnapshot& before,
+                                         const platform::WorkbookSnapshot& after) {
+  // The ID stands in the first column of both kinds of table.
+  constexpr int kIDColumn = 1;
+  const auto ids = [](const platform::SheetSnapshot& sheet) {
+    std::set<std::string> held;
+    for (const auto& [at, cell] : sheet.cells)
+      if (at.second == kIDColumn && !cell.value.IsEmpty()) held.insert(cell.value.DebugString());
+    return held;
+  };
+  std::vector<std::string> lines;
+  for (const auto& sheet : after.sheets) {
+    if (!(IsAccountSheet(sheet.code_name) || sheet.code_name == "wksAdjustments") ||
+        sheet.visible != platform::SheetVisibility::Visible)
+      continue;
+    std::set<std::string> held;
+    for (const auto& was : before.sheets)
+      if (was.name == sheet.name) held = ids(was);
+    for (const auto& [at, cell] : sheet.cells) {
+      if (at.second != kIDColumn || cell.value.IsEmpty() || held.count(cell.value.DebugString()) != 0) continue;
+      const auto row = sheet.rows.find(at.first);
+      if (row != sheet.rows.end() && row->second.hidden)
+        lines.push_back(
+            fmt::format("  '{}' row {} ({}) was added hidden", sheet.name, at.first, cell.value.DebugString()));
+    }
+  }
+  return lines;
+}
+
 std::vector<int> FilteredRows(const platform::Worksheet& sheet, const platform::Area& area) {
   std::vector<int> rows;
   const platform::AutoFilterState* filter = sheet.AutoFilter();

@@ -19,6 +19,8 @@
 //   A cut moves exactly the rows it showed when it was made. Every other cell, the rows a
 //   filter hides among them, keeps what it held: a move into empty cells keeps every
 //   transaction, and a copy adds the rows pasted and replaces exactly those pasted over.
+// - Rows a command adds (Add Transactions, Add Adjustments, a statement loaded) show, under
+//   a filter that would hide them too, until the user filters again.
 // Rows the user deleted, and rows a statement or Add Transactions added, are the work of
 // other steps: each step is measured against the book just before it.
 //
@@ -74,6 +76,12 @@ struct PasteGesture {
   bool refused = false;  // the paste showed a message
   static constexpr int kHiddenRowsSeen = 1000;
 };
+
+// The rows added to an account sheet or the Adjustments sheet from `before` to `after` that
+// are hidden, one line each (empty when every added row shows). A row is added when its ID
+// is one its sheet did not hold before.
+std::vector<std::string> AddedRowsHidden(const platform::WorkbookSnapshot& before,
+                                         const platform::WorkbookSnapshot& after);
 
 // The rows of `area` that the sheet's AutoFilter hides while one of its criteria is on.
 std::vector<int> FilteredRows(const platform::Worksheet& sheet, const platform::Area& area);

@@ -588,6 +588,7 @@ class BookPropertyTest : public SubsystemTest {
     int refilter = 0;          // a cut or copy: the filter changed before the paste (Refilter)
     bool sort_dialog = false;  // a sort: through the Sort dialog, not a Sort button
     Added added = Added::kNo;
+    int filter_first = 0;      // rows added: the table filtered first (FilterFirst; 0: as it is)
   };
 
   // A step added to a seed's own (AddedStep), on the Accounts sheet from the Ribbon.
@@ -662,6 +663,12 @@ class BookPropertyTest : public SubsystemTest {
     // names the criterion), then selects the source again.
     if ((choice.command == kCutAndPaste || choice.command == kCopyAndPaste) && step.way > 0) {
       FilterFirst(step.way, step.refilter, gesture);
+      gesture.push_back("select " + step.address);
+      User().SelectRange(step.address);
+    }
+    // Rows added to a table the user filtered first, so that the filter would hide them.
+    if (step.filter_first > 0) {
+      FilterFirst(step.filter_first, gesture);
       gesture.push_back("select " + step.address);
       User().SelectRange(step.address);
     }
@@ -836,6 +843,10 @@ class BookPropertyTest : public SubsystemTest {
     }
   }
 
+  // The commands that add rows to a table: Load Bank Statement, Add Transaction and Add
+  // Adjustments. The rows they add must show, whatever filter the table has.
+  static bool AddsRows(long command) { return command == 7 || command == 25 || command == 26; }
+
   // Whether the step must keep every transaction of the book as it stands (a view of a
   // table: a filter, the AutoFilter, a sort).
   static bool KeepsTransactions(long command) {
@@ -881,6 +892,7 @@ class BookPropertyTest : public SubsystemTest {
     std::mt19937 added_draws(seed ^ 0xc07u);  // the added steps (Added) and their answers
     std::optional<Step> load_after_cut;
     std::mt19937 sorts(seed ^ 0x5047u);    // the same, for where a sort starts and how
+    std::mt19937 filtered_adds(seed ^ 0xadd5u);  // and the filters put on before rows are added
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -956,6 +968,14 @@ class BookPropertyTest : public SubsystemTest {
               RandomTableEntry(book->GetWorksheet(current.sheet), *rng, current.address, current.text);
             }
           }
+        }
+        // Now and then rows go into a table filtered first (a load's, when it is started from
+        // an account sheet): drawn aside too.
+        const bool on_table = command == 26 ? code == "wksAdjustments" : code.empty();
+        if (AddsRows(command) && on_table && !current.sheet.empty() &&
+            std::uniform_int_distribution<int>(0, 2)(filtered_adds) == 0) {
+          current.filter_first =
+              std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kCutCriteria)))(filtered_adds);
         }
         ChooseWay(*book, current, *rng);
         // A sort starts mostly from the transaction table, or from its input row while it is
@@ -1080,6 +1100,16 @@ class BookPropertyTest : public SubsystemTest {
             failures.push_back(fmt::format("seed {}: step {} did not keep the transactions:", seed, step));
             failures.insert(failures.end(), lost.begin(), lost.end());
           }
+        }
+      }
+      if (AddsRows(choice.command)) {
+        const auto was = before.find(book->Name());
+        const std::vector<std::string> hidden =
+            was == before.end() ? std::vector<std::string>{}
+                                : AddedRowsHidden(was->second, platform::WorkbookSnapshot::Take(*book));
+        if (!hidden.empty()) {
+          failures.push_back(fmt::format("seed {}: step {} hid rows it added:", seed, step));
+          failures.insert(failures.end(), hidden.begin(), hidden.end());
         }
       }
       if (on_breakdown && !saves_back && BreakdownOf(App(), *book) == target) edits.Track(tables_before, *target);

@@ -400,22 +400,22 @@ TEST_F(AddCommandsTest, UndoingACutThatEmptiedTheTableLeavesNoExtraRow) {
   EXPECT_EQ(ws_->UsedRange().Address(), used);
 }
 
-// Rows added at the bottom of a filtered table come under its filter, which is applied to
-// them as to the rows it covered; the Undo takes them back with the filter as it was (also
-// of rows added inside it), and the saved file holds the same filter and hidden rows.
-TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) {
+// Rows added to a filtered table come under its filter and show, whether or not it matches
+// them, wherever they go: the person sees them and types into them. The Undo takes them
+// back with the filter as it was (also of rows added inside it), and the saved file holds
+// the same filter and hidden rows.
+TEST_F(AddCommandsTest, RowsAddedToAFilteredTableComeUnderItsFilterAndShow) {
   struct Case {
     const char* sheet;  // an account's, or none for the Adjustments sheet
     int field;          // of the filter: Date is its first column
     const char* criterion;
-    bool new_rows_hidden;
     const char* place = "optBottom";
   };
   const Case kCases[] = {
-      {"Cash", 2, "Uncleared", false},   // Type: the new rows are Uncleared
-      {"Wallet", 2, "Uncleared", true},  // a manual account's are Accruals
-      {nullptr, 2, ">0", true},          // Amount: the new adjustments have none
-      {"Cash", 2, "Uncleared", false, "optBeforeSelected"},
+      {"Cash", 2, "Uncleared"},    // Type: the new rows are Uncleared, and match
+      {"Wallet", 2, "Uncleared"},  // a manual account's are Accruals, and do not
+      {nullptr, 2, ">0"},          // Amount: the new adjustments have none
+      {"Cash", 2, "Uncleared", "optBeforeSelected"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.criterion) + " " + c.place);
@@ -463,20 +463,36 @@ TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) 
       ASSERT_TRUE(User().SetAutoFilterCriterion(c.field, c.criterion).done);
     }
     const long lOldLast = lLast;
+    const auto hidden = [&] {
+      std::vector<long> rows;
+      for (long r = lFirst; r <= lLast + 1; ++r)
+        if (ws->RowHidden(static_cast<int>(r))) rows.push_back(r);
+      return rows;
+    };
+    const std::vector<long> vHiddenBefore = hidden();
+    ASSERT_FALSE(vHiddenBefore.empty());
     const auto before = Snapshot();
-    Ui().ExpectDialog(adjustments ? "Add Adjustments" : "Add Transactions")
-        .SetText("txtQuantity", "2")
-        .Click(c.place)
-        .Click("cmdOK");
-    adjustments ? EP_ADJAddAdjustments() : EP_ASAddTransaction(ws);
-    Ui().Finish();
-    read();
+    const auto add = [&] {
+      Select(ws, lFirst + 1, lColDate);
+      Ui().ExpectDialog(adjustments ? "Add Adjustments" : "Add Transactions")
+          .SetText("txtQuantity", "2")
+          .Click(c.place)
+          .Click("cmdOK");
+      adjustments ? EP_ADJAddAdjustments() : EP_ASAddTransaction(ws);
+      Ui().Finish();
+      read();
+    };
+    add();
     ASSERT_EQ(lLast, lOldLast + 2);
     ASSERT_NE(ws->AutoFilter(), nullptr);
     EXPECT_EQ(ws->AutoFilter()->range.bottom, lLast);
     const long lNew = std::string(c.place) == "optBottom" ? lOldLast + 1 : lFirst + 1;
-    EXPECT_EQ(ws->RowHidden(static_cast<int>(lNew)), c.new_rows_hidden);
-    EXPECT_EQ(ws->RowHidden(static_cast<int>(lNew + 1)), c.new_rows_hidden);
+    // The new rows show; the rows the filter hid stay hidden, moved down by rows inserted
+    // above them.
+    std::vector<long> vHiddenAfter = vHiddenBefore;
+    for (long& r : vHiddenAfter)
+      if (r >= lNew) r += 2;
+    EXPECT_EQ(hidden(), vHiddenAfter);
 
     // Saved and opened again, the sheet shows the same filter over the same rows.
     platform::TestFolder folder;
@@ -491,15 +507,23 @@ TEST_F(AddCommandsTest, RowsAddedAtTheBottomOfAFilteredTableComeUnderItsFilter) 
     EXPECT_EQ(App().UndoCaption(), adjustments ? "&Undo Add Adjustments" : "&Undo Add Transactions");
     User().Undo();
     EXPECT_EQ(RowUndoDifferences(before, *book_, ws->Name()), std::vector<std::string>{});
+
+    // Added again, the rows take what the person types, and still show.
+    add();
+    const std::string sCell = ws->Cells(static_cast<int>(lNew + 1), static_cast<int>(lColDate)).Address();
+    ASSERT_TRUE(User().TypeInto(sCell, "2026-01-20").done);
+    EXPECT_EQ(ws->GetRange(sCell).Value().DateValue(), 46042.0);
+    EXPECT_FALSE(ws->RowHidden(static_cast<int>(lNew)));
+    EXPECT_FALSE(ws->RowHidden(static_cast<int>(lNew + 1)));
   }
 }
 
 // A row the user changed after filtering, so that the filter no longer matches it, stays
-// shown until the filter is applied again. Rows added at the bottom apply it again over the
-// whole table, which hides that row as the host would; the Undo shows it again, on the
-// Adjustments sheet (whose rows go without the filter being switched off) as on an
-// account's sheet (whose rows go with it off and applied again afterwards).
-TEST_F(AddCommandsTest, TheUndoOfAddedRowsShowsAgainTheRowsTheirFilterHid) {
+// shown until the filter is applied again: rows added at the bottom, which stretch the
+// filter over them, leave it shown. Their Undo applies the filter again on an account's
+// sheet (whose rows go with it off) and so shows the row again afterwards, as on the
+// Adjustments sheet (whose rows go without the filter being switched off).
+TEST_F(AddCommandsTest, AddedRowsAndTheirUndoLeaveShownARowTheFilterNoLongerMatches) {
   for (const bool adjustments : {true, false}) {
     SCOPED_TRACE(adjustments ? "Adjustments" : "Cash");
     auto ws = adjustments ? Sheet("wksAdjustments") : ws_;
@@ -546,7 +570,7 @@ TEST_F(AddCommandsTest, TheUndoOfAddedRowsShowsAgainTheRowsTheirFilterHid) {
         .Click("cmdOK");
     adjustments ? EP_ADJAddAdjustments() : EP_ASAddTransaction(ws);
     Ui().Finish();
-    EXPECT_TRUE(ws->RowHidden(static_cast<int>(lEdited)));
+    EXPECT_FALSE(ws->RowHidden(static_cast<int>(lEdited)));
     EXPECT_FALSE(ws->RowHidden(static_cast<int>(lFirst + 1)));
 
     User().Undo();

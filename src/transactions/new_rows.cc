@@ -104,13 +104,13 @@ void WriteBlocks(const std::shared_ptr<platform::Worksheet>& ws, const Collectio
 // would stay outside it, shown whatever it asks, until the Undo of a later deletion (which
 // puts the filter back over the whole table) or the saved file stretched it over them and
 // hid some after all. So a filter that reached the old last row is stretched to the new
-// one and applied again, as if the rows had been there when the user filtered; the Undo
-// of the added rows deletes them from it, leaving it as it was.
-// Applying a filter again judges every row anew, as the host does: a row the user changed
-// since filtering, so that the filter no longer matches it, is hidden now (and one it
-// matches now is shown). Taking added rows back off an account's sheet applies the filter
-// again too. So the rows' hidden state is recorded before any row is added, and the Undo
-// puts it back once the added rows are gone.
+// one; the Undo of the added rows deletes them from it, leaving it as it was.
+// The stretch judges no row: the rows a command adds show wherever they go, as rows
+// inserted into a filtered range do, and every other row shows or stays hidden as before,
+// a row the user changed since filtering among them. The filter judges them all when the
+// user filters again. Taking added rows back off an account's sheet applies the filter
+// again, which does judge every row, so the rows' hidden state is recorded before any row
+// is added, and the Undo puts it back once the added rows are gone.
 class TFilterFollowsTable {
  public:
   TFilterFollowsTable(const std::shared_ptr<platform::Worksheet>& ws, long lLastRow)
@@ -124,13 +124,18 @@ class TFilterFollowsTable {
   // The sheet is unprotected; lLastRow is the table's last row now.
   void Follow(const std::shared_ptr<platform::Worksheet>& ws, long lLastRow) const {
     if (!bToEnd_ || ws->AutoFilter() == nullptr) return;
-    const long lShort = lLastRow - ws->AutoFilter()->range.bottom;
+    const platform::Area range = ws->AutoFilter()->range;
+    const long lShort = lLastRow - range.bottom;
     if (lShort <= 0) return;
+    // Rows inserted inside the filter show already; those taken from below it are shown.
+    VariantArray vHidden = vHiddenRows(*ws, range.top + 1, lLastRow);
+    for (long r = range.bottom + 1; r <= lLastRow; ++r) vHidden(r - range.top, 1) = Variant(false);
     CStoredAutoFilter filter;
     filter.Store(ws);
     ws->SetAutoFilterMode(false);
     filter.ExtendRows(lShort);
     filter.Restore();
+    PutBackHiddenRows(ws, range.top + 1, vHidden);
   }
 
  private:

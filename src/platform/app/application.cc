@@ -81,6 +81,8 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
 
   void RunBuiltIn(int id) override {
     switch (id) {
+      case kIdFileNew:
+      case kIdToolbarNew: app_.UserNewWorkbook(); return;
       case kIdCopy: app_.UserCopy(false); return;
       case kIdCut: app_.UserCopy(true); return;
       case kIdPaste:
@@ -94,6 +96,7 @@ class Application::OfficeAdapter : public OfficeHost, public PopupChooser {
   }
 
   void RunBuiltInCommand(const std::string& id_mso) override {
+    if (id_mso == "FileNew") return RunBuiltIn(kIdFileNew);
     if (id_mso == "Copy") return RunBuiltIn(kIdCopy);
     if (id_mso == "Cut") return RunBuiltIn(kIdCut);
     if (id_mso == "Paste" || id_mso == "PasteNoBorders") return RunBuiltIn(kIdPaste);
@@ -884,6 +887,11 @@ void Application::Activate(Worksheet& sheet) {
   if (old) Raise([&](ApplicationEvents& s) { s.SheetDeactivate(*old); });
   sheet.Activate();
   Raise([&](ApplicationEvents& s) { s.SheetActivate(sheet); });
+}
+
+void Application::UserNewWorkbook() {
+  std::shared_ptr<Workbook> book = AddWorkbook();
+  Show("new " + book->Name());
 }
 
 void Application::UserInsertSheet() {

@@ -530,6 +530,9 @@ class Application {
   // The marked copy follows a structural change of `book` (see CopySource).
   void FollowCopyMark(const Workbook& book, const ReferenceAdjustment& change);
   void UserCopy(bool cut);
+  // The host's File > New (Ctrl+N): an empty workbook named as Workbooks.Add names one
+  // (Book1, Book2, ...), made active, with no file until Save As gives it one.
+  void UserNewWorkbook();
   // The host's Insert > Worksheet (Shift+F11): an empty sheet before the active one, named
   // as Worksheets.Add names it, made active; one Undo takes it away again.
   void UserInsertSheet();

@@ -202,6 +202,63 @@ TEST_F(SaveCloseTest, CloseAsksAboutChangesAndHonoursCancel) {
   }
 }
 
+// Ctrl+N, File > New, the toolbar's New and the Ribbon's FileNew each open an empty book
+// named as the host names one, counted in the session; it has no file, so its Save asks
+// for a name, and closing it changed asks first.
+TEST_F(SaveCloseTest, ANewBookByHandIsEmptyNamedBookNAndAsksForANameToBeSaved) {
+  RibbonCallbackMap callbacks;
+  ASSERT_NE(app_.LoadRibbon(R"(<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"/>)", callbacks),
+            nullptr);
+  const auto click = [&](int id) {
+    return user_.ClickControl(*app_.GetCommandBars().FindControl(ControlCriteria().WithId(id)));
+  };
+  struct Case {
+    const char* label;
+    std::function<GestureResult()> make;
+  };
+  const Case kCases[] = {
+      {"Ctrl+N", [&] { return user_.PressKey("^n"); }},
+      {"File > New", [&] { return click(kIdFileNew); }},
+      {"the toolbar's New", [&] { return click(kIdToolbarNew); }},
+      {"the Ribbon's FileNew", [&] { return user_.ExecuteRibbonCommand("FileNew"); }},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "Book" + std::to_string(++n);
+    events_.Clear();
+    GestureResult made = c.make();
+    EXPECT_EQ(made.error, "");
+    EXPECT_THAT(made.shown, ::testing::Contains("new " + name));
+    std::shared_ptr<Workbook> book = app_.ActiveWorkbook();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->Name(), name);
+    EXPECT_EQ(book->Path(), "");
+    EXPECT_TRUE(book->Saved());
+    ASSERT_EQ(book->WorksheetCount(), 1);
+    EXPECT_EQ(Sheet(book).Name(), "Sheet1");
+    EXPECT_EQ(Sheet(book).UsedRange().Address(), "$A$1");
+    EXPECT_THAT(events_.lines,
+                ElementsAre("NewWorkbook " + name, "WorkbookActivate " + name, "WindowActivate " + name));
+
+    // Typed into and closed, it asks; Yes goes to the Save As dialog, as it has no file.
+    EXPECT_TRUE(user_.TypeInto("A1", "12").done);
+    const std::string path = "/books/New" + std::to_string(n) + ".xlsx";
+    ui_.ExpectMsgBox("Want to save your changes to '" + name + "'?", kVbYes).ExpectOpenFile({path});
+    EXPECT_TRUE(user_.Close().done);
+    EXPECT_TRUE(book->IsClosed());
+    EXPECT_THAT(store_.saves, ::testing::Contains(path + " <- " + name));
+  }
+
+  // A plain Save of a new book asks for its name too; cancelled, nothing is written.
+  user_.PressKey("^n");
+  EXPECT_EQ(app_.ActiveWorkbook()->Name(), "Book5");
+  store_.saves.clear();
+  ui_.ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.Save().done);
+  EXPECT_THAT(store_.saves, IsEmpty());
+}
+
 TEST_F(SaveCloseTest, ExitAsksAboutEachChangedBookAndCancelKeepsTheRest) {
   auto a = Book("A.xlsx");
   auto b = Book("B.xlsx");

@@ -205,6 +205,7 @@ void Application::NativeKey(const std::string& key) {
     return Calculate();
   }
   if (key == "+{F11}") return UserInsertSheet();
+  if (key == "^n" || key == "^N") return UserNewWorkbook();
   Show("key " + key + ": no action in the host model");
 }
 

@@ -84,11 +84,13 @@ inline constexpr int kButtonMixed = 2;
 
 // Ids of the built-in controls the add-in hooks.
 inline constexpr int kIdCustom = 1;
+inline constexpr int kIdFileNew = 18;
 inline constexpr int kIdCopy = 19;
 inline constexpr int kIdCut = 21;
 inline constexpr int kIdPaste = 22;
 inline constexpr int kIdSortAscending = 210;
 inline constexpr int kIdSortDescending = 211;
+inline constexpr int kIdToolbarNew = 2520;
 inline constexpr int kIdPasteFormatting = 369;
 inline constexpr int kIdPasteValues = 370;
 inline constexpr int kIdPasteSpecial = 755;

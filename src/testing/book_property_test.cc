@@ -668,7 +668,7 @@ class BookPropertyTest : public SubsystemTest {
     }
     // Rows added to a table the user filtered first, so that the filter would hide them.
     if (step.filter_first > 0) {
-      FilterFirst(step.filter_first, gesture);
+      FilterFirst(step.filter_first, 0, gesture);
       gesture.push_back("select " + step.address);
       User().SelectRange(step.address);
     }

@@ -1,9 +1,13 @@
-// What the host's sort costs on a large account sheet: a table of 10,000 and 100,000
-// transactions laid out as an account sheet's (ID, Date, Type with its list, Description,
+// What the host's sort costs on a large account sheet: a table of 10,000, 100,000 and
+// 1,000,000 transactions laid out as an account sheet's (ID, Date, Type with its list, Description,
 // Amount, Period, Category, Comments, highlight; formats per column; totals above the
 // table summing the Amount column), sorted by the user's Sort Ascending and Sort
 // Descending buttons from one cell of the Amount column, each sort moving every row. The
-// cost should grow with the rows no faster than their sort (n log n).
+// cost should grow with the rows no faster than their sort (n log n), and the memory a sort
+// takes beyond the sheet's own be a few bytes a row: sheet_MB is what the process holds
+// with the sheet built, sort_peak_MB its peak while sorting, extra_B_per_row the
+// difference per row. Run one case per process (--benchmark_filter) for peak_rss_MB, the
+// process's peak since it started.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,12 +78,23 @@ struct SortSession {
   std::shared_ptr<CommandBarControl> ascending, descending;
 };
 
+// The memory counters, `sheet` the megabytes held before the first sort.
+void CountMemory(benchmark::State& state, double sheet, int rows) {
+  const double peak = bench::PeakResidentSinceResetMegabytes();
+  state.counters["peak_rss_MB"] = bench::PeakResidentMegabytes();
+  state.counters["sheet_MB"] = sheet;
+  state.counters["sort_peak_MB"] = peak;
+  state.counters["extra_B_per_row"] = (peak - sheet) * 1024 * 1024 / rows;
+}
+
 // One sort per iteration, by turns ascending and descending, from a cell of the Amount
 // column: the host's button, its region, the sort, its Undo entry and the recalculation of
 // the totals.
 void BM_SortAccountSheet(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   SortSession session(rows);
+  const double sheet = bench::ResidentMegabytes();
+  bench::ResetPeakResident();
   bool down = false;
   for (auto _ : state) {
     const GestureResult result = session.Sort(down);
@@ -87,21 +102,24 @@ void BM_SortAccountSheet(benchmark::State& state) {
     down = !down;
   }
   state.SetItemsProcessed(state.iterations() * rows);
-  state.counters["peak_rss_MB"] = bench::PeakResidentMegabytes();
+  CountMemory(state, sheet, rows);
 }
-BENCHMARK(BM_SortAccountSheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAccountSheet)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A sort and its Undo, which puts every row back.
 void BM_SortAndUndo(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   SortSession session(rows);
+  const double sheet = bench::ResidentMegabytes();
+  bench::ResetPeakResident();
   for (auto _ : state) {
     session.Sort(false);
     session.user.Undo();
   }
   state.SetItemsProcessed(state.iterations() * rows);
+  CountMemory(state, sheet, rows);
 }
-BENCHMARK(BM_SortAndUndo)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAndUndo)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace platform

@@ -572,10 +572,12 @@ class Application {
   // Undo entry before it as they were.
   void MakeUndoableChange(const std::string& caption, Worksheet& sheet, const std::vector<Area>& areas,
                           const std::function<void()>& change, bool keep_formats = false);
-  // The user's cut and paste, made and recorded for Undo under `caption` in the same way.
-  void MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move);
-  // The user's sort, made and recorded for Undo under `caption` in the same way.
-  void MakeUndoableSort(const std::string& caption, const std::shared_ptr<RowSort>& sort);
+  // The user's cut and paste (a CellMove) or sort (a RowSort), made and recorded for Undo
+  // under `caption` in the same way: the entry keeps it as its `kept` (UndoState::move,
+  // UndoState::sort), whose PutBack is the Undo.
+  template <typename Change>
+  void MakeUndoable(const std::string& caption, const std::shared_ptr<Change>& change,
+                    std::shared_ptr<Change> UndoState::*kept);
   // Puts back the cells a native entry recorded, as they were; the areas put back on each
   // sheet. Every part is put back; the first failure is passed on after.
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> PutBack(const UndoState& entry);

@@ -518,7 +518,7 @@ void Application::UserMove(const Range& source, const Range& target) {
     UserMessage(e.what(), kVbExclamation);
     return;
   }
-  MakeUndoableMove("&Undo Paste", move);
+  MakeUndoable("&Undo Paste", move, &UndoState::move);
   EndCopyMode();
   clipboard_.Clear();
   const Range& dest = move->Destination();

@@ -353,33 +353,25 @@ void Application::MakeUndoableChange(const std::string& caption, Worksheet& shee
   }
 }
 
-void Application::MakeUndoableMove(const std::string& caption, const std::shared_ptr<CellMove>& move) {
+template <typename Change>
+void Application::MakeUndoable(const std::string& caption, const std::shared_ptr<Change>& change,
+                               std::shared_ptr<Change> UndoState::*kept) {
   UndoState earlier = std::exchange(undo_, UndoState());
   try {
     ChangeBatch batch(*this);
-    move->Make();  // puts itself back when it fails part way
+    change->Make();  // puts itself back when it fails part way
   } catch (...) {
     undo_ = std::move(earlier);
     throw;
   }
   undo_.kind = UndoState::Kind::kNative;
   undo_.caption = caption;
-  undo_.move = move;
+  undo_.*kept = change;
 }
-
-void Application::MakeUndoableSort(const std::string& caption, const std::shared_ptr<RowSort>& sort) {
-  UndoState earlier = std::exchange(undo_, UndoState());
-  try {
-    ChangeBatch batch(*this);
-    sort->Make();  // puts itself back when it fails part way
-  } catch (...) {
-    undo_ = std::move(earlier);
-    throw;
-  }
-  undo_.kind = UndoState::Kind::kNative;
-  undo_.caption = caption;
-  undo_.sort = sort;
-}
+template void Application::MakeUndoable(const std::string&, const std::shared_ptr<CellMove>&,
+                                        std::shared_ptr<CellMove> UndoState::*);
+template void Application::MakeUndoable(const std::string&, const std::shared_ptr<RowSort>&,
+                                        std::shared_ptr<RowSort> UndoState::*);
 
 std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> Application::PutBack(const UndoState& entry) {
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> put_back;

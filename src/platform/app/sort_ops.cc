@@ -105,7 +105,7 @@ void Application::SortRows(Worksheet& sheet, const Area& rows, const std::vector
     return;
   }
   EndCopyMode();
-  MakeUndoableSort("&Undo Sort", sort);
+  MakeUndoable("&Undo Sort", sort, &UndoState::sort);
   const Range sorted = sheet.RangeOf(rows);
   RaiseSheetChange(sheet, sorted);
   Show("sort " + sorted.Address());

@@ -405,6 +405,107 @@ void CellStore::DeleteColumns(int first, int count, int band_top, int band_botto
   }
 }
 
+namespace {
+
+// The cells of columns [left, right] in `row`, as a range of it.
+template <typename Row>
+auto BandOf(Row& row, int left, int right) {
+  auto from =
+      std::lower_bound(row.begin(), row.end(), left, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  auto to = std::lower_bound(from, row.end(), right + 1, [](const CellStore::Entry& e, int c) { return e.column < c; });
+  return std::pair(from, to);
+}
+
+// Moves the cells of columns [left, right] from `from` into `to`, which holds none of them
+// and has the room for them; `from` keeps the rest.
+void MoveBand(CellStore::Row& from, CellStore::Row& to, int left, int right) {
+  const auto [first, last] = BandOf(from, left, right);
+  if (first == last) return;
+  const auto at = BandOf(to, left, right).first;
+  to.insert(at, std::make_move_iterator(first), std::make_move_iterator(last));
+  from.erase(first, last);
+}
+
+}  // namespace
+
+void CellStore::PermuteRows(const Area& area, const std::vector<int>& sources) {
+  const size_t count = sources.size();
+  if (count != static_cast<size_t>(area.Rows())) throw std::logic_error("CellStore::PermuteRows: not one source a row");
+  TouchAll();
+  // Each place's row, made (empty) where a place without cells receives some; an empty
+  // row is taken out again at the end. Whether some row also holds cells outside the
+  // columns, whose rows then cannot change places whole.
+  std::vector<Row*> rows(count, nullptr);
+  bool partial = false;
+  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+    rows[static_cast<size_t>(r->first - area.top)] = &r->second;
+    const Row& cells = r->second;
+    partial = partial || (!cells.empty() && (cells.front().column < area.left || cells.back().column > area.right));
+  }
+  auto band_size = [&](const Row* row) -> size_t {
+    if (row == nullptr) return 0;
+    const auto [first, last] = BandOf(*row, area.left, area.right);
+    return static_cast<size_t>(last - first);
+  };
+  auto erase_empty_rows = [&] {
+    for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom;)
+      r = r->second.empty() ? rows_.erase(r) : std::next(r);
+  };
+  // A row held apart while the rows of its cycle move up to its place.
+  Row held;
+  try {
+    for (size_t place = 0; place < count; ++place) {
+      const size_t from = static_cast<size_t>(sources[place] - area.top);
+      if (rows[place] == nullptr && rows[from] != nullptr && band_size(rows[from]) > 0)
+        rows[place] = &rows_.try_emplace(area.top + static_cast<int>(place)).first->second;
+    }
+    if (partial) {
+      // Every row moves by its cells, into room made beforehand.
+      size_t widest = 0;
+      for (size_t place = 0; place < count; ++place) {
+        if (rows[place] == nullptr) continue;
+        const size_t from = static_cast<size_t>(sources[place] - area.top);
+        const size_t own = band_size(rows[place]), incoming = band_size(rows[from]);
+        rows[place]->reserve(rows[place]->size() - own + incoming);
+        widest = std::max(widest, own);
+      }
+      held.reserve(widest);
+    }
+  } catch (...) {
+    erase_empty_rows();
+    throw;
+  }
+  // Each cycle of the permutation: the first place's row is held apart, each place then
+  // receives its source's row, and the last the one held.
+  std::vector<bool> done(count);
+  for (size_t start = 0; start < count; ++start) {
+    if (done[start]) continue;
+    done[start] = true;
+    size_t place = start;
+    size_t from = static_cast<size_t>(sources[place] - area.top);
+    if (from == start) continue;
+    auto take = [&](Row* row, Row& into) {
+      if (row == nullptr) return;
+      if (partial) {
+        MoveBand(*row, into, area.left, area.right);
+      } else {
+        into = std::move(*row);
+        row->clear();
+      }
+    };
+    if (rows[start] != nullptr) take(rows[start], held);
+    while (from != start) {
+      if (rows[place] != nullptr) take(rows[from], *rows[place]);
+      done[from] = true;
+      place = from;
+      from = static_cast<size_t>(sources[place] - area.top);
+    }
+    if (rows[place] != nullptr) take(&held, *rows[place]);
+    held.clear();
+  }
+  erase_empty_rows();
+}
+
 void CellStore::Touch(int row, int column) {
   ++formula_version_;
   if (touched_.size() >= kMaxTouched) {

@@ -149,6 +149,13 @@ class CellStore {
   void DeleteRows(int first, int count, int band_left, int band_right, int max_column);
   void InsertColumns(int first, int count, int band_top, int band_bottom, int max_column);
   void DeleteColumns(int first, int count, int band_top, int band_bottom);
+  // Puts the rows of `area` in another order within its columns: the row `area.top + p`
+  // receives the cells row `sources[p]` held (a permutation of the area's rows, one entry
+  // per row). No cell is copied: a row whose cells all lie within the columns changes
+  // places whole, others by the cells of those columns, which then move one by one;
+  // cells outside the columns stay. The room this takes is made before any cell moves,
+  // so that an allocation that fails leaves every cell where it was.
+  void PermuteRows(const Area& area, const std::vector<int>& sources);
 
  private:
   static Row::iterator LowerBound(Row& row, int column);

@@ -1,13 +1,15 @@
 #include "platform/sheets/row_sort.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/sheets/address.h"
 #include "platform/sheets/workbook.h"
-#include "platform/values/case_fold.h"
+#include "platform/values/collation.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -16,54 +18,99 @@ namespace {
 [[noreturn]] void Fail(const std::string& text) { throw HostError(kErrObjectModel, text); }
 
 // A key cell as the sort compares it: its kind's rank in the ascending order, and its
-// number or case-folded text. Read once per row, not at every comparison.
+// number, or where its text's collation key stands among the sort's key bytes. Read once
+// per row, not at every comparison, and small: a sort holds one per row and key. The
+// first key's values carry their rows and are what the sort moves, so that it reads them
+// one after another rather than from all over.
 struct KeyValue {
   enum Rank : uint8_t { kNumber, kText, kBoolean, kError, kBlank };
+  union {
+    double number = 0;  // a number's value, a Boolean's 0 or 1
+    struct {
+      uint32_t start, length;
+    } text;
+  };
+  uint32_t row = 0;  // the row's offset from the area's top
   Rank rank = kBlank;
-  double number = 0;
-  std::string text;
 };
 
-KeyValue KeyOf(const Cell* cell) {
-  KeyValue key;
-  if (cell == nullptr) return key;
-  const Variant& value = cell->value;
-  switch (value.Type()) {
-    case VarType::Double:
-    case VarType::Date:
-      key.rank = KeyValue::kNumber;
-      key.number = value.Number();
-      break;
-    case VarType::String:
-      key.rank = KeyValue::kText;
-      key.text = FoldCase(value.String());
-      break;
-    case VarType::Boolean:
-      key.rank = KeyValue::kBoolean;
-      key.number = value.Boolean() ? 1 : 0;
-      break;
-    case VarType::Error: key.rank = KeyValue::kError; break;
-    default: break;  // a blank, or what no cell holds
-  }
-  return key;
+// The cell of `column` in a row of the store, or null.
+template <typename Row>
+auto CellIn(Row& cells, int column) -> decltype(&cells.front().cell) {
+  const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                   [](const CellStore::Entry& e, int c) { return e.column < c; });
+  return it != cells.end() && it->column == column ? &it->cell : nullptr;
 }
 
-// Negative when `a` goes before `b` in the key's direction; blanks after everything else
-// in either direction. Errors are all equal.
-int Compare(const KeyValue& a, const KeyValue& b, bool descending) {
-  if (a.rank == KeyValue::kBlank || b.rank == KeyValue::kBlank)
-    return (a.rank == KeyValue::kBlank) - (b.rank == KeyValue::kBlank);
-  int order = 0;
-  if (a.rank != b.rank) {
-    order = a.rank < b.rank ? -1 : 1;
-  } else if (a.rank == KeyValue::kText) {
-    order = a.text.compare(b.text);
-    order = (order > 0) - (order < 0);
-  } else {
-    order = (a.number > b.number) - (a.number < b.number);
+// The keys of the rows a sort compares.
+class SortKeys {
+ public:
+  explicit SortKeys(const std::vector<SortKey>& keys) : keys_(keys) {}
+
+  // The first key's value of each row shown, in the order the sort gives them.
+  std::vector<KeyValue>& First() { return first_; }
+  void ReserveLater(size_t rows) { later_.resize(rows * (keys_.size() - 1)); }
+  KeyValue& Later(uint32_t row, size_t key) { return later_[row * (keys_.size() - 1) + key - 1]; }
+
+  void Read(KeyValue& key, const Cell& cell) {
+    const Variant& value = cell.value;
+    switch (value.Type()) {
+      case VarType::Double:
+      case VarType::Date:
+        key.rank = KeyValue::kNumber;
+        key.number = value.Number();
+        break;
+      case VarType::String: {
+        key.rank = KeyValue::kText;
+        const std::string text = TextSortKey(value.String());
+        if (bytes_.size() + text.size() > UINT32_MAX) throw std::length_error("RowSort: the texts' keys are too long");
+        key.text = {static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(text.size())};
+        bytes_ += text;
+        break;
+      }
+      case VarType::Boolean:
+        key.rank = KeyValue::kBoolean;
+        key.number = value.Boolean() ? 1 : 0;
+        break;
+      case VarType::Error: key.rank = KeyValue::kError; break;
+      default: break;  // a blank
+    }
   }
-  return descending ? -order : order;
-}
+
+  // Whether the row of `a` goes before that of `b`: by each key in its direction, blanks
+  // after everything else in either direction. Errors are all equal.
+  bool Before(const KeyValue& a, const KeyValue& b) const {
+    int order = Compare(a, b, keys_.front().descending);
+    for (size_t k = 1; order == 0 && k < keys_.size(); ++k)
+      order = Compare(later_[a.row * (keys_.size() - 1) + k - 1], later_[b.row * (keys_.size() - 1) + k - 1],
+                      keys_[k].descending);
+    return order < 0;
+  }
+
+ private:
+  int Compare(const KeyValue& a, const KeyValue& b, bool descending) const {
+    if (a.rank == KeyValue::kBlank || b.rank == KeyValue::kBlank)
+      return (a.rank == KeyValue::kBlank) - (b.rank == KeyValue::kBlank);
+    int order = 0;
+    if (a.rank != b.rank) {
+      order = a.rank < b.rank ? -1 : 1;
+    } else if (a.rank == KeyValue::kText) {
+      order = Text(a).compare(Text(b));
+      order = (order > 0) - (order < 0);
+    } else if (a.rank != KeyValue::kError) {
+      order = (a.number > b.number) - (a.number < b.number);
+    }
+    return descending ? -order : order;
+  }
+  std::string_view Text(const KeyValue& key) const {
+    return std::string_view(bytes_).substr(key.text.start, key.text.length);
+  }
+
+  const std::vector<SortKey>& keys_;
+  std::vector<KeyValue> first_;
+  std::vector<KeyValue> later_;  // the other keys' values, by row and key
+  std::string bytes_;            // the texts' collation keys, one after another
+};
 
 // The rows and column spans of `cells` joined into areas: runs of consecutive rows with the
 // same span.
@@ -126,30 +173,45 @@ void RowSort::Check() const {
 
 void RowSort::FindOrder(const std::vector<SortKey>& keys) {
   const Worksheet& sheet = *sheet_;
-  destination_.resize(static_cast<size_t>(area_.Rows()));
+  const size_t rows = static_cast<size_t>(area_.Rows());
+  destination_.resize(rows);
   std::iota(destination_.begin(), destination_.end(), area_.top);
-  // The rows shown, which are all that move; the keys of each, key by key.
-  std::vector<int> shown;
-  for (int row = area_.top; row <= area_.bottom; ++row)
-    if (!sheet.RowHidden(row)) shown.push_back(row);
-  const size_t count = shown.size();
-  std::vector<KeyValue> values(count * keys.size());
-  for (size_t i = 0; i < count; ++i)
-    for (size_t k = 0; k < keys.size(); ++k) values[i * keys.size() + k] = KeyOf(sheet.CellAt(shown[i], keys[k].column));
-  std::vector<size_t> order(count);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    for (size_t k = 0; k < keys.size(); ++k) {
-      const int c = Compare(values[a * keys.size() + k], values[b * keys.size() + k], keys[k].descending);
-      if (c != 0) return c < 0;
+  // The rows shown, which are all that move, walked top down beside the rows the sheet
+  // hides.
+  auto shown_rows = [&](const auto& visit) {
+    auto line = sheet.rows_.lower_bound(area_.top);
+    for (int row = area_.top; row <= area_.bottom; ++row) {
+      while (line != sheet.rows_.end() && line->first < row) ++line;
+      if (line == sheet.rows_.end() || line->first != row || !line->second.hidden) visit(row);
     }
-    return false;
+  };
+  // The keys of every row, read in one walk down the area.
+  SortKeys values(keys);
+  std::vector<KeyValue>& first = values.First();
+  shown_rows([&](int row) {
+    KeyValue key;
+    key.row = static_cast<uint32_t>(row - area_.top);
+    first.push_back(key);
   });
-  // The row sorted k-th takes the k-th place shown.
-  for (size_t k = 0; k < count; ++k) {
-    destination_[static_cast<size_t>(shown[order[k]] - area_.top)] = shown[k];
-    moves_any_ = moves_any_ || order[k] != k;
+  if (keys.size() > 1) values.ReserveLater(rows);
+  const CellStore::RowMap& stored = sheet.cells_.Rows();
+  auto r = stored.lower_bound(area_.top);
+  for (KeyValue& key : first) {
+    const int row = area_.top + static_cast<int>(key.row);
+    while (r != stored.end() && r->first < row) ++r;
+    if (r == stored.end() || r->first != row) continue;
+    if (const Cell* cell = CellIn(r->second, keys.front().column)) values.Read(key, *cell);
+    for (size_t k = 1; k < keys.size(); ++k)
+      if (const Cell* cell = CellIn(r->second, keys[k].column)) values.Read(values.Later(key.row, k), *cell);
   }
+  std::stable_sort(first.begin(), first.end(), [&](const KeyValue& a, const KeyValue& b) { return values.Before(a, b); });
+  // The row sorted k-th takes the k-th place shown.
+  size_t k = 0;
+  shown_rows([&](int place) {
+    const uint32_t row = first[k++].row;
+    destination_[row] = place;
+    moves_any_ = moves_any_ || area_.top + static_cast<int>(row) != place;
+  });
 }
 
 void RowSort::Make() {
@@ -176,13 +238,6 @@ void RowSort::Keep() {
   Worksheet& sheet = *sheet_;
   for (Worksheet::KeptCell& cell : sheet.KeptCellsIn(area_))
     if (cell.figure) figures_.emplace_back(cell.row, cell.column, std::move(cell.figure));
-  // The cells are taken out of the store, which the sort empties of them next; the room
-  // for them is made first, so that none is lost half way.
-  size_t count = 0;
-  sheet.cells_.ForEach(area_, [&](int, int, const Cell&) { ++count; });
-  cells_.reserve(count);
-  sheet.cells_.ForEachMutable(area_,
-                              [&](int row, int column, Cell& cell) { cells_.emplace_back(row, column, std::move(cell)); });
   hyperlinks_ = sheet.hyperlinks_;
   validations_ = sheet.validations_;
 }
@@ -190,41 +245,43 @@ void RowSort::Keep() {
 void RowSort::MoveCells() {
   Worksheet& sheet = *sheet_;
   const SheetLimits& limits = sheet.Limits();
-  const size_t rows = static_cast<size_t>(area_.Rows());
-  // The row each place receives, and where each row's cells start among those kept (which
-  // are in row order): the new rows are then written top down, each left to right, with no
-  // sort of the cells themselves.
-  std::vector<int> source(rows);
-  for (int row = area_.top; row <= area_.bottom; ++row) source[static_cast<size_t>(Destination(row) - area_.top)] = row;
-  std::vector<size_t> first(rows + 1, cells_.size());
-  for (size_t i = cells_.size(); i-- > 0;) first[static_cast<size_t>(std::get<0>(cells_[i]) - area_.top)] = i;
-  for (size_t r = rows; r-- > 0;) first[r] = std::min(first[r], first[r + 1]);
-  // A position without a cell shows its row's format, which goes with the row; only rows
-  // with a format of their own make a difference.
-  const auto line_first = sheet.rows_.lower_bound(area_.top), line_last = sheet.rows_.upper_bound(area_.bottom);
-  const bool row_formats =
-      std::any_of(line_first, line_last, [](const auto& line) { return line.second.has_format; });
-
-  sheet.cells_.EraseArea(area_);
-  for (size_t place = 0; place < rows; ++place) {
-    const int to = area_.top + static_cast<int>(place), from = source[place];
-    const size_t begin = first[static_cast<size_t>(from - area_.top)], end = first[static_cast<size_t>(from - area_.top) + 1];
-    CellStore::Row* cells = sheet.cells_.FindRow(to);
-    for (size_t i = begin; i < end; ++i) {
-      const auto& [row, column, cell] = cells_[i];
-      Cell& now = sheet.cells_.ObtainIn(cells, to, column, cell.format, end - begin);
-      now = cell;
-      // A formula that moves reads as a copy of it would.
-      if (to != from && now.formula) now.formula = now.formula->Moved(to - from, 0, limits);
-      sheet.NoteHeldFormula(now.formula);
+  // A formula that moves reads as a copy of it would: it is rewritten where it stands,
+  // in one walk down the rows as they lie, then moves. Its own text is kept for PutBack:
+  // a reference moved off the sheet would not come back by moving it back.
+  CellStore::RowMap& stored = sheet.cells_.MutableRows();
+  for (auto r = stored.lower_bound(area_.top); r != stored.end() && r->first <= area_.bottom; ++r) {
+    const int from = r->first, to = Destination(from);
+    if (to == from) continue;
+    for (CellStore::Entry& entry : r->second) {
+      if (entry.column < area_.left || entry.column > area_.right || !entry.cell.formula) continue;
+      formulas_.emplace_back(from, entry.column, entry.cell.formula);
+      entry.cell.formula = entry.cell.formula->Moved(to - from, 0, limits);
+      sheet.NoteHeldFormula(entry.cell.formula);
     }
-    if (!row_formats || to == from) continue;
-    for (int column = area_.left; column <= area_.right; ++column) {
-      const bool held = std::any_of(cells_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                    cells_.begin() + static_cast<std::ptrdiff_t>(end),
-                                    [&](const auto& kept) { return std::get<1>(kept) == column; });
-      const uint32_t format = sheet.LineFormat(from, column);
-      if (!held && format != sheet.LineFormat(to, column)) sheet.cells_.ObtainIn(cells, to, column, format, 0);
+  }
+  // The row each place receives.
+  std::vector<int> sources(destination_.size());
+  for (int row = area_.top; row <= area_.bottom; ++row) sources[static_cast<size_t>(Destination(row) - area_.top)] = row;
+  sheet.cells_.PermuteRows(area_, sources);
+  permuted_ = true;
+  // A position without a cell shows its row's format, which goes with the row; only rows
+  // with a format of their own make a difference. A cell made to carry it is taken out
+  // again by PutBack.
+  const auto line_first = sheet.rows_.lower_bound(area_.top), line_last = sheet.rows_.upper_bound(area_.bottom);
+  if (std::any_of(line_first, line_last, [](const auto& line) { return line.second.has_format; })) {
+    auto own_format = [&](int row) {
+      const auto line = sheet.rows_.find(row);
+      return line != sheet.rows_.end() && line->second.has_format;
+    };
+    for (int to = area_.top; to <= area_.bottom; ++to) {
+      const int from = sources[static_cast<size_t>(to - area_.top)];
+      if (to == from || (!own_format(from) && !own_format(to))) continue;
+      for (int column = area_.left; column <= area_.right; ++column) {
+        const uint32_t format = sheet.LineFormat(from, column);
+        if (format == sheet.LineFormat(to, column) || sheet.cells_.Find(to, column) != nullptr) continue;
+        made_for_formats_.emplace_back(to, column);
+        sheet.cells_.Obtain(to, column, format);
+      }
     }
   }
   // The figures of cells whose values the model keeps go along with them, while their
@@ -268,6 +325,11 @@ void RowSort::MoveValidation() {
       const Area part{std::max(a.top, area_.top), std::max(a.left, area_.left), std::min(a.bottom, area_.bottom),
                       std::min(a.right, area_.right)};
       for (const Area& rest : AreasOutside(a, part)) areas.push_back(rest);
+      // A rule over every row of the area stays over every row, whatever their order.
+      if (part.top == area_.top && part.bottom == area_.bottom) {
+        areas.push_back(part);
+        continue;
+      }
       for (int row = part.top; row <= part.bottom; ++row) inside.emplace_back(part.left, part.right, Destination(row));
     }
     for (const Area& a : AreasOf(std::move(inside))) areas.push_back(a);
@@ -289,17 +351,21 @@ void RowSort::PutBack() {
   if (!moves_any_ || !made_) return;
   Worksheet& sheet = *sheet_;
   sheet.NotifyCellsChanging({area_});
-  sheet.cells_.EraseArea(area_);
-  CellStore::Row* cells = nullptr;
-  int current = 0;
-  for (const auto& [row, column, cell] : cells_) {
-    if (row != current) {
-      current = row;
-      cells = sheet.cells_.FindRow(row);
-    }
-    sheet.NoteHeldFormula(cell.formula);
-    sheet.cells_.ObtainIn(cells, row, column, cell.format, 0) = cell;
+  if (permuted_) {
+    for (const auto& [row, column] : made_for_formats_) sheet.cells_.Erase(row, column);
+    made_for_formats_.clear();
+    // Each row goes back from the place the sort gave it.
+    sheet.cells_.PermuteRows(area_, destination_);
+    permuted_ = false;
   }
+  // The formulas as they were, found in one walk down the rows (they were kept top down).
+  CellStore::RowMap& stored = sheet.cells_.MutableRows();
+  auto r = stored.begin();
+  for (const auto& [row, column, formula] : formulas_) {
+    if (r == stored.end() || r->first != row) r = stored.lower_bound(row);
+    CellIn(r->second, column)->formula = formula;
+  }
+  formulas_.clear();
   sheet.hyperlinks_ = hyperlinks_;
   sheet.validations_ = validations_;
   if (Calculator* calculator = sheet.Book().GetCalculator())

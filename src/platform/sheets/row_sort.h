@@ -3,8 +3,9 @@
 // key columns, each ascending or descending.
 //
 // What it promises, as the desktop host sorts:
-//  - The order of one key, ascending: numbers (dates among them), then texts compared
-//    without regard to case, then FALSE before TRUE, then errors; descending reverses it.
+//  - The order of one key, ascending: numbers (dates among them), then texts in the
+//    desktop's order (collation.h: case ignored, an accented letter beside its base letter,
+//    punctuation before digits), then FALSE before TRUE, then errors; descending reverses it.
 //    Blank cells come last in either direction. Rows whose keys are all equal keep their
 //    order (the sort is stable).
 //  - A row moves whole within the block's columns: values, formulas, formats (also the
@@ -19,6 +20,9 @@
 //    or data table meeting the rows is refused with the host's message (HostError 1004).
 //    Protection is the caller's to check, as it depends on who sorts.
 //  - PutBack restores the sheet exactly as it was before Make: the host's Undo of a sort.
+//    Both move the rows by the sort's order, as a permutation of the rows: no cell is
+//    copied: what the sort keeps for PutBack is a few bytes a row and the formulas that
+//    moved.
 //
 // LooksLikeHeaderRow is the host's guess whether the block a sort takes (the current
 // region around a cell, Range::CurrentRegion) starts with a row naming its columns.
@@ -60,9 +64,6 @@ class RowSort {
 
   Worksheet& Sheet() const { return *sheet_; }
   const Area& Rows() const { return area_; }
-  // Whether any row changes its place.
-  bool MovesAnyRow() const { return moves_any_; }
-
   // Makes the sort; once.
   void Make();
   // Puts back everything Make changed, as it was.
@@ -79,12 +80,16 @@ class RowSort {
 
   std::shared_ptr<Worksheet> sheet_;
   Area area_;
-  // Where each row of the area goes, by its offset from the area's top.
+  // Where each row of the area goes, by its offset from the area's top: PutBack moves the
+  // rows back by it, so no cell is copied for Undo.
   std::vector<int> destination_;
   bool moves_any_ = false;
   bool made_ = false;
-  // What the sheet held, for PutBack.
-  std::vector<std::tuple<int, int, Cell>> cells_;
+  bool permuted_ = false;
+  // What the sheet held, for PutBack: the texts of the formulas that moved, by where
+  // they stood, top down; the cells made to carry a row's format, where they stand.
+  std::vector<std::tuple<int, int, CellFormula>> formulas_;
+  std::vector<std::pair<int, int>> made_for_formats_;
   std::vector<std::tuple<int, int, std::shared_ptr<const KeptFigure>>> figures_;
   std::vector<Hyperlink> hyperlinks_;
   std::vector<Worksheet::StoredValidation> validations_;

@@ -37,10 +37,13 @@ void Fill(Worksheet& sheet, const std::vector<std::string>& keys) {
   }
 }
 
-// The row numbers of column B, top down.
+// The row numbers of column B, top down; 0 for a blank.
 std::vector<int> Order(Worksheet& sheet, int rows) {
   std::vector<int> order;
-  for (int row = 1; row <= rows; ++row) order.push_back(static_cast<int>(sheet.Cells(row, 2).Value().Number()));
+  for (int row = 1; row <= rows; ++row) {
+    const Variant number = sheet.Cells(row, 2).Value();
+    order.push_back(number.IsEmpty() ? 0 : static_cast<int>(number.Number()));
+  }
   return order;
 }
 
@@ -59,6 +62,10 @@ TEST(RowSortTest, OrdersByTheKindsOfTheKeyThenTheirValues) {
       {"kinds ascending", {"#N/A", "TRUE", "t:b", "FALSE", "7"}, false, {5, 3, 4, 2, 1}},
       {"kinds descending", {"#N/A", "TRUE", "t:b", "FALSE", "7"}, true, {1, 2, 4, 3, 5}},
       {"text without case", {"t:banana", "t:Apple", "t:cherry", "t:apple"}, false, {2, 4, 1, 3}},
+      {"accented letters beside their base letter", {"t:Zucker", "t:Äpfel", "t:brot", "t:Éclair"}, false,
+       {2, 3, 4, 1}},
+      {"accented letters descending", {"t:Zed", "t:Ärger", "t:Apple"}, true, {1, 2, 3}},
+      {"punctuation, then digits, then letters", {"t:b", "t:1st", "t:_under"}, false, {3, 2, 1}},
       {"blanks last ascending", {"", "2", "", "1"}, false, {4, 2, 1, 3}},
       {"blanks last descending", {"", "2", "", "1"}, true, {2, 4, 1, 3}},
       {"equal keys stay in order", {"1", "0", "1", "0", "1"}, false, {2, 4, 1, 3, 5}},
@@ -106,7 +113,6 @@ TEST(RowSortTest, RowsMoveWholeAndPutBackIsExact) {
   const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
 
   RowSort sort(sheet, Area{1, 1, 3, 3}, {SortKey{1, false}});
-  ASSERT_TRUE(sort.MovesAnyRow());
   sort.Make();
   EXPECT_EQ(sheet.GetRange("A3").Value(), Variant(3.0));
   EXPECT_EQ(sheet.GetRange("B3").Formula().String(), "=A3*10+$A$1");
@@ -122,6 +128,62 @@ TEST(RowSortTest, RowsMoveWholeAndPutBackIsExact) {
 
   sort.PutBack();
   EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+}
+
+// The rows change places whatever they hold: rows without cells, a row with cells beside
+// the columns, a row's own format, a formula whose moved reference leaves the sheet. The
+// sort shows in column B; PutBack gives the sheet back exactly.
+TEST(RowSortTest, PutBackIsExactWhateverTheRowsHold) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> keys;  // column A, rows 1 down
+    void (*prepare)(Worksheet&);
+    std::vector<int> order;                // column B after the sort, 0 for a row without it
+    std::string (*after)(Worksheet&);      // what the case looks at after the sort, if anything
+    std::string shows;
+  };
+  const Case kCases[] = {
+      {"rows without cells", {"2", "", "1", ""}, [](Worksheet& s) { s.Cells(2, 2).ClearContents(); }, {3, 1, 0, 4},
+       nullptr, ""},
+      {"cells beside the columns stay",
+       {"3", "1", "2"},
+       [](Worksheet& s) {
+         s.GetRange("D1").SetValue(Variant("beside"));
+         s.GetRange("C2").SetValue(Variant("with 2"));
+       },
+       {2, 3, 1},
+       [](Worksheet& s) { return s.GetRange("C1").Text() + ", " + s.GetRange("D1").Text(); },
+       "with 2, beside"},
+      {"a row's own format goes with the row",
+       {"2", "1"},
+       [](Worksheet& s) { s.GetRange("1:1").SetNumberFormat("0.00%"); },
+       {2, 1},
+       [](Worksheet& s) { return s.GetRange("C2").NumberFormat() + ", " + s.GetRange("C1").NumberFormat(); },
+       "0.00%, General"},
+      {"a formula whose reference leaves the sheet",
+       {"2", "3", "1"},
+       [](Worksheet& s) { s.GetRange("C3").SetFormula(Variant("=A1")); },
+       {3, 1, 2},
+       [](Worksheet& s) { return s.GetRange("C1").Formula().String(); },
+       "=#REF!"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = NewBook();
+    Worksheet& sheet = *book->GetWorksheet(1);
+    Fill(sheet, c.keys);
+    c.prepare(sheet);
+    const int rows = static_cast<int>(c.keys.size());
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    RowSort sort(sheet, Area{1, 1, rows, 3}, {SortKey{1, false}});
+    sort.Make();
+    EXPECT_EQ(Order(sheet, rows), c.order);
+    if (c.after != nullptr) {
+      EXPECT_EQ(c.after(sheet), c.shows);
+    }
+    sort.PutBack();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+  }
 }
 
 // Hidden rows keep their places; the rows shown are sorted among the places they hold.

@@ -87,19 +87,22 @@ void CountMemory(benchmark::State& state, double sheet, int rows) {
   state.counters["extra_B_per_row"] = (peak - sheet) * 1024 * 1024 / rows;
 }
 
-// One sort per iteration, by turns ascending and descending, from a cell of the Amount
-// column: the host's button, its region, the sort, its Undo entry and the recalculation of
-// the totals.
+// One sort per iteration from a cell of the Amount column: the host's button, its region,
+// the sort, its Undo entry and the recalculation of the totals. Each iteration sorts the
+// table from the same random order (the Undo that puts it back is not timed): sorting a
+// table already sorted the other way is cheaper, and the small tables, run many times,
+// would otherwise be timed mostly on such sorts and the large ones on one random sort.
 void BM_SortAccountSheet(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   SortSession session(rows);
   const double sheet = bench::ResidentMegabytes();
   bench::ResetPeakResident();
-  bool down = false;
   for (auto _ : state) {
-    const GestureResult result = session.Sort(down);
+    const GestureResult result = session.Sort(false);
     if (!result.error.empty()) state.SkipWithError(result.error.c_str());
-    down = !down;
+    state.PauseTiming();
+    session.user.Undo();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * rows);
   CountMemory(state, sheet, rows);

@@ -337,13 +337,13 @@ void MarkUnknownFigures(const Reads& read, LinkedBook& link) {
 // that those formulas read it back unknown, as they show it, rather than as a name the
 // link lacks.
 void MarkUnknownNames(const Reads& read, LinkedBook& link) {
-  for (const auto& [sheet_name, name] : read.names) {
-    const int sheet = sheet_name.empty() ? -1 : link.SheetIndex(sheet_name);
+  for (const auto& use : read.names) {  // clang captures no structured binding
+    const int sheet = use.first.empty() ? -1 : link.SheetIndex(use.first);
     if (std::any_of(link.names.begin(), link.names.end(), [&](const LinkedName& known) {
-          return EqualsIgnoringCase(known.name, name) && (known.sheet < 0 || known.sheet == sheet);
+          return EqualsIgnoringCase(known.name, use.second) && (known.sheet < 0 || known.sheet == sheet);
         }))
       continue;
-    link.names.push_back({name, "#REF!", -1});
+    link.names.push_back({use.second, "#REF!", -1});
   }
 }
 

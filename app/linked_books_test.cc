@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/app/application.h"
+#include "platform/calc/calculation_engine.h"
+#include "platform/calc/workbook_registry.h"
 #include "platform/app/user_gestures.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/sheets/snapshot.h"
@@ -63,6 +65,31 @@ class LinkedBooksTest : public ::testing::Test {
     std::vector<Variant> values;
     for (int row = 1; row <= rows; ++row) values.push_back(book.GetWorksheet(1)->Cells(row, 1).Value());
     return values;
+  }
+  // Source.xlsx of the examples, saved at `path` and left open: Data!A1:A3 `a1`, 2 `a1`,
+  // 3 `a1`, B2 `rate`; Total = Data!$A$1:$A$3, Rate = Data!$B$2.
+  std::shared_ptr<platform::Workbook> NamedSource(const std::string& path, double a1, double rate) {
+    auto book = DataBook(path, a1);
+    platform::Worksheet& data = *book->GetWorksheet(1);
+    data.Cells(2, 1).SetValue(2 * a1);
+    data.Cells(3, 1).SetValue(3 * a1);
+    data.Cells(2, 2).SetValue(rate);
+    book->WorkbookNames().Add("Total", "=Data!$A$1:$A$3");
+    book->WorkbookNames().Add("Rate", "=Data!$B$2");
+    EXPECT_TRUE(app_.SaveWorkbook(*book));
+    return book;
+  }
+  // The book at `path` opened alone and every formula calculated again: the values of
+  // A1:A`rows` of its first sheet, and the notices at open.
+  static std::pair<std::vector<Variant>, std::vector<std::string>> Recalculated(const std::string& path, int rows) {
+    platform::LoadedWorkbook alone = platform::LoadWorkbook(path);
+    platform::WorkbookRegistry registry;
+    registry.Add(alone.book);
+    platform::CalculationEngine engine(registry);
+    engine.Attach(*alone.book);
+    engine.CalculateFull();
+    engine.Detach(*alone.book);
+    return {Column(*alone.book, rows), alone.warnings};
   }
   // What the book at `path` shows in A1 opened alone.
   static Variant A1Alone(const std::string& path) {
@@ -422,6 +449,159 @@ TEST_F(LinkedBooksTest, AFormulaPastedIntoAnotherBookReadsTheBooksItRead) {
     ASSERT_TRUE(app_.CloseWorkbook(*a, false));
     ASSERT_TRUE(app_.CloseWorkbook(*b, false));
   }
+}
+
+// A formula typed while its book is closed reads what the link records of it: a cell the
+// link does not record has no figure the model knows, and shows #REF! (as a book with no
+// link does) until that book is open, also saved and reopened alone, rather than 0. Once
+// the book is open it computes, and keeps what it read when the book closes.
+TEST_F(LinkedBooksTest, CellsAClosedBooksLinkDoesNotRecordShowRefUntilItOpens) {
+  const std::string source_path = folder_ / "Unrecorded/Source.xlsx";
+  const std::string reader_path = folder_ / "Unrecorded/Reader.xlsx";
+  auto source = NamedSource(source_path, 10.0, 0.5);
+  auto reader = DataBook(reader_path, 0.0);
+  reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[Source.xlsx]Data!A1"));
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+  ASSERT_EQ(platform::LoadWorkbook(reader_path).book->Links().at(0).figures.at(0).size(), 1u);
+
+  reader = app_.OpenWorkbook(reader_path);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  sheet.Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A3"));
+  sheet.Cells(3, 1).SetFormula(Variant("=SUM([Source.xlsx]Data!A1:A3)"));
+  const Variant ref(platform::CellError::Ref);
+  const std::vector<Variant> unknown = {Variant(10.0), ref, ref};
+  EXPECT_EQ(Column(*reader, 3), unknown);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  EXPECT_EQ(Recalculated(reader_path, 3).first, unknown);
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  reader = app_.OpenWorkbook(reader_path);
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 3), unknown);
+  source = app_.OpenWorkbook(source_path);
+  const std::vector<Variant> read = {Variant(10.0), Variant(30.0), Variant(60.0)};
+  EXPECT_EQ(Column(*reader, 3), read);
+  ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+  app_.AddWorkbook();
+  app_.Calculate();
+  EXPECT_EQ(Column(*reader, 3), read);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  const auto [alone, notices] = Recalculated(reader_path, 3);
+  EXPECT_EQ(alone, read);
+  EXPECT_THAT(notices, ::testing::IsEmpty());
+}
+
+// The cells the file's own formulas read when it was saved are as its link records them:
+// one the link leaves out is empty, as its writer meant, also for a formula typed later;
+// a cell none of them read is not known.
+TEST_F(LinkedBooksTest, CellsTheFilesFormulasReadAreAsItsLinkRecordsThem) {
+  const std::string reader_path = folder_ / "Read/Reader.xlsx";
+  auto source = DataBook(folder_ / "Read/Source.xlsx", 10.0);
+  auto reader = DataBook(reader_path, 0.0);
+  reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=SUM([Source.xlsx]Data!A1:A3)"));
+  ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  reader = app_.OpenWorkbook(reader_path);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  sheet.Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A2+1"));
+  sheet.Cells(3, 1).SetFormula(Variant("=[Source.xlsx]Data!A4+1"));
+  EXPECT_EQ(Column(*reader, 3),
+            (std::vector<Variant>{Variant(10.0), Variant(1.0), Variant(platform::CellError::Ref)}));
+}
+
+// A name of another book typed while that book is closed and no link records it, by its
+// file name or a path, means the book the rule names (the one beside the reader for a
+// file name alone): it shows #REF! until that book is open, even while another book of
+// that file name is open, then computes, keeps what it read once the book closes, and the
+// save records the name with its figures, so that the reader reopened alone shows it.
+TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedWhileItIsClosedShowRefUntilItOpens) {
+  struct Case {
+    const char* label;
+    const char* formula;
+    bool in_sub;  // the book meant: sub/Source.xlsx, else the Source.xlsx beside
+    double shown;
+  };
+  const Case kCases[] = {
+      {"file name", "=SUM(Source.xlsx!Total)", false, 60},
+      {"path", "=SUM('sub/Source.xlsx'!Total)", true, 600},
+      {"path, one cell", "='sub/Source.xlsx'!Rate*2", true, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string round = folder_ / c.label;
+    const std::string beside = round + "/Source.xlsx", sub = round + "/sub/Source.xlsx";
+    ASSERT_TRUE(app_.CloseWorkbook(*NamedSource(beside, 10.0, 0.5), false));
+    ASSERT_TRUE(app_.CloseWorkbook(*NamedSource(sub, 100.0, 5.0), false));
+    const std::string reader_path = round + "/Reader.xlsx";
+    auto reader = DataBook(reader_path, 0.0);
+    platform::Range cell = reader->GetWorksheet(1)->GetRange("A1");
+    cell.SetFormula(Variant(c.formula));
+    const Variant ref(platform::CellError::Ref);
+    EXPECT_EQ(cell.Value(), ref);
+    auto other = app_.OpenWorkbook(c.in_sub ? beside : sub);
+    EXPECT_EQ(cell.Value(), ref);
+    ASSERT_TRUE(app_.CloseWorkbook(*other, false));
+    auto meant = app_.OpenWorkbook(c.in_sub ? sub : beside);
+    EXPECT_EQ(cell.Value(), Variant(c.shown));
+    ASSERT_TRUE(app_.CloseWorkbook(*meant, false));
+    app_.AddWorkbook();
+    app_.Calculate();
+    EXPECT_EQ(cell.Value(), Variant(c.shown));
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+    const auto [alone, notices] = Recalculated(reader_path, 1);
+    EXPECT_EQ(alone, std::vector<Variant>{Variant(c.shown)});
+    EXPECT_THAT(notices, ::testing::IsEmpty());
+    platform::LoadedWorkbook saved = platform::LoadWorkbook(reader_path);
+    ASSERT_EQ(saved.book->Links().size(), 1u);
+    EXPECT_EQ(saved.book->Links()[0].target, c.in_sub ? "sub/Source.xlsx" : "Source.xlsx");
+  }
+}
+
+// Every spelling of one file typed while its book is closed and not linked is one link:
+// paths are compared with "." and ".." resolved from the reader's folder. The reader's
+// save writes one link part for each file, with the book closed and after a session with
+// both open, and reopened alone shows what it showed.
+TEST_F(LinkedBooksTest, EverySpellingOfAClosedBooksPathIsOneLink) {
+  const std::string round = folder_ / "Spellings";
+  ASSERT_TRUE(app_.CloseWorkbook(*NamedSource(round + "/Source.xlsx", 10.0, 0.5), false));
+  ASSERT_TRUE(app_.CloseWorkbook(*NamedSource(round + "/other/Source.xlsx", 100.0, 5.0), false));
+  const std::string reader_path = round + "/Reader.xlsx";
+  auto reader = DataBook(reader_path, 0.0);
+  const std::string spellings[] = {
+      "='./[Source.xlsx]Data'!A1",
+      "='" + round + "/[Source.xlsx]Data'!A1",
+      "=[Source.xlsx]Data!A1*2",
+      "='other/[Source.xlsx]Data'!A1",
+      "='./other/../other/[Source.xlsx]Data'!A2",
+      "='" + round + "/other/[Source.xlsx]Data'!A1*2",
+  };
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    sheet.Cells(static_cast<int>(i) + 1, 1).SetFormula(Variant(spellings[i]));
+    EXPECT_EQ(sheet.Cells(static_cast<int>(i) + 1, 1).Value(), Variant(platform::CellError::Ref)) << spellings[i];
+  }
+  EXPECT_EQ(reader->Links().size(), 2u);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  EXPECT_EQ(platform::LoadWorkbook(reader_path).book->Links().size(), 2u);
+
+  const std::vector<Variant> read = {Variant(10.0),  Variant(10.0),  Variant(20.0),
+                                     Variant(100.0), Variant(200.0), Variant(200.0)};
+  for (const std::string path : {round + "/Source.xlsx", round + "/other/Source.xlsx"})
+    ASSERT_TRUE(app_.CloseWorkbook(*app_.OpenWorkbook(path), false));
+  EXPECT_EQ(Column(*reader, 6), read);
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  const auto [alone, notices] = Recalculated(reader_path, 6);
+  EXPECT_EQ(alone, read);
+  EXPECT_THAT(notices, ::testing::IsEmpty());
+  platform::LoadedWorkbook saved = platform::LoadWorkbook(reader_path);
+  ASSERT_EQ(saved.book->Links().size(), 2u);
+  EXPECT_EQ(saved.book->Links()[0].target, "Source.xlsx");
+  EXPECT_EQ(saved.book->Links()[1].target, "other/Source.xlsx");
 }
 
 }  // namespace

@@ -231,6 +231,14 @@ Variant WorkbookEvaluationContext::CellValue(const std::string& workbook, const 
   return cell->value;
 }
 
+bool WorkbookEvaluationContext::Known(const std::string& workbook, const std::string& sheet, const Area& area) {
+  if (ResolveSheet(workbook, sheet) != nullptr) return true;
+  const LinkedBook* link = Linked(workbook);
+  // A book neither open nor linked, or a sheet its link lacks, has no figure at all.
+  if (link == nullptr) return false;
+  return link->Knows(link->SheetIndex(sheet), area);
+}
+
 void WorkbookEvaluationContext::ForEachCellValue(const std::string& workbook, const std::string& sheet,
                                                  const Area& area,
                                                  const std::function<bool(int, int, const Variant&)>& visit) {

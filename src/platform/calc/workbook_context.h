@@ -53,6 +53,8 @@ class WorkbookEvaluationContext : public EvaluationContext {
 
   Variant CellValue(const std::string& workbook, const std::string& sheet, int row, int column) override;
   std::optional<Area> UsedArea(const std::string& workbook, const std::string& sheet) override;
+  // A cell of a closed book is known where its link records it (LinkedBook::Knows).
+  bool Known(const std::string& workbook, const std::string& sheet, const Area& area) override;
   // Walks the sheet's rows in order: a lookup per row, none per cell.
   void ForEachCellValue(const std::string& workbook, const std::string& sheet, const Area& area,
                         const std::function<bool(int row, int column, const Variant&)>& visit) override;

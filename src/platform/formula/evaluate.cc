@@ -631,6 +631,7 @@ class Evaluator {
     }
     if (a.top > a.bottom) std::swap(a.top, a.bottom);
     if (a.left > a.right) std::swap(a.left, a.right);
+    if (!out.workbook.empty() && !context_.Known(out.workbook, out.sheet, a)) return Value(CellError::Ref);
     Operand o;
     o.areas.push_back(std::move(out));
     return o;

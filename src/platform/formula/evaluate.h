@@ -81,6 +81,13 @@ class EvaluationContext {
         if (!visit(r, c, CellValue(workbook, sheet, r, c))) return;
   }
 
+  // Whether the figure of every cell of `area` of the sheet of another book is known.
+  // One that is not (a cell of a closed book that its link does not record) has none:
+  // the reference reads as #REF!, as one to a book the model knows nothing of.
+  virtual bool Known(const std::string& /*workbook*/, const std::string& /*sheet*/, const Area& /*area*/) {
+    return true;
+  }
+
   // The totals of SUMIFs whose criteria cells are `criteria` (inside the sheet's used
   // area) and whose addends stand `row_offset` rows and `column_offset` columns from them
   // (none past `limits`), for a SUMIF with a plain text criterion to look its total up

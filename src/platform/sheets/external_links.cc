@@ -25,6 +25,42 @@ Variant LinkedBook::Figure(int sheet, int row, int column) const {
   return it != cells.end() ? it->second : Variant();
 }
 
+bool LinkedBook::Knows(int sheet, const Area& area) const {
+  if (sheet < 0) return false;
+  const size_t index = static_cast<size_t>(sheet);
+  const auto* cells = index < figures.size() ? &figures[index] : nullptr;
+  const Known* blocks = index < known.size() ? &known[index] : nullptr;
+  const auto in_block = [&](const Area& part) {
+    return blocks != nullptr &&
+           std::any_of(blocks->blocks.begin(), blocks->blocks.end(), [&](const Area& b) { return b.Contains(part); });
+  };
+  if (area.Rows() > 1 || area.Columns() > 1) {
+    if (in_block(area)) return true;
+  }
+  // Cell by cell: the first one neither recorded nor known ends the walk.
+  for (int row = area.top; row <= area.bottom; ++row)
+    for (int column = area.left; column <= area.right; ++column) {
+      if (cells != nullptr && cells->count({row, column}) > 0) continue;
+      if (blocks != nullptr && blocks->cells.count({row, column}) > 0) continue;
+      if (!in_block(Area::Cell(row, column))) return false;
+    }
+  return true;
+}
+
+void LinkedBook::Know(int sheet, const Area& area) {
+  if (sheet < 0) return;
+  const size_t index = static_cast<size_t>(sheet);
+  if (known.size() <= index) known.resize(index + 1);
+  Known& blocks = known[index];
+  if (area.Rows() == 1 && area.Columns() == 1) {
+    blocks.cells.insert({area.top, area.left});
+    return;
+  }
+  if (std::any_of(blocks.blocks.begin(), blocks.blocks.end(), [&](const Area& b) { return b.Contains(area); })) return;
+  std::erase_if(blocks.blocks, [&](const Area& b) { return area.Contains(b); });
+  blocks.blocks.push_back(area);
+}
+
 std::string LinkedBookName(std::string_view target) {
   if (target.find("://") != std::string_view::npos) target = target.substr(0, target.find_first_of("?#"));
   const size_t slash = target.find_last_of("/\\");
@@ -126,7 +162,10 @@ struct Reads {
 
 class ReadsOfBook {
  public:
-  explicit ReadsOfBook(const Workbook& book) : book_(book) {}
+  // `computed_only`: of the formulas the model computes only, not those whose figures it
+  // keeps (Formula::KeepsValue).
+  explicit ReadsOfBook(const Workbook& book, bool computed_only = false)
+      : book_(book), computed_only_(computed_only) {}
 
   // Every formula and name of the book.
   void AddAll() {
@@ -138,7 +177,7 @@ class ReadsOfBook {
   }
 
   void Add(const Formula& formula) {
-    if (formula.IsOpaque()) return;
+    if (formula.IsOpaque() || (computed_only_ && formula.KeepsValue())) return;
     auto known = mentions_.find(&formula.Root());
     if (known != mentions_.end() && !known->second) return;
     bool mentions = false;
@@ -171,6 +210,7 @@ class ReadsOfBook {
   }
 
   const Workbook& book_;
+  const bool computed_only_;
   // Whether a tree mentions another book at all: a column of formulas filled down shares
   // one tree, which is looked at once for all of them.
   std::unordered_map<const FormulaNode*, bool> mentions_;
@@ -259,8 +299,52 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
     std::shared_ptr<Worksheet> sheet = open.FindWorksheet(sheet_name);
     if (!sheet) continue;
     AddFigures(*sheet, sheet_areas, link.figures[static_cast<size_t>(sheet->Index() - 1)]);
+    for (const Area& area : sheet_areas) link.Know(sheet->Index() - 1, area);
   }
   return link;
+}
+
+// Past this many cells, a block a formula reads of a closed book that its link does not
+// know in full is recorded by its first unknown cell only: enough for the formula to
+// read #REF! as it does now, without writing a figure for every cell of a whole column.
+constexpr long long kMostUnknownCellsMarked = 4096;
+
+// Records #REF! for each cell `read` reads of `link`'s closed book that the link has no
+// figure of, so that the saved link reads back as unknown what the session reads so
+// (LinkedBook::known), rather than as empty.
+void MarkUnknownFigures(const Reads& read, LinkedBook& link) {
+  for (const auto& [sheet_name, areas] : read.areas) {
+    const int sheet = link.SheetIndex(sheet_name);
+    if (sheet < 0) continue;
+    if (link.figures.size() < link.sheets.size()) link.figures.resize(link.sheets.size());
+    for (const Area& area : areas) {
+      if (link.Knows(sheet, area)) continue;
+      const bool all = area.Count() <= kMostUnknownCellsMarked;
+      std::vector<std::pair<int, int>> unknown;
+      for (int row = area.top; row <= area.bottom && (all || unknown.empty()); ++row)
+        for (int column = area.left; column <= area.right && (all || unknown.empty()); ++column)
+          if (!link.Knows(sheet, Area::Cell(row, column))) unknown.emplace_back(row, column);
+      for (const auto& cell : unknown) {
+        link.figures[static_cast<size_t>(sheet)][cell] = Variant(CellError::Ref);
+        link.Know(sheet, Area::Cell(cell.first, cell.second));
+      }
+    }
+  }
+}
+
+// Records as #REF! each name of `link`'s closed book that `read` (what the formulas the
+// model computes read of it) uses and the link does not record, as the book's name, so
+// that those formulas read it back unknown, as they show it, rather than as a name the
+// link lacks.
+void MarkUnknownNames(const Reads& read, LinkedBook& link) {
+  for (const auto& use : read.names) {  // clang captures no structured binding
+    const int sheet = use.first.empty() ? -1 : link.SheetIndex(use.first);
+    if (std::any_of(link.names.begin(), link.names.end(), [&](const LinkedName& known) {
+          return EqualsIgnoringCase(known.name, use.second) && (known.sheet < 0 || known.sheet == sheet);
+        }))
+      continue;
+    link.names.push_back({use.second, "#REF!", -1});
+  }
 }
 
 // The names by which `reader`'s formulas read `book`, open beside it: those of its links
@@ -323,7 +407,70 @@ std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links,
   return open.Name();
 }
 
+// How a formula of `home` holds a book it writes with a path, neither open nor linked:
+// by the place the path names, so that every spelling of one place is one book. That is
+// its file name where it stands in `home`'s folder and no other book open or linked has
+// that name, else its path from that folder ("./Source.xlsx" beside it). The paths are
+// compared as written, "." and ".." resolved, without looking at the disk. From a book
+// never saved, or for a web address, the path stays as written.
+std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written) {
+  if (home.Path().empty() || !LocalPath(written)) return written;
+  const fs::path place(PlaceOf(home, written));
+  const std::string name = LinkedBookName(written);
+  const std::string folder = fs::path(home.FullName()).lexically_normal().parent_path().generic_string();
+  const std::shared_ptr<Workbook> open = home.GetOpenWorkbooks() != nullptr ? home.FindBook(name) : nullptr;
+  const bool taken = EqualsIgnoringCase(name, home.Name()) || (open && !open->IsClosed()) ||
+                     std::any_of(links.begin(), links.end(), [&](const LinkedBook& link) {
+                       return !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), name);
+                     });
+  if (!taken && EqualsIgnoringCase(place.parent_path().generic_string(), folder)) return name;
+  return PathName(TargetFrom(place.generic_string(), home.FullName()));
+}
+
+// Whether a name's qualifier without brackets that is no sheet (Source.xlsx!Total) names
+// a book by its file: a path, or a name with a spreadsheet file's extension.
+bool NamesABookFile(const std::string& qualifier) {
+  if (HasPath(qualifier)) return true;
+  const size_t dot = qualifier.rfind('.');
+  return dot != std::string::npos && dot + 2 < qualifier.size() &&
+         EqualsIgnoringCase(qualifier.substr(dot + 1, 2), "xl");
+}
+
 }  // namespace
+
+void NoteWhatLinksKnow(Workbook& book) {
+  if (book.Links().empty()) return;
+  ReadsOfBook reads(book);
+  reads.AddAll();
+  std::vector<LinkedBook> links = book.Links();
+  std::vector<std::string> books;
+  for (const LinkedBook& link : links) books.push_back(link.name);
+  for (LinkedBook& link : links) {
+    if (link.damaged) continue;
+    if (reads.Has(link.name))
+      for (const auto& [sheet, areas] : reads.Of(link.name).areas)
+        for (const Area& area : areas) link.Know(link.SheetIndex(sheet), area);
+    // What the names it records read, as the calculation reads them.
+    for (const LinkedName& name : link.names) {
+      FormulaContext where;
+      where.limits = book.Limits();
+      where.workbook = link.name;
+      where.linked_books = &books;
+      if (name.sheet >= 0 && static_cast<size_t>(name.sheet) < link.sheets.size())
+        where.sheet = link.sheets[static_cast<size_t>(name.sheet)];
+      try {
+        const Formula formula =
+            Formula::ParseA1(!name.refers_to.empty() && name.refers_to[0] == '=' ? name.refers_to : "=" + name.refers_to,
+                             where);
+        formula.ForEachReference([&](const FormulaReference& ref) {
+          if (ref.workbook.empty() && !ref.is_ref_error) link.Know(link.SheetIndex(ref.sheet), ref.area);
+        });
+      } catch (const HostError&) {
+      }
+    }
+  }
+  book.SetLinks(std::move(links));
+}
 
 std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written,
                       bool in_file) {
@@ -362,7 +509,35 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
   const std::string place = PlaceOf(home, written);
   for (const LinkedBook& link : links)
     if (!link.target.empty() && EqualsIgnoringCase(PlaceOfLink(home, link), place)) return link.name;
-  return written;
+  return UnknownBookName(home, links, written);
+}
+
+void LinkBooksNamed(Workbook& home, const Formula& formula) {
+  if (formula.IsOpaque() || home.GetOpenWorkbooks() == nullptr) return;
+  std::vector<std::string> held;
+  const auto note = [&](const std::string& book) {
+    if (book.empty() || IsLinkNumber(book) || EqualsIgnoringCase(book, home.Name()) ||
+        FindLinkedBook(home.Links(), book) != nullptr || OpenLinkedBook(home, book) ||
+        std::any_of(held.begin(), held.end(), [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+      return;
+    held.push_back(book);
+  };
+  formula.ForEachReference([&](const FormulaReference& ref) { note(ref.workbook); });
+  formula.ForEachNameUse([&](const FormulaNameUse& use) { note(use.workbook); });
+  if (held.empty()) return;
+  std::vector<LinkedBook> links = home.Links();
+  for (const std::string& book : held) {
+    LinkedBook link;
+    link.name = book;
+    link.target = book;
+    link.typed = true;
+    if (!home.Path().empty() && LocalPath(book)) {
+      link.full_path = PlaceOf(home, HasPath(book) ? book : "./" + book);
+      link.target = TargetFrom(link.full_path, home.FullName());
+    }
+    links.push_back(std::move(link));
+  }
+  home.SetLinks(std::move(links));
 }
 
 std::string SessionBookNames::Held(const std::string& written) const {
@@ -375,7 +550,10 @@ std::string SessionBookNames::BookOfQualifier(const std::string& qualifier) cons
   if (held.empty()) return std::string();
   if (FindLinkedBook(home_.Links(), held) != nullptr) return held;
   const std::shared_ptr<Workbook> open = home_.FindBook(held);
-  return open && open.get() != &home_ ? held : std::string();
+  if (open && open.get() != &home_) return held;
+  // A book neither open nor linked, written by its file: that book, which reads as #REF!
+  // until it is open, rather than a sheet the book lacks.
+  return NamesABookFile(qualifier) ? held : std::string();
 }
 
 NumberedBookNames::NumberedBookNames(const Workbook& home, const std::vector<LinkedBook>& links)
@@ -385,6 +563,12 @@ NumberedBookNames::NumberedBookNames(const Workbook& home, const std::vector<Lin
     numbers_.try_emplace(ToLowerAscii(links[i].name), number);
     for (const std::string& merged : links[i].merged) numbers_.try_emplace(ToLowerAscii(merged), number);
   }
+}
+
+std::string NumberedBookNames::BookOfQualifier(const std::string& qualifier) const {
+  // As the session reads it: a book's file that is no sheet of the book, kept as written.
+  if (qualifier.empty() || home_.FindWorksheet(qualifier) || !NamesABookFile(qualifier)) return std::string();
+  return BookMeant(home_, links_, qualifier, true);
 }
 
 std::string NumberedBookNames::Held(const std::string& written) const {
@@ -417,7 +601,12 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
   // The links held stay, with their numbers, whether or not a formula the model reads
   // still reads them: a formula it keeps as written (an array formula) may, by number.
   std::vector<std::string> order;
-  for (const LinkedBook& recorded : book.Links()) order.push_back(recorded.name);
+  for (const LinkedBook& recorded : book.Links()) {
+    // A link made for a formula typed in the session that is gone, with nothing recorded,
+    // is no book the saved book reads.
+    if (recorded.typed && recorded.sheets.empty() && recorded.names.empty() && !reads.Has(recorded.name)) continue;
+    order.push_back(recorded.name);
+  }
   for (const std::string& name : reads.Order())
     if (FindLinkedBook(book.Links(), name) == nullptr && !IsLinkNumber(name)) order.push_back(name);
 
@@ -448,6 +637,7 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
   for (const Group& group : groups) numbered.push_back(group.name);
 
   std::vector<LinkedBook> links;
+  std::optional<ReadsOfBook> computed;  // made when a closed link lacks a name read
   for (const Group& group : groups) {
     const std::string& name = group.name;
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
@@ -466,6 +656,27 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
       links.push_back(LinkToOpenBook(*group.open, name, read, recorded, path, numbered));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);
+      if (any && !recorded->damaged) {
+        MarkUnknownFigures(read, links.back());
+        const bool lacks_name = std::any_of(read.names.begin(), read.names.end(), [&](const auto& use) {
+          return std::none_of(recorded->names.begin(), recorded->names.end(),
+                              [&](const LinkedName& known) { return EqualsIgnoringCase(known.name, use.second); });
+        });
+        if (lacks_name) {
+          if (!computed) {
+            computed.emplace(book, true);
+            computed->AddAll();
+          }
+          Reads computed_read;
+          for (size_t i = 0; i <= group.merged.size(); ++i) {
+            const std::string& each = i == 0 ? name : group.merged[i - 1];
+            if (computed->Has(each))
+              computed_read.names.insert(computed_read.names.end(), computed->Of(each).names.begin(),
+                                         computed->Of(each).names.end());
+          }
+          MarkUnknownNames(computed_read, links.back());
+        }
+      }
     } else {
       LinkedBook unknown;
       unknown.name = name;
@@ -544,6 +755,17 @@ void AddWhatTheLinkLacks(const LinkedBook& recorded, const Workbook& from, Workb
     if (i >= recorded.figures.size()) continue;
     for (const auto& [cell, value] : recorded.figures[i])
       changed = link->figures[static_cast<size_t>(sheet)].emplace(cell, value).second || changed;
+    if (i >= recorded.known.size()) continue;
+    for (const auto& [row, column] : recorded.known[i].cells) {
+      if (link->Knows(sheet, Area::Cell(row, column))) continue;
+      link->Know(sheet, Area::Cell(row, column));
+      changed = true;
+    }
+    for (const Area& block : recorded.known[i].blocks) {
+      if (link->Knows(sheet, block)) continue;
+      link->Know(sheet, block);
+      changed = true;
+    }
   }
   std::vector<std::string> to_links;
   for (const LinkedBook& each : links) to_links.push_back(each.name);
@@ -576,7 +798,7 @@ std::string BookForBook(const std::string& held, const Workbook& from, Workbook&
   if (link == nullptr || link->damaged || link->target.empty()) return held;
   const std::string place = PlaceOfLink(from, *link);
   const std::string meant = BookMeant(to, to.Links(), place);
-  if (meant != place) {
+  if (meant.empty() || FindLinkedBook(to.Links(), meant) != nullptr || OpenLinkedBook(to, meant)) {
     // A link of `to` to that book, closed, reads there what the formula read.
     if (!meant.empty() && FindLinkedBook(to.Links(), meant) != nullptr && !OpenLinkedBook(to, meant))
       AddWhatTheLinkLacks(*link, from, to, meant);

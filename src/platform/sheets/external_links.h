@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,8 +52,18 @@ struct LinkedBook {
   // written where another link of the book shares that file name.
   std::string name;
   std::vector<std::string> sheets;
-  // Per sheet, its figures recorded by (row, column); a cell not recorded reads as empty.
+  // Per sheet, its figures recorded by (row, column); a cell not recorded reads as empty
+  // where the link knows it (`known`), and as #REF! elsewhere.
   std::vector<std::map<std::pair<int, int>, Variant>> figures;
+  // Per sheet, the blocks whose every cell the link knows: those its book's formulas read
+  // when the file was read, or when the session last read the book open. A cell of them
+  // without a figure is empty there, as the writer meant; a cell outside them without a
+  // figure has none the model knows, and reads as #REF! until the book is open.
+  struct Known {
+    std::set<std::pair<int, int>> cells;  // blocks of one cell, by (row, column)
+    std::vector<Area> blocks;             // larger ones
+  };
+  std::vector<Known> known;
   std::vector<LinkedName> names;
   // The file's record of the book could not be read: the formulas that read it keep the
   // figures the file gives them, and a save writes the record back as it was (`kept_part`,
@@ -65,6 +76,9 @@ struct LinkedBook {
   // the session recorded or followed to a new name; empty for one known from its file
   // alone. A save writes its path from the saved book's folder.
   std::string full_path;
+  // Made in the session for a formula naming a book neither open nor linked: a save
+  // leaves it out while it records nothing and no formula reads it.
+  bool typed = false;
   // For a save: the names of the other links to the same open book, which the save
   // writes as this one (LinksOfBook).
   std::vector<std::string> merged;
@@ -73,11 +87,20 @@ struct LinkedBook {
   int SheetIndex(const std::string& sheet) const;
   // The figure recorded for a cell; Empty for one not recorded.
   Variant Figure(int sheet, int row, int column) const;
+  // Whether the link knows the figure of every cell of `area` of a sheet (`known`, or
+  // recorded).
+  bool Knows(int sheet, const Area& area) const;
+  // Notes that the link knows every cell of `area` of a sheet.
+  void Know(int sheet, const Area& area);
 };
 
 // The file name a link's target names: what follows its last "/" or "\" ("Source.xlsx"
 // for "file:///C:\Books\Source.xlsx"). A web address's query and fragment are no part of it.
 std::string LinkedBookName(std::string_view target);
+
+// Gives each link of `book`, read from its file, the blocks it knows (LinkedBook::known):
+// those the book's formulas and the names the links record read.
+void NoteWhatLinksKnow(Workbook& book);
 
 // The book of `links` that formulas name `name` (without regard to case), or null.
 const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std::string& name);
@@ -104,9 +127,16 @@ void NameLinkedBooks(std::vector<LinkedBook>& links);
 std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written,
                       bool in_file = false);
 
+// Links `home`, open in the session, to each book `formula` (written into it in the
+// session) names that is neither open nor linked, with nothing recorded of it: the
+// formula reads #REF! until that book is open, and the link stands for the book at the
+// place the formula names only, which every spelling of that place then means.
+void LinkBooksNamed(Workbook& home, const Formula& formula);
+
 // How the formulas of a book name other books in the session (Workbook::BookNaming): by
 // BookMeant, each book written as held; a name's qualifier that is no sheet of the book
-// but an open or linked book (Source.xlsx!Total) is that book's.
+// but an open or linked book, or a book's file by its path or its extension
+// (Source.xlsx!Total), is that book's.
 class SessionBookNames final : public BookNames {
  public:
   explicit SessionBookNames(const Workbook& home) : home_(home) {}
@@ -120,12 +150,13 @@ class SessionBookNames final : public BookNames {
 
 // How the file of `home` names the books it links to: by their numbers among `links`
 // ([1]Data!A1 for the first), each link also by the names of the links merged into it
-// (LinkedBook::merged). A book not among them is written as held.
+// (LinkedBook::merged). A book not among them is written as held; a name's qualifier that
+// is a book's file ('../Source.xlsx'!Total) is that book, as written.
 class NumberedBookNames final : public BookNames {
  public:
   NumberedBookNames(const Workbook& home, const std::vector<LinkedBook>& links);
   std::string Held(const std::string& written) const override;
-  std::string BookOfQualifier(const std::string&) const override { return std::string(); }
+  std::string BookOfQualifier(const std::string& qualifier) const override;
   std::string Written(const std::string& held) const override;
 
  private:

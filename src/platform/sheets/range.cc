@@ -392,6 +392,9 @@ void RangeAccess::Write(const Range& range, const Variant& value, WriteMode mode
   RefuseNonFinite(value);
   const bool clears = !value.IsArray() && (value.IsEmpty() || (value.IsString() && value.String().empty()));
   std::vector<Formula> formulas = clears ? std::vector<Formula>() : ParseFormulas(range, value, mode);
+  const FormulaNode* linked = nullptr;  // formulas filled from one share its tree
+  for (const Formula& formula : formulas)
+    if (&formula.Root() != std::exchange(linked, &formula.Root())) LinkBooksNamed(*s.book_, formula);
   s.NotifyCellsChanging(range.AreaList());
   if (clears)
     ClearCells(range);

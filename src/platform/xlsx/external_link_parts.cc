@@ -217,6 +217,29 @@ std::string LinkPartRels(const LinkedBook& link) {
 // Names nest no deeper in the calculation: deeper, they read as a circle.
 constexpr int kMaxLinkedNameDepth = 32;
 
+namespace {
+
+// The books as the file numbers them, noting a use of the reading book's own number
+// ([0]Data!$A$1 in a name of another book), which the model cannot tell apart from the
+// link's own book in the calculation.
+class BooksNotingOwn final : public BookNames {
+ public:
+  explicit BooksNotingOwn(const BookNames& books) : books_(books) {}
+  std::string Held(const std::string& written) const override {
+    if (written.find_first_not_of('0') == std::string::npos) own_ = true;
+    return books_.Held(written);
+  }
+  std::string BookOfQualifier(const std::string& qualifier) const override { return books_.BookOfQualifier(qualifier); }
+  std::string Written(const std::string& held) const override { return books_.Written(held); }
+  bool Own() const { return own_; }
+
+ private:
+  const BookNames& books_;
+  mutable bool own_ = false;
+};
+
+}  // namespace
+
 LinkGaps::LinkGaps(const Workbook& book) : links_(book.Links()), home_(book), books_(book, book.Links()) {
   for (const auto& sheet : book.Worksheets()) sheets_.insert(ToLowerAscii(sheet->Name()));
   std::map<const LinkedName*, Followed> known;
@@ -252,7 +275,8 @@ LinkGaps::Followed LinkGaps::Follow(const LinkedBook& link, const NamesOf& names
   FormulaContext where;
   where.limits = home_.Limits();
   where.workbook = link.name;
-  where.books = &books_;
+  const BooksNotingOwn books(books_);
+  where.books = &books;
   if (name.sheet >= 0 && static_cast<size_t>(name.sheet) < link.sheets.size())
     where.sheet = link.sheets[static_cast<size_t>(name.sheet)];
   std::optional<Formula> formula;
@@ -261,7 +285,8 @@ LinkGaps::Followed LinkGaps::Follow(const LinkedBook& link, const NamesOf& names
   } catch (const HostError&) {
     return result(Followed{});
   }
-  if (formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None) return result(Followed{});
+  if (books.Own() || formula->IsOpaque() || FindUncomputedCall(*formula) != UncomputedCall::None)
+    return result(Followed{});
   Followed followed{true, 1};
   formula->ForEachReference([&](const FormulaReference& ref) {
     if (ref.is_ref_error) return;

@@ -80,11 +80,13 @@ TEST(ExternalLinkTest, ABookOpenedAloneShowsTheFiguresItsLinkRecords) {
     Variant value;
   };
   const Case kCases[] = {
-      {"a sum over the recorded figures", "=SUM([Source.xlsx]Data!A1:A9)", 3186.6},
+      {"a sum over the recorded figures", "=SUM([Source.xlsx]Data!A1:A2)", 3186.6},
       {"a name of the book", "=[Source.xlsx]!Opening*2", 3173.1},
       {"a name the book does not have", "=[Source.xlsx]!Closing", CellError::Ref},
-      {"a whole column", "=SUM([Source.xlsx]Data!A:A)", 3186.6},
-      {"a cell not recorded", "=[Source.xlsx]Data!D7", 0.0},
+      {"a cell the file's formulas read, not recorded", "=[Source.xlsx]Data!C2+1", 1.0},
+      {"a sum past the recorded figures", "=SUM([Source.xlsx]Data!A1:A9)", CellError::Ref},
+      {"a whole column", "=SUM([Source.xlsx]Data!A:A)", CellError::Ref},
+      {"a cell not recorded", "=[Source.xlsx]Data!D7", CellError::Ref},
       {"a sheet the book does not have", "=[Source.xlsx]Other!A1", CellError::Ref},
       {"a book not linked", "=[Other.xlsx]Data!A1", CellError::Ref},
   };
@@ -548,6 +550,7 @@ TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures
       {"a function the model does not compute", "COMBIN(4,2)*10"},
       {"a name reading itself", "[1]!Total+1"},
       {"a name reading a name the link does not list", "[1]!Closing"},
+      {"the reading book's own number", "[0]Data!$A$1:$A$3"},
       {"a formula of 80,000 terms", "[1]Data!$A$1" + Repeat("+1", 80000)},
   };
   for (const Case& c : kCases) {
@@ -566,6 +569,32 @@ TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures
       EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(60.0), Variant(2.5)));
       if (file == path) SaveWorkbook(*loaded.book, folder / "saved.xlsx");
     }
+  }
+}
+
+// A sheet formula naming another book's name by a path the file does not link keeps the
+// file's figure, as the same book's cell named so does, and the notice at open names the
+// book; saved, it reads back so.
+TEST(ExternalLinkTest, ANameOfABookTheFileDoesNotLinkKeepsTheFilesFigure) {
+  TempFolder folder;
+  const std::string whole = folder / "elsewhere";
+  const std::string forms[] = {"SUM('../../../Source.xlsx'!Total)", "SUM('" + whole + "/Source.xlsx'!Total)",
+                               "'" + whole + "/[Source.xlsx]Data'!A1"};
+  std::string rows = "<row r=\"1\">";
+  for (size_t i = 0; i < std::size(forms); ++i)
+    rows += fmt::format("<c r=\"{}1\"><f>{}</f><v>7</v></c>", static_cast<char>('A' + i), forms[i]);
+  rows += "</row>";
+  const std::string path = xlsx_test::BookWithRows(folder, "reader.xlsx", rows);
+  for (const std::string& file : {path, std::string(folder / "saved.xlsx")}) {
+    LoadedWorkbook loaded = LoadWorkbook(file);
+    EXPECT_THAT(loaded.warnings, testing::Contains(HasSubstr("../../../Source.xlsx")));
+    EXPECT_THAT(loaded.warnings, testing::Contains(HasSubstr(whole + "/Source.xlsx")));
+    EXPECT_THAT(loaded.warnings, testing::Each(HasSubstr(kKeptFigures)));
+    CalculateFull(loaded.book);
+    EXPECT_THAT(Column(*loaded.book, 1, 1), ElementsAre(Variant(7.0)));
+    for (int column = 2; column <= 3; ++column)
+      EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, column).Value(), Variant(7.0)) << forms[column - 1];
+    if (file == path) SaveWorkbook(*loaded.book, folder / "saved.xlsx");
   }
 }
 

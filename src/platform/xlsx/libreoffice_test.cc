@@ -424,6 +424,53 @@ class LibreOfficeTest : public ::testing::Test {
       engine.Detach(*reader);
       engine.Detach(*pasted);
     }
+    // c/unknown.xlsx and c/known.xlsx: Source.xlsx (NamesSource's, beside them) closed,
+    // its link recording Data!A1 alone, =[Source.xlsx]Data!A1, =[Source.xlsx]Data!A3,
+    // =SUM([Source.xlsx]Data!A1:A3) and =SUM(Other.xlsx!Total) (a book neither open nor
+    // linked); known.xlsx saved once Source.xlsx and Other.xlsx (another NamesSource) were
+    // open and closed again: 11, 33, 66, 66.
+    {
+      std::filesystem::create_directories(dir + "/c");
+      const auto book_at = [&](const char* name) {
+        std::shared_ptr<Workbook> book = xlsx_test::NamesSource();
+        book->SetFileName(dir + "/c", name);
+        return book;
+      };
+      auto reader = Workbook::Create("unknown.xlsx");
+      reader->SetFileName(dir + "/c", "unknown.xlsx");
+      WorkbookRegistry open_books;
+      CalculationEngine engine(open_books);
+      const auto open = [&](const std::shared_ptr<Workbook>& book) {
+        open_books.Add(book);
+        engine.Attach(*book);
+      };
+      const auto close = [&](const std::shared_ptr<Workbook>& book) {
+        KeepLinksTo(*book);
+        engine.Detach(*book);
+        open_books.Remove(*book);
+        book->Close();
+      };
+      open(reader);
+      std::shared_ptr<Workbook> source = book_at("Source.xlsx");
+      open(source);
+      Worksheet& sheet = *reader->GetWorksheet(1);
+      sheet.Cells(1, 1).SetFormula(Variant("=[Source.xlsx]Data!A1"));
+      close(source);
+      sheet.Cells(2, 1).SetFormula(Variant("=[Source.xlsx]Data!A3"));
+      sheet.Cells(3, 1).SetFormula(Variant("=SUM([Source.xlsx]Data!A1:A3)"));
+      sheet.Cells(4, 1).SetFormula(Variant("=SUM(Other.xlsx!Total)"));
+      engine.CalculateFull();
+      SaveWorkbook(*reader, dir + "/c/unknown.xlsx", recalc);
+      for (const char* name : {"Source.xlsx", "Other.xlsx"}) {
+        std::shared_ptr<Workbook> book = book_at(name);
+        open(book);
+        engine.CalculateFull();
+        close(book);
+      }
+      engine.CalculateFull();
+      SaveWorkbook(*reader, dir + "/c/known.xlsx", recalc);
+      engine.Detach(*reader);
+    }
     // Books that read two links, the part of the first, or of the second, missing: saved,
     // the link keeps its place, or is left out at the end.
     for (const int missing : {1, 2}) {
@@ -436,7 +483,7 @@ class LibreOfficeTest : public ::testing::Test {
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
                     "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
-                    "missing2.xlsx table.xlsx dst/typed.xlsx y/pasted.xlsx") ||
+                    "missing2.xlsx table.xlsx dst/typed.xlsx y/pasted.xlsx c/unknown.xlsx c/known.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx staleblock.xlsx carried.xlsx undone.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -580,6 +627,21 @@ TEST_F(LibreOfficeTest, ComputesWhatLinksTypedInTheSessionRead) {
   for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/typed.csv")))
     shown.push_back(line.substr(0, line.find(',')));
   EXPECT_EQ(shown, (std::vector<std::string>{"11", "11", "11", "66", "3"}));
+}
+
+// A cell or a name of a closed book that its link does not record shows #REF! there as
+// here, saved before the book was open; once it was, what it read.
+TEST_F(LibreOfficeTest, ShowsRefForWhatAClosedBooksLinkDidNotRecord) {
+  for (const auto& [file, shown] :
+       {std::pair{"unknown", std::vector<std::string>{"11", "#REF!", "#REF!"}},
+        std::pair{"known", std::vector<std::string>{"11", "33", "66", "66"}}}) {
+    std::vector<std::string> first;
+    for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/" + file + ".csv")))
+      first.push_back(line.substr(0, line.find(',')));
+    // A name of a book no link recorded anything of LibreOffice shows as #NAME?.
+    first.resize(shown.size());
+    EXPECT_EQ(first, shown) << file;
+  }
 }
 
 // Formulas copied into a book in another folder from a book that read a closed book

@@ -294,6 +294,8 @@ class BookReader {
     }
     if (pugi::xml_node protection = Child(root, "workbookProtection")) ReadBookProtection(protection);
     for (std::string& notice : cell_context_.link_gaps->Notices()) Warn(std::move(notice));
+    cell_context_.link_gaps.reset();
+    NoteWhatLinksKnow(*book_);
     if (std::optional<std::string> notice = unkept_.Text()) Warn(std::move(*notice));
     // Set once the cells are in: they were stored as the file counts them, not converted
     // as Dates handed to the book are.

@@ -187,6 +187,13 @@ bool bAdjDeleteCollected(const CollectionPtr<CTransaction>& colCollected, bool b
   const bool bDone = RunInErrorFrame(kADModule, "bAdjDeleteCollected", false, [&] {
     TADJSheetParams p;
     Check(bADJReadSheetParams(p));
+    // The filter stays on here, but the Undo puts the rows back by switching it off and
+    // applying it again, which judges every row anew: a row shown though the filter no
+    // longer matches it (added or changed since the user filtered) would come back hidden.
+    if (gwksAdjustments->FilterMode()) {
+      const platform::Area& filtered = gwksAdjustments->AutoFilter()->range;
+      UNRecordHiddenRows(gwksAdjustments, filtered.top + 1, filtered.bottom);
+    }
     TTable t{gwksAdjustments, p.lFirstRow, p.lLastRow, p.lFirstCol, p.lNumCols, p.lColID, p.lColComments, p.lColAmount};
     DeleteRecords(t, *colCollected, true, p.lOBRow, p.lOBCol, bToOpeningBalance, bScrollIntoView, false, bScreen);
     FormatEmptiedInputRow(t, p, [](long& lRow, TADJSheetParams& q) { return bAdjInsertAdjustmentRows(lRow, 1, q); });

@@ -162,6 +162,34 @@ TEST_F(DeleteCollectedTest, AdjustmentRowsGoOnceAndTheirSidesCarryWhatWasCollect
   }
 }
 
+// A row the filter no longer matches may show (added or changed since the user filtered);
+// the Undo of a deletion from the filtered Adjustments sheet applies the filter again and
+// must still leave it shown.
+TEST_F(DeleteCollectedTest, TheUndoLeavesShownAnAdjustmentTheFilterDoesNotMatch) {
+  WriteAdjRows({{"A1", Variant(kJan), Variant(50.0), "2026 Jan", "Food", "Rent"},
+                {"A2", Variant(kJan), Variant(40.0), "2026 Jan", "Rent", "Food"},
+                {"A3", Variant(kJan), Variant(5.0), "2026 Jan", "Rent", "Food"}});
+  const TADJSheetParams a = AdjLayout();
+  adj_->Unprotect("");
+  adj_->Cells(a.lFirstRow, a.lFirstCol)
+      .Resize(4, a.lNumCols)
+      .AutoFilter(a.lColAmount - a.lFirstCol + 1, Variant(">30"));
+  const int a3 = static_cast<int>(a.lFirstRow + 3);
+  ASSERT_TRUE(adj_->RowHidden(a3));
+  adj_->SetRowsHidden(a3, a3, false);
+  ProtectSheetByType(adj_, shtAdjustments);
+  CollectionPtr<CTransaction> all, col = NewCollection<CTransaction>();
+  ASSERT_TRUE(bADJCollectTransactions(all, 1, TCollectFilter{}, nullptr));
+  col->Add(all->Item(1));  // A1, its plus side
+  const auto before = Take();
+  UNStartRecording("EP_Test", "Nothing");
+  ASSERT_TRUE(bAdjDeleteCollected(col, true, true));
+  EXPECT_EQ(IDs(adj_, a.lFirstRow, a.lColID), (std::vector<std::string>{"A2", "A3"}));
+  EP_UNUndo(true);
+  EXPECT_FALSE(adj_->RowHidden(a3));
+  EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
+}
+
 TEST_F(DeleteCollectedTest, NothingToDeleteChangesNothing) {
   WriteTable(2);
   const auto before = Take();

@@ -274,6 +274,7 @@ std::string RandomUser::ScriptAnswer(platform::Form& form, const platform::UserA
       return "> select " + a.control + " " + Word(known ? list->List(a.number) : "");
     }
     case Kind::kCheck: return (a.flag ? "> check " : "> uncheck ") + a.control;
+    case Kind::kSelect: return "> select " + a.control + " " + Word(a.text);
     case Kind::kClick: return "> click " + a.control;
     case Kind::kClose: return "> close";
     default: return "> " + platform::Describe(a);

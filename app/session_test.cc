@@ -5,6 +5,8 @@
 #include <memory>
 #include <sstream>
 
+#include <fmt/core.h>
+
 #include "platform/office/ribbon.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
@@ -126,6 +128,112 @@ TEST(Session, PastedTextTakesAWholeArrayFormulasPlace) {
   session.Execute("undo");
   EXPECT_EQ(sheet.GetRange("C2").Formula(), platform::Variant("=A1:A2*10"));
   EXPECT_EQ(sheet.GetRange("C2").Value(), platform::Variant(20.0));
+}
+
+
+// The `filter` line picks a drop-down's criterion by the column's number in the filter or
+// by its letter, and says which column it filtered. A criterion no value of the column
+// matches is refused with what the drop-down offers (twenty at most), and nothing hides.
+TEST(Session, AFilterNamesItsColumnAndRefusesACriterionNothingMatches) {
+  // The filter from B to D: 24 rows numbered 1 to 24, a description (some blank), an
+  // amount (500 for the lunches, 20 amounts in all).
+  auto make_book = [](platform::Application& app) {
+    auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
+    platform::Worksheet& sheet = *book->GetWorksheet(1);
+    const char* headers[] = {"Row", "Description", "Amount"};
+    for (int c = 0; c < 3; ++c) sheet.Cells(1, c + 2).SetValue(platform::Variant(headers[c]));
+    const char* descriptions[] = {"Lunch", "Rent", "Bank statement", "lunch", ""};
+    for (int r = 2; r <= 25; ++r) {
+      sheet.Cells(r, 2).SetValue(platform::Variant(double(r - 1)));
+      if (descriptions[r % 5][0] != '\0') sheet.Cells(r, 3).SetValue(platform::Variant(descriptions[r % 5]));
+      sheet.Cells(r, 4).SetValue(platform::Variant(r % 5 == 0 ? 500.0 : -10.0 * r));
+    }
+    sheet.GetRange("B1:D25").AutoFilter();
+    app.AdoptWorkbook(book);
+    return book;
+  };
+  std::string first_twenty;
+  for (int n = 1; n <= 20; ++n) first_twenty += fmt::format("{}, ", n);
+  struct Case {
+    const char* label;
+    const char* before;  // a line run first, or null
+    const char* line;
+    const char* shown;   // what the host shows when it is carried out, or null
+    const char* refused;  // the message when it is refused, or null
+    int rows_shown;       // of 24, after the line
+  };
+  const std::string kTooMany = "no value of column 1 (B, Row) matches \"Lunch\"; its drop-down offers " +
+                               first_twenty + "\u2026";
+  const Case kCases[] = {
+      {"the number form", nullptr, "filter 2 Lunch", "  filtered column 2 (C, Description) by Lunch\n", nullptr, 10},
+      {"the letter form", nullptr, "filter C Lunch", "  filtered column 2 (C, Description) by Lunch\n", nullptr, 10},
+      {"a letter in lower case", nullptr, "filter d >0", "  filtered column 3 (D, Amount) by >0\n", nullptr, 5},
+      {"a wildcard", nullptr, "filter C *statement", "  filtered column 2 (C, Description) by *statement\n",
+       nullptr, 5},
+      {"blanks", nullptr, "filter C =", "  filtered column 2 (C, Description) by =\n", nullptr, 5},
+      {"all shown again", "filter C Rent", "filter 2", "  column 2 (C, Description) shows all\n", nullptr, 24},
+      {"the Row column holds no Lunch", nullptr, "filter 1 Lunch", nullptr, kTooMany.c_str(), 24},
+      {"no description matches", nullptr, "filter C Dinner", nullptr,
+       "no value of column 2 (C, Description) matches \"Dinner\"; its drop-down offers \"Bank statement\", lunch, "
+       "Rent, (Blanks)",
+       24},
+      {"twenty values, all listed", nullptr, "filter D >1000", nullptr,
+       "no value of column 3 (D, Amount) matches \">1000\"; its drop-down offers -240, -230, -220, -210, -190, "
+       "-180, -170, -160, -140, -130, -120, -110, -90, -80, -70, -60, -40, -30, -20, 500",
+       24},
+      // The drop-down offers only what the other columns' filters show.
+      {"hidden by another column", "filter D >0", "filter C Rent", nullptr,
+       "no value of column 2 (C, Description) matches \"Rent\"; its drop-down offers Lunch", 5},
+  };
+  for (const Case& c : kCases) {
+    platform::Application app;
+    auto book = make_book(app);
+    std::ostringstream out;
+    Session session(app, out, "");
+    if (c.before) session.Execute(c.before);
+    out.str("");
+    std::string refused;
+    try {
+      session.Execute(c.line);
+    } catch (const SessionError& error) {
+      refused = error.what();
+    }
+    EXPECT_EQ(refused, c.refused ? c.refused : "") << c.label;
+    EXPECT_EQ(out.str(), c.shown ? c.shown : "") << c.label;
+    int shown = 0;
+    for (int r = 2; r <= 25; ++r) shown += book->GetWorksheet(1)->RowHidden(r) ? 0 : 1;
+    EXPECT_EQ(shown, c.rows_shown) << c.label;
+  }
+}
+
+// A column the `filter` line names that the AutoFilter does not cover has no drop-down,
+// whichever form names it; a word that is neither form is a slip.
+TEST(Session, AFilterColumnOutsideTheFilterIsNoDropDown) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"filter A x", "the command stopped at run-time error 1004: The sheet has no AutoFilter drop-down there"},
+      {"filter 4 x", "the command stopped at run-time error 1004: The sheet has no AutoFilter drop-down there"},
+      {"filter 2B x", "filter FIELD: the column of the AutoFilter, counted from 1, or its letter as print shows it"},
+  };
+  platform::Application app;
+  auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
+  book->GetWorksheet(1)->GetRange("B1").SetValue(platform::Variant("Row"));
+  book->GetWorksheet(1)->GetRange("B2").SetValue(platform::Variant(1.0));
+  book->GetWorksheet(1)->GetRange("B1:B2").AutoFilter();
+  app.AdoptWorkbook(book);
+  std::ostringstream out;
+  Session session(app, out, "");
+  for (const Case& c : kCases) {
+    try {
+      session.Execute(c.line);
+      ADD_FAILURE() << c.line << ": carried out";
+    } catch (const SessionError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.line;
+    }
+  }
 }
 
 }  // namespace

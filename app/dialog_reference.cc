@@ -65,9 +65,10 @@ std::string CategoryRowTypes(platform::Form& form) {
   }
   dialog.SetParams({1}, categories, 1);
   const auto& types = static_cast<const platform::ListControl&>(*dialog.FindControl("cboType"));
-  return fmt::format("- `cboType`: {}; Edit Categories of rows of several types puts an empty item first, which "
-                     "leaves each row's type as it is.\n",
-                     Items(types));
+  return fmt::format(
+      "- `cboType`: {}; Edit Categories of rows of several types puts an empty item first, which "
+      "leaves each row's type as it is.\n",
+      Items(types));
 }
 
 const std::vector<FormEntry>& Forms() {

@@ -130,7 +130,6 @@ TEST(Session, PastedTextTakesAWholeArrayFormulasPlace) {
   EXPECT_EQ(sheet.GetRange("C2").Value(), platform::Variant(20.0));
 }
 
-
 // The `filter` line picks a drop-down's criterion by the column's number in the filter or
 // by its letter, and says which column it filtered. A criterion no value of the column
 // matches is refused with what the drop-down offers (twenty at most), and nothing hides.
@@ -158,31 +157,38 @@ TEST(Session, AFilterNamesItsColumnAndRefusesACriterionNothingMatches) {
     const char* label;
     const char* before;  // a line run first, or null
     const char* line;
-    const char* shown;   // what the host shows when it is carried out, or null
-    const char* refused;  // the message when it is refused, or null
+    std::string shown;    // what the host shows
+    std::string refused;  // the message when it is refused
     int rows_shown;       // of 24, after the line
   };
-  const std::string kTooMany = "no value of column 1 (B, Row) matches \"Lunch\"; its drop-down offers " +
-                               first_twenty + "\u2026";
+  const std::string kNoDropDown = "The sheet has no AutoFilter drop-down there";
+  const std::string kTooMany =
+      "no value of column 1 (B, Row) matches \"Lunch\"; its drop-down offers " + first_twenty + "\u2026";
   const Case kCases[] = {
-      {"the number form", nullptr, "filter 2 Lunch", "  filtered column 2 (C, Description) by Lunch\n", nullptr, 10},
-      {"the letter form", nullptr, "filter C Lunch", "  filtered column 2 (C, Description) by Lunch\n", nullptr, 10},
-      {"a letter in lower case", nullptr, "filter d >0", "  filtered column 3 (D, Amount) by >0\n", nullptr, 5},
-      {"a wildcard", nullptr, "filter C *statement", "  filtered column 2 (C, Description) by *statement\n",
-       nullptr, 5},
-      {"blanks", nullptr, "filter C =", "  filtered column 2 (C, Description) by =\n", nullptr, 5},
-      {"all shown again", "filter C Rent", "filter 2", "  column 2 (C, Description) shows all\n", nullptr, 24},
-      {"the Row column holds no Lunch", nullptr, "filter 1 Lunch", nullptr, kTooMany.c_str(), 24},
-      {"no description matches", nullptr, "filter C Dinner", nullptr,
+      {"the number form", nullptr, "filter 2 Lunch", "  filtered column 2 (C, Description) by Lunch\n", "", 10},
+      {"the letter form", nullptr, "filter C Lunch", "  filtered column 2 (C, Description) by Lunch\n", "", 10},
+      {"a letter in lower case", nullptr, "filter d >0", "  filtered column 3 (D, Amount) by >0\n", "", 5},
+      {"a wildcard", nullptr, "filter C *statement", "  filtered column 2 (C, Description) by *statement\n", "", 5},
+      {"blanks", nullptr, "filter C =", "  filtered column 2 (C, Description) by =\n", "", 5},
+      {"all shown again", "filter C Rent", "filter 2", "  column 2 (C, Description) shows all\n", "", 24},
+      {"the Row column holds no Lunch", nullptr, "filter 1 Lunch", "", kTooMany, 24},
+      {"no description matches", nullptr, "filter C Dinner", "",
        "no value of column 2 (C, Description) matches \"Dinner\"; its drop-down offers \"Bank statement\", lunch, "
        "Rent, (Blanks)",
        24},
-      {"twenty values, all listed", nullptr, "filter D >1000", nullptr,
+      {"twenty values, all listed", nullptr, "filter D >1000", "",
        "no value of column 3 (D, Amount) matches \">1000\"; its drop-down offers -240, -230, -220, -210, -190, "
        "-180, -170, -160, -140, -130, -120, -110, -90, -80, -70, -60, -40, -30, -20, 500",
        24},
+      // A column the filter does not cover has no drop-down, whichever form names it.
+      {"a letter outside the filter", nullptr, "filter A x", "  run-time error 1004: " + kNoDropDown + "\n",
+       "the command stopped at run-time error 1004: " + kNoDropDown, 24},
+      {"a number beyond the filter", nullptr, "filter 4 x", "  run-time error 1004: " + kNoDropDown + "\n",
+       "the command stopped at run-time error 1004: " + kNoDropDown, 24},
+      {"neither form", nullptr, "filter 2B x", "",
+       "filter FIELD: the column of the AutoFilter, counted from 1, or its letter as print shows it", 24},
       // The drop-down offers only what the other columns' filters show.
-      {"hidden by another column", "filter D >0", "filter C Rent", nullptr,
+      {"hidden by another column", "filter D >0", "filter C Rent", "",
        "no value of column 2 (C, Description) matches \"Rent\"; its drop-down offers Lunch", 5},
   };
   for (const Case& c : kCases) {
@@ -198,41 +204,11 @@ TEST(Session, AFilterNamesItsColumnAndRefusesACriterionNothingMatches) {
     } catch (const SessionError& error) {
       refused = error.what();
     }
-    EXPECT_EQ(refused, c.refused ? c.refused : "") << c.label;
-    EXPECT_EQ(out.str(), c.shown ? c.shown : "") << c.label;
+    EXPECT_EQ(refused, c.refused) << c.label;
+    EXPECT_EQ(out.str(), c.shown) << c.label;
     int shown = 0;
     for (int r = 2; r <= 25; ++r) shown += book->GetWorksheet(1)->RowHidden(r) ? 0 : 1;
     EXPECT_EQ(shown, c.rows_shown) << c.label;
-  }
-}
-
-// A column the `filter` line names that the AutoFilter does not cover has no drop-down,
-// whichever form names it; a word that is neither form is a slip.
-TEST(Session, AFilterColumnOutsideTheFilterIsNoDropDown) {
-  struct Case {
-    const char* line;
-    const char* message;
-  };
-  const Case kCases[] = {
-      {"filter A x", "the command stopped at run-time error 1004: The sheet has no AutoFilter drop-down there"},
-      {"filter 4 x", "the command stopped at run-time error 1004: The sheet has no AutoFilter drop-down there"},
-      {"filter 2B x", "filter FIELD: the column of the AutoFilter, counted from 1, or its letter as print shows it"},
-  };
-  platform::Application app;
-  auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
-  book->GetWorksheet(1)->GetRange("B1").SetValue(platform::Variant("Row"));
-  book->GetWorksheet(1)->GetRange("B2").SetValue(platform::Variant(1.0));
-  book->GetWorksheet(1)->GetRange("B1:B2").AutoFilter();
-  app.AdoptWorkbook(book);
-  std::ostringstream out;
-  Session session(app, out, "");
-  for (const Case& c : kCases) {
-    try {
-      session.Execute(c.line);
-      ADD_FAILURE() << c.line << ": carried out";
-    } catch (const SessionError& error) {
-      EXPECT_EQ(std::string(error.what()), c.message) << c.line;
-    }
   }
 }
 

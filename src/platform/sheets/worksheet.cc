@@ -1147,7 +1147,8 @@ void Worksheet::ApplyFilter() {
 int Worksheet::AutoFilterBottomTakingIn() const {
   const Area& range = autofilter_->range;
   int bottom = range.bottom;
-  while (bottom < Limits().max_rows && cells_.AnyFilled(Area{bottom + 1, range.left, bottom + 1, range.right})) ++bottom;
+  while (bottom < Limits().max_rows && cells_.AnyFilled(Area{bottom + 1, range.left, bottom + 1, range.right}))
+    ++bottom;
   return bottom;
 }
 
@@ -1161,7 +1162,8 @@ bool Worksheet::PassesColumnFilter(int row, int column, const ColumnFilter& f) c
     std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
     return MatchesFilterCriterion(value, text, c);
   };
-  if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray()) return MatchesFilterValues(value, text, f.criteria1.Array());
+  if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray())
+    return MatchesFilterValues(value, text, f.criteria1.Array());
   bool first = matches(f.criteria1);
   if (f.op == FilterOperator::And && !f.criteria2.IsEmpty()) return first && matches(f.criteria2);
   if (f.op == FilterOperator::Or && !f.criteria2.IsEmpty()) return first || matches(f.criteria2);

@@ -35,11 +35,41 @@ FormFactory Make() {
   return [] { return std::unique_ptr<platform::Form>(std::make_unique<F>()); };
 }
 
-// Every dialog, with where the user meets it.
+// A list a command fills before it shows its dialog, as that command fills it: the
+// list's items, one line saying when.
+using ListFiller = std::function<std::string(platform::Form&)>;
+
+// Every dialog, with where the user meets it and the lists its commands fill the same way
+// every time.
 struct FormEntry {
   FormFactory make;
   const char* shown_by;
+  ListFiller lists = nullptr;
 };
+
+std::string Items(const platform::ListControl& list) {
+  std::string items;
+  for (int i = 0; i < list.ListCount(); ++i) items += fmt::format("{}\"{}\"", i > 0 ? ", " : "", list.List(i));
+  return items;
+}
+
+// The row types, as Insert Category offers them for its new row, which is a Category; Edit
+// Categories offers them for rows of one type, and an empty item first for rows of several.
+std::string CategoryRowTypes(platform::Form& form) {
+  auto& dialog = static_cast<velmora::FISCatEdit&>(form);
+  auto categories = velmora::NewCollection<velmora::CISCategory>();
+  for (long type : {velmora::rtItem, velmora::rtUnallocated}) {
+    auto category = std::make_shared<velmora::CISCategory>();
+    category->enType = type;
+    categories->Add(category);
+  }
+  dialog.SetParams({1}, categories, 1);
+  const auto& types = static_cast<const platform::ListControl&>(*dialog.FindControl("cboType"));
+  return fmt::format(
+      "- `cboType`: {}; Edit Categories of rows of several types puts an empty item first, which "
+      "leaves each row's type as it is.\n",
+      Items(types));
+}
 
 const std::vector<FormEntry>& Forms() {
   static const std::vector<FormEntry> kForms = {
@@ -56,7 +86,8 @@ const std::vector<FormEntry>& Forms() {
       {Make<velmora::FAddCategory>(), "Add Category on a data sheet (`ribbon rxAddCategory`)"},
       {Make<velmora::FISCatEdit>(),
        "Insert Category and Edit Categories on the Income Statement or the Budgets sheet (`ribbon rxInsertCategory`, "
-       "`ribbon rxEditCategories`)"},
+       "`ribbon rxEditCategories`)",
+       CategoryRowTypes},
       {Make<velmora::FISCatDelete>(),
        "Delete Categories (`ribbon rxDeleteCategories`) and the other commands that take categories away, once per "
        "category still in use, to choose the one that takes over its transactions and budget amounts"},
@@ -154,7 +185,8 @@ std::string DialogReference() {
       "# Dialogs\n\n"
       "Every dialog of Velmora Accounts, and the host's own dialogs a script answers, as `velmora`\n"
       "shows it when it opens, with the state the dialog is designed in: a command fills in its\n"
-      "lists and values, and may change its caption, before it shows it. A script answers a dialog\n"
+      "lists and values, and may change its caption, before it shows it; a list a command always\n"
+      "fills the same way is listed under the controls. A script answers a dialog\n"
       "with its controls' names (see README.md): `set` or `type` a TextBox, `select` an item of a\n"
       "ComboBox or ListBox, `check` or `uncheck` a CheckBox, `click` an OptionButton or\n"
       "CommandButton, `label` a ListView item; `press Enter` clicks the default button and\n"
@@ -176,6 +208,7 @@ std::string DialogReference() {
       out += fmt::format("| `{}` | {} | {} |\n", control->Name(), platform::ControlKindName(control->Kind()), shown);
       if (IsButton(*control)) buttons.push_back(control);
     }
+    if (entry.lists) out += "\nLists, as the command fills them:\n\n" + entry.lists(*form);
     if (buttons.empty()) continue;
     out += "\nButtons:\n\n";
     for (const platform::Control* button : buttons) {

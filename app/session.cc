@@ -10,7 +10,9 @@
 #include <fmt/core.h>
 
 #include "console_driver.h"
+#include "platform/formula/reference.h"
 #include "platform/office/builtin_controls.h"
+#include "platform/sheets/autofilter.h"
 #include "platform/values/host_error.h"
 #include "sheet_printer.h"
 #include "terminal_text.h"
@@ -75,8 +77,8 @@ const CommandHelp kCommands[] = {
     {"save-as", "saves the active book under a name it asks for", "save-as"},
     {"close", "closes the active book, asking about its changes", "close"},
     {"printout", "prints the active sheet", "printout"},
-    {"filter FIELD [CRITERION]", "picks a criterion in an AutoFilter column (none: all)",
-     "filter 2 \"Bank statement\""},
+    {"filter FIELD [CRITERION]", "picks a criterion in an AutoFilter column, by number or letter (none: all)",
+     "filter G Lunch"},
     {"print [BOOK] [SHEET]", "shows a sheet's cells as the host displays them", "print \"Balance Sheet\""},
     {"books", "lists the open workbooks and add-ins", "books"},
     {"sheets", "lists the active book's sheets", "sheets"},
@@ -122,13 +124,43 @@ std::string Session::TemplatePath(const std::string& name) const {
 
 namespace {
 
-// The column of the AutoFilter a `filter` line names, counted from 1.
-int FilterField(const std::string& word) {
+constexpr const char* kFilterFieldUsage =
+    "filter FIELD: the column of the AutoFilter, counted from 1, or its letter as print shows it";
+
+// The column of the AutoFilter a `filter` line names: its number within the filter,
+// counted from 1, or the sheet's column letters as `print` shows them ("G"). Letters of a
+// column the sheet's AutoFilter does not cover give 0, which the host refuses as it
+// refuses a number beyond the filter.
+int FilterField(const std::string& word, const platform::Worksheet* sheet) {
   const bool digits = std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (word.empty() || word.size() > 5 || !digits) {
-    throw SessionError("filter FIELD: the column of the AutoFilter, counted from 1");
-  }
-  return std::stoi(word);
+  if (!word.empty() && word.size() <= 5 && digits) return std::stoi(word);
+  const int column = platform::ColumnNumber(word);
+  if (column == 0) throw SessionError(kFilterFieldUsage);
+  const platform::AutoFilterState* filter = sheet != nullptr ? sheet->AutoFilter() : nullptr;
+  if (filter == nullptr || column < filter->range.left || column > filter->range.right) return 0;
+  return column - filter->range.left + 1;
+}
+
+// A value as the `filter` line takes it: in double quotes when it has a blank, a comma or
+// a quote.
+std::string AsFilterWord(const std::string& value) {
+  if (value.find_first_of(" \t,\"") == std::string::npos) return value;
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// Why a criterion that would hide every row is refused: what the column's drop-down
+// offers instead, the first twenty of it.
+std::string NotOffered(const platform::Worksheet& sheet, int field, const std::string& criterion) {
+  constexpr size_t kListed = 20;
+  const std::vector<std::string> values = sheet.AutoFilterValues(field);
+  std::string offered;
+  for (size_t i = 0; i < values.size() && i < kListed; ++i)
+    offered += (i > 0 ? ", " : "") + (values[i].empty() ? std::string("(Blanks)") : AsFilterWord(values[i]));
+  if (values.size() > kListed) offered += ", \u2026";
+  return fmt::format("no value of column {} matches \"{}\"; its drop-down offers {}",
+                     platform::AutoFilterColumnName(sheet, field), criterion, values.empty() ? "nothing" : offered);
 }
 
 // A built-in command the host does not know is a slip of the user's, refused as a mistyped
@@ -199,12 +231,7 @@ void Session::Execute(const std::string& line) {
       {"save-as", {{0, 0}, {"save-as", [&] { return user_.SaveAs(); }}}},
       {"close", {{0, 0}, {"close", [&] { return user_.Close(); }}}},
       {"printout", {{0, 0}, {"printout", [&] { return user_.Print(); }}}},
-      {"filter",
-       {{1, 99},
-        {"filter FIELD [CRITERION]",
-         [&] {
-           return user_.SetAutoFilterCriterion(FilterField(words[1]), words.size() > 2 ? RestOfLine(words, 2) : "");
-         }}}},
+      {"filter", {{1, 99}, {"filter FIELD [CRITERION]", [&] { return Filter(words); }}}},
   };
   // What the user names must exist before the host is asked, so that a slip reads as such.
   static const std::set<std::string> kCellVerbs = {"select", "type", "double-click", "right-click"};
@@ -334,6 +361,20 @@ GestureResult Session::PasteText(const std::string& text) {
   result.done = paste.done;
   result.cancelled_by_event = paste.cancelled_by_event;
   return result;
+}
+
+GestureResult Session::Filter(const Words& words) {
+  const std::shared_ptr<platform::Worksheet> sheet = app_.ActiveSheet();
+  const int field = FilterField(words[1], sheet.get());
+  const std::string criterion = words.size() > 2 ? RestOfLine(words, 2) : "";
+  // The drop-down offers only what the column holds, so a criterion that would hide every
+  // row is an answer not offered: refused before anything hides, with what is offered.
+  const platform::AutoFilterState* filter = sheet ? sheet->AutoFilter() : nullptr;
+  if (filter != nullptr && !criterion.empty() && field >= 1 && field <= filter->range.Columns() &&
+      !sheet->AutoFilterShowsAny(field, criterion)) {
+    throw SessionError(NotOffered(*sheet, field, criterion));
+  }
+  return user_.SetAutoFilterCriterion(field, criterion);
 }
 
 void Session::Print(const Words& words) {

@@ -20,6 +20,10 @@
 //   builtin IDMSO              a built-in Ribbon command ("Copy", "Paste")
 //   key KEY                    a key as OnKey writes it ("^c", "{ENTER}", "~")
 //   undo | recalc | save | save-as | close | printout
+//   filter FIELD [CRITERION]   a criterion in the drop-down of a column of the active
+//                              sheet's AutoFilter, named by its number in the filter or its
+//                              letter ("filter G Lunch"); none shows all. A criterion no
+//                              value of the column matches is refused with what it holds
 //   print [SHEET] | print BOOK SHEET
 //                              the used range of a sheet as an aligned table (any open
 //                              workbook or add-in; default: the active sheet)
@@ -88,6 +92,7 @@ class Session {
   void CheckCell(const std::string& address);
   void CheckSheet(const std::string& name);
   platform::GestureResult PasteText(const std::string& text);
+  platform::GestureResult Filter(const std::vector<std::string>& words);
   void Print(const std::vector<std::string>& words);
   void ListSheets();
   void ListBooks();

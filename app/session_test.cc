@@ -5,6 +5,8 @@
 #include <memory>
 #include <sstream>
 
+#include <fmt/core.h>
+
 #include "platform/office/ribbon.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
@@ -126,6 +128,88 @@ TEST(Session, PastedTextTakesAWholeArrayFormulasPlace) {
   session.Execute("undo");
   EXPECT_EQ(sheet.GetRange("C2").Formula(), platform::Variant("=A1:A2*10"));
   EXPECT_EQ(sheet.GetRange("C2").Value(), platform::Variant(20.0));
+}
+
+// The `filter` line picks a drop-down's criterion by the column's number in the filter or
+// by its letter, and says which column it filtered. A criterion no value of the column
+// matches is refused with what the drop-down offers (twenty at most), and nothing hides.
+TEST(Session, AFilterNamesItsColumnAndRefusesACriterionNothingMatches) {
+  // The filter from B to D: 24 rows numbered 1 to 24, a description (some blank), an
+  // amount (500 for the lunches, 20 amounts in all).
+  auto make_book = [](platform::Application& app) {
+    auto book = platform::Workbook::Create("Book1", app.Limits(), 1);
+    platform::Worksheet& sheet = *book->GetWorksheet(1);
+    const char* headers[] = {"Row", "Description", "Amount"};
+    for (int c = 0; c < 3; ++c) sheet.Cells(1, c + 2).SetValue(platform::Variant(headers[c]));
+    const char* descriptions[] = {"Lunch", "Rent", "Bank statement", "lunch", ""};
+    for (int r = 2; r <= 25; ++r) {
+      sheet.Cells(r, 2).SetValue(platform::Variant(double(r - 1)));
+      if (descriptions[r % 5][0] != '\0') sheet.Cells(r, 3).SetValue(platform::Variant(descriptions[r % 5]));
+      sheet.Cells(r, 4).SetValue(platform::Variant(r % 5 == 0 ? 500.0 : -10.0 * r));
+    }
+    sheet.GetRange("B1:D25").AutoFilter();
+    app.AdoptWorkbook(book);
+    return book;
+  };
+  std::string first_twenty;
+  for (int n = 1; n <= 20; ++n) first_twenty += fmt::format("{}, ", n);
+  struct Case {
+    const char* label;
+    const char* before;  // a line run first, or null
+    const char* line;
+    std::string shown;    // what the host shows
+    std::string refused;  // the message when it is refused
+    int rows_shown;       // of 24, after the line
+  };
+  const std::string kNoDropDown = "The sheet has no AutoFilter drop-down there";
+  const std::string kTooMany =
+      "no value of column 1 (B, Row) matches \"Lunch\"; its drop-down offers " + first_twenty + "\u2026";
+  const Case kCases[] = {
+      {"the number form", nullptr, "filter 2 Lunch", "  filtered column 2 (C, Description) by Lunch\n", "", 10},
+      {"the letter form", nullptr, "filter C Lunch", "  filtered column 2 (C, Description) by Lunch\n", "", 10},
+      {"a letter in lower case", nullptr, "filter d >0", "  filtered column 3 (D, Amount) by >0\n", "", 5},
+      {"a wildcard", nullptr, "filter C *statement", "  filtered column 2 (C, Description) by *statement\n", "", 5},
+      {"blanks", nullptr, "filter C =", "  filtered column 2 (C, Description) by =\n", "", 5},
+      {"all shown again", "filter C Rent", "filter 2", "  column 2 (C, Description) shows all\n", "", 24},
+      {"the Row column holds no Lunch", nullptr, "filter 1 Lunch", "", kTooMany, 24},
+      {"no description matches", nullptr, "filter C Dinner", "",
+       "no value of column 2 (C, Description) matches \"Dinner\"; its drop-down offers \"Bank statement\", lunch, "
+       "Rent, (Blanks)",
+       24},
+      {"twenty values, all listed", nullptr, "filter D >1000", "",
+       "no value of column 3 (D, Amount) matches \">1000\"; its drop-down offers -240, -230, -220, -210, -190, "
+       "-180, -170, -160, -140, -130, -120, -110, -90, -80, -70, -60, -40, -30, -20, 500",
+       24},
+      // A column the filter does not cover has no drop-down, whichever form names it.
+      {"a letter outside the filter", nullptr, "filter A x", "  run-time error 1004: " + kNoDropDown + "\n",
+       "the command stopped at run-time error 1004: " + kNoDropDown, 24},
+      {"a number beyond the filter", nullptr, "filter 4 x", "  run-time error 1004: " + kNoDropDown + "\n",
+       "the command stopped at run-time error 1004: " + kNoDropDown, 24},
+      {"neither form", nullptr, "filter 2B x", "",
+       "filter FIELD: the column of the AutoFilter, counted from 1, or its letter as print shows it", 24},
+      // The drop-down offers only what the other columns' filters show.
+      {"hidden by another column", "filter D >0", "filter C Rent", "",
+       "no value of column 2 (C, Description) matches \"Rent\"; its drop-down offers Lunch", 5},
+  };
+  for (const Case& c : kCases) {
+    platform::Application app;
+    auto book = make_book(app);
+    std::ostringstream out;
+    Session session(app, out, "");
+    if (c.before) session.Execute(c.before);
+    out.str("");
+    std::string refused;
+    try {
+      session.Execute(c.line);
+    } catch (const SessionError& error) {
+      refused = error.what();
+    }
+    EXPECT_EQ(refused, c.refused) << c.label;
+    EXPECT_EQ(out.str(), c.shown) << c.label;
+    int shown = 0;
+    for (int r = 2; r <= 25; ++r) shown += book->GetWorksheet(1)->RowHidden(r) ? 0 : 1;
+    EXPECT_EQ(shown, c.rows_shown) << c.label;
+  }
 }
 
 }  // namespace

@@ -702,13 +702,24 @@ class BookPropertyTest : public SubsystemTest {
       Click(ribbon);
     }
     if (!App().ActiveSheet()->AutoFilterMode()) return;
+    PickFilter(c, gesture);
+    if (refilter == kFoodShown || refilter == kRentShown)
+      PickFilter(kRefilterCriteria[(refilter == kFoodShown ? kRentShown : kFoodShown) - 1], gesture);
+  }
+
+  // Whether the drop-down of column `field` of the active sheet's AutoFilter offers what
+  // `criterion` matches. velmora's `filter` line refuses a criterion that would hide every
+  // row, so the user gives none: the printed script plays back.
+  bool Offered(int field, const std::string& criterion) {
+    const std::shared_ptr<platform::Worksheet> sheet = App().ActiveSheet();
+    return sheet != nullptr && sheet->AutoFilterShowsAny(field, criterion);
+  }
+
+  // The criterion picked in its column's drop-down when the drop-down offers it.
+  void PickFilter(const Criterion& c, std::vector<std::string>& gesture) {
+    if (!Offered(c.field, c.text)) return;
     gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
     User().SetAutoFilterCriterion(c.field, c.text);
-    if (refilter == kFoodShown || refilter == kRentShown) {
-      const Criterion& first = kRefilterCriteria[(refilter == kFoodShown ? kRentShown : kFoodShown) - 1];
-      gesture.push_back(fmt::format("filter {} {}", first.field, Word(first.text)));
-      User().SetAutoFilterCriterion(first.field, first.text);
-    }
   }
 
   // The name a workbook has in a velmora session that plays the script from its start: the
@@ -832,9 +843,7 @@ class BookPropertyTest : public SubsystemTest {
   static constexpr int kFoodShown = 5, kRentShown = 6;
   void Refilter(int refilter, std::vector<std::string>& gesture) {
     if (refilter <= static_cast<int>(std::size(kRefilterCriteria))) {
-      const Criterion& c = kRefilterCriteria[refilter - 1];
-      gesture.push_back(fmt::format("filter {} {}", c.field, Word(c.text)));
-      User().SetAutoFilterCriterion(c.field, c.text);
+      PickFilter(kRefilterCriteria[refilter - 1], gesture);
       return;
     }
     for (int field : {2, 4, 6}) {
@@ -864,6 +873,7 @@ class BookPropertyTest : public SubsystemTest {
         "", ">0", "<0", "=", "<>", "*o*", "Rent", "Food", "Current", "Uncleared", "Bank statement"};
     const int k = user.Choose(static_cast<int>(std::size(kCriteria)) + 2);
     const std::string criterion = k < static_cast<int>(std::size(kCriteria)) ? kCriteria[k] : user.ChooseText();
+    if (!Offered(field, criterion)) return "the drop-down offers nothing the criterion matches";
     gesture.push_back(criterion.empty() ? fmt::format("filter {}", field)
                                         : fmt::format("filter {} {}", field, Word(criterion)));
     try {

@@ -357,7 +357,8 @@ GestureResult UserGestures::SetAutoFilterCriterion(int field, const std::string&
       Application::ChangeBatch batch(app_);
       range.AutoFilter(field, criterion.empty() ? Variant() : Variant(criterion));
     }
-    app_.Show("filtered column " + std::to_string(field) + (criterion.empty() ? " (all)" : " by " + criterion));
+    const std::string column = AutoFilterColumnName(sheet, field);
+    app_.Show(criterion.empty() ? "column " + column + " shows all" : "filtered column " + column + " by " + criterion);
   });
 }
 

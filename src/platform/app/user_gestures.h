@@ -66,7 +66,9 @@ class UserGestures {
   // A sheet tab's Rename: a name the host refuses shows its message and changes nothing.
   GestureResult RenameSheet(const std::string& sheet_name, const std::string& new_name);
   // A choice in an AutoFilter drop-down of the active sheet: column `field` (1-based) of
-  // its AutoFilter shows what matches `criterion` ("Food", ">0"; empty shows all).
+  // its AutoFilter shows what matches `criterion` ("Food", ">0"; empty shows all), even
+  // when that is nothing, as the desktop's custom filter does. What it shows names the
+  // column by number, letters and header (AutoFilterColumnName).
   GestureResult SetAutoFilterCriterion(int field, const std::string& criterion);
   // A click on the hyperlink in a cell of the active sheet: a place in the book is
   // selected (its sheet activated); an address outside the book is handed to the system.

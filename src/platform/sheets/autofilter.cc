@@ -1,5 +1,6 @@
 #include "platform/sheets/autofilter.h"
 
+#include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 
@@ -110,6 +111,16 @@ bool MatchesFilterValues(const Variant& value, const std::string& text, const Va
       if (wanted.empty() ? blank : !blank && EqualsIgnoringCase(text, wanted)) return true;
     }
   return false;
+}
+
+std::string AutoFilterColumnName(const Worksheet& sheet, int field) {
+  const AutoFilterState* filter = sheet.AutoFilter();
+  if (filter == nullptr) return std::to_string(field);
+  const int column = filter->range.left + field - 1;
+  const Cell* header = sheet.Store().Find(filter->range.top, column);
+  const std::string title =
+      header != nullptr ? FormatValue(header->value, sheet.FormatAt(filter->range.top, column).number_format) : "";
+  return std::to_string(field) + " (" + ColumnLetters(column) + (title.empty() ? "" : ", " + title) + ")";
 }
 
 }  // namespace platform

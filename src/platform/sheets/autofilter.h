@@ -21,6 +21,8 @@
 
 namespace platform {
 
+class Worksheet;
+
 // Host constants (xlAnd, xlOr, ...).
 enum class FilterOperator {
   None = 0,
@@ -62,5 +64,10 @@ bool MatchesFilterValues(const Variant& value, const std::string& text, const Va
 // The criterion as the host stores it: a criterion without an operator gets "="; a list
 // of values stays as given.
 Variant NormalizeFilterCriterion(const Variant& criterion);
+
+// Column `field` (1-based) of the sheet's AutoFilter as the model's messages name it, for
+// a person who sees the sheet's column letters and the header row: its number, its
+// letters and its header's text, "6 (G, Description)" ("6 (G)" under an empty header).
+std::string AutoFilterColumnName(const Worksheet& sheet, int field);
 
 }  // namespace platform

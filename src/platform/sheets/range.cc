@@ -1209,10 +1209,7 @@ void Range::AutoFilter(int field, const Variant& criteria1, FilterOperator op, c
   AutoFilterState& filter = *s.autofilter_;
   if (field < 1 || field > filter.range.Columns()) Fail("AutoFilter method of Range class failed");
   // The filter takes in the data rows that follow on directly below its range.
-  const SheetLimits& limits = s.Limits();
-  while (filter.range.bottom < limits.max_rows && s.cells_.AnyFilled(Area{filter.range.bottom + 1, filter.range.left,
-                                                                          filter.range.bottom + 1, filter.range.right}))
-    ++filter.range.bottom;
+  filter.range.bottom = s.AutoFilterBottomTakingIn();
   ColumnFilter& column = filter.filters[field - 1];
   if (criteria1.IsEmpty() && criteria2.IsEmpty()) {
     column = ColumnFilter();

@@ -969,6 +969,31 @@ TEST_F(SheetsTest, AutoFilterCriteriaHideRowsAndReadBack) {
   EXPECT_EQ(NormalizeFilterCriterion(Variant("abc")), Variant("=abc"));
 }
 
+// A column's drop-down offers each value its rows show once, in the sort's order with blanks
+// last: the rows a choice takes in below the range count, those another column's filter
+// hides do not. Whether a criterion would show a row is answered as the filter matches.
+TEST_F(SheetsTest, TheDropDownOffersWhatAChoiceWouldShow) {
+  const Variant names[] = {Variant("Name"),  Variant("beta"), Variant(20.0), Variant(),
+                           Variant("Alpha"), Variant(true),   Variant(3.0),  Variant("ALPHA")};
+  for (int i = 0; i < 8; ++i) {
+    sheet->Cells(i + 1, 1).SetValue(names[i]);
+    sheet->Cells(i + 1, 2).SetValue(i == 0 ? Variant("Amount") : Variant(i < 6 ? 1.0 : -1.0));
+  }
+  sheet->GetRange("A1:B1").AutoFilter();  // the header row alone: the choice takes in the rest
+  EXPECT_EQ(sheet->AutoFilterValues(1), (std::vector<std::string>{"3", "20", "Alpha", "beta", "TRUE", ""}));
+  struct Case {
+    const char* criterion;
+    bool shows;
+  };
+  const Case kCases[] = {{"alpha", true}, {"Gamma", false}, {">10", true}, {">100", false},
+                         {"b*", true},    {"=", true},      {"<>", true},  {"", true}};
+  for (const Case& c : kCases) EXPECT_EQ(sheet->AutoFilterShowsAny(1, c.criterion), c.shows) << c.criterion;
+  sheet->GetRange("A1:B8").AutoFilter(2, Variant("<0"));  // rows 7 and 8 left
+  EXPECT_EQ(sheet->AutoFilterValues(1), (std::vector<std::string>{"3", "ALPHA"}));
+  EXPECT_FALSE(sheet->AutoFilterShowsAny(1, "beta"));
+  EXPECT_EQ(sheet->AutoFilterValues(2), (std::vector<std::string>{"-1", "1"}));  // its own filter aside
+}
+
 // ---------------------------------------------------------------- snapshots, observers, lifetime
 
 TEST_F(SheetsTest, SnapshotsShowDifferencesReadably) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -11,6 +13,7 @@
 #include "platform/sheets/address.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/case_fold.h"
+#include "platform/values/collation.h"
 #include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
@@ -1141,41 +1144,107 @@ void Worksheet::ApplyFilter() {
   NotifySettings();
 }
 
+int Worksheet::AutoFilterBottomTakingIn() const {
+  const Area& range = autofilter_->range;
+  int bottom = range.bottom;
+  while (bottom < Limits().max_rows && cells_.AnyFilled(Area{bottom + 1, range.left, bottom + 1, range.right}))
+    ++bottom;
+  return bottom;
+}
+
+bool Worksheet::PassesColumnFilter(int row, int column, const ColumnFilter& f) const {
+  if (!f.on) return true;
+  const Cell* cell = cells_.Find(row, column);
+  Variant value = cell != nullptr ? cell->value : Variant();
+  std::string text = FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
+  auto matches = [&](const Variant& criterion) {
+    if (criterion.IsEmpty()) return true;
+    std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
+    return MatchesFilterCriterion(value, text, c);
+  };
+  if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray())
+    return MatchesFilterValues(value, text, f.criteria1.Array());
+  bool first = matches(f.criteria1);
+  if (f.op == FilterOperator::And && !f.criteria2.IsEmpty()) return first && matches(f.criteria2);
+  if (f.op == FilterOperator::Or && !f.criteria2.IsEmpty()) return first || matches(f.criteria2);
+  return first;
+}
+
+bool Worksheet::PassesFilters(int row, int except_field) const {
+  const AutoFilterState& filter = *autofilter_;
+  for (int i = 0; i < static_cast<int>(filter.filters.size()); ++i) {
+    if (i + 1 != except_field && !PassesColumnFilter(row, filter.range.left + i, filter.filters[i])) return false;
+  }
+  return true;
+}
+
 void Worksheet::RefilterRows() {
   if (!autofilter_) return;
   const Area& range = autofilter_->range;
   if (range.bottom <= range.top) return;
   for (int row = range.top + 1; row <= range.bottom; ++row) {
-    bool visible = true;
-    for (int i = 0; i < static_cast<int>(autofilter_->filters.size()) && visible; ++i) {
-      const ColumnFilter& f = autofilter_->filters[i];
-      if (!f.on) continue;
-      int column = range.left + i;
-      const Cell* cell = cells_.Find(row, column);
-      Variant value = cell != nullptr ? cell->value : Variant();
-      std::string text = FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
-      auto matches = [&](const Variant& criterion) {
-        if (criterion.IsEmpty()) return true;
-        std::string c = criterion.IsString() ? criterion.String() : "=" + FormatValue(criterion, "General");
-        return MatchesFilterCriterion(value, text, c);
-      };
-      if (f.op == FilterOperator::FilterValues && f.criteria1.IsArray()) {
-        visible = MatchesFilterValues(value, text, f.criteria1.Array());
-        continue;
-      }
-      bool first = matches(f.criteria1);
-      if (f.op == FilterOperator::And && !f.criteria2.IsEmpty())
-        visible = first && matches(f.criteria2);
-      else if (f.op == FilterOperator::Or && !f.criteria2.IsEmpty())
-        visible = first || matches(f.criteria2);
-      else
-        visible = first;
-    }
+    const bool visible = PassesFilters(row, 0);
     auto it = rows_.find(row);
     bool hidden = it != rows_.end() && it->second.hidden;
     if (hidden == !visible) continue;
     SetLines(rows_, row, row, [&](LineInfo& info) { info.hidden = !visible; });
   }
+}
+
+std::vector<std::string> Worksheet::AutoFilterValues(int field) const {
+  CheckAlive();
+  if (!autofilter_ || field < 1 || field > autofilter_->range.Columns()) return {};
+  // The drop-down's order is the sort's: numbers (dates among them), texts, FALSE and TRUE,
+  // errors, and blanks last; a text offered once whatever its letter case.
+  struct Offered {
+    int rank;
+    double number;
+    std::string key;
+    std::string text;
+  };
+  std::vector<Offered> offered;
+  std::unordered_set<std::string> seen;
+  const int column = autofilter_->range.left + field - 1;
+  const int bottom = AutoFilterBottomTakingIn();
+  for (int row = autofilter_->range.top + 1; row <= bottom; ++row) {
+    if (!PassesFilters(row, field)) continue;
+    const Cell* cell = cells_.Find(row, column);
+    const Variant value = cell != nullptr ? cell->value : Variant();
+    const bool blank = value.IsEmpty() || (value.IsString() && value.String().empty());
+    std::string text = blank ? "" : FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
+    if (!seen.insert(ToLowerAscii(text)).second) continue;
+    if (blank) {
+      offered.push_back({4, 0, "", text});
+    } else if (value.IsNumeric()) {
+      offered.push_back({0, value.Number(), "", text});
+    } else if (value.IsString()) {
+      offered.push_back({1, 0, TextSortKey(value.String()), text});
+    } else if (value.IsBoolean()) {
+      offered.push_back({2, value.Boolean() ? 1.0 : 0.0, "", text});
+    } else {
+      offered.push_back({3, 0, "", text});
+    }
+  }
+  std::stable_sort(offered.begin(), offered.end(), [](const Offered& a, const Offered& b) {
+    return std::tie(a.rank, a.number, a.key) < std::tie(b.rank, b.number, b.key);
+  });
+  std::vector<std::string> texts;
+  for (Offered& item : offered) texts.push_back(std::move(item.text));
+  return texts;
+}
+
+bool Worksheet::AutoFilterShowsAny(int field, const std::string& criterion) const {
+  CheckAlive();
+  if (!autofilter_ || field < 1 || field > autofilter_->range.Columns()) return false;
+  if (criterion.empty()) return true;
+  ColumnFilter choice;
+  choice.on = true;
+  choice.criteria1 = NormalizeFilterCriterion(Variant(criterion));
+  const int column = autofilter_->range.left + field - 1;
+  const int bottom = AutoFilterBottomTakingIn();
+  for (int row = autofilter_->range.top + 1; row <= bottom; ++row)
+    if (PassesFilters(row, field) && PassesColumnFilter(row, column, choice)) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- selection

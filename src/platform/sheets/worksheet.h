@@ -245,6 +245,16 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   void ShowAllData();
   // Re-runs the criteria over the filter range (the host's AutoFilter.ApplyFilter).
   void ApplyFilter();
+  // What the drop-down of column `field` (1-based) of the AutoFilter offers: the texts its
+  // cells show, each once (letter case aside), "" for blank cells, in the order of the
+  // host's sort with blanks last. Only the data rows the other columns' filters show
+  // count, and the rows a choice would take in below the range with them. Empty when
+  // there is no such column.
+  std::vector<std::string> AutoFilterValues(int field) const;
+  // Whether choosing `criterion` ("Food", ">0", "a*", "=" for blanks) in that drop-down
+  // would show any row: a criterion matched as the filter matches it, against the rows the
+  // drop-down's values come from. An empty criterion shows all.
+  bool AutoFilterShowsAny(int field, const std::string& criterion) const;
 
   // ---- Selection (kept per sheet, as the host's window remembers it)
   const std::vector<Area>& SelectionAreas() const;
@@ -303,6 +313,12 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // rewritten as they went, so the move must not rewrite them again.
   std::optional<Area> LandedFromElsewhere(const ReferenceAdjustment& change) const;
   void RefilterRows();
+  // The filter's last data row once a criterion takes in the filled rows right below it.
+  int AutoFilterBottomTakingIn() const;
+  // Whether data row `row` passes the column filter `f` of sheet column `column`, and
+  // every column filter but that of `except_field` (1-based; 0: every one).
+  bool PassesColumnFilter(int row, int column, const ColumnFilter& f) const;
+  bool PassesFilters(int row, int except_field) const;
   // Before the cells' values or formulas change; NotifyCells follows with the same areas.
   void NotifyCellsChanging(const std::vector<Area>& areas);
   void NotifyCells(const std::vector<Area>& areas);

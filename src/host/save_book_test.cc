@@ -179,7 +179,7 @@ TEST_F(SavedBookTest, ASaveAfterACutStoresTheFiguresOfWhatIsLeft) {
 
 // The May payment is given the category Treats on a Breakdown of Food and saved back; the
 // book is then saved (Save) with the Wallet sheet showing. The file holds Food -10 and
-// Treats -20.
+// Treats -20, and the Save Back can still be undone.
 TEST_F(SavedBookTest, ASaveAfterASaveBackStoresTheCategoriesSavedBack) {
   Go(gwksIncStat->Name(), FigureCell(*gwksIncStat, "Food").Address(false, false));
   ClickInSheetMenu("rxBreakdown");
@@ -213,6 +213,13 @@ TEST_F(SavedBookTest, ASaveAfterASaveBackStoresTheCategoriesSavedBack) {
   EXPECT_EQ(Figure(*stored, "Treats"), -20);
   EXPECT_EQ(Figure(*stored, "Balance b/f"), 100);
   ExpectLibreOfficeShowsTheSameFigures();
+
+  // The calculation the save made leaves the Save Back to be undone, as any save does.
+  const platform::GestureResult undone = User().Undo();
+  ASSERT_EQ(undone.error, "") << undone.Text();
+  EXPECT_EQ(book_->GetWorksheet("Wallet")->GetRange("G12").Text(), "Food");
+  Go(gwksIncStat->Name(), "A1");
+  EXPECT_EQ(Figure(*gwksIncStat, "Food"), -30);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "host/app_events.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "book/entry_points.h"
@@ -91,6 +93,34 @@ void TellWhatTheAccountsBookLacks(platform::Workbook& wkb) {
     bBookIsConnected(wkb, false);
   }
 }
+
+// The global references to the bound book's sheets.
+std::array<std::shared_ptr<platform::Worksheet>*, 8> BoundSheetRefs() {
+  return {&gwksAccounts,     &gwksBalSheet, &gwksIncStat, &gwksAdjustments,
+          &gwksDataTemplate, &gwksTech,     &gwksLists,   &gwksBudgets};
+}
+
+// Binds another book and its sheets for as long as it lives, then puts back the binding it
+// found, whatever happens in between: a save may reach a book that is not the bound one.
+class BookBoundForNow {
+ public:
+  BookBoundForNow(CAppEventHandler& events, const std::shared_ptr<platform::Workbook>& wkb) : book_(gwkbAccountsBook) {
+    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i] = *BoundSheetRefs()[i];
+    events.SetGlobalSheetRefs(wkb);
+  }
+  ~BookBoundForNow() {
+    gwkbAccountsBook = book_;
+    for (size_t i = 0; i < sheets_.size(); ++i) *BoundSheetRefs()[i] = sheets_[i];
+    // The calculation's end refreshed the command states with the other book bound.
+    IgnoreErrors([] { UpdateControlsForCurrentSelection(); });
+  }
+  BookBoundForNow(const BookBoundForNow&) = delete;
+  BookBoundForNow& operator=(const BookBoundForNow&) = delete;
+
+ private:
+  std::shared_ptr<platform::Workbook> book_;
+  std::array<std::shared_ptr<platform::Worksheet>, 8> sheets_;
+};
 
 CContolEvents& ControlEventsOrRaise() {
   CContolEvents* events = ControlEvents();
@@ -326,7 +356,22 @@ void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI,
   if (miBreakdownsCount > 0 && gbReady && bNameExists(Wb, kNameIsBreakdown)) {
     EP_BDSaveBreakdown(Wb.shared_from_this(), kSaveBackBeforeSave, Cancel);
   }
+  if (!Cancel) CalculateBeforeSave(Wb);
   if (UndoState().mwkbUndoBook.get() == &Wb) UNDiscardUndo();
+}
+
+void CAppEventHandler::CalculateBeforeSave(platform::Workbook& Wb) {
+  // As on activation, a pending cut or copy is worth more than fresh figures: the
+  // calculation's writes would end it.
+  if (!gbReady || mxlApp->CutCopyMode() != 0 || Wb.Name() == gsCalculatedBook || !bIsBindableAccountsBook(Wb)) {
+    return;
+  }
+  std::shared_ptr<platform::Workbook> wkb = Wb.shared_from_this();
+  std::optional<BookBoundForNow> bound;
+  if (gwkbAccountsBook != wkb) bound.emplace(*this, wkb);
+  // A failure has been shown and an interrupt was the user's own answer: either way the save
+  // the user asked for goes on, since it keeps their transactions, and the book stays stale.
+  CACalculateOnItsOwn();
 }
 
 void CAppEventHandler::WorkbookBeforeClose(platform::Workbook& Wb, bool& Cancel) {

@@ -6,8 +6,9 @@
 // Ribbon menus to that sheet kind, and starts what an activation calls for (recalculation
 // of a stale Income Statement or Budgets sheet, removal of accounts whose data sheets were
 // deleted, the automatic update check). It also counts the open Accounts Books and
-// Breakdown workbooks, removes the navigation hyperlinks before printing, and saves
-// Breakdown workbooks back before they are saved or closed.
+// Breakdown workbooks, removes the navigation hyperlinks before printing, saves Breakdown
+// workbooks back before they are saved or closed, and calculates a stale Accounts Book
+// before it is saved.
 //
 // One instance exists while the add-in runs (gclsAppEvents). Creating it registers it with
 // the application (gxlApp) and evaluates the active workbook at once; destroying it
@@ -81,6 +82,10 @@ class CAppEventHandler : public platform::ApplicationEvents {
 
  private:
   void CountOpenBooks(bool bCheckConnected);
+  // A stale Accounts Book about to be saved is calculated first, so that its file holds
+  // the figures its transactions give; a current book, a Breakdown and any other workbook
+  // are left alone, and so is every book while a cut or copy is pending.
+  void CalculateBeforeSave(platform::Workbook& Wb);
 
   platform::Application* mxlApp = nullptr;
   std::shared_ptr<platform::Workbook> mwkbAddin;

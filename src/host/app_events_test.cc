@@ -160,6 +160,96 @@ TEST_F(TrackingTest, StaleIncomeStatementIsRecalculatedWhenShown) {
   }
 }
 
+// A save calculates a stale Accounts Book first, as a command of its own, in automatic and
+// manual calculation alike, and a calculation that fails or is interrupted leaves the save
+// to go on. A current book, a book saved while a cut or copy is pending, a Breakdown (whose
+// Save Back may leave its book stale: the book is another workbook) and a plain workbook
+// are saved without a calculation.
+TEST_F(TrackingTest, ASaveCalculatesAStaleAccountsBookFirst) {
+  enum Saved { kBook, kBreakdown, kPlain };
+  struct Case {
+    const char* label;
+    Saved saved;
+    int calculation;
+    bool stale;
+    bool copy_pending;
+    bool calculation_fails;
+    const char* calls;  // what the save started
+  };
+  const int automatic = platform::kXlCalculationAutomatic, manual = platform::kXlCalculationManual;
+  const Case kCases[] = {
+      {"stale, automatic", kBook, automatic, true, false, false, "EP_CACalculate(True)"},
+      {"stale, manual", kBook, manual, true, false, false, "EP_CACalculate(True)"},
+      {"the calculation fails", kBook, automatic, true, false, true, "EP_CACalculate(True)"},
+      {"current", kBook, automatic, false, false, false, ""},
+      {"copy pending", kBook, automatic, true, true, false, ""},
+      {"a Breakdown of the stale book", kBreakdown, automatic, true, false, false, "EP_BDSaveBreakdown(Breakdown1,0)"},
+      {"a plain workbook", kPlain, automatic, true, false, false, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Start("16.0");
+    auto book = Open(MakeAccountsBook("Family.xlsm"));
+    auto breakdown = Open(MakeBreakdown("Family.xlsm"));
+    auto plain = Open(platform::Workbook::Create("Plain.xlsx"));
+    Activate(book, "Accounts");
+    app_->SetCalculation(c.calculation);
+    if (c.copy_pending) app_->Copy(book->GetWorksheet("Accounts")->GetRange("A1"));
+    gsCalculatedBook = c.stale ? "" : "Family.xlsm";
+    gIncomeEntryPoints.EP_CACalculate = [&](bool b) {
+      calls_.push_back(std::string("EP_CACalculate(") + (b ? "True" : "False") + ")");
+      return !c.calculation_fails;
+    };
+    calls_.clear();
+    const auto& saved = c.saved == kBook ? book : c.saved == kBreakdown ? breakdown : plain;
+    EXPECT_TRUE(app_->SaveWorkbook(*saved));
+    EXPECT_TRUE(saved->Saved());
+    EXPECT_EQ(TakeCalls(), c.calls);
+    TearDown();
+  }
+}
+
+// The save of an Accounts Book that is not the bound one (a second book, or none bound with
+// a plain workbook active) calculates the saved book, bound for the calculation, and leaves
+// the binding and the sheet kind as it found them.
+TEST_F(TrackingTest, ASaveCalculatesTheSavedBookAndLeavesTheBindingAsItWas) {
+  struct Case {
+    const char* label;
+    bool plain_active;
+  };
+  const Case kCases[] = {{"another Accounts Book bound", false}, {"a plain workbook active, none bound", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Start("16.0");
+    auto saved = Open(MakeAccountsBook("Saved.xlsm"));
+    auto other = Open(MakeAccountsBook("Other.xlsm"));
+    auto plain = Open(platform::Workbook::Create("Plain.xlsx"));
+    if (c.plain_active) {
+      app_->Activate(*plain);
+    } else {
+      Activate(other, "Cash");
+    }
+    const auto bound = gwkbAccountsBook;
+    const auto income_statement = gwksIncStat;
+    const auto account = gwksAccount;
+    const long type = glSheetType;
+    ASSERT_EQ(bound == nullptr, c.plain_active);
+    std::string seen;
+    gIncomeEntryPoints.EP_CACalculate = [&](bool) {
+      seen = gwkbAccountsBook->Name() + " " + gwksIncStat->Parent()->Name() + " " + gwksTech->Parent()->Name();
+      return true;
+    };
+    gsCalculatedBook = "Other.xlsm";
+    EXPECT_TRUE(app_->SaveWorkbook(*saved));
+    EXPECT_EQ(seen, "Saved.xlsm Saved.xlsm Saved.xlsm");
+    EXPECT_EQ(gwkbAccountsBook, bound);
+    EXPECT_EQ(gwksIncStat, income_statement);
+    EXPECT_EQ(gwksAccount, account);
+    EXPECT_EQ(glSheetType, type);
+    TearDown();
+  }
+}
+
 // A Breakdown is built with events off, so the host learns of it only through the hook;
 // without the count, closing it would not ask to save the changes back.
 TEST_F(TrackingTest, ABreakdownMadeWithEventsOffIsCountedThroughTheHook) {

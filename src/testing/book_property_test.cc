@@ -13,8 +13,10 @@
 //
 // The same sequences run again with the book saved as an .xlsm, closed and opened again at
 // random points must end as the unsaved run did, and each reopened book must be the book
-// saved. For a few of them LibreOffice opens the saved file, recomputes it and must show
-// the Income Statement, Balance Sheet and Budgets figures we show.
+// saved; saved with no cut or copy pending, its Income Statement and budget actuals must be
+// what a fresh calculation of its transactions gives. For a few of them LibreOffice opens
+// the saved file, recomputes it and must show the Income Statement, Balance Sheet and
+// Budgets figures we show.
 //
 // The bounded run takes a fixed list of seeds. VELMORA_PROPERTY_SEED (first seed),
 // VELMORA_PROPERTY_COUNT (how many seeds from it) and VELMORA_PROPERTY_STEPS (commands per
@@ -42,10 +44,12 @@
 #include "breakdown/breakdown_layout.h"
 #include "console_driver.h"
 #include "foundation/code_tables.h"
+#include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/periods.h"
 #include "foundation/types.h"
 #include "foundation/undo.h"
+#include "income/entry_points.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/ui_driver.h"
@@ -915,14 +919,16 @@ class BookPropertyTest : public SubsystemTest {
     }
     int total = rng != nullptr ? count : static_cast<int>(steps.size());
     for (int step = 1; step <= total && failures.empty(); ++step) {
-      if (step > 1) CheckBalancesAgree(seed, step - 1, book, log, script, failures);
-      if (!failures.empty()) break;
       if (step == unlink_before_) {
         CloseBreakdownsUnchanged(App(), *book);
         log.push_back(fmt::format("{}. the book's Breakdowns closed unchanged", step));
         script.push_back("# here the book's Breakdowns are closed unchanged (they stay unlinked in this session)");
       }
+      // Saved before the balances are compared, which calculates a stale book: the save
+      // itself must store the figures the book's transactions give.
       if (reopen_before_.count(step) != 0 && !SaveAndReopen(seed, step, book, log, script, failures)) break;
+      if (step > 1) CheckBalancesAgree(seed, step - 1, book, log, script, failures);
+      if (!failures.empty()) break;
       Step current;
       // An added step: the seed's own steps all follow it.
       long first = -1, last = -1;
@@ -1436,6 +1442,7 @@ class BookPropertyTest : public SubsystemTest {
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> errors;
     App().Activate(*book);
+    const bool copy_pending = App().CutCopyMode() != 0;
     // The book as saved: a save ends the last command's Undo, and with it go the data
     // sheets of deleted accounts that the Undo kept hidden.
     std::optional<platform::WorkbookSnapshot> saved;
@@ -1463,11 +1470,37 @@ class BookPropertyTest : public SubsystemTest {
     // again quietly as its report sheets show, which writes the closing balance afresh (a
     // cache, see IsCalculatedBalance): a book saved with a stale one comes back current.
     std::erase_if(diffs, IsCalculatedBalance);
+    if (!diffs.empty()) {
+      failures.push_back(
+          fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));
+      for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
+      return false;
+    }
+    if (copy_pending) return true;  // the save left the figures as they were, to keep the cut or copy
+    diffs = ReportsNotAsCalculated(book);
     if (diffs.empty()) return true;
     failures.push_back(
-        fmt::format("seed {}: the book reopened before step {} differs from the one saved:", seed, step));
+        fmt::format("seed {}: the reports saved before step {} are not what the file's transactions give:", seed, step));
     for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
     return false;
+  }
+
+  // What a fresh calculation of the book, as read from its file, changes on the Income
+  // Statement and the Budgets sheet (empty when the file held the figures its transactions
+  // give). The book is calculated in place; what the session counts as calculated is put
+  // back, so that the sequence goes on as it would have without the check.
+  std::vector<std::string> ReportsNotAsCalculated(const std::shared_ptr<platform::Workbook>& book) {
+    if (gwkbAccountsBook != book) return {"the book reopened is not the bound one"};
+    const std::string income = "sheet '" + SheetByCodeName(book, "wksIncomeStatement")->Name() + "' ";
+    const std::string budgets = "sheet '" + SheetByCodeName(book, "wksBudgets")->Name() + "' ";
+    const platform::WorkbookSnapshot stored = platform::WorkbookSnapshot::Take(*book);
+    const std::string calculated = gsCalculatedBook;
+    const bool done = EP_CACalculate(false);
+    gsCalculatedBook = calculated;
+    auto diffs = platform::Differences(stored, platform::WorkbookSnapshot::Take(*book));
+    std::erase_if(diffs, [&](const std::string& d) { return !d.starts_with(income) && !d.starts_with(budgets); });
+    if (!done) diffs.insert(diffs.begin(), "the calculation failed: " + PendingError().sDescription);
+    return diffs;
   }
 
   // The end of a run: kept for the saved run (unsaved), or compared with the unsaved run's

@@ -229,7 +229,12 @@ class TerminalAnswers : public velmora_app::AnswerSource {
   std::string NextAnswer(const std::string& what) override {
     std::cout << "  (" << what << ") ? " << std::flush;
     std::string line;
-    if (!std::getline(std::cin, line)) throw SessionError("the terminal was closed while the " + what + " was open");
+    if (!std::getline(std::cin, line)) {
+      // The question's line ends, so that the output ends with a whole line and the error
+      // that follows stands on its own.
+      std::cout << "\n";
+      throw SessionError("the terminal was closed while the " + what + " was open");
+    }
     return line;
   }
   void Refused(const std::string&, const std::string& message) override { std::cout << "  " << message << "\n"; }

@@ -311,7 +311,11 @@ void Session::CheckCell(const std::string& address) {
 void Session::CheckSheet(const std::string& name) {
   std::shared_ptr<platform::Workbook> book = app_.ActiveWorkbook();
   if (!book) throw SessionError("no workbook is open");
-  if (!book->FindWorksheet(name)) throw SessionError(fmt::format("no sheet '{}' in '{}'", name, book->Name()));
+  std::shared_ptr<platform::Worksheet> sheet = book->FindWorksheet(name);
+  if (!sheet) throw SessionError(fmt::format("no sheet '{}' in '{}'", name, book->Name()));
+  // The host offers only the sheets shown; `print` still shows a hidden one.
+  if (sheet->Visible() != platform::SheetVisibility::Visible)
+    throw SessionError(fmt::format("the sheet '{}' of '{}' is hidden", name, book->Name()));
 }
 
 GestureResult Session::ClickPath(const Words& words) {

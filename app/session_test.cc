@@ -74,6 +74,27 @@ TEST(Session, ABuiltInCommandTheHostDoesNotModelSaysSo) {
   EXPECT_EQ(out.str(), "  Ribbon command SheetInsert\n  inserted sheet Sheet2\n");
 }
 
+// The host shows no tab for a hidden sheet: `sheet` refuses it plainly, before the host
+// is asked, while `print` still shows what it holds.
+TEST(Session, AHiddenSheetIsNoTabToActivateButPrints) {
+  platform::Application app;
+  auto book = platform::Workbook::Create("Book1", app.Limits(), 2);
+  book->GetWorksheet(2)->GetRange("A1").SetValue(platform::Variant("kept"));
+  book->GetWorksheet(2)->SetVisible(platform::SheetVisibility::Hidden);
+  app.AdoptWorkbook(book);
+  std::ostringstream out;
+  Session session(app, out, "");
+  try {
+    session.Execute("sheet Sheet2");
+    ADD_FAILURE() << "carried out";
+  } catch (const SessionError& error) {
+    EXPECT_EQ(std::string(error.what()), "the sheet 'Sheet2' of 'Book1' is hidden");
+  }
+  EXPECT_EQ(app.ActiveSheet()->Name(), "Sheet1");
+  session.Execute("print Sheet2");
+  EXPECT_NE(out.str().find("kept"), std::string::npos) << out.str();
+}
+
 TEST(Session, HelpListsEveryCommandWithAnExample) {
   platform::Application app;
   std::ostringstream out;

@@ -607,6 +607,9 @@ std::shared_ptr<Workbook> MakeAccountsBookTemplate(const platform::SheetLimits& 
   BuildDataTemplate(data_template);
   data_template->SheetNames().Add("setIsAccSheet", "=\"1\"", false);
   data_template->SetVisible(platform::SheetVisibility::VeryHidden);
+  // The technical sheet is left unprotected, so it stays out of sight: a sort or an entry
+  // there would change the ID counter and the settings the add-in reads from it.
+  book->FindWorksheetByCodeName("wksTech")->SetVisible(platform::SheetVisibility::Hidden);
 
   for (const auto& ws : book->Worksheets())
     if (ws->SheetNames().Find("ptrHyperlinks")) AddNavigationLinks(ws);

@@ -3,9 +3,11 @@
 // through the host's Undo entry.
 #include <gtest/gtest.h>
 
+#include "foundation/book_settings.h"
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
 #include "foundation/undo.h"
+#include "income/period_columns.h"
 #include "testing/subsystem_fixture.h"
 
 namespace velmora {
@@ -62,6 +64,32 @@ TEST_F(NewBookTest, AFormulaCalculatesAndARecordedChangeIsUndoneFromTheUndoEntry
   EXPECT_TRUE(balance->GetRange("M4").Value().IsEmpty());
   EXPECT_TRUE(balance->GetRange("M2").Value().IsEmpty());
   EXPECT_TRUE(balance->ProtectContents());
+}
+
+// The technical sheet is never protected, so it is kept out of sight: the user cannot
+// reach it to sort or type over the ID counter and the period sort options, while the
+// add-in reads and writes them there as ever.
+TEST_F(NewBookTest, TheTechnicalSheetIsHiddenAndStillKeepsTheCounterAndTheSortOptions) {
+  auto book = NewAccountsBook();
+  auto tech = SheetByCodeName(book, "wksTech");
+  ASSERT_TRUE(tech);
+  EXPECT_EQ(tech->Visible(), platform::SheetVisibility::Hidden);
+  EXPECT_FALSE(tech->ProtectContents());
+  EXPECT_EQ(SheetByCodeName(book, "wksDataTemplate")->Visible(), platform::SheetVisibility::VeryHidden);
+
+  const long lDay = 46040;
+  SetTechIDCounter(7, lDay);
+  EXPECT_EQ(lGetTechIDCounter(lDay), 7);
+  EXPECT_EQ(tech->GetRange("techIDCounter").Value(), platform::Variant(7.0));
+  ISWriteSortOptions(soGroupDurations);
+  long lOptions = -1;
+  ISReadSortOptions(lOptions);
+  EXPECT_EQ(lOptions, soGroupDurations);
+
+  // No tab shows it: the user cannot make it active, so no selection there can start a
+  // sort or an entry.
+  EXPECT_NE(User().ActivateSheet(tech->Name()).error, "");
+  EXPECT_NE(App().ActiveSheet(), tech);
 }
 
 }  // namespace

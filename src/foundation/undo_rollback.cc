@@ -128,7 +128,9 @@ std::map<long, RollbackBranch>& Branches() {
   static std::map<long, RollbackBranch> branches = {
       {uaRangeFormulas,
        [](CAction& a, TRollbackState&) {
-         ActivateSheet(*gxlApp, a.wksSheet);
+         // A hidden sheet (the technical sheet) cannot be activated: its cells are written
+         // where they lie.
+         if (Deref(a.wksSheet).Visible() == platform::SheetVisibility::Visible) ActivateSheet(*gxlApp, a.wksSheet);
          const Range area = a.wksSheet->GetRange(a.sString);
          area.SetFormula(a.vVariant);
          PutBackKeptCells(a, area.FirstArea(), area.FirstArea());

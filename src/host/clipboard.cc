@@ -397,6 +397,9 @@ void DoPaste() {
       // table's rows shown then, each pasted once, and a cut moves only those, so that a
       // row the filter hid stays where it is, whatever the filter shows now.
       if (source.rng) taken = app.CopyTaken();
+      // A cut moves the cells it took; without them there is nothing to move, and the
+      // paste ends in its failure message.
+      if (source.rng && source.bCut && !taken) Raise(kErrObjectNotSet);
       if (taken) {
         lRows = taken->rows;
         lColumns = taken->columns;

@@ -826,6 +826,11 @@ void Application::FollowInUndo(const Workbook& book, const ReferenceAdjustment& 
         for (long c = 1; c <= texts.Columns(); ++c)
           follow(texts(r, c), area.top + static_cast<int>(r) - 1, area.left + static_cast<int>(c) - 1);
     }
+    for (auto& [row, column, cell] : part.as_held) {
+      if (!cell.formula) continue;
+      Formula formula = *cell.formula;
+      if (formula.Adjust(change, part.sheet->ContextAt(row, column))) cell.formula = std::move(formula);
+    }
   }
 }
 

@@ -436,6 +436,8 @@ class Application {
     // Native: what the user's change replaced, sheet by sheet.
     struct SheetPart {
       std::shared_ptr<Worksheet> sheet;
+      // The areas' formulas as texts (empty texts elsewhere); an area with an empty value
+      // is emptied.
       std::vector<std::pair<Area, Variant>> before;
       // When kept: the formats of the cells `format_areas` held, (row, column, format); the
       // other positions of those areas showed their row's or column's.
@@ -445,6 +447,11 @@ class Application {
       // data tables, formulas with functions the model does not compute), put back as they
       // were rather than through their formulas' texts, which the model would calculate.
       std::vector<Worksheet::KeptCell> kept_cells;
+      // The cells put back as they were, (row, column, cell), not through their texts,
+      // which would read as something else when entered again: every constant (a text
+      // may read as a number, a date's text as no date), and a formula in a cell formatted
+      // as text, which would take its text as a text.
+      std::vector<std::tuple<int, int, Cell>> as_held;
       // The sheet's validation rules and hyperlinks as they were, for a change that
       // replaces them (a paste gives the cells it writes the source's rules).
       std::vector<Worksheet::StoredValidation> validations;
@@ -582,6 +589,8 @@ class Application {
   // sheet. Every part is put back; the first failure is passed on after.
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> PutBack(const UndoState& entry);
   std::vector<Area> PutBackPart(const UndoState::SheetPart& part);
+  static void PutBackAsHeld(Worksheet& sheet, const std::vector<std::tuple<int, int, Cell>>& cells,
+                           const std::vector<Area>& areas);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 

@@ -6,6 +6,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/keys.h"
+#include "platform/sheets/external_links.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/host_error.h"
 
@@ -247,6 +248,12 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
   // used range, or cell by cell where that would be too large (cells in far corners).
   Area used;
   const bool any = sheet.Store().Extent(&used);
+  // The cells put back as they were rather than through their texts (UndoState::as_held).
+  const FormatTable& formats = sheet.Book().Formats();
+  const auto as_held = [&](const Cell& cell) {
+    if (!cell.HasFormula()) return !cell.value.IsEmpty();
+    return !cell.formula->KeepsValue() && formats.Get(cell.format).number_format == "@";
+  };
   for (const Area& area : areas) {
     std::optional<Area> held;
     if (any && area.Intersects(used))
@@ -254,19 +261,26 @@ Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet,
                   std::min(area.right, used.right)};
     const bool one_block = held && held->Count() <= kMostUndoBlockPositions;
     if (!one_block || *held != area) state.before.emplace_back(area, Variant());
-    if (one_block) {
-      state.before.emplace_back(*held, sheet.RangeOf(*held).Formula());
-    } else if (held) {
-      sheet.ForEachCell(*held, [&](int row, int column, const Cell&) {
-        const Area cell = Area::Cell(row, column);
-        state.before.emplace_back(cell, sheet.RangeOf(cell).Formula());
+    if (one_block) state.before.emplace_back(*held, sheet.RangeOf(*held).Formula());
+    // The cells put back otherwise than through their texts leave their places in the
+    // area's block empty; cell by cell, they have none.
+    const auto leave_out = [&, block = one_block ? state.before.size() - 1 : 0](int row, int column) {
+      if (!one_block) return;
+      auto& [at, formulas] = state.before[block];
+      (formulas.IsArray() ? formulas.MutableArray()(row - at.top + 1, column - at.left + 1) : formulas) = Variant();
+    };
+    if (held) {
+      sheet.ForEachCell(*held, [&](int row, int column, const Cell& cell) {
+        if (as_held(cell)) {
+          leave_out(row, column);
+          state.as_held.emplace_back(row, column, Cell{cell.value, cell.formula, cell.format});
+        } else if (!one_block && cell.HasFormula() && !cell.formula->KeepsValue()) {
+          state.before.emplace_back(Area::Cell(row, column), sheet.Cells(row, column).Formula());
+        }
       });
     }
     for (Worksheet::KeptCell& kept : sheet.KeptCellsIn(area)) {
-      for (auto& [held, formulas] : state.before)
-        if (held.Contains(kept.row, kept.column) && !formulas.IsEmpty())
-          (formulas.IsArray() ? formulas.MutableArray()(kept.row - held.top + 1, kept.column - held.left + 1)
-                              : formulas) = Variant();
+      leave_out(kept.row, kept.column);
       state.kept_cells.push_back(std::move(kept));
     }
     if (!keep_formats) continue;
@@ -388,6 +402,22 @@ std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> Applicatio
   return put_back;
 }
 
+// Puts cells back as they stood, over whatever the cells hold now, each keeping the format
+// its position shows now (Undo puts formats back on its own), as one change of `areas`.
+void Application::PutBackAsHeld(Worksheet& sheet, const std::vector<std::tuple<int, int, Cell>>& cells,
+                                const std::vector<Area>& areas) {
+  if (cells.empty()) return;
+  sheet.NotifyCellsChanging(areas);
+  for (const auto& [row, column, held] : cells) {
+    if (held.formula) LinkBooksNamed(sheet.Book(), *held.formula);
+    Cell& cell = sheet.cells_.Obtain(row, column, sheet.LineFormat(row, column));
+    cell.formula = held.formula;
+    cell.value = held.value;
+    sheet.NoteHeldFormula(cell.formula);
+  }
+  sheet.NotifyCells(areas);
+}
+
 std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
   // Undo puts back what the sheet held whatever its protection (the change may have
   // locked the cells it wrote): as code writes through protection for the user interface
@@ -413,6 +443,7 @@ std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
     areas.push_back(area);
   }
   part.sheet->PutBackKeptCells(part.kept_cells, areas);
+  PutBackAsHeld(*part.sheet, part.as_held, areas);
   // The format an entry implied goes with it, as the host's Undo puts the cell back whole
   // (also on a protected sheet, where the user could not format it).
   std::vector<std::pair<int, int>> kept;

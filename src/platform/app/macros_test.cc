@@ -286,6 +286,61 @@ TEST_F(MacroTest, UndoOfTypingTakesBackTheNumberFormatTheEntryImplied) {
   }
 }
 
+// Undo of typing puts back what the cell held, not the cell's text typed in again: a text
+// that reads as a number or a date stays a text, a date whose text reads as none (day 0)
+// and a number or time with more digits than its text shows stay as they were, empty text
+// stays empty text, a formula stays its formula. Each is typed over with a text and with a
+// date, which gives a General cell a format of its own.
+TEST_F(MacroTest, UndoOfTypingPutsBackExactlyWhatTheCellHeld) {
+  struct Case {
+    const char* label;
+    std::function<void(Worksheet&)> fill;  // C3's contents
+  };
+  const Case kCases[] = {
+      {"a text that reads as a number", [](Worksheet& s) { s.GetRange("C3").SetConstant(Variant("123")); }},
+      {"a text that reads as a date", [](Worksheet& s) { s.GetRange("C3").SetConstant(Variant("1/2/2026")); }},
+      {"a text that reads as a truth value", [](Worksheet& s) { s.GetRange("C3").SetConstant(Variant("TRUE")); }},
+      {"a text that reads as a formula", [](Worksheet& s) { s.GetRange("C3").SetConstant(Variant("=B3")); }},
+      {"day 0 as a date",
+       [](Worksheet& s) {
+         s.GetRange("C3").SetValue(Variant::Date(0));
+         s.GetRange("C3").SetNumberFormat("dd/mm/yyyy");
+       }},
+      {"a date and time to the millisecond", [](Worksheet& s) { s.GetRange("C3").SetValue(Variant::Date(46000.1234567)); }},
+      {"a number in a date format",
+       [](Worksheet& s) {
+         s.GetRange("C3").SetValue(Variant(46000.0));
+         s.GetRange("C3").SetNumberFormat("m/d/yyyy");
+       }},
+      {"a number with more digits than its text", [](Worksheet& s) { s.GetRange("C3").SetValue(Variant(0.1 + 0.2)); }},
+      {"an error value", [](Worksheet& s) { s.GetRange("C3").SetValue(Variant(CellError::NA)); }},
+      {"empty text", [](Worksheet& s) { s.RestoreEmptyText(3, 3); }},
+      {"a formula", [](Worksheet& s) { s.GetRange("C3").SetFormula(Variant("=B3*2")); }},
+      {"a formula in a text format",
+       [](Worksheet& s) {
+         s.GetRange("C3").SetFormula(Variant("=B3*2"));
+         s.GetRange("C3").SetNumberFormat("@");
+       }},
+      {"nothing", [](Worksheet&) {}},
+  };
+  int made = 0;
+  for (const Case& c : kCases) {
+    for (const char* typed : {"Rent", "2026-02-03"}) {
+      SCOPED_TRACE(std::string(c.label) + ", typed over with " + typed);
+      auto book = Book("Typed" + std::to_string(++made) + ".xlsx");
+      Worksheet& sheet = Sheet(book);
+      sheet.GetRange("B3").SetValue(Variant(21.0));
+      c.fill(sheet);
+      app_.Calculate();
+      const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+      ASSERT_TRUE(user_.TypeInto("C3", typed).done);
+      user_.Undo();
+      app_.Calculate();
+      EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    }
+  }
+}
+
 // Undo of the user's paste, cut and paste or typing puts back the validation rules and
 // hyperlinks of the cells the change reached: a list the paste took from its cells
 // refuses an entry outside it again, and a rule the paste brought along is gone.

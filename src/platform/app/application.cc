@@ -545,12 +545,12 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
                               "' is already open. You cannot open two documents with the same name, even if the "
                               "documents are in different folders.");
   }
-  // The file is taken before it is read, so that what is read is what its holder last
-  // saved: a holder that saves and closes meanwhile has either let go of it already or
-  // still holds it, and then the user is asked.
   // A file the user may not write opens read-only, as the desktop opens a file marked
   // read-only; nothing is taken, since no save of this session can write it.
   bool read_only = options_.store->IsReadOnly(path);
+  // The file is taken before it is read, so that what is read is what its holder last
+  // saved: a holder that saves and closes meanwhile has either let go of it already or
+  // still holds it, and then the user is asked.
   const FileHold hold = read_only ? FileHold{} : options_.store->Hold(path);
   if (hold.held_by) {
     // Without alerts the host takes the book read-only without asking, as it does.

@@ -178,6 +178,29 @@ std::string ButtonKey(const platform::Form& form, const platform::Control& contr
   return form.Name() + "." + control.Name();
 }
 
+// The host's Save As dialog is a file dialog, not a form: what it offers and refuses.
+std::string SaveAsReference() {
+  return "\n## Save As (the host's file dialog)\n\n"
+         "Shown by: `save-as`; `save` of a book without a file, of a read-only book (after its message) and after a "
+         "save that could not be written; Yes to the question about a changed book at `close` or `quit`, for such "
+         "a book. A script answers with the file name (`> Budget.xlsm`) or `> Cancel`.\n\n"
+         "It offers the book's own file type first (an Accounts Book, made from the macro-enabled template: \"Excel "
+         "Macro-Enabled Workbook (*.xlsm)\"), then the other types the host writes; a name without an extension "
+         "gets the first type's. It asks again, after a message, when the name:\n\n"
+         "- has an extension no workbook has: \"This extension can not be used with the selected file type. ...\"\n"
+         "- holds a character the host keeps out of book names (`: * ? \" < > | [ ]` in the file's own name; a "
+         "folder's name is its own) or no name before its extension: \"'NAME' is not a valid file name. ...\"\n"
+         "- is a file that exists: \"A file named 'NAME' already exists in this location. Do you want to replace "
+         "it?\" (No asks again)\n"
+         "- is the name of another open book or of the add-in, in any case and in any folder, or leads to another "
+         "open book's file through a link, replacing it agreed to or not: \"You cannot save this workbook with the "
+         "same name as another open workbook or add-in. Choose a different name, or close the other workbook or "
+         "add-in before saving.\"\n"
+         "- cannot be written (a folder that does not exist, a read-only folder or file, a name too long, a folder "
+         "where the file would go, a full disk): \"Cannot save the workbook as 'PATH': REASON.\"\n\n"
+         "Whatever is refused, nothing is written and the book stays open and changed.\n";
+}
+
 }  // namespace
 
 std::string DialogReference() {
@@ -217,6 +240,7 @@ std::string DialogReference() {
                          line == ButtonLines().end() ? "?" : line->second);
     }
   }
+  out += SaveAsReference();
   return out;
 }
 

@@ -141,14 +141,17 @@ TEST_F(SharedBookTest, ABookTakenReadOnlyIsSavedOnlyUnderAnotherName) {
   // Cancel saves nothing; the book's own name is refused while the first session holds it.
   ui_.ExpectMsgBox(read_only_, platform::kVbCancel);
   EXPECT_FALSE(second.user.Save().done);
+  // The refusal says why and asks for another name again.
   ui_.ExpectMsgBox(read_only_, kVbOK)
       .ExpectOpenFile({path_})
-      .ExpectMsgBoxContaining("already exists in this location", kVbYes);
+      .ExpectMsgBoxContaining("already exists in this location", kVbYes)
+      .ExpectMsgBox("Cannot save the workbook as '" + path_ + "': it is locked for editing by another session (" +
+                        platform::ThisSession().Description() + ").",
+                    kVbOK)
+      .ExpectOpenFileCancelled();
   const platform::GestureResult refused = second.user.Save();
   EXPECT_FALSE(refused.done);
-  EXPECT_EQ(refused.error, "1004: Cannot save the workbook as '" + path_ +
-                               "': it is locked for editing by another session (" +
-                               platform::ThisSession().Description() + ").");
+  EXPECT_EQ(refused.error, "");
   EXPECT_EQ(FirstCell(path_), platform::Variant("first"));
 
   ui_.ExpectMsgBox(read_only_, kVbOK).ExpectOpenFile({folder_ / "Copy.xlsx"});

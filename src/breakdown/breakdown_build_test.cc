@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,7 +335,14 @@ TEST_F(BreakdownBuildTest, AMissingTemplateIsNamed) {
 // The Category and Period columns offer the book's own lists, also for a book whose name
 // holds an apostrophe and a double quote; what is not in them is refused.
 TEST_F(BreakdownBuildTest, TheDropDownListsAreTheBooksOwnWhateverItsName) {
-  ASSERT_TRUE(App().SaveWorkbookAs(*book_, "/tmp/O'Neil \"home\".xlsm"));
+  // The host saves no book under a name with a double quote, but one may come from a file
+  // named so by another program.
+  const std::string sSaved = Folder() + "/Home.xlsm", sNamed = Folder() + "/O'Neil \"home\".xlsm";
+  ASSERT_TRUE(App().SaveWorkbookAs(*book_, sSaved));
+  ASSERT_TRUE(App().CloseWorkbook(*book_, false));
+  std::filesystem::rename(sSaved, sNamed);
+  book_ = App().OpenWorkbook(sNamed);
+  ASSERT_TRUE(book_);
   const std::string sBook = book_->Name();
   gxlApp->ActivateWorkbook(book_);
   SelectIncome(3, 0);

@@ -62,6 +62,7 @@
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/workbook.h"
 #include "platform/sheets/worksheet.h"
+#include "platform/system/files.h"
 #include "platform/values/host_error.h"
 #include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/test_support.h"
@@ -269,9 +270,15 @@ std::vector<std::string> VisibleOrKept(platform::Workbook& book, const std::vect
 
 // ---- Saving and reopening
 
+// The host's refusal of a save under the name of another open book.
+const char* const kSameNameAsOpenBook =
+    "You cannot save this workbook with the same name as another open workbook or add-in. Choose a different name, "
+    "or close the other workbook or add-in before saving.";
+
 // The user of a Save As, a Close and an Open: names the file in the Save As dialog; the
 // host and the add-in are expected to show nothing else, and whatever they do show is
 // kept to be reported (a message box gets its default answer, a form is closed).
+
 class SaveAsUser : public platform::UiDriver {
  public:
   explicit SaveAsUser(std::string path) : path_(std::move(path)) {}
@@ -299,6 +306,8 @@ class SaveAsUser : public platform::UiDriver {
       unexpected.push_back("file dialog '" + request.title + "'");
       return std::nullopt;
     }
+    // A name refused leaves the dialog open for another: the user gives up then.
+    if (asked_++ > 0) return std::nullopt;
     return std::vector<std::string>{path_};
   }
   std::optional<int> ChoosePopupItem(const platform::PopupRequest& request) override {
@@ -311,6 +320,7 @@ class SaveAsUser : public platform::UiDriver {
 
  private:
   std::string path_;
+  int asked_ = 0;
 };
 
 // A file holds a date as a number under a date format, and the host reads every number
@@ -593,6 +603,7 @@ class BookPropertyTest : public SubsystemTest {
     bool sort_dialog = false;  // a sort: through the Sort dialog, not a Sort button
     Added added = Added::kNo;
     int filter_first = 0;      // rows added: the table filtered first (FilterFirst; 0: as it is)
+    int save_over = 0;         // first, a Save As onto another open book (SaveOverOpenBook; 0: none)
   };
 
   // A step added to a seed's own (AddedStep), on the Accounts sheet from the Ribbon.
@@ -907,6 +918,7 @@ class BookPropertyTest : public SubsystemTest {
     std::optional<Step> load_after_cut;
     std::mt19937 sorts(seed ^ 0x5047u);    // the same, for where a sort starts and how
     std::mt19937 filtered_adds(seed ^ 0xadd5u);  // and the filters put on before rows are added
+    std::mt19937 saves_over(seed ^ 0x5a7eu);     // and the Save As onto another open book
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -1012,6 +1024,10 @@ class BookPropertyTest : public SubsystemTest {
           }
           current.sort_dialog = std::uniform_int_distribution<int>(0, 3)(sorts) == 0;
         }
+        // Now and then the user first saves the book under the name of another open book,
+        // which the host must refuse: drawn aside too.
+        if (std::uniform_int_distribution<int>(0, 24)(saves_over) == 0)
+          current.save_over = std::uniform_int_distribution<int>(1, 2)(saves_over);
       } else {
         current = steps[static_cast<size_t>(step - 1)];
         // A step on an account sheet that an earlier, now removed, step made is skipped;
@@ -1027,6 +1043,10 @@ class BookPropertyTest : public SubsystemTest {
       if (sheet.empty()) {
         if (rng != nullptr) steps.push_back(current);
         continue;
+      }
+      if (current.save_over != 0 && !SaveOverOpenBook(seed, step, current.save_over, book, log, script, failures)) {
+        if (rng != nullptr) steps.push_back(current);
+        break;
       }
       log.push_back(fmt::format("{}. on '{}' select {}: {} (command {}){}{}", step, sheet, address, choice.name,
                                 choice.command, current.text.empty() ? "" : " " + Word(current.text),
@@ -1424,6 +1444,59 @@ class BookPropertyTest : public SubsystemTest {
   // Save As (into the fixture's folder), Close and Open, as the user does them; the add-in
   // binds the book again as it opens. The book must come back as it was saved. False (with
   // the failures) when it did not.
+  // The user saves the book as another open book, Beside.xlsx, made for the purpose: under
+  // its name in capitals (`way` 1), or onto its very file, agreeing to replace it (2). The
+  // host must refuse it in its words, leave Beside.xlsx as it was and the book as it was,
+  // changed or not and under its own name. Beside.xlsx is closed again and the book active
+  // before is active again, so that the seed's steps go on as they would have.
+  bool SaveOverOpenBook(unsigned seed, int step, int way, const std::shared_ptr<platform::Workbook>& book,
+                        std::vector<std::string>& log, std::vector<std::string>& script,
+                        std::vector<std::string>& failures) {
+    const std::string beside = Folder() + "/Beside.xlsx";
+    const std::string chosen = way == 1 ? "BESIDE.XLSX" : "Beside.xlsx";
+    const std::shared_ptr<platform::Workbook> was_active = App().ActiveWorkbook();
+    log.push_back(fmt::format("{}. save the book as {} while Beside.xlsx is open", step, chosen));
+    // The file is this sequence's: one an earlier sequence left is not there when its
+    // script runs in a folder of its own.
+    const bool made_before = std::find(script.begin(), script.end(), "> Beside.xlsx") != script.end();
+    if (!made_before) std::filesystem::remove(beside);
+    script.insert(script.end(), {"key ^n", "save-as", "> Beside.xlsx"});
+    if (made_before) script.push_back("> Yes");
+    script.insert(script.end(), {"book " + Word(ScriptName(book->Name())), "save-as", "> " + chosen});
+    if (way == 2) script.push_back("> Yes");
+    script.insert(script.end(), {"> OK", "> Cancel", "book Beside.xlsx", "close"});
+    if (was_active) script.push_back("book " + Word(ScriptName(was_active->Name())));
+    std::vector<std::string> errors;
+    const std::shared_ptr<platform::Workbook> other = App().AddWorkbook();
+    App().SaveWorkbookAs(*other, beside);
+    const std::string bytes = platform::ReadBinaryFile(beside);
+    App().Activate(*book);
+    const bool saved = book->Saved();
+    const std::string full_name = book->FullName();
+    {
+      SaveAsUser user(Folder() + "/" + chosen);
+      platform::ScopedUiDriver installed(user);
+      const platform::GestureResult result = User().SaveAs();
+      if (result.done || !result.error.empty()) errors.push_back("the save went on: " + result.Text() + result.error);
+      const std::string refusal = fmt::format("MsgBox \"{}\"", kSameNameAsOpenBook);
+      if (user.unexpected != std::vector<std::string>{refusal}) {
+        errors.push_back("the host did not refuse it as it should:");
+        for (const auto& u : user.unexpected) errors.push_back("  " + u);
+      }
+    }
+    if (platform::ReadBinaryFile(beside) != bytes) errors.push_back("Beside.xlsx was written");
+    if (way == 1 && std::filesystem::exists(Folder() + "/" + chosen)) errors.push_back(chosen + " was written");
+    if (book->Saved() != saved || book->FullName() != full_name) {
+      errors.push_back(fmt::format("the book is now {}, {}", book->FullName(), book->Saved() ? "saved" : "changed"));
+    }
+    App().CloseWorkbook(*other, false);
+    if (was_active && !was_active->IsClosed()) App().Activate(*was_active);
+    if (errors.empty()) return true;
+    failures.push_back(fmt::format("seed {}: a Save As onto another open book before step {} was not refused:", seed, step));
+    for (const auto& e : errors) failures.push_back("  " + e);
+    return false;
+  }
+
   bool SaveAndReopen(unsigned seed, int step, std::shared_ptr<platform::Workbook>& book, std::vector<std::string>& log,
                      std::vector<std::string>& script, std::vector<std::string>& failures) {
     const std::string stem = std::filesystem::path(book->Name()).stem().string();

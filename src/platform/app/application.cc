@@ -48,6 +48,20 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The file type of a book made from the template `name`: a template's book is the
+// workbook of its kind (.xltm gives .xlsm, .xlt .xls); a book used as a template, its own.
+std::string BookTypeOfTemplate(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  std::string extension = dot == std::string::npos ? "" : Lower(name.substr(dot));
+  if (extension.rfind(".xlt", 0) == 0) extension.replace(0, 4, ".xls");
+  return extension;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- adapters
@@ -439,6 +453,7 @@ void Application::Forget(Workbook& book) {
   if (options_.store) options_.store->Release(book);
   macros_.erase(&book);
   book_macros_enabled_.erase(&book);
+  template_book_types_.erase(&book);
   for (auto it = views_.begin(); it != views_.end();) {
     std::shared_ptr<Worksheet> sheet = it->second.sheet.lock();
     if (!sheet || sheet->IsDeleted()) {
@@ -494,6 +509,7 @@ std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_p
     std::string base = WithoutExtension(name);
     book->SetFileName("", base + std::to_string(++template_counters_[base]));
     book->SetIsAddin(false);
+    template_book_types_[book.get()] = BookTypeOfTemplate(name);
   }
   book->SetSaved(true);
   Register(book);
@@ -514,6 +530,14 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
     }
   }
   if (!options_.store) Fail(kErrObjectModel, FileNotFoundMessage(path));
+  // A link to an open book's file is that book: two books of one file would each save
+  // over the other's work.
+  for (const auto& book : books_) {
+    if (!book->Path().empty() && options_.store->SameFile(book->FullName(), path)) {
+      ActivateBook(book);
+      return book;
+    }
+  }
   std::string folder, name;
   SplitPath(path, &folder, &name);
   if (FindWorkbook(name)) {
@@ -521,11 +545,13 @@ std::shared_ptr<Workbook> Application::OpenWorkbook(const std::string& given_pat
                               "' is already open. You cannot open two documents with the same name, even if the "
                               "documents are in different folders.");
   }
+  // A file the user may not write opens read-only, as the desktop opens a file marked
+  // read-only; nothing is taken, since no save of this session can write it.
+  bool read_only = options_.store->IsReadOnly(path);
   // The file is taken before it is read, so that what is read is what its holder last
   // saved: a holder that saves and closes meanwhile has either let go of it already or
   // still holds it, and then the user is asked.
-  const FileHold hold = options_.store->Hold(path);
-  bool read_only = false;
+  const FileHold hold = read_only ? FileHold{} : options_.store->Hold(path);
   if (hold.held_by) {
     // Without alerts the host takes the book read-only without asking, as it does.
     if (display_alerts_ && UserMessage("'" + name + "' is locked for editing by another session (" +
@@ -648,10 +674,9 @@ bool Application::SaveWorkbookAs(Workbook& book, const std::string& path) {
 namespace {
 
 // The file names a workbook is saved under; the extension decides the kind of file.
-bool IsWorkbookExtension(std::string extension) {
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool IsWorkbookExtension(const std::string& extension) {
   for (const char* known : {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlt"}) {
-    if (extension == known) return true;
+    if (Lower(extension) == known) return true;
   }
   return false;
 }
@@ -664,6 +689,57 @@ std::string FileExtension(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot <= name) return "";
   return path.substr(dot);
+}
+
+// The file types the Save As dialog offers, by the desktop's names: a host from version
+// 12 on writes the first four, an older one the last two.
+struct FileType {
+  const char* extension;
+  const char* description;
+};
+constexpr FileType kFileTypes[] = {
+    {".xlsx", "Excel Workbook"},
+    {".xlsm", "Excel Macro-Enabled Workbook"},
+    {".xltx", "Excel Template"},
+    {".xltm", "Excel Macro-Enabled Template"},
+    {".xls", "Microsoft Office Excel Workbook"},
+    {".xlt", "Template"},
+};
+constexpr size_t kModernFileTypes = 4;
+
+// The dialog's list of types: the book's own first, then the others the host writes.
+std::vector<FileFilter> SaveAsFileTypes(const std::string& own_extension, bool modern) {
+  std::vector<FileFilter> filters;
+  const auto offer = [&](const FileType& type) {
+    filters.push_back({type.description, std::string("*") + type.extension});
+  };
+  for (const FileType& type : kFileTypes)
+    if (own_extension == type.extension) offer(type);
+  const size_t first = modern ? 0 : kModernFileTypes;
+  const size_t end = modern ? kModernFileTypes : std::size(kFileTypes);
+  for (size_t i = first; i < end; ++i)
+    if (own_extension != kFileTypes[i].extension) offer(kFileTypes[i]);
+  return filters;
+}
+
+constexpr const char* kSameNameAsOpenBook =
+    "You cannot save this workbook with the same name as another open workbook or add-in. Choose a different name, "
+    "or close the other workbook or add-in before saving.";
+
+// Why the host refuses `name` as a book's file name, else empty: a character it keeps out
+// of book names (a reference from a formula brackets a book's name and ends its sheet's at
+// ":"), or nothing but dots and blanks before the extension.
+std::string FileNameFault(const std::string& name) {
+  std::string stem = name;
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && IsWorkbookExtension(name.substr(dot))) {
+    stem = name.substr(0, dot);
+  }
+  if (name.find_first_of(":*?\"<>|[]") == std::string::npos && stem.find_first_not_of(". ") != std::string::npos) {
+    return "";
+  }
+  return "'" + name +
+         "' is not a valid file name. A workbook's file name needs a name before its extension and cannot contain "
+         "any of these characters: : * ? \" < > | [ ]";
 }
 
 // What a save tells the user of the formulas it wrote without figures, naming their sheets
@@ -684,19 +760,55 @@ std::string LeftToComputeNotice(const Workbook& book) {
 
 }  // namespace
 
-std::optional<std::string> Application::ChooseSaveAsPath() {
-  const std::string default_extension = major_version_ >= 12 ? ".xlsx" : ".xls";
+std::string Application::OwnFileExtension(const Workbook& book) const {
+  if (!book.Path().empty()) {
+    const std::string own = Lower(FileExtension(book.Name()));
+    if (IsWorkbookExtension(own)) return own;
+  }
+  if (const auto made = template_book_types_.find(&book);
+      made != template_book_types_.end() && IsWorkbookExtension(made->second)) {
+    return made->second;
+  }
+  return major_version_ >= 12 ? ".xlsx" : ".xls";
+}
+
+std::string Application::WhyNotSavedAt(const Workbook& book, const std::string& path) const {
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  if (std::string fault = FileNameFault(name); !fault.empty()) return fault;
+  // The host tells open books apart by name alone, so a save may not take another's name
+  // in any folder; nor its file under another name, which a link gives it.
+  for (const auto& list : {&books_, &addins_}) {
+    for (const auto& other : *list) {
+      if (other.get() == &book) continue;
+      if (SameText(other->Name(), name) ||
+          (!other->Path().empty() && options_.store && options_.store->SameFile(other->FullName(), path))) {
+        return kSameNameAsOpenBook;
+      }
+    }
+  }
+  return "";
+}
+
+std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
+  const std::string own_extension = OwnFileExtension(book);
   OpenFileRequest request;
-  request.filters = {{"Excel Workbook", "*" + default_extension}};
+  request.filters = SaveAsFileTypes(own_extension, major_version_ >= 12);
   request.title = "Save As";
   // As in the host, a refused or unconfirmed name leaves the dialog open for another.
   for (;;) {
     std::optional<std::vector<std::string>> chosen = CurrentUiDriver().GetOpenFilename(request);
     if (!chosen || chosen->empty() || chosen->front().empty()) return std::nullopt;
     std::string target = FullPath(chosen->front());
+    std::string folder, name;
+    SplitPath(target, &folder, &name);
+    if (const std::string fault = FileNameFault(name); !fault.empty()) {
+      UserMessage(fault, kVbOKOnly + kVbExclamation);
+      continue;
+    }
     const std::string extension = FileExtension(target);
     if (extension.empty()) {
-      target += default_extension;
+      target += own_extension;
     } else if (!IsWorkbookExtension(extension)) {
       UserMessage(
           "This extension can not be used with the selected file type. Change the file extension in the File name "
@@ -709,11 +821,16 @@ std::optional<std::string> Application::ChooseSaveAsPath() {
                     kVbYesNo + kVbExclamation) != kVbYes) {
       continue;
     }
+    // As the host does, only once the name is final.
+    if (const std::string why = WhyNotSavedAt(book, target); !why.empty()) {
+      UserMessage(why, kVbOKOnly + kVbExclamation);
+      continue;
+    }
     return target;
   }
 }
 
-bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target) {
+bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user) {
   for (;;) {
     try {
       options_.store->Save(book, target);
@@ -721,21 +838,26 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
     } catch (const FileChangedError&) {
       // Code that saves with alerts off is refused: nothing replaces another's work unasked.
       if (!display_alerts_) throw;
+      std::string folder, name;
+      SplitPath(target, &folder, &name);
+      if (UserMessage(
+              "'" + name + "' has been changed by another session since you opened it. Replace it with your version?",
+              kVbYesNo + kVbExclamation + kVbDefaultButton2) == kVbYes) {
+        options_.store->AcceptChangedFile(book, target);
+        continue;
+      }
+    } catch (const HostError& error) {
+      // Nothing was written. Code's save fails as the host's does; the user is told why,
+      // naming the file, and may give the book another name.
+      if (!by_user) throw;
+      UserMessage(error.what(), kVbOKOnly + kVbExclamation);
     }
-    std::string folder, name;
-    SplitPath(target, &folder, &name);
-    if (UserMessage(
-            "'" + name + "' has been changed by another session since you opened it. Replace it with your version?",
-            kVbYesNo + kVbExclamation + kVbDefaultButton2) == kVbYes) {
-      options_.store->AcceptChangedFile(book, target);
-      continue;
-    }
-    if (!OfferSaveAs(target)) return false;
+    if (!OfferSaveAs(book, target)) return false;
   }
 }
 
-bool Application::OfferSaveAs(std::string& target) {
-  std::optional<std::string> chosen = ChooseSaveAsPath();
+bool Application::OfferSaveAs(const Workbook& book, std::string& target) {
+  std::optional<std::string> chosen = ChooseSaveAsPath(book);
   if (!chosen) {
     Show("Save As dialog cancelled");
     return false;
@@ -768,25 +890,27 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   std::string target = path;
   if (target.empty()) {
     if (save_as_ui) {
-      if (!OfferSaveAs(target)) return false;
+      if (!OfferSaveAs(*book, target)) return false;
     } else if (book->Path().empty()) {
       target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
     } else {
       target = book->FullName();
     }
   }
-  if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
   const std::string old_full_name = book->FullName();
-  BookReaders readers;
+  // Code's save under a name the dialog would refuse fails, before anything is written.
   if (target != old_full_name) {
-    const std::vector<Workbook*> reading = engine_->BooksReading(*book);
-    readers = ReadersOf(*book, &reading);
+    if (const std::string why = WhyNotSavedAt(*book, target); !why.empty()) Fail(kErrObjectModel, why);
   }
+  if (!options_.store) Fail(kErrObjectModel, "Cannot save '" + target + "': the host has no file store.");
+  // Taken whatever the target: a save the file refuses may end under another name.
+  const std::vector<Workbook*> reading = engine_->BooksReading(*book);
+  const BookReaders readers = ReadersOf(*book, &reading);
   // In manual calculation the host brings the open books up to date before a save (its
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
-  if (!StoreUnlessChangedElsewhere(*book, target)) return false;
+  if (!StoreUnlessChangedElsewhere(*book, target, by_user)) return false;
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

@@ -262,14 +262,16 @@ class Application {
   // it ("Breakdown1"), never saved (empty Path). Raises NewWorkbook, WorkbookActivate,
   // WindowActivate.
   std::shared_ptr<Workbook> AddWorkbook(const std::string& template_path = "");
-  // Workbooks.Open: the book at `path` (an open book of that path is only activated).
+  // Workbooks.Open: the book at `path` (an open book of that path, or of the same file
+  // through a symbolic or hard link, is only activated).
   // A relative path is taken in the current folder: the book's Path is always a full
   // folder, so that Save finds its file again. Raises WorkbookOpen, WorkbookActivate,
   // WindowActivate. The store takes the file before it reads it and holds it while the
   // book is open (WorkbookStore::Hold); a file another session holds is offered
   // read-only (without alerts, taken read-only), and none is returned when the user
   // declines. Something that is no regular file where the lock belongs (a folder, a
-  // symbolic link, a FIFO) opens the book read-only, the user told what stands there.
+  // symbolic link, a FIFO) opens the book read-only, the user told what stands there. A
+  // file the session may not write (WorkbookStore::IsReadOnly) opens read-only, untaken.
   std::shared_ptr<Workbook> OpenWorkbook(const std::string& path);
   // Takes a workbook built by code as if it had been opened from its Path.
   std::shared_ptr<Workbook> AdoptWorkbook(std::shared_ptr<Workbook> book);
@@ -285,7 +287,11 @@ class Application {
   // it into the default folder under its name. False when cancelled. The user's Save of
   // a read-only book asks for another name, as the host does. A file changed by another
   // session or program since the book read or wrote it is replaced only when the user
-  // says so (No offers the Save As dialog); with alerts off the save raises.
+  // says so (No offers the Save As dialog); with alerts off the save raises. A save under
+  // the name of another open book or add-in (in any case, in any folder) or onto its
+  // file, or under a file name the host refuses, writes nothing: code's raises 1004, the
+  // user's Save As dialog says why and asks again. A file the user's save cannot write
+  // is named in a message that says why, and the Save As dialog follows.
   bool SaveWorkbook(Workbook& book);
   bool SaveWorkbookAs(Workbook& book, const std::string& path);
   // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.
@@ -505,13 +511,23 @@ class Application {
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
   // Has the store write `book` to `target`. A file changed elsewhere since the book read
   // or wrote it is replaced only when the user says so; No offers the Save As dialog and
-  // `target` becomes the name chosen. False when that dialog was cancelled.
-  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target);
-  // The Save As dialog: the name chosen into `target`; false when it was cancelled.
-  bool OfferSaveAs(std::string& target);
-  // The user's Save As dialog: a workbook file name, one that already exists only when
-  // the user agreed to replace it; none when the dialog was cancelled.
-  std::optional<std::string> ChooseSaveAsPath();
+  // `target` becomes the name chosen. A file that cannot be written raises for code; the
+  // user (`by_user`) is told why and offered the Save As dialog. False when that dialog
+  // was cancelled.
+  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user);
+  // The Save As dialog for `book`: the name chosen into `target`; false when it was
+  // cancelled.
+  bool OfferSaveAs(const Workbook& book, std::string& target);
+  // The user's Save As dialog for `book`, its own file type offered first: a workbook file
+  // name the host takes, one that already exists only when the user agreed to replace it,
+  // and none another open book or add-in has; none when the dialog was cancelled.
+  std::optional<std::string> ChooseSaveAsPath(const Workbook& book);
+  // Why `book` may not be saved at `path`: a file name the host refuses, or the name or
+  // the file of another open book or add-in. Empty when it may.
+  std::string WhyNotSavedAt(const Workbook& book, const std::string& path) const;
+  // The extension of the file type `book` is saved as unless its name gives another: its
+  // own file's, its template's, else the host's default.
+  std::string OwnFileExtension(const Workbook& book) const;
   std::shared_ptr<Workbook> SharedBook(Workbook& book) const;
   SheetView& ViewOf(Worksheet& sheet) const;
   int SheetsInNewWorkbook() const;
@@ -626,6 +642,8 @@ class Application {
   mutable std::map<const Worksheet*, SheetView> views_;
   int book_counter_ = 0;
   std::map<std::string, int> template_counters_;
+  // The file type a book made from a template is saved as ("." + xlsm for a .xltm).
+  std::map<const Workbook*, std::string> template_book_types_;
   std::function<void(Workbook&)> on_loaded_;
   int batch_depth_ = 0;
   std::vector<std::weak_ptr<Worksheet>> batch_calculated_;  // in the order first calculated

@@ -159,6 +159,124 @@ TEST_F(SaveCloseTest, SaveAsTakesOnlyAWorkbookFileName) {
   EXPECT_EQ(a->FullName(), "/books/Budget.XLSM");
 }
 
+TEST_F(SaveCloseTest, SaveAsOffersTheBooksOwnTypeFirstAndGivesANameItsExtension) {
+  store_.AddFile("/templates/Accounts.xltm", [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+  auto book = app_.AddWorkbook("/templates/Accounts.xltm");
+  ui_.ExpectOpenFile({"/books/Mine"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_EQ(book->FullName(), "/books/Mine.xlsm");
+  EXPECT_EQ(ui_.Transcript().back().text,
+            "Excel Macro-Enabled Workbook,*.xlsm,Excel Workbook,*.xlsx,Excel Template,*.xltx,"
+            "Excel Macro-Enabled Template,*.xltm");
+}
+
+TEST_F(SaveCloseTest, SaveAsRefusesAFileNameTheHostKeepsOutOfBookNames) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  const char* kRefused[] = {"a:b*c?.xlsx", "a\"b.xlsx", "a<b>.xlsx", "a|b.xlsx", "My[1].xlsm", "x]y", ".xlsx", " ."};
+  for (const char* name : kRefused) {
+    ui_.ExpectOpenFile({std::string("/books/") + name})
+        .ExpectMsgBox(MsgBoxExpectation{"is not a valid file name", true, kVbOK, kVbOKOnly + kVbExclamation})
+        .ExpectOpenFileCancelled();
+    EXPECT_FALSE(user_.SaveAs().done) << name;
+  }
+  EXPECT_THAT(store_.saves, IsEmpty());
+  EXPECT_FALSE(a->Saved());
+  // The folder's name is the folder's own.
+  ui_.ExpectOpenFile({"/books/[2026]/Budget.xlsx"});
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_EQ(a->FullName(), "/books/[2026]/Budget.xlsx");
+}
+
+TEST_F(SaveCloseTest, ASaveUnderTheNameOfAnotherOpenBookOrAddinWritesNothing) {
+  const std::string kRefused =
+      "You cannot save this workbook with the same name as another open workbook or add-in. Choose a different "
+      "name, or close the other workbook or add-in before saving.";
+  store_.AddFile("/books/a.xlsx", [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+  auto a = app_.OpenWorkbook("/books/a.xlsx");
+  Addin("Tools.xlam");
+  struct Case {
+    const char* label;
+    bool new_book;  // the first save of a new workbook, else a Save As
+    std::string chosen;
+    bool replace_question;
+  };
+  const Case kCases[] = {
+      {"its file, replacing it answered Yes", false, "/books/a.xlsx", true},
+      {"its name in another folder and case", false, "/elsewhere/A.XLSX", false},
+      {"a new workbook's first save", true, "/elsewhere/a", false},
+  };
+  for (const Case& c : kCases) {
+    auto b = c.new_book ? app_.AddWorkbook() : Book("b.xlsx");
+    Sheet(b).GetRange("A1").SetValue(Variant(2));
+    ui_.ExpectOpenFile({c.chosen});
+    if (c.replace_question) ui_.ExpectMsgBoxContaining("already exists in this location", kVbYes);
+    ui_.ExpectMsgBox(MsgBoxExpectation{kRefused, false, kVbOK, kVbOKOnly + kVbExclamation}).ExpectOpenFileCancelled();
+    EXPECT_FALSE((c.new_book ? user_.Save() : user_.SaveAs()).done) << c.label;
+    EXPECT_THAT(store_.saves, IsEmpty()) << c.label;
+    EXPECT_FALSE(b->Saved()) << c.label;
+    EXPECT_EQ(b->Path().empty(), c.new_book) << c.label;
+    app_.CloseWorkbook(*b, false);
+  }
+
+  // Code's save fails as the host's does, under the add-in's name too.
+  auto b = Book("b.xlsx");
+  for (const char* path : {"/elsewhere/A.xlsx", "/addins/tools.XLAM"}) {
+    try {
+      app_.SaveWorkbookAs(*b, path);
+      ADD_FAILURE() << path << ": saved";
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.what(), kRefused) << path;
+    }
+  }
+  EXPECT_THAT(store_.saves, IsEmpty());
+
+  // A book's own file stays its own.
+  app_.Activate(*a);
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  ui_.ExpectOpenFile({"/books/a.xlsx"}).ExpectMsgBoxContaining("already exists in this location", kVbYes);
+  EXPECT_TRUE(user_.SaveAs().done);
+  EXPECT_THAT(store_.saves, ElementsAre("/books/a.xlsx <- a.xlsx"));
+}
+
+TEST_F(SaveCloseTest, AFileTheSessionMayNotWriteOpensReadOnlyAndItsSaveAsksForAnotherName) {
+  store_.AddFile("/books/RO.xlsx", [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+  store_.read_only = {"/books/RO.xlsx"};
+  EXPECT_EQ(user_.Open("/books/RO.xlsx").Text(), "opened RO.xlsx (read-only)\n");
+  auto book = app_.ActiveWorkbook();
+  Sheet(book).GetRange("A1").SetValue(Variant(1));
+  ui_.ExpectMsgBox(
+         "'RO.xlsx' is read-only. To save a copy, click OK, then give the workbook a new name in the Save As dialog "
+         "box.",
+         kVbOK)
+      .ExpectOpenFile({"/books/Copy.xlsx"});
+  EXPECT_TRUE(user_.Save().done);
+  EXPECT_THAT(store_.saves, ElementsAre("/books/Copy.xlsx <- RO.xlsx"));
+  EXPECT_FALSE(book->ReadOnly());
+}
+
+TEST_F(SaveCloseTest, AFailedSaveOfTheUsersSaysWhyAndOffersSaveAsWhileCodesRaises) {
+  auto a = Book("A.xlsx");
+  Sheet(a).GetRange("A1").SetValue(Variant(1));
+  store_.read_only = {"/books/A.xlsx"};
+  const std::string kWhy = "Cannot access read-only document '/books/A.xlsx'.";
+  // Save, and Yes at close: the message, then the Save As dialog; given up, the book
+  // stays open and changed.
+  ui_.ExpectMsgBox(MsgBoxExpectation{kWhy, false, kVbOK, kVbOKOnly + kVbExclamation}).ExpectOpenFileCancelled();
+  GestureResult saved = user_.Save();
+  EXPECT_FALSE(saved.done);
+  EXPECT_TRUE(saved.error.empty()) << saved.error;
+  ui_.ExpectMsgBox("Want to save your changes to 'A.xlsx'?", kVbYes).ExpectMsgBox(kWhy, kVbOK).ExpectOpenFileCancelled();
+  EXPECT_FALSE(user_.Close().done);
+  EXPECT_FALSE(a->IsClosed());
+  EXPECT_FALSE(a->Saved());
+  EXPECT_THROW(app_.SaveWorkbook(*a), HostError);
+  // Another name saves it.
+  ui_.ExpectMsgBox(kWhy, kVbOK).ExpectOpenFile({"/books/B.xlsx"});
+  EXPECT_TRUE(user_.Save().done);
+  EXPECT_THAT(store_.saves, ElementsAre("/books/B.xlsx <- A.xlsx"));
+}
+
 TEST_F(SaveCloseTest, ABookNamedWithApostrophesRunsItsOwnOpenMacro) {
   const char* kNames[] = {"Tom's Accounts.xlsx", "My Bob's Bank.xlsx", "''.xlsx", "!.xlsx", "My  Accounts .xlsx"};
   for (const char* name : kNames) {

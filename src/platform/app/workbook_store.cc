@@ -24,11 +24,15 @@ std::shared_ptr<Workbook> MemoryWorkbookStore::Open(const std::string& path, con
 }
 
 void MemoryWorkbookStore::Save(Workbook& workbook, const std::string& path) {
-  if (std::find(read_only.begin(), read_only.end(), path) != read_only.end()) {
+  if (IsReadOnly(path)) {
     throw HostError(kErrObjectModel, "Cannot access read-only document '" + path + "'.");
   }
   saves.push_back(path + " <- " + workbook.Name());
   saved_paths_.insert(path);
+}
+
+bool MemoryWorkbookStore::IsReadOnly(const std::string& path) const {
+  return std::find(read_only.begin(), read_only.end(), path) != read_only.end();
 }
 
 bool MemoryWorkbookStore::Exists(const std::string& path) const {

@@ -70,6 +70,13 @@ class WorkbookStore {
   // Whether something already lies at `path`, so that the user's Save As can ask before
   // replacing it.
   virtual bool Exists(const std::string& path) const = 0;
+  // Whether `a` and `b` both lead to one file that exists (through a symbolic or a hard
+  // link), so that the application knows a book open under one name when it meets the
+  // other. A store of no real files knows no links: equal paths only.
+  virtual bool SameFile(const std::string& a, const std::string& b) const { return a == b; }
+  // Whether the file at `path` is one this session may not write (its read-only mark): a
+  // book opened from it opens read-only.
+  virtual bool IsReadOnly(const std::string& /*path*/) const { return false; }
 };
 
 // The host's message for a file that is not there.
@@ -88,10 +95,13 @@ class MemoryWorkbookStore : public WorkbookStore {
   void Save(Workbook& workbook, const std::string& path) override;
   // A registered file or a path saved to.
   bool Exists(const std::string& path) const override;
+  // A path listed in read_only.
+  bool IsReadOnly(const std::string& path) const override;
 
   // Every save, as "<path> <- <workbook name>", in order.
   std::vector<std::string> saves;
-  // Saving to a path listed here fails as a read-only file does.
+  // Saving to a path listed here fails as a read-only file does, and a book opened from
+  // it opens read-only.
   std::vector<std::string> read_only;
 
  private:

@@ -320,13 +320,18 @@ FileReplacement PlanFileReplacement(const std::string& path) {
   } else {
     plan.exists = true;
     plan.mode = static_cast<unsigned>(info.st_mode & 07777);
-    // No write bit at all marks a file read-only even for a user the system would let
-    // write it (root): the mark is the user's, as the desktop's read-only attribute is.
-    plan.read_only =
-        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        (::access(plan.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS));
+    plan.read_only = IsReadOnlyFile(plan.target);
   }
   return plan;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // No write bit at all marks a file read-only even for a user the system would let
+  // write it (root): the mark is the user's, as the desktop's read-only attribute is.
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS));
 }
 
 void RemoveStaleTemporary(const std::string& path) {

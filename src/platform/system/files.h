@@ -110,6 +110,11 @@ struct FileReplacement {
 };
 FileReplacement PlanFileReplacement(const std::string& path);
 
+// Whether the regular file at `path` (through symbolic links) is one a save may not
+// replace: it has no write bit at all (the user's read-only mark, which holds for root as
+// well), or this user may not write it. False when there is no such file.
+bool IsReadOnlyFile(const std::string& path);
+
 // `path` with symbolic links followed to the file they end at (which need not exist), as
 // the system follows them: the links among its folders, and a relative link from the
 // folder it really lies in, so that "../b/x.xlsx" in a folder reached through a link leads

@@ -434,11 +434,13 @@ void PackageWriter::Commit(const std::string& path) const {
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackageError(fmt::format("the folder {} does not exist", folder.string()));
+  if (fs::is_directory(target, ec)) throw PackageError("a folder of that name stands where the file would go");
   FileOperations& files = Files();
   const std::string& temp = plan.temporary;
   RemoveStaleTemporary(plan.target);  // left by saves that were killed before their rename
   int fd = files.Create(temp);
-  if (fd < 0) throw PackageError(fmt::format("cannot create {}: {}", temp, std::strerror(errno)));
+  // The temporary file is the save's own business: the user is told of the folder.
+  if (fd < 0) throw PackageError(fmt::format("cannot write in the folder {}: {}", folder.string(), std::strerror(errno)));
   // The new file keeps what the user set on the old one (a book only its owner may read).
   if (plan.exists) ::fchmod(fd, static_cast<mode_t>(plan.mode));
   auto fail = [&](const char* step, bool close) {

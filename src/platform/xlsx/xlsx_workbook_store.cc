@@ -123,6 +123,14 @@ bool XlsxWorkbookStore::Exists(const std::string& path) const {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+bool XlsxWorkbookStore::SameFile(const std::string& a, const std::string& b) const {
+  const std::optional<FileIdentity> first = IdentityOf(a);
+  const std::optional<FileIdentity> second = IdentityOf(b);
+  return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+bool XlsxWorkbookStore::IsReadOnly(const std::string& path) const { return IsReadOnlyFile(path); }
+
 std::vector<std::string> XlsxWorkbookStore::MacroNames(const Workbook& workbook) const {
   const Record* record = Find(workbook);
   return record ? record->macro_names : std::vector<std::string>{};

@@ -56,6 +56,10 @@ class XlsxWorkbookStore : public WorkbookStore {
   std::shared_ptr<Workbook> Open(const std::string& path, const SheetLimits& limits) override;
   void Save(Workbook& workbook, const std::string& path) override;
   bool Exists(const std::string& path) const override;
+  // One file: the same device and inode.
+  bool SameFile(const std::string& a, const std::string& b) const override;
+  // IsReadOnlyFile (files.h): the file's read-only mark, for root too.
+  bool IsReadOnly(const std::string& path) const override;
   FileHold Hold(const std::string& path) override;
   void AcceptChangedFile(const Workbook& workbook, const std::string& path) override;
   void Release(const Workbook& workbook) override;

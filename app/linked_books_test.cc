@@ -336,11 +336,12 @@ TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
   }
 }
 
-// A formula whose file recorded its book without what it reads (typed while that book was
-// closed and not linked) keeps the file's figure while that book is closed, and computes
-// from it once it is open, as every formula naming an open book does: the save writes
-// that figure, Undo puts it back, and the book closed again leaves it what it read.
-TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens) {
+// Formulas typed while their book was closed and not linked show #REF!: the save lists
+// the sheet and the name they read, with no figure, so that the book reopens without a
+// notice showing #REF! still, until that book is open; then they compute from it, as
+// every formula naming an open book does: the save writes what they show, Undo puts it
+// back, and the book closed again leaves them what they read.
+TEST_F(LinkedBooksTest, AFigureUnknownOfAClosedBookIsComputedOnceItsBookOpens) {
   const std::string s_path = folder_ / "S.xlsx";
   const std::string reader_path = folder_ / "Reader.xlsx";
   auto s = DataBook(s_path, 100.0);
@@ -349,15 +350,20 @@ TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens)
   ASSERT_TRUE(app_.CloseWorkbook(*s, false));
   auto reader = DataBook(reader_path, 0.0);
   reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[S.xlsx]Data!A1"));
-  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[S.xlsx]!Rate*2"));
+  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM(S.xlsx!Rate)*2"));
   const std::vector<Variant> unread(2, Variant(platform::CellError::Ref));
   ASSERT_EQ(Column(*reader, 2), unread);
   ASSERT_TRUE(app_.SaveWorkbook(*reader));
   ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
   {
-    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
-    EXPECT_THAT(alone.warnings, ::testing::Contains(HasSubstr("lists no sheet 'Data'")));
-    EXPECT_EQ(Column(*alone.book, 2), unread);
+    const auto [alone, notices] = Recalculated(reader_path, 2);
+    EXPECT_THAT(notices, ::testing::IsEmpty());
+    EXPECT_EQ(alone, unread);
+    const platform::LinkedBook link = platform::LoadWorkbook(reader_path).book->Links().at(0);
+    EXPECT_EQ(link.sheets, std::vector<std::string>{"Data"});
+    ASSERT_EQ(link.names.size(), 1u);
+    EXPECT_EQ(link.names[0].name, "Rate");
+    EXPECT_EQ(link.names[0].refers_to, "");
   }
 
   reader = app_.OpenWorkbook(reader_path);

@@ -162,22 +162,26 @@ struct Reads {
 
 class ReadsOfBook {
  public:
-  // `computed_only`: of the formulas the model computes only, not those whose figures it
-  // keeps (Formula::KeepsValue).
-  explicit ReadsOfBook(const Workbook& book, bool computed_only = false)
-      : book_(book), computed_only_(computed_only) {}
+  // Which formulas of cells are looked at: every one, those the model computes, or those
+  // whose figures it keeps (Formula::KeepsValue).
+  enum class Cells { kAll, kComputed, kKept };
 
-  // Every formula and name of the book.
+  // `names`: the book's names are looked at too.
+  explicit ReadsOfBook(const Workbook& book, Cells cells = Cells::kAll, bool names = true)
+      : book_(book), cells_(cells), names_(names) {}
+
+  // Every formula (of those looked at) and name of the book.
   void AddAll() {
     for (const auto& sheet : book_.Worksheets())
       for (const auto& [row, cells] : sheet->Store().Rows())
         for (const CellStore::Entry& entry : cells)
-          if (entry.cell.HasFormula()) Add(*entry.cell.formula);
+          if (entry.cell.HasFormula() && LooksAt(*entry.cell.formula)) Add(*entry.cell.formula);
+    if (!names_) return;
     for (const auto& name : const_cast<Workbook&>(book_).WorkbookNames().All()) Add(name->Definition());
   }
 
   void Add(const Formula& formula) {
-    if (formula.IsOpaque() || (computed_only_ && formula.KeepsValue())) return;
+    if (formula.IsOpaque()) return;
     auto known = mentions_.find(&formula.Root());
     if (known != mentions_.end() && !known->second) return;
     bool mentions = false;
@@ -209,8 +213,13 @@ class ReadsOfBook {
     return it->second;
   }
 
+  bool LooksAt(const Formula& formula) const {
+    return cells_ == Cells::kAll || formula.KeepsValue() == (cells_ == Cells::kKept);
+  }
+
   const Workbook& book_;
-  const bool computed_only_;
+  const Cells cells_;
+  const bool names_;
   // Whether a tree mentions another book at all: a column of formulas filled down shares
   // one tree, which is looked at once for all of them.
   std::unordered_map<const FormulaNode*, bool> mentions_;
@@ -304,6 +313,23 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
   return link;
 }
 
+// What `reads` notes of the book named `name` and of those named `merged` (links to the
+// same book), as one; `any`: whether it notes any of them.
+Reads ReadsOfGroup(const ReadsOfBook& reads, const std::string& name, const std::vector<std::string>& merged,
+                   bool* any = nullptr) {
+  Reads read;
+  for (size_t i = 0; i <= merged.size(); ++i) {
+    const std::string& each = i == 0 ? name : merged[i - 1];
+    if (!reads.Has(each)) continue;
+    if (any != nullptr) *any = true;
+    const Reads& of = reads.Of(each);
+    for (const auto& [sheet, areas] : of.areas)
+      read.areas[sheet].insert(read.areas[sheet].end(), areas.begin(), areas.end());
+    read.names.insert(read.names.end(), of.names.begin(), of.names.end());
+  }
+  return read;
+}
+
 // Past this many cells, a block a formula reads of a closed book that its link does not
 // know in full is recorded by its first unknown cell only: enough for the formula to
 // read #REF! as it does now, without writing a figure for every cell of a whole column.
@@ -332,10 +358,10 @@ void MarkUnknownFigures(const Reads& read, LinkedBook& link) {
   }
 }
 
-// Records as #REF! each name of `link`'s closed book that `read` (what the formulas the
-// model computes read of it) uses and the link does not record, as the book's name, so
-// that those formulas read it back unknown, as they show it, rather than as a name the
-// link lacks.
+// Records each name of `link`'s closed book that `read` (what the formulas the model
+// computes read of it) uses and the link does not record as the book's name, without a
+// definition, so that those formulas read it back unknown, as they show it, rather than
+// as a name the link lacks.
 void MarkUnknownNames(const Reads& read, LinkedBook& link) {
   for (const auto& use : read.names) {  // clang captures no structured binding
     const int sheet = use.first.empty() ? -1 : link.SheetIndex(use.first);
@@ -343,8 +369,26 @@ void MarkUnknownNames(const Reads& read, LinkedBook& link) {
           return EqualsIgnoringCase(known.name, use.second) && (known.sheet < 0 || known.sheet == sheet);
         }))
       continue;
-    link.names.push_back({use.second, "#REF!", -1});
+    link.names.push_back({use.second, std::string(), -1});
   }
+}
+
+// Lists each sheet of `link`'s closed book that `typed` (what the formulas of cells the
+// model computes read of it) reads and the link does not list, so that a save records
+// the cells they read with no figure (MarkUnknownFigures) and they read back unknown, as
+// they show it, rather than as a sheet the link lacks. A sheet that `from_file` (what the
+// formulas whose figures the model keeps and the names read) reads stays unlisted: a
+// formula of the file that reads a sheet its link lacks keeps the figure the file gives
+// it, which a figure recorded for the sheet would take from it.
+void ListSheetsReadInSession(const Reads& typed, const Reads& from_file, LinkedBook& link) {
+  for (const auto& [sheet, areas] : typed.areas) {
+    if (link.SheetIndex(sheet) >= 0) continue;
+    if (std::any_of(from_file.areas.begin(), from_file.areas.end(),
+                    [&](const auto& other) { return SameSheetName(other.first, sheet); }))
+      continue;
+    link.sheets.push_back(sheet);
+  }
+  link.figures.resize(link.sheets.size());
 }
 
 // The names by which `reader`'s formulas read `book`, open beside it: those of its links
@@ -637,45 +681,41 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
   for (const Group& group : groups) numbered.push_back(group.name);
 
   std::vector<LinkedBook> links;
-  std::optional<ReadsOfBook> computed;  // made when a closed link lacks a name read
+  // Made when a closed link lacks a sheet or a name read: what the formulas the model
+  // computes read, what the formulas of cells among them read, and what those whose
+  // figures it keeps and the names read.
+  std::optional<ReadsOfBook> computed, computed_cells, kept;
+  const auto made = [&](std::optional<ReadsOfBook>& reads_of, ReadsOfBook::Cells cells, bool names) -> ReadsOfBook& {
+    if (!reads_of) {
+      reads_of.emplace(book, cells, names);
+      reads_of->AddAll();
+    }
+    return *reads_of;
+  };
   for (const Group& group : groups) {
     const std::string& name = group.name;
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
-    Reads read;
     bool any = false;
-    for (size_t i = 0; i <= group.merged.size(); ++i) {
-      const std::string& each = i == 0 ? name : group.merged[i - 1];
-      if (!reads.Has(each)) continue;
-      any = true;
-      const Reads& of = reads.Of(each);
-      for (const auto& [sheet, areas] : of.areas)
-        read.areas[sheet].insert(read.areas[sheet].end(), areas.begin(), areas.end());
-      read.names.insert(read.names.end(), of.names.begin(), of.names.end());
-    }
+    const Reads read = ReadsOfGroup(reads, name, group.merged, &any);
     if (group.open && any) {
       links.push_back(LinkToOpenBook(*group.open, name, read, recorded, path, numbered));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);
       if (any && !recorded->damaged) {
+        const bool lacks_sheet = std::any_of(read.areas.begin(), read.areas.end(),
+                                             [&](const auto& sheet) { return recorded->SheetIndex(sheet.first) < 0; });
+        if (lacks_sheet)
+          ListSheetsReadInSession(
+              ReadsOfGroup(made(computed_cells, ReadsOfBook::Cells::kComputed, false), name, group.merged),
+              ReadsOfGroup(made(kept, ReadsOfBook::Cells::kKept, true), name, group.merged), links.back());
         MarkUnknownFigures(read, links.back());
         const bool lacks_name = std::any_of(read.names.begin(), read.names.end(), [&](const auto& use) {
           return std::none_of(recorded->names.begin(), recorded->names.end(),
                               [&](const LinkedName& known) { return EqualsIgnoringCase(known.name, use.second); });
         });
-        if (lacks_name) {
-          if (!computed) {
-            computed.emplace(book, true);
-            computed->AddAll();
-          }
-          Reads computed_read;
-          for (size_t i = 0; i <= group.merged.size(); ++i) {
-            const std::string& each = i == 0 ? name : group.merged[i - 1];
-            if (computed->Has(each))
-              computed_read.names.insert(computed_read.names.end(), computed->Of(each).names.begin(),
-                                         computed->Of(each).names.end());
-          }
-          MarkUnknownNames(computed_read, links.back());
-        }
+        if (lacks_name)
+          MarkUnknownNames(ReadsOfGroup(made(computed, ReadsOfBook::Cells::kComputed, true), name, group.merged),
+                           links.back());
       }
     } else {
       LinkedBook unknown;

@@ -37,7 +37,11 @@ namespace platform {
 class Workbook;
 
 // A name of a linked book, with its definition as that book wrote it ("=Data!$B$2");
-// `sheet` is the index of the sheet it belongs to, or -1 for one of the whole book.
+// `sheet` is the index of the sheet it belongs to, or -1 for one of the whole book. A
+// name without a definition is one the link knows of and has no figure for, as the
+// desktop spreadsheet records a name the book does not define or it could not read: a
+// formula that reads it shows #REF!, or the figure its file gives it, until the book is
+// open.
 struct LinkedName {
   std::string name;
   std::string refers_to;

@@ -568,6 +568,55 @@ TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedWhileItIsClosedShowRefUntilItOpen
   }
 }
 
+// A path typed in a formula is saved as the place it names. A network path is that path
+// whatever folder the reader is saved in, written as the desktop writes one, and reads
+// back as it, every spelling of it one link; a local path, whole or relative, names the
+// same place from each folder the reader is saved in. No book is opened or looked for.
+TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
+  const std::string abs = folder_ / "Abs";
+  struct Case {
+    std::string formula;
+    std::string target;  // from Paths/R.xlsx
+    std::string deeper;  // from Paths/a/b/R.xlsx
+  };
+  const std::string network = "file:///\\\\127.0.0.1\\share\\x.xlsx";
+  const Case kCases[] = {
+      {"='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1", network, network},
+      {"='sub/[y.xlsx]Data'!A1", "sub/y.xlsx", "../../sub/y.xlsx"},
+      {"='" + abs + "/[z.xlsx]Data'!A1", "../Abs/z.xlsx", "../../../Abs/z.xlsx"},
+  };
+  const std::string reader_path = folder_ / "Paths/R.xlsx";
+  auto reader = DataBook(reader_path, 0.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    sheet.Cells(static_cast<int>(i) + 1, 1).SetFormula(Variant(kCases[i].formula));
+    EXPECT_EQ(sheet.Cells(static_cast<int>(i) + 1, 1).Value(), Variant(platform::CellError::Ref)) << kCases[i].formula;
+  }
+  EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1"));
+  const auto targets = [](const std::string& path) {
+    std::vector<std::string> out;
+    const platform::LoadedWorkbook saved = platform::LoadWorkbook(path);
+    for (const platform::LinkedBook& link : saved.book->Links()) out.push_back(link.target);
+    return out;
+  };
+  const std::vector<std::string> saved = {kCases[0].target, kCases[1].target, kCases[2].target};
+  const std::vector<std::string> deeper = {kCases[0].deeper, kCases[1].deeper, kCases[2].deeper};
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  EXPECT_EQ(targets(reader_path), saved);
+  const std::string deeper_path = folder_ / "Paths/a/b/R.xlsx";
+  std::filesystem::create_directories(folder_ / "Paths/a/b");
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, deeper_path));
+  EXPECT_EQ(targets(deeper_path), deeper);
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  // Reopened, the network path is the link's, also spelled with "/"; saved where it was.
+  reader = app_.OpenWorkbook(deeper_path);
+  reader->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("='//127.0.0.1/share/./[x.xlsx]Data'!A2"));
+  EXPECT_EQ(reader->Links().size(), 3u);
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, reader_path));
+  EXPECT_EQ(targets(reader_path), saved);
+}
+
 // Every spelling of one file typed while its book is closed and not linked is one link:
 // paths are compared with "." and ".." resolved from the reader's folder. The reader's
 // save writes one link part for each file, with the book closed and after a session with

@@ -112,11 +112,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A link's path as a local path: a file address's path, its %XX escapes decoded, with
-// "/" between folders; nullopt for a web address.
+// "/" between folders; a network path (\\server\share\x.xlsx, or a file address of one:
+// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx;
+// nullopt for a web address.
 std::optional<std::string> LocalPath(std::string target) {
-  if (target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://")) {
+  const bool address = target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://");
+  if (address) {
     target = target.substr(7);
     if (target.size() >= 9 && EqualsIgnoringCase(target.substr(0, 9), "localhost")) target = target.substr(9);
+    // An address naming a host other than this one names a network path; a drive ("C:")
+    // is no host, but a path written without its leading "/".
+    const bool drive = target.size() >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':';
+    if (!target.empty() && target[0] != '/' && target[0] != '\\' && !drive) target = "//" + target;
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
       if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
@@ -132,7 +139,26 @@ std::optional<std::string> LocalPath(std::string target) {
     return std::nullopt;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
+  // file:///\\server\share and file:////server/share: the address's root, then the network path.
+  if (address && target.size() > 3 && target.compare(0, 3, "///") == 0 && target[3] != '/') target.erase(0, 1);
   return target;
+}
+
+// Whether `local` (LocalPath) is a network path.
+bool IsNetworkPath(std::string_view local) { return local.size() > 2 && local.substr(0, 2) == "//" && local[2] != '/'; }
+
+// A place (a local path, whole or relative) with "." and ".." resolved, as text: a
+// network path keeps its server, which a local path's root would take for a folder.
+std::string NormalPlace(const std::string& local) {
+  if (IsNetworkPath(local)) return "//" + fs::path(local.substr(2)).lexically_normal().generic_string();
+  return fs::path(local).lexically_normal().generic_string();
+}
+
+// A network path (IsNetworkPath) as the desktop spreadsheet writes one in a formula:
+// \\server\share\x.xlsx.
+std::string NetworkPathText(std::string local) {
+  std::replace(local.begin(), local.end(), '/', '\\');
+  return local;
 }
 
 // Whether `open` is the book `link` of `home` names. A link known from the session is
@@ -142,16 +168,16 @@ std::optional<std::string> LocalPath(std::string target) {
 bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
   if (open.Path().empty()) return true;
   const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
-  if (!link.full_path.empty())
-    return EqualsIgnoringCase(fs::path(link.full_path).lexically_normal().generic_string(), open_place);
+  if (!link.full_path.empty()) return EqualsIgnoringCase(NormalPlace(link.full_path), open_place);
   const std::optional<std::string> local = LocalPath(link.target);
   if (!local) return false;  // a web address is no book open here
+  if (IsNetworkPath(*local)) return EqualsIgnoringCase(NormalPlace(*local), open_place);
   fs::path place(*local);
   if (place.is_relative()) {
     if (home.Path().empty()) return true;
     place = fs::path(home.Path()) / place;
   }
-  return EqualsIgnoringCase(place.lexically_normal().generic_string(), open_place);
+  return EqualsIgnoringCase(NormalPlace(place.generic_string()), open_place);
 }
 
 // What a formula reads of other books: by book, the cells of each sheet and the names.
@@ -229,8 +255,10 @@ class ReadsOfBook {
 
 // Where the book at `file` (a full name) is, as a link from a book saved at `path`
 // records it: by a path relative to the saved book's folder; from a book with no folder
-// yet, as it is.
+// yet, as it is. A network path is no place relative to any folder here: it is written
+// whole, as the desktop spreadsheet writes one (file:///\\server\share\x.xlsx).
 std::string TargetFrom(const std::string& file, const std::string& path) {
+  if (IsNetworkPath(file)) return "file:///" + NetworkPathText(file);
   if (path.empty()) return file;
   const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
   const fs::path relative = fs::path(file).lexically_normal().lexically_relative(folder);
@@ -416,14 +444,14 @@ std::vector<std::shared_ptr<Workbook>> OthersOpen(const Workbook& book) {
 std::string PlaceOf(const Workbook& home, const std::string& path) {
   const std::optional<std::string> local = LocalPath(path);
   if (!local) return path;
+  if (IsNetworkPath(*local)) return NormalPlace(*local);
   fs::path place(*local);
   if (place.is_relative() && !home.Path().empty()) place = fs::path(home.Path()) / place;
-  return place.lexically_normal().generic_string();
+  return NormalPlace(place.generic_string());
 }
 
 std::string PlaceOfLink(const Workbook& home, const LinkedBook& link) {
-  return link.full_path.empty() ? PlaceOf(home, link.target)
-                                : fs::path(link.full_path).lexically_normal().generic_string();
+  return link.full_path.empty() ? PlaceOf(home, link.target) : NormalPlace(link.full_path);
 }
 
 // Whether the open book `open` is at the place `written` (a path) names from `home`;
@@ -456,9 +484,12 @@ std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links,
 // its file name where it stands in `home`'s folder and no other book open or linked has
 // that name, else its path from that folder ("./Source.xlsx" beside it). The paths are
 // compared as written, "." and ".." resolved, without looking at the disk. From a book
-// never saved, or for a web address, the path stays as written.
+// never saved, or for a web address, the path stays as written; a network path is held
+// as the desktop spreadsheet writes it (\\server\share\x.xlsx), from any folder.
 std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written) {
-  if (home.Path().empty() || !LocalPath(written)) return written;
+  const std::optional<std::string> local = LocalPath(written);
+  if (local && IsNetworkPath(*local)) return NetworkPathText(NormalPlace(*local));
+  if (home.Path().empty() || !local) return written;
   const fs::path place(PlaceOf(home, written));
   const std::string name = LinkedBookName(written);
   const std::string folder = fs::path(home.FullName()).lexically_normal().parent_path().generic_string();
@@ -575,7 +606,8 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
     link.name = book;
     link.target = book;
     link.typed = true;
-    if (!home.Path().empty() && LocalPath(book)) {
+    const std::optional<std::string> local = LocalPath(book);
+    if (local && (!home.Path().empty() || IsNetworkPath(*local))) {
       link.full_path = PlaceOf(home, HasPath(book) ? book : "./" + book);
       link.target = TargetFrom(link.full_path, home.FullName());
     }

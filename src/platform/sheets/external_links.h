@@ -3,7 +3,7 @@
 // the formulas last read from it. While such a book is open in the session, formulas read
 // it there; otherwise they read the figures recorded here. The model never opens, reads or
 // fetches a linked book on its own: its path is kept as text, whatever it says (a relative
-// path, an absolute one, a web address).
+// path, an absolute one, a network path, a web address).
 //
 // A save records every book the formulas read, with the figures they read, so that the
 // book opened alone shows what it showed. A link keeps what it last read: when a book
@@ -50,7 +50,8 @@ struct LinkedName {
 
 struct LinkedBook {
   // Where the book is, as the file wrote it ("Source.xlsx", "../2024/Source.xlsx",
-  // "file:///C:/Books/Source.xlsx", "https://example.com/Source.xlsx").
+  // "file:///C:/Books/Source.xlsx", "file:///\\server\share\Source.xlsx",
+  // "https://example.com/Source.xlsx").
   std::string target;
   // What formulas name the book by: its file name ("Source.xlsx"), or its whole path as
   // written where another link of the book shares that file name.
@@ -118,8 +119,9 @@ void NameLinkedBooks(std::vector<LinkedBook>& links);
 // holds it. The one rule, for a formula typed in the session, read from a file or
 // written to one, rewritten after a book closes or is saved under another name, and for
 // the links a save records:
-//   - a path names the book at that path, relative to the folder of `home` or absolute:
-//     the book open there, else the link to that place;
+//   - a path names the book at that path, relative to the folder of `home` or absolute
+//     (a network path is the same place from any folder): the book open there, else the
+//     link to that place;
 //   - a name without a path names the open book of that name, else the one link of that
 //     name;
 //   - a link's number names its part ([1] the first of `links`), [0] `home` itself.

@@ -211,7 +211,8 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
 }
 
 // Saved into another folder, a book's link by a relative path names the same book from
-// there; a path of another kind is kept as written.
+// there; a path of another kind is kept as written: a web address, a network path however
+// the file writes it.
 TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
   struct Case {
     std::string target;
@@ -219,7 +220,10 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
   };
   const Case kCases[] = {{"Source.xlsx", "../Source.xlsx"},
                          {"../Books/Source.xlsx", "../../Books/Source.xlsx"},
-                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"}};
+                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"},
+                         {"file:///\\\\server\\share\\Source.xlsx", "file:///\\\\server\\share\\Source.xlsx"},
+                         {"file://server/share/Source.xlsx", "file://server/share/Source.xlsx"},
+                         {"\\\\server\\share\\Source.xlsx", "\\\\server\\share\\Source.xlsx"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.target);
     TempFolder folder;

@@ -178,10 +178,12 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
 
 // The links a save of `book` to `path` records: those it holds, in their order, and every
 // other book its formulas and names read after them, with the figures those formulas
-// read: from the book where it is open, else as recorded. A book neither open nor
-// recorded is listed with no sheets, so that its formulas still read no cell of it; a
-// number the file did not list ([99]) is no book, and stays out. Links to one open book
-// are one link, the first, which names the others in `merged`.
+// read: from the book where it is open, else as recorded, with what the formulas the
+// model computes read of it that the link does not record (its sheets, cells and names)
+// recorded with no figure, so that they read it back as they show it, #REF!. A book
+// neither open nor recorded is listed with no sheets, so that its formulas still read no
+// cell of it; a number the file did not list ([99]) is no book, and stays out. Links to
+// one open book are one link, the first, which names the others in `merged`.
 std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path);
 
 // `formula`, copied or moved from a cell of `from` into one of `to`, as `to` holds it to

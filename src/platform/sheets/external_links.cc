@@ -409,7 +409,8 @@ void MarkUnknownNames(const Reads& read, LinkedBook& link) {
 // formula of the file that reads a sheet its link lacks keeps the figure the file gives
 // it, which a figure recorded for the sheet would take from it.
 void ListSheetsReadInSession(const Reads& typed, const Reads& from_file, LinkedBook& link) {
-  for (const auto& [sheet, areas] : typed.areas) {
+  for (const auto& read : typed.areas) {  // clang captures no structured binding
+    const std::string& sheet = read.first;
     if (link.SheetIndex(sheet) >= 0) continue;
     if (std::any_of(from_file.areas.begin(), from_file.areas.end(),
                     [&](const auto& other) { return SameSheetName(other.first, sheet); }))

@@ -336,11 +336,12 @@ TEST_F(LinkedBooksTest, SaveAsOntoALinkedPathMakesThatLinkTheSavedBooks) {
   }
 }
 
-// A formula whose file recorded its book without what it reads (typed while that book was
-// closed and not linked) keeps the file's figure while that book is closed, and computes
-// from it once it is open, as every formula naming an open book does: the save writes
-// that figure, Undo puts it back, and the book closed again leaves it what it read.
-TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens) {
+// Formulas typed while their book was closed and not linked show #REF!: the save lists
+// the sheet and the name they read, with no figure, so that the book reopens without a
+// notice showing #REF! still, until that book is open; then they compute from it, as
+// every formula naming an open book does: the save writes what they show, Undo puts it
+// back, and the book closed again leaves them what they read.
+TEST_F(LinkedBooksTest, AFigureUnknownOfAClosedBookIsComputedOnceItsBookOpens) {
   const std::string s_path = folder_ / "S.xlsx";
   const std::string reader_path = folder_ / "Reader.xlsx";
   auto s = DataBook(s_path, 100.0);
@@ -349,15 +350,20 @@ TEST_F(LinkedBooksTest, AFigureKeptForWhatALinkLackedIsComputedOnceItsBookOpens)
   ASSERT_TRUE(app_.CloseWorkbook(*s, false));
   auto reader = DataBook(reader_path, 0.0);
   reader->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[S.xlsx]Data!A1"));
-  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=[S.xlsx]!Rate*2"));
+  reader->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM(S.xlsx!Rate)*2"));
   const std::vector<Variant> unread(2, Variant(platform::CellError::Ref));
   ASSERT_EQ(Column(*reader, 2), unread);
   ASSERT_TRUE(app_.SaveWorkbook(*reader));
   ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
   {
-    platform::LoadedWorkbook alone = platform::LoadWorkbook(reader_path);
-    EXPECT_THAT(alone.warnings, ::testing::Contains(HasSubstr("lists no sheet 'Data'")));
-    EXPECT_EQ(Column(*alone.book, 2), unread);
+    const auto [alone, notices] = Recalculated(reader_path, 2);
+    EXPECT_THAT(notices, ::testing::IsEmpty());
+    EXPECT_EQ(alone, unread);
+    const platform::LinkedBook link = platform::LoadWorkbook(reader_path).book->Links().at(0);
+    EXPECT_EQ(link.sheets, std::vector<std::string>{"Data"});
+    ASSERT_EQ(link.names.size(), 1u);
+    EXPECT_EQ(link.names[0].name, "Rate");
+    EXPECT_EQ(link.names[0].refers_to, "");
   }
 
   reader = app_.OpenWorkbook(reader_path);
@@ -560,6 +566,55 @@ TEST_F(LinkedBooksTest, TheOtherBooksNamesTypedWhileItIsClosedShowRefUntilItOpen
     ASSERT_EQ(saved.book->Links().size(), 1u);
     EXPECT_EQ(saved.book->Links()[0].target, c.in_sub ? "sub/Source.xlsx" : "Source.xlsx");
   }
+}
+
+// A path typed in a formula is saved as the place it names. A network path is that path
+// whatever folder the reader is saved in, written as the desktop writes one, and reads
+// back as it, every spelling of it one link; a local path, whole or relative, names the
+// same place from each folder the reader is saved in. No book is opened or looked for.
+TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
+  const std::string abs = folder_ / "Abs";
+  struct Case {
+    std::string formula;
+    std::string target;  // from Paths/R.xlsx
+    std::string deeper;  // from Paths/a/b/R.xlsx
+  };
+  const std::string network = "file:///\\\\127.0.0.1\\share\\x.xlsx";
+  const Case kCases[] = {
+      {"='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1", network, network},
+      {"='sub/[y.xlsx]Data'!A1", "sub/y.xlsx", "../../sub/y.xlsx"},
+      {"='" + abs + "/[z.xlsx]Data'!A1", "../Abs/z.xlsx", "../../../Abs/z.xlsx"},
+  };
+  const std::string reader_path = folder_ / "Paths/R.xlsx";
+  auto reader = DataBook(reader_path, 0.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    sheet.Cells(static_cast<int>(i) + 1, 1).SetFormula(Variant(kCases[i].formula));
+    EXPECT_EQ(sheet.Cells(static_cast<int>(i) + 1, 1).Value(), Variant(platform::CellError::Ref)) << kCases[i].formula;
+  }
+  EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1"));
+  const auto targets = [](const std::string& path) {
+    std::vector<std::string> out;
+    const platform::LoadedWorkbook saved = platform::LoadWorkbook(path);
+    for (const platform::LinkedBook& link : saved.book->Links()) out.push_back(link.target);
+    return out;
+  };
+  const std::vector<std::string> saved = {kCases[0].target, kCases[1].target, kCases[2].target};
+  const std::vector<std::string> deeper = {kCases[0].deeper, kCases[1].deeper, kCases[2].deeper};
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  EXPECT_EQ(targets(reader_path), saved);
+  const std::string deeper_path = folder_ / "Paths/a/b/R.xlsx";
+  std::filesystem::create_directories(folder_ / "Paths/a/b");
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, deeper_path));
+  EXPECT_EQ(targets(deeper_path), deeper);
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  // Reopened, the network path is the link's, also spelled with "/"; saved where it was.
+  reader = app_.OpenWorkbook(deeper_path);
+  reader->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("='//127.0.0.1/share/./[x.xlsx]Data'!A2"));
+  EXPECT_EQ(reader->Links().size(), 3u);
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, reader_path));
+  EXPECT_EQ(targets(reader_path), saved);
 }
 
 // Every spelling of one file typed while its book is closed and not linked is one link:

@@ -112,11 +112,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A link's path as a local path: a file address's path, its %XX escapes decoded, with
-// "/" between folders; nullopt for a web address.
+// "/" between folders; a network path (\\server\share\x.xlsx, or a file address of one:
+// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx;
+// nullopt for a web address.
 std::optional<std::string> LocalPath(std::string target) {
-  if (target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://")) {
+  const bool address = target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://");
+  if (address) {
     target = target.substr(7);
     if (target.size() >= 9 && EqualsIgnoringCase(target.substr(0, 9), "localhost")) target = target.substr(9);
+    // An address naming a host other than this one names a network path; a drive ("C:")
+    // is no host, but a path written without its leading "/".
+    const bool drive = target.size() >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':';
+    if (!target.empty() && target[0] != '/' && target[0] != '\\' && !drive) target = "//" + target;
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
       if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
@@ -132,7 +139,26 @@ std::optional<std::string> LocalPath(std::string target) {
     return std::nullopt;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
+  // file:///\\server\share and file:////server/share: the address's root, then the network path.
+  if (address && target.size() > 3 && target.compare(0, 3, "///") == 0 && target[3] != '/') target.erase(0, 1);
   return target;
+}
+
+// Whether `local` (LocalPath) is a network path.
+bool IsNetworkPath(std::string_view local) { return local.size() > 2 && local.substr(0, 2) == "//" && local[2] != '/'; }
+
+// A place (a local path, whole or relative) with "." and ".." resolved, as text: a
+// network path keeps its server, which a local path's root would take for a folder.
+std::string NormalPlace(const std::string& local) {
+  if (IsNetworkPath(local)) return "//" + fs::path(local.substr(2)).lexically_normal().generic_string();
+  return fs::path(local).lexically_normal().generic_string();
+}
+
+// A network path (IsNetworkPath) as the desktop spreadsheet writes one in a formula:
+// \\server\share\x.xlsx.
+std::string NetworkPathText(std::string local) {
+  std::replace(local.begin(), local.end(), '/', '\\');
+  return local;
 }
 
 // Whether `open` is the book `link` of `home` names. A link known from the session is
@@ -142,16 +168,16 @@ std::optional<std::string> LocalPath(std::string target) {
 bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
   if (open.Path().empty()) return true;
   const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
-  if (!link.full_path.empty())
-    return EqualsIgnoringCase(fs::path(link.full_path).lexically_normal().generic_string(), open_place);
+  if (!link.full_path.empty()) return EqualsIgnoringCase(NormalPlace(link.full_path), open_place);
   const std::optional<std::string> local = LocalPath(link.target);
   if (!local) return false;  // a web address is no book open here
+  if (IsNetworkPath(*local)) return EqualsIgnoringCase(NormalPlace(*local), open_place);
   fs::path place(*local);
   if (place.is_relative()) {
     if (home.Path().empty()) return true;
     place = fs::path(home.Path()) / place;
   }
-  return EqualsIgnoringCase(place.lexically_normal().generic_string(), open_place);
+  return EqualsIgnoringCase(NormalPlace(place.generic_string()), open_place);
 }
 
 // What a formula reads of other books: by book, the cells of each sheet and the names.
@@ -162,22 +188,26 @@ struct Reads {
 
 class ReadsOfBook {
  public:
-  // `computed_only`: of the formulas the model computes only, not those whose figures it
-  // keeps (Formula::KeepsValue).
-  explicit ReadsOfBook(const Workbook& book, bool computed_only = false)
-      : book_(book), computed_only_(computed_only) {}
+  // Which formulas of cells are looked at: every one, those the model computes, or those
+  // whose figures it keeps (Formula::KeepsValue).
+  enum class Cells { kAll, kComputed, kKept };
 
-  // Every formula and name of the book.
+  // `names`: the book's names are looked at too.
+  explicit ReadsOfBook(const Workbook& book, Cells cells = Cells::kAll, bool names = true)
+      : book_(book), cells_(cells), names_(names) {}
+
+  // Every formula (of those looked at) and name of the book.
   void AddAll() {
     for (const auto& sheet : book_.Worksheets())
       for (const auto& [row, cells] : sheet->Store().Rows())
         for (const CellStore::Entry& entry : cells)
-          if (entry.cell.HasFormula()) Add(*entry.cell.formula);
+          if (entry.cell.HasFormula() && LooksAt(*entry.cell.formula)) Add(*entry.cell.formula);
+    if (!names_) return;
     for (const auto& name : const_cast<Workbook&>(book_).WorkbookNames().All()) Add(name->Definition());
   }
 
   void Add(const Formula& formula) {
-    if (formula.IsOpaque() || (computed_only_ && formula.KeepsValue())) return;
+    if (formula.IsOpaque()) return;
     auto known = mentions_.find(&formula.Root());
     if (known != mentions_.end() && !known->second) return;
     bool mentions = false;
@@ -209,8 +239,13 @@ class ReadsOfBook {
     return it->second;
   }
 
+  bool LooksAt(const Formula& formula) const {
+    return cells_ == Cells::kAll || formula.KeepsValue() == (cells_ == Cells::kKept);
+  }
+
   const Workbook& book_;
-  const bool computed_only_;
+  const Cells cells_;
+  const bool names_;
   // Whether a tree mentions another book at all: a column of formulas filled down shares
   // one tree, which is looked at once for all of them.
   std::unordered_map<const FormulaNode*, bool> mentions_;
@@ -220,8 +255,10 @@ class ReadsOfBook {
 
 // Where the book at `file` (a full name) is, as a link from a book saved at `path`
 // records it: by a path relative to the saved book's folder; from a book with no folder
-// yet, as it is.
+// yet, as it is. A network path is no place relative to any folder here: it is written
+// whole, as the desktop spreadsheet writes one (file:///\\server\share\x.xlsx).
 std::string TargetFrom(const std::string& file, const std::string& path) {
+  if (IsNetworkPath(file)) return "file:///" + NetworkPathText(file);
   if (path.empty()) return file;
   const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
   const fs::path relative = fs::path(file).lexically_normal().lexically_relative(folder);
@@ -304,6 +341,23 @@ LinkedBook LinkToOpenBook(const Workbook& open, const std::string& name, const R
   return link;
 }
 
+// What `reads` notes of the book named `name` and of those named `merged` (links to the
+// same book), as one; `any`: whether it notes any of them.
+Reads ReadsOfGroup(const ReadsOfBook& reads, const std::string& name, const std::vector<std::string>& merged,
+                   bool* any = nullptr) {
+  Reads read;
+  for (size_t i = 0; i <= merged.size(); ++i) {
+    const std::string& each = i == 0 ? name : merged[i - 1];
+    if (!reads.Has(each)) continue;
+    if (any != nullptr) *any = true;
+    const Reads& of = reads.Of(each);
+    for (const auto& [sheet, areas] : of.areas)
+      read.areas[sheet].insert(read.areas[sheet].end(), areas.begin(), areas.end());
+    read.names.insert(read.names.end(), of.names.begin(), of.names.end());
+  }
+  return read;
+}
+
 // Past this many cells, a block a formula reads of a closed book that its link does not
 // know in full is recorded by its first unknown cell only: enough for the formula to
 // read #REF! as it does now, without writing a figure for every cell of a whole column.
@@ -332,10 +386,10 @@ void MarkUnknownFigures(const Reads& read, LinkedBook& link) {
   }
 }
 
-// Records as #REF! each name of `link`'s closed book that `read` (what the formulas the
-// model computes read of it) uses and the link does not record, as the book's name, so
-// that those formulas read it back unknown, as they show it, rather than as a name the
-// link lacks.
+// Records each name of `link`'s closed book that `read` (what the formulas the model
+// computes read of it) uses and the link does not record as the book's name, without a
+// definition, so that those formulas read it back unknown, as they show it, rather than
+// as a name the link lacks.
 void MarkUnknownNames(const Reads& read, LinkedBook& link) {
   for (const auto& use : read.names) {  // clang captures no structured binding
     const int sheet = use.first.empty() ? -1 : link.SheetIndex(use.first);
@@ -343,8 +397,27 @@ void MarkUnknownNames(const Reads& read, LinkedBook& link) {
           return EqualsIgnoringCase(known.name, use.second) && (known.sheet < 0 || known.sheet == sheet);
         }))
       continue;
-    link.names.push_back({use.second, "#REF!", -1});
+    link.names.push_back({use.second, std::string(), -1});
   }
+}
+
+// Lists each sheet of `link`'s closed book that `typed` (what the formulas of cells the
+// model computes read of it) reads and the link does not list, so that a save records
+// the cells they read with no figure (MarkUnknownFigures) and they read back unknown, as
+// they show it, rather than as a sheet the link lacks. A sheet that `from_file` (what the
+// formulas whose figures the model keeps and the names read) reads stays unlisted: a
+// formula of the file that reads a sheet its link lacks keeps the figure the file gives
+// it, which a figure recorded for the sheet would take from it.
+void ListSheetsReadInSession(const Reads& typed, const Reads& from_file, LinkedBook& link) {
+  for (const auto& read : typed.areas) {  // clang captures no structured binding
+    const std::string& sheet = read.first;
+    if (link.SheetIndex(sheet) >= 0) continue;
+    if (std::any_of(from_file.areas.begin(), from_file.areas.end(),
+                    [&](const auto& other) { return SameSheetName(other.first, sheet); }))
+      continue;
+    link.sheets.push_back(sheet);
+  }
+  link.figures.resize(link.sheets.size());
 }
 
 // The names by which `reader`'s formulas read `book`, open beside it: those of its links
@@ -372,14 +445,14 @@ std::vector<std::shared_ptr<Workbook>> OthersOpen(const Workbook& book) {
 std::string PlaceOf(const Workbook& home, const std::string& path) {
   const std::optional<std::string> local = LocalPath(path);
   if (!local) return path;
+  if (IsNetworkPath(*local)) return NormalPlace(*local);
   fs::path place(*local);
   if (place.is_relative() && !home.Path().empty()) place = fs::path(home.Path()) / place;
-  return place.lexically_normal().generic_string();
+  return NormalPlace(place.generic_string());
 }
 
 std::string PlaceOfLink(const Workbook& home, const LinkedBook& link) {
-  return link.full_path.empty() ? PlaceOf(home, link.target)
-                                : fs::path(link.full_path).lexically_normal().generic_string();
+  return link.full_path.empty() ? PlaceOf(home, link.target) : NormalPlace(link.full_path);
 }
 
 // Whether the open book `open` is at the place `written` (a path) names from `home`;
@@ -412,9 +485,12 @@ std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links,
 // its file name where it stands in `home`'s folder and no other book open or linked has
 // that name, else its path from that folder ("./Source.xlsx" beside it). The paths are
 // compared as written, "." and ".." resolved, without looking at the disk. From a book
-// never saved, or for a web address, the path stays as written.
+// never saved, or for a web address, the path stays as written; a network path is held
+// as the desktop spreadsheet writes it (\\server\share\x.xlsx), from any folder.
 std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written) {
-  if (home.Path().empty() || !LocalPath(written)) return written;
+  const std::optional<std::string> local = LocalPath(written);
+  if (local && IsNetworkPath(*local)) return NetworkPathText(NormalPlace(*local));
+  if (home.Path().empty() || !local) return written;
   const fs::path place(PlaceOf(home, written));
   const std::string name = LinkedBookName(written);
   const std::string folder = fs::path(home.FullName()).lexically_normal().parent_path().generic_string();
@@ -531,7 +607,8 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
     link.name = book;
     link.target = book;
     link.typed = true;
-    if (!home.Path().empty() && LocalPath(book)) {
+    const std::optional<std::string> local = LocalPath(book);
+    if (local && (!home.Path().empty() || IsNetworkPath(*local))) {
       link.full_path = PlaceOf(home, HasPath(book) ? book : "./" + book);
       link.target = TargetFrom(link.full_path, home.FullName());
     }
@@ -637,45 +714,41 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
   for (const Group& group : groups) numbered.push_back(group.name);
 
   std::vector<LinkedBook> links;
-  std::optional<ReadsOfBook> computed;  // made when a closed link lacks a name read
+  // Made when a closed link lacks a sheet or a name read: what the formulas the model
+  // computes read, what the formulas of cells among them read, and what those whose
+  // figures it keeps and the names read.
+  std::optional<ReadsOfBook> computed, computed_cells, kept;
+  const auto made = [&](std::optional<ReadsOfBook>& reads_of, ReadsOfBook::Cells cells, bool names) -> ReadsOfBook& {
+    if (!reads_of) {
+      reads_of.emplace(book, cells, names);
+      reads_of->AddAll();
+    }
+    return *reads_of;
+  };
   for (const Group& group : groups) {
     const std::string& name = group.name;
     const LinkedBook* recorded = FindLinkedBook(book.Links(), name);
-    Reads read;
     bool any = false;
-    for (size_t i = 0; i <= group.merged.size(); ++i) {
-      const std::string& each = i == 0 ? name : group.merged[i - 1];
-      if (!reads.Has(each)) continue;
-      any = true;
-      const Reads& of = reads.Of(each);
-      for (const auto& [sheet, areas] : of.areas)
-        read.areas[sheet].insert(read.areas[sheet].end(), areas.begin(), areas.end());
-      read.names.insert(read.names.end(), of.names.begin(), of.names.end());
-    }
+    const Reads read = ReadsOfGroup(reads, name, group.merged, &any);
     if (group.open && any) {
       links.push_back(LinkToOpenBook(*group.open, name, read, recorded, path, numbered));
     } else if (recorded != nullptr) {
       links.push_back(*recorded);
       if (any && !recorded->damaged) {
+        const bool lacks_sheet = std::any_of(read.areas.begin(), read.areas.end(),
+                                             [&](const auto& sheet) { return recorded->SheetIndex(sheet.first) < 0; });
+        if (lacks_sheet)
+          ListSheetsReadInSession(
+              ReadsOfGroup(made(computed_cells, ReadsOfBook::Cells::kComputed, false), name, group.merged),
+              ReadsOfGroup(made(kept, ReadsOfBook::Cells::kKept, true), name, group.merged), links.back());
         MarkUnknownFigures(read, links.back());
         const bool lacks_name = std::any_of(read.names.begin(), read.names.end(), [&](const auto& use) {
           return std::none_of(recorded->names.begin(), recorded->names.end(),
                               [&](const LinkedName& known) { return EqualsIgnoringCase(known.name, use.second); });
         });
-        if (lacks_name) {
-          if (!computed) {
-            computed.emplace(book, true);
-            computed->AddAll();
-          }
-          Reads computed_read;
-          for (size_t i = 0; i <= group.merged.size(); ++i) {
-            const std::string& each = i == 0 ? name : group.merged[i - 1];
-            if (computed->Has(each))
-              computed_read.names.insert(computed_read.names.end(), computed->Of(each).names.begin(),
-                                         computed->Of(each).names.end());
-          }
-          MarkUnknownNames(computed_read, links.back());
-        }
+        if (lacks_name)
+          MarkUnknownNames(ReadsOfGroup(made(computed, ReadsOfBook::Cells::kComputed, true), name, group.merged),
+                           links.back());
       }
     } else {
       LinkedBook unknown;

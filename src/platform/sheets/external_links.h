@@ -3,7 +3,7 @@
 // the formulas last read from it. While such a book is open in the session, formulas read
 // it there; otherwise they read the figures recorded here. The model never opens, reads or
 // fetches a linked book on its own: its path is kept as text, whatever it says (a relative
-// path, an absolute one, a web address).
+// path, an absolute one, a network path, a web address).
 //
 // A save records every book the formulas read, with the figures they read, so that the
 // book opened alone shows what it showed. A link keeps what it last read: when a book
@@ -37,7 +37,11 @@ namespace platform {
 class Workbook;
 
 // A name of a linked book, with its definition as that book wrote it ("=Data!$B$2");
-// `sheet` is the index of the sheet it belongs to, or -1 for one of the whole book.
+// `sheet` is the index of the sheet it belongs to, or -1 for one of the whole book. A
+// name without a definition is one the link knows of and has no figure for, as the
+// desktop spreadsheet records a name the book does not define or it could not read: a
+// formula that reads it shows #REF!, or the figure its file gives it, until the book is
+// open.
 struct LinkedName {
   std::string name;
   std::string refers_to;
@@ -46,7 +50,8 @@ struct LinkedName {
 
 struct LinkedBook {
   // Where the book is, as the file wrote it ("Source.xlsx", "../2024/Source.xlsx",
-  // "file:///C:/Books/Source.xlsx", "https://example.com/Source.xlsx").
+  // "file:///C:/Books/Source.xlsx", "file:///\\server\share\Source.xlsx",
+  // "https://example.com/Source.xlsx").
   std::string target;
   // What formulas name the book by: its file name ("Source.xlsx"), or its whole path as
   // written where another link of the book shares that file name.
@@ -114,8 +119,9 @@ void NameLinkedBooks(std::vector<LinkedBook>& links);
 // holds it. The one rule, for a formula typed in the session, read from a file or
 // written to one, rewritten after a book closes or is saved under another name, and for
 // the links a save records:
-//   - a path names the book at that path, relative to the folder of `home` or absolute:
-//     the book open there, else the link to that place;
+//   - a path names the book at that path, relative to the folder of `home` or absolute
+//     (a network path is the same place from any folder): the book open there, else the
+//     link to that place;
 //   - a name without a path names the open book of that name, else the one link of that
 //     name;
 //   - a link's number names its part ([1] the first of `links`), [0] `home` itself.
@@ -172,10 +178,12 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
 
 // The links a save of `book` to `path` records: those it holds, in their order, and every
 // other book its formulas and names read after them, with the figures those formulas
-// read: from the book where it is open, else as recorded. A book neither open nor
-// recorded is listed with no sheets, so that its formulas still read no cell of it; a
-// number the file did not list ([99]) is no book, and stays out. Links to one open book
-// are one link, the first, which names the others in `merged`.
+// read: from the book where it is open, else as recorded, with what the formulas the
+// model computes read of it that the link does not record (its sheets, cells and names)
+// recorded with no figure, so that they read it back as they show it, #REF!. A book
+// neither open nor recorded is listed with no sheets, so that its formulas still read no
+// cell of it; a number the file did not list ([99]) is no book, and stays out. Links to
+// one open book are one link, the first, which names the others in `merged`.
 std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& path);
 
 // `formula`, copied or moved from a cell of `from` into one of `to`, as `to` holds it to

@@ -113,6 +113,13 @@ void AppendFigure(std::string& out, int row, int column, const Variant& value) {
   out += "</v></cell>";
 }
 
+// How a notice names the link numbered `number`: by its number and its path as the file
+// records it, whichever book reads it and whatever its formulas call it.
+std::string LinkInNotice(size_t number, const LinkedBook& link) {
+  return link.target.empty() ? fmt::format("external link {}", number)
+                             : fmt::format("external link {} ({})", number, link.target);
+}
+
 std::string XmlAttribute(const char* name, std::string_view value) {
   std::string out = fmt::format(" {}=\"", name);
   AppendEscaped(out, value);
@@ -134,8 +141,8 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
       if (rel == workbook_rels.end() || rel->second.external) throw CorruptFile("it has no part in the package");
       part = rel->second.target;
       // Each link has a part of its own; one listed again would be read again for nothing.
-      if (!out.parts.insert(part).second) throw CorruptFile("its part is another link's");
-      if (!package.Has(part)) throw CorruptFile(fmt::format("its part {} is missing", part));
+      if (!out.parts.insert(part).second) throw CorruptFile("the part is another link's");
+      if (!package.Has(part)) throw CorruptFile("the part is missing");
       ReadLinkPart(package, part, book);
     } catch (const CorruptFile& error) {
       // The figures its formulas show stay theirs: a link read in part could give them others.
@@ -146,10 +153,10 @@ ReadLinks ReadLinkParts(const Package& package, const std::map<std::string, Pack
       book.kept_part = KeptText(package, part);
       book.kept_relationships = KeptText(package, RelationshipsPart(part));
       if (book.name.empty()) book.name = std::to_string(number);
-      out.warnings.push_back(fmt::format(
-          "external link {} ({}) cannot be read: {}; the formulas that read it keep the figures the file gives them{}",
-          number, part.empty() ? "no part" : part, error.what(),
-          book.kept_part.empty() ? ", and a save leaves it out" : ""));
+      out.warnings.push_back(
+          fmt::format("{} cannot be read{}: {}; the formulas that read it keep the figures the file gives them{}",
+                      LinkInNotice(static_cast<size_t>(number), book), part.empty() ? "" : " from " + part,
+                      error.what(), book.kept_part.empty() ? ", and a save leaves it out" : ""));
     }
     out.books.push_back(std::move(book));
   });
@@ -174,7 +181,10 @@ std::string LinkPartXml(const LinkedBook& link) {
   if (!link.names.empty()) {
     out += "<definedNames>";
     for (const LinkedName& name : link.names) {
-      out += "<definedName" + XmlAttribute("name", name.name) + XmlAttribute("refersTo", name.refers_to);
+      // A name without a definition is written without one, as the desktop spreadsheet
+      // writes a name the other book does not define.
+      out += "<definedName" + XmlAttribute("name", name.name);
+      if (!name.refers_to.empty()) out += XmlAttribute("refersTo", name.refers_to);
       if (name.sheet >= 0) out += fmt::format(" sheetId=\"{}\"", name.sheet);
       out += "/>";
     }
@@ -323,7 +333,7 @@ std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet,
   const LinkedBook* link = FindLinkedBook(links_, workbook);
   if (link == nullptr) return fmt::format("external link {} is not in the file", workbook);
   if (link->damaged) return "-";
-  const std::string which = fmt::format("external link {} ({})", link - links_.data() + 1, link->name);
+  const std::string which = LinkInNotice(static_cast<size_t>(link - links_.data()) + 1, *link);
   const int sheet_index = sheet.empty() ? -1 : link->SheetIndex(sheet);
   if (name.empty()) return sheet_index >= 0 ? std::string() : fmt::format("{} lists no sheet '{}'", which, sheet);
   // As a formula finds the name: the sheet's own, or the book's.
@@ -334,6 +344,9 @@ std::string LinkGaps::Gap(const std::string& workbook, const std::string& sheet,
     if (n.sheet < 0 && found == nullptr) found = &n;
   }
   if (found == nullptr) return fmt::format("{} lists no name '{}'", which, name);
+  // A name the link records without a definition is one it has no figure for: nothing
+  // is lacking that a notice could name.
+  if (found->refers_to.empty()) return "-";
   if (unread_names_.count(found) > 0)
     return fmt::format("{} defines the name '{}' by a formula the model cannot follow ('{}')", which, name,
                        QuotedExcerpt(found->refers_to));

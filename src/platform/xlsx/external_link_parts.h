@@ -64,11 +64,13 @@ std::string LinkPartRels(const LinkedBook& link);
 // What a book's formulas, as they are read from its file, read that the file does not
 // hold: a book whose link part is damaged (named as the part is read), a book the
 // formulas number but the file does not link to ([99]Data!A1), a sheet or a name that a
-// link does not list, a sheet the book itself lacks ([0]Data!A1), or a name a link lists
-// whose formula the model cannot follow to that link's figures: none, one it cannot read
-// or compute, one reading another book, a sheet the link does not list, a name it does
-// not list, or itself. Such a formula keeps the figure the file gives it, having nothing
-// else to read, and the notice at open names what it reads.
+// link does not list, a sheet the book itself lacks ([0]Data!A1), a name a link lists
+// whose formula the model cannot follow to that link's figures (one it cannot read or
+// compute, one reading another book, a sheet the link does not list, a name it does not
+// list, or itself), or one it lists without a definition. Such a formula keeps the figure
+// the file gives it, having nothing else to read, and the notice at open names what it
+// reads, but for a name without a definition: that is how the desktop spreadsheet, and
+// this model, record a name they have no figure for, which is no fault of the file.
 //
 // Made once the book's sheets and links are in; Lacks may be called from the threads
 // that decode sheets, all at once.
@@ -85,7 +87,8 @@ class LinkGaps {
 
  private:
   // What a use of `sheet` (empty: none) or of the name `name` (empty: none) of the book
-  // `workbook` lacks: a notice; empty when nothing; "-" for a damaged link, named already.
+  // `workbook` lacks: a notice; empty when nothing; "-" for what lacks with nothing to
+  // name (a damaged link, named already; a name the link records without a definition).
   std::string Gap(const std::string& workbook, const std::string& sheet, const std::string& name) const;
 
   // Whether the model follows the formula of the name `name` of `link` to the link's

@@ -211,7 +211,8 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
 }
 
 // Saved into another folder, a book's link by a relative path names the same book from
-// there; a path of another kind is kept as written.
+// there; a path of another kind is kept as written: a web address, a network path however
+// the file writes it.
 TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
   struct Case {
     std::string target;
@@ -219,7 +220,10 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
   };
   const Case kCases[] = {{"Source.xlsx", "../Source.xlsx"},
                          {"../Books/Source.xlsx", "../../Books/Source.xlsx"},
-                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"}};
+                         {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"},
+                         {"file:///\\\\server\\share\\Source.xlsx", "file:///\\\\server\\share\\Source.xlsx"},
+                         {"file://server/share/Source.xlsx", "file://server/share/Source.xlsx"},
+                         {"\\\\server\\share\\Source.xlsx", "\\\\server\\share\\Source.xlsx"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.target);
     TempFolder folder;
@@ -277,6 +281,37 @@ TEST(ExternalLinkTest, TwoBooksOfOneFileNameAreTwoLinks) {
   engine.Detach(*source);
 }
 
+// A notice names a link by its number and its path as the file records it, whatever the
+// formulas call it: by the path alone, by the file name, or by "./" and the file name
+// where another link has that file name.
+TEST(ExternalLinkTest, ANoticeNamesALinkByThePathTheFileRecords) {
+  struct Case {
+    const char* label;
+    std::string target;
+    const char* second;  // the target of a second link, or none
+  };
+  const Case kCases[] = {
+      {"a file name", "Source.xlsx", nullptr},
+      {"a file name another link shares", "Source.xlsx", "sub/Source.xlsx"},
+      {"a relative path", "../Books/Source.xlsx", nullptr},
+      {"a whole path", "/home/books/Source.xlsx", nullptr},
+      {"a file address", "file:///C:/Books/Source.xlsx", nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path = LinkedBook(folder, "linked.xlsx", kSourceLinkPart, c.target,
+                                        "<row r=\"1\"><c r=\"A1\"><f>[1]Other!A1</f><v>7</v></c></row>");
+    if (c.second != nullptr) {
+      Parts parts = ReadParts(path);
+      xlsx_test::AddLinkPart(parts, 2, kSourceLinkPart, c.second);
+      WriteParts(parts, path);
+    }
+    EXPECT_THAT(LoadWorkbook(path).warnings,
+                ElementsAre("external link 1 (" + c.target + ") lists no sheet 'Other'" + kKeptFigures));
+  }
+}
+
 // A link part that cannot be read whole is named at open; the formulas that read it keep
 // the figures the file gives them rather than reading another book, or none.
 TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
@@ -284,9 +319,11 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     const char* label;
     std::function<void(Parts&)> damage;
     const char* reason;
+    // The link as the notice names it: by its path where the part gives it.
+    const char* link = "external link 1";
     // What the notice says of the saved book: the link as it was, or, for a link with
     // nothing to write, left out, that the formulas name a link the file does not hold.
-    const char* reopened = "external link 1 (xl/externalLinks/externalLink1.xml) cannot be read";
+    const char* reopened = nullptr;
   };
   const auto link_part = [](std::string text) { return [text](Parts& parts) { parts[kLink] = text; }; };
   std::string not_a_number = kSourceLinkPart;
@@ -297,9 +334,10 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
        link_part("<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                  "<ddeLink ddeService=\"x\" ddeTopic=\"y\"/></externalLink>"),
        "it links to no book"},
-      {"a figure that is no number", link_part(not_a_number), "('many') is no number"},
+      {"a figure that is no number", link_part(not_a_number), "('many') is no number", "external link 1 (Source.xlsx)"},
       {"a missing path", [](Parts& parts) { parts.erase(kLinkRels); }, "it does not say where the book is"},
-      {"a missing part", [](Parts& parts) { parts.erase(kLink); }, "is missing", "external link 1 is not in the file"},
+      {"a missing part", [](Parts& parts) { parts.erase(kLink); }, "is missing", "external link 1",
+       "external link 1 is not in the file"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -310,7 +348,8 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     WriteParts(parts, path);
     LoadedWorkbook loaded = LoadWorkbook(path);
     ASSERT_EQ(loaded.warnings.size(), 1u);
-    EXPECT_THAT(loaded.warnings[0], HasSubstr("external link 1 (xl/externalLinks/externalLink1.xml) cannot be read"));
+    const std::string damaged = std::string(c.link) + " cannot be read from xl/externalLinks/externalLink1.xml: ";
+    EXPECT_THAT(loaded.warnings[0], HasSubstr(damaged));
     EXPECT_THAT(loaded.warnings[0], HasSubstr(c.reason));
     EXPECT_THAT(loaded.warnings[0], HasSubstr("the formulas that read it keep the figures the file gives them"));
     CalculateFull(loaded.book);
@@ -320,7 +359,7 @@ TEST(ExternalLinkTest, ADamagedLinkIsNamedAndItsFormulasKeepTheFilesFigures) {
     SaveWorkbook(*loaded.book, folder / "saved.xlsx");
     LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
     ASSERT_EQ(reopened.warnings.size(), 1u);
-    EXPECT_THAT(reopened.warnings[0], HasSubstr(c.reopened));
+    EXPECT_THAT(reopened.warnings[0], HasSubstr(c.reopened != nullptr ? c.reopened : damaged));
     CalculateFull(reopened.book);
     EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
   }
@@ -486,8 +525,9 @@ TEST(ExternalLinkTest, ALinkWhosePartIsMissingIsLeftOutWithoutRenumberingTheOthe
               missing == 1);  // two places while the missing link is the first
     LoadedWorkbook reopened = LoadWorkbook(folder / "saved.xlsx");
     ASSERT_EQ(reopened.warnings.size(), 1u);
-    EXPECT_THAT(reopened.warnings[0], HasSubstr(missing == 1 ? "external link 1 (xl/externalLinks/externalLink1.xml)"
-                                                             : "external link 2 is not in the file"));
+    EXPECT_THAT(reopened.warnings[0],
+                HasSubstr(missing == 1 ? "external link 1 cannot be read from xl/externalLinks/externalLink1.xml"
+                                       : "external link 2 is not in the file"));
     CalculateFull(reopened.book);
     EXPECT_THAT(Column(*reopened.book, 1, 1), ElementsAre(Variant(1586.55)));
     EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 2).Value(), Variant(14.0));
@@ -546,7 +586,6 @@ TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures
       {"a link the file lacks", "[99]Data!$A$1:$A$3"},
       {"a sheet the link does not list", "[1]Nope!$A$1:$A$3"},
       {"a web address", "'https://example.com/books/[Source.xlsx]Data'!$A$1:$A$3"},
-      {"no formula", ""},
       {"a function the model does not compute", "COMBIN(4,2)*10"},
       {"a name reading itself", "[1]!Total+1"},
       {"a name reading a name the link does not list", "[1]!Closing"},
@@ -570,6 +609,33 @@ TEST(ExternalLinkTest, TheOtherBooksNamesTheModelCannotFollowKeepTheFilesFigures
       if (file == path) SaveWorkbook(*loaded.book, folder / "saved.xlsx");
     }
   }
+}
+
+// A name the link lists without a definition, as the desktop spreadsheet records a name
+// it has no figure for, leaves the formulas that read it their figures without a notice:
+// nothing in the file is amiss. A save writes the name so again, and once the book is
+// open they compute from it.
+TEST(ExternalLinkTest, ANameListedWithoutADefinitionKeepsTheFilesFigureWithoutANotice) {
+  TempFolder folder;
+  std::string part = NamesLinkPart("Data", "", "[1]Data!$B$1");
+  part.replace(part.find(" refersTo=\"\""), std::string_view(" refersTo=\"\"").size(), "");
+  const std::string path = LinkedBook(folder, "names.xlsx", part, "Source.xlsx", kNamesRows);
+  for (const std::string& file : {path, std::string(folder / "saved.xlsx")}) {
+    LoadedWorkbook loaded = LoadWorkbook(file);
+    EXPECT_THAT(loaded.warnings, IsEmpty());
+    CalculateFull(loaded.book);
+    EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(60.0), Variant(2.5)));
+    if (file != path) continue;
+    SaveWorkbook(*loaded.book, folder / "saved.xlsx");
+    EXPECT_THAT(ReadParts(folder / "saved.xlsx")[kLink], HasSubstr("<definedName name=\"Total\"/>"));
+  }
+  LoadedWorkbook loaded = LoadWorkbook(folder / "saved.xlsx");
+  std::shared_ptr<Workbook> source = NamesSource();
+  OpenTogether books({loaded.book, source});
+  books.engine.CalculateFull();
+  EXPECT_THAT(Column(*loaded.book, 1, 2), ElementsAre(Variant(66.0), Variant(3.0)));
+  books.engine.Detach(*loaded.book);
+  books.engine.Detach(*source);
 }
 
 // A sheet formula naming another book's name by a path the file does not link keeps the

@@ -470,6 +470,17 @@ class LibreOfficeTest : public ::testing::Test {
       engine.CalculateFull();
       SaveWorkbook(*reader, dir + "/c/known.xlsx", recalc);
       engine.Detach(*reader);
+      // c/r.xlsx: =[Closed.xlsx]Data!A1 and =SUM(Closed.xlsx!Total), typed with no
+      // book of that name open or linked, so that its link lists the sheet and the name
+      // with nothing known of them.
+      auto closed = Workbook::Create("r.xlsx");
+      closed->SetFileName(dir + "/c", "r.xlsx");
+      open(closed);
+      closed->GetWorksheet(1)->Cells(1, 1).SetFormula(Variant("=[Closed.xlsx]Data!A1"));
+      closed->GetWorksheet(1)->Cells(2, 1).SetFormula(Variant("=SUM(Closed.xlsx!Total)"));
+      engine.CalculateFull();
+      SaveWorkbook(*closed, dir + "/c/r.xlsx", recalc);
+      engine.Detach(*closed);
     }
     // Books that read two links, the part of the first, or of the second, missing: saved,
     // the link keeps its place, or is left out at the end.
@@ -483,7 +494,7 @@ class LibreOfficeTest : public ::testing::Test {
     if (!RunSoffice(dir,
                     "--convert-to csv calc.xlsx array.xlsx moved.xlsx linked-saved.xlsx foreign.xlsx "
                     "foreign-saved.xlsx kept.xlsx years.xlsx names-alone.xlsx names-open.xlsx missing1.xlsx "
-                    "missing2.xlsx table.xlsx dst/typed.xlsx y/pasted.xlsx c/unknown.xlsx c/known.xlsx") ||
+                    "missing2.xlsx table.xlsx dst/typed.xlsx y/pasted.xlsx c/unknown.xlsx c/known.xlsx c/r.xlsx") ||
         !RunSoffice(dir, "--convert-to csv stale.xlsx staleblock.xlsx carried.xlsx undone.xlsx", false) ||
         !RunSoffice(dir,
                     "--convert-to xlsx --outdir resaved features.xlsx twelve.xlsx themed.xlsx widths.xlsx foreign.xlsx "
@@ -630,15 +641,16 @@ TEST_F(LibreOfficeTest, ComputesWhatLinksTypedInTheSessionRead) {
 }
 
 // A cell or a name of a closed book that its link does not record shows #REF! there as
-// here, saved before the book was open; once it was, what it read.
+// here, saved before the book was open, also of a book no link recorded anything of; once
+// it was, what it read. A name the link records without a definition LibreOffice shows
+// as #NAME?.
 TEST_F(LibreOfficeTest, ShowsRefForWhatAClosedBooksLinkDidNotRecord) {
-  for (const auto& [file, shown] :
-       {std::pair{"unknown", std::vector<std::string>{"11", "#REF!", "#REF!"}},
-        std::pair{"known", std::vector<std::string>{"11", "33", "66", "66"}}}) {
+  for (const auto& [file, shown] : {std::pair{"unknown", std::vector<std::string>{"11", "#REF!", "#REF!", "#NAME?"}},
+                                    std::pair{"known", std::vector<std::string>{"11", "33", "66", "66"}},
+                                    std::pair{"r", std::vector<std::string>{"#REF!", "#NAME?"}}}) {
     std::vector<std::string> first;
     for (const std::string& line : FirstColumn(ReadFile(folder_->path() + "/" + file + ".csv")))
       first.push_back(line.substr(0, line.find(',')));
-    // A name of a book no link recorded anything of LibreOffice shows as #NAME?.
     first.resize(shown.size());
     EXPECT_EQ(first, shown) << file;
   }

@@ -490,7 +490,16 @@ bool bPasteIntoFilteredRange(const platform::Range& rngTarget) {
       // A locked cell among the rows shown refuses the paste before any cell is written.
       sheet.CheckCanEdit(RowsShownOf(rngTarget), platform::WriteOrigin::Code);
       for (const platform::Range& cell : rngTarget.EachCell()) {
-        if (!sheet.RowHidden(cell.Row())) cell.SetFormula(vFormula);
+        if (sheet.RowHidden(cell.Row())) continue;
+        // Formulas only, as the paste of the rows shown: a date or a percentage written as
+        // its text would also format the cell, which the Undo (formulas only) leaves behind.
+        const std::string sFormat = cell.NumberFormat();
+        cell.SetFormula(vFormula);
+        if (cell.NumberFormat() != sFormat) {
+          cell.SetNumberFormat(sFormat);
+          // Without its format a date is the number it stands for.
+          if (!cell.HasFormula() && cell.Value().IsDate()) cell.SetConstant(cell.Value2());
+        }
       }
     } else if (landing.path == TFilteredPath::kShownRows) {
       WriteShownRows(*taken, rngTarget, landing.rows);

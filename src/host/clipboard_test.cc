@@ -115,6 +115,25 @@ TEST_F(ClipboardTest, SingleCellIntoFilteredRowsFillsVisibleRowsOnly) {
   UndoRestores(before);
 }
 
+// The one copied cell goes into the rows shown as its formula only: a date pasted into a
+// column of numbers leaves the column's format, so that the Undo, which puts back formulas,
+// leaves the sheet as it was.
+TEST_F(ClipboardTest, SingleCellIntoFilteredRowsKeepsTheTargetsFormat) {
+  UnlockAll();
+  bank_->Unprotect();
+  bank_->GetRange("A1").SetNumberFormat("m/d/yyyy");
+  bank_->GetRange("A1").SetValue(platform::Variant::Date(46037));
+  bank_->GetRange("A4:H10").AutoFilter(1, platform::Variant(std::string("<>601")));
+  bank_->Protect();
+  platform::WorkbookSnapshot before = platform::WorkbookSnapshot::Take(*book_);
+  Press("A1", "^c");
+  Press("C5:C8", "^v");
+  EXPECT_EQ(Raw("C5"), platform::Variant(46037.0));
+  EXPECT_EQ(bank_->GetRange("C5").NumberFormat(), "General");
+  EXPECT_EQ(At("C6"), 603);  // hidden by the filter
+  UndoRestores(before);
+}
+
 TEST_F(ClipboardTest, CutMovesAtPasteTimeAndUndoesBoth) {
   struct Case {
     const char* label;

@@ -8,6 +8,7 @@
 
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/worksheet.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -48,16 +49,11 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The file type of a book made from the template `name`: a template's book is the
 // workbook of its kind (.xltm gives .xlsm, .xlt .xls); a book used as a template, its own.
 std::string BookTypeOfTemplate(const std::string& name) {
   const size_t dot = name.find_last_of('.');
-  std::string extension = dot == std::string::npos ? "" : Lower(name.substr(dot));
+  std::string extension = dot == std::string::npos ? "" : FoldCase(name.substr(dot));
   if (extension.rfind(".xlt", 0) == 0) extension.replace(0, 4, ".xls");
   return extension;
 }
@@ -676,7 +672,7 @@ namespace {
 // The file names a workbook is saved under; the extension decides the kind of file.
 bool IsWorkbookExtension(const std::string& extension) {
   for (const char* known : {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlt"}) {
-    if (Lower(extension) == known) return true;
+    if (FoldCase(extension) == known) return true;
   }
   return false;
 }
@@ -762,7 +758,7 @@ std::string LeftToComputeNotice(const Workbook& book) {
 
 std::string Application::OwnFileExtension(const Workbook& book) const {
   if (!book.Path().empty()) {
-    const std::string own = Lower(FileExtension(book.Name()));
+    const std::string own = FoldCase(FileExtension(book.Name()));
     if (IsWorkbookExtension(own)) return own;
   }
   if (const auto made = template_book_types_.find(&book);

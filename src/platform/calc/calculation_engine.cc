@@ -81,6 +81,7 @@ class CalculationEngine::Graph {
     Worksheet* sheet = nullptr;
     int row = 0;
     int column = 0;
+    uint32_t sheet_order = 0;  // its sheet's SheetState::order
     uint32_t generation = 0;
     uint32_t listener_count = 0;
     uint32_t requested_by = kNone;
@@ -107,6 +108,9 @@ class CalculationEngine::Graph {
 
   struct SheetState {
     Workbook* book = nullptr;
+    // When the sheet first held a formula, among all sheets: formulas of several sheets are
+    // calculated in this order, the same in every run (their addresses in memory are not).
+    uint32_t order = 0;
     CellKeyMap nodes;                                           // (row, column) -> node
     CellReaders cells;                                          // single cells read
     std::unordered_map<uint64_t, std::vector<Listener>> bands;  // (column, row band)
@@ -143,6 +147,7 @@ class CalculationEngine::Graph {
       Node& node = nodes_[id];
       node.book = state.book;
       node.sheet = &sheet;
+      node.sheet_order = state.order;
       node.row = row;
       node.column = column;
       node.alive = true;
@@ -392,7 +397,7 @@ class CalculationEngine::Graph {
     const auto before = [&](uint32_t a, uint32_t b) {
       const Node& x = nodes_[a];
       const Node& y = nodes_[b];
-      if (x.sheet != y.sheet) return std::greater<const Worksheet*>()(x.sheet, y.sheet);
+      if (x.sheet_order != y.sheet_order) return x.sheet_order > y.sheet_order;
       if (x.row != y.row) return x.row > y.row;
       return x.column > y.column;
     };
@@ -451,7 +456,10 @@ class CalculationEngine::Graph {
 
   SheetState& StateOf(Worksheet& sheet) {
     SheetState& state = sheets_[&sheet];
-    if (state.book == nullptr) state.book = &sheet.Book();
+    if (state.book == nullptr) {
+      state.book = &sheet.Book();
+      state.order = next_sheet_order_++;
+    }
     return state;
   }
 
@@ -685,6 +693,7 @@ class CalculationEngine::Graph {
   std::vector<Node> nodes_;
   std::vector<uint32_t> free_;
   std::unordered_map<Worksheet*, SheetState> sheets_;
+  uint32_t next_sheet_order_ = 0;
   // A formula that looks a name up, and the sheet it looks it up from (null: the
   // workbook's names only).
   struct NameUser {

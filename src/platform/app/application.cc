@@ -669,14 +669,6 @@ bool Application::SaveWorkbookAs(Workbook& book, const std::string& path) {
 
 namespace {
 
-// The file names a workbook is saved under; the extension decides the kind of file.
-bool IsWorkbookExtension(const std::string& extension) {
-  for (const char* known : {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlt"}) {
-    if (FoldCase(extension) == known) return true;
-  }
-  return false;
-}
-
 // The extension of a file name: from its last dot, when that dot is in the name and not
 // its first character.
 std::string FileExtension(const std::string& path) {
@@ -687,8 +679,9 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot);
 }
 
-// The file types the Save As dialog offers, by the desktop's names: a host from version
-// 12 on writes the first four, an older one the last two.
+// The kinds of file a workbook is saved as, by their extensions, with the names the Save
+// As dialog offers them by: a host from version 12 on writes the first four, an older one
+// the last two. One list, so that a name the dialog takes is a type it offers.
 struct FileType {
   const char* extension;
   const char* description;
@@ -702,6 +695,14 @@ constexpr FileType kFileTypes[] = {
     {".xlt", "Template"},
 };
 constexpr size_t kModernFileTypes = 4;
+
+// Whether a file name's extension is a workbook's, in any letter case; the extension
+// decides the kind of file.
+bool IsWorkbookExtension(const std::string& extension) {
+  const std::string folded = FoldCase(extension);
+  return std::any_of(std::begin(kFileTypes), std::end(kFileTypes),
+                     [&](const FileType& type) { return folded == type.extension; });
+}
 
 // The dialog's list of types: the book's own first, then the others the host writes.
 std::vector<FileFilter> SaveAsFileTypes(const std::string& own_extension, bool modern) {
@@ -888,7 +889,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     if (save_as_ui) {
       if (!OfferSaveAs(*book, target)) return false;
     } else if (book->Path().empty()) {
-      target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
+      target = options_.default_folder + "/" + book->Name() + OwnFileExtension(*book);
     } else {
       target = book->FullName();
     }

@@ -101,6 +101,32 @@ TEST_F(SaveCloseTest, ANewBookIsSavedWithTheSaveAsDialogByTheUserAndIntoTheDefau
   EXPECT_EQ(other->Name(), "Copy.xlsx");
 }
 
+// Code's save of a book never saved writes it into the default folder as its own kind of
+// file, the one its template makes, as the Save As dialog offers first.
+TEST_F(SaveCloseTest, CodesSaveOfANewBookWritesTheKindOfFileItsTemplateMakes) {
+  struct Case {
+    const char* label;
+    const char* version;
+    const char* template_path;  // empty: a blank book
+    const char* saved;
+  };
+  const Case kCases[] = {
+      {"a blank book", "16.0", "", "/home/user/Documents/Book1.xlsx"},
+      {"a macro-enabled template's", "16.0", "/t/Accounts.xltm", "/home/user/Documents/Accounts1.xlsm"},
+      {"a template's", "16.0", "/t/Plain.xltx", "/home/user/Documents/Plain1.xlsx"},
+      {"an older host's blank book", "11.0", "", "/home/user/Documents/Book1.xls"},
+      {"an older host's template's", "11.0", "/t/Old.xlt", "/home/user/Documents/Old1.xls"},
+  };
+  for (const Case& c : kCases) {
+    Application app(MakeOptions(c.version));
+    if (*c.template_path != '\0' && !store_.HasFile(c.template_path))
+      store_.AddFile(c.template_path, [](const SheetLimits& l) { return Workbook::Create("T", l, 1); });
+    auto book = app.AddWorkbook(c.template_path);
+    EXPECT_TRUE(app.SaveWorkbook(*book)) << c.label;
+    EXPECT_EQ(book->FullName(), c.saved) << c.label;
+  }
+}
+
 TEST_F(SaveCloseTest, SaveKeepsABookInItsOwnFileWithoutAsking) {
   auto a = Book("A.xlsx");
   Sheet(a).GetRange("A1").SetValue(Variant(1));

@@ -1212,7 +1212,7 @@ std::vector<std::string> Worksheet::AutoFilterValues(int field) const {
     const Variant value = cell != nullptr ? cell->value : Variant();
     const bool blank = value.IsEmpty() || (value.IsString() && value.String().empty());
     std::string text = blank ? "" : FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
-    if (!seen.insert(ToLowerAscii(text)).second) continue;
+    if (!seen.insert(FoldCase(text)).second) continue;
     if (blank) {
       offered.push_back({4, 0, "", text});
     } else if (value.IsNumeric()) {

@@ -111,10 +111,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether `path` begins with a drive letter and its root (C:\ or C:/).
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
+}
+
 // A link's path as a local path: a file address's path, its %XX escapes decoded, with
 // "/" between folders; a network path (\\server\share\x.xlsx, or a file address of one:
-// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx;
-// nullopt for a web address.
+// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx; a
+// path from a drive (C:\dir\x.xlsx, C:/dir/x.xlsx, file:///C:/dir/x.xlsx) as the whole
+// path /C:/dir/x.xlsx, never one relative to a folder here; nullopt for a web address.
 std::optional<std::string> LocalPath(std::string target) {
   const bool address = target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://");
   if (address) {
@@ -123,7 +130,8 @@ std::optional<std::string> LocalPath(std::string target) {
     // An address naming a host other than this one names a network path; a drive ("C:")
     // is no host, but a path written without its leading "/".
     const bool drive = target.size() >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':';
-    if (!target.empty() && target[0] != '/' && target[0] != '\\' && !drive) target = "//" + target;
+    if (drive) target = "/" + target;
+    if (!target.empty() && target[0] != '/' && target[0] != '\\') target = "//" + target;
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
       if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
@@ -137,6 +145,8 @@ std::optional<std::string> LocalPath(std::string target) {
     target = std::move(decoded);
   } else if (target.find("://") != std::string::npos) {
     return std::nullopt;
+  } else if (StartsWithDrive(target)) {
+    target = "/" + target;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
   // file:///\\server\share and file:////server/share: the address's root, then the network path.
@@ -146,6 +156,11 @@ std::optional<std::string> LocalPath(std::string target) {
 
 // Whether `local` (LocalPath) is a network path.
 bool IsNetworkPath(std::string_view local) { return local.size() > 2 && local.substr(0, 2) == "//" && local[2] != '/'; }
+
+// Whether `local` (LocalPath) is a path from a drive.
+bool IsDrivePath(std::string_view local) {
+  return local.size() > 1 && local[0] == '/' && StartsWithDrive(local.substr(1));
+}
 
 // A place (a local path, whole or relative) with "." and ".." resolved, as text: a
 // network path keeps its server, which a local path's root would take for a folder.
@@ -160,6 +175,9 @@ std::string NetworkPathText(std::string local) {
   std::replace(local.begin(), local.end(), '/', '\\');
   return local;
 }
+
+// A path from a drive (IsDrivePath) as the desktop spreadsheet writes one: C:\dir\x.xlsx.
+std::string DrivePathText(const std::string& local) { return NetworkPathText(local.substr(1)); }
 
 // Whether `open` is the book `link` of `home` names. A link known from the session is
 // where the session last saw it; one from the file is its path, a relative one from
@@ -255,10 +273,12 @@ class ReadsOfBook {
 
 // Where the book at `file` (a full name) is, as a link from a book saved at `path`
 // records it: by a path relative to the saved book's folder; from a book with no folder
-// yet, as it is. A network path is no place relative to any folder here: it is written
-// whole, as the desktop spreadsheet writes one (file:///\\server\share\x.xlsx).
+// yet, as it is. A network path or a path from a drive is no place relative to any folder
+// here: it is written whole, as the desktop spreadsheet writes one
+// (file:///\\server\share\x.xlsx, file:///C:\dir\x.xlsx).
 std::string TargetFrom(const std::string& file, const std::string& path) {
   if (IsNetworkPath(file)) return "file:///" + NetworkPathText(file);
+  if (IsDrivePath(file)) return "file:///" + DrivePathText(file);
   if (path.empty()) return file;
   const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
   const fs::path relative = fs::path(file).lexically_normal().lexically_relative(folder);
@@ -485,11 +505,13 @@ std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links,
 // its file name where it stands in `home`'s folder and no other book open or linked has
 // that name, else its path from that folder ("./Source.xlsx" beside it). The paths are
 // compared as written, "." and ".." resolved, without looking at the disk. From a book
-// never saved, or for a web address, the path stays as written; a network path is held
-// as the desktop spreadsheet writes it (\\server\share\x.xlsx), from any folder.
+// never saved, or for a web address, the path stays as written; a network path or a path
+// from a drive is held as the desktop spreadsheet writes it (\\server\share\x.xlsx,
+// C:\dir\x.xlsx), from any folder.
 std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written) {
   const std::optional<std::string> local = LocalPath(written);
   if (local && IsNetworkPath(*local)) return NetworkPathText(NormalPlace(*local));
+  if (local && IsDrivePath(*local)) return DrivePathText(NormalPlace(*local));
   if (home.Path().empty() || !local) return written;
   const fs::path place(PlaceOf(home, written));
   const std::string name = LinkedBookName(written);
@@ -608,7 +630,7 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
     link.target = book;
     link.typed = true;
     const std::optional<std::string> local = LocalPath(book);
-    if (local && (!home.Path().empty() || IsNetworkPath(*local))) {
+    if (local && (!home.Path().empty() || IsNetworkPath(*local) || IsDrivePath(*local))) {
       link.full_path = PlaceOf(home, HasPath(book) ? book : "./" + book);
       link.target = TargetFrom(link.full_path, home.FullName());
     }
@@ -759,10 +781,13 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
     links.back().merged = group.merged;
     LinkedBook& link = links.back();
     if (link.damaged) continue;
-    if (link.full_path.empty() && moves && recorded != nullptr) {
+    if (link.full_path.empty() && recorded != nullptr) {
       const std::optional<std::string> local = LocalPath(link.target);
-      if (local && fs::path(*local).is_relative())
+      if (local && moves && fs::path(*local).is_relative())
         link.full_path = (old_folder / *local).lexically_normal().generic_string();
+      // A path from a drive the file wrote bare (C:\dir\x.xlsx) is written whole, as the
+      // desktop spreadsheet writes one, wherever the book is saved.
+      if (local && StartsWithDrive(link.target)) link.full_path = NormalPlace(*local);
     }
     if (!link.full_path.empty()) {
       link.target = TargetFrom(link.full_path, path);

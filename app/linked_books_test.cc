@@ -665,6 +665,45 @@ TEST_F(LinkedBooksTest, ADrivePathTypedIsSavedAsThatWholePathFromAnyFolder) {
   EXPECT_EQ(targets(reader_path), saved);
 }
 
+// A book's name in a formula is the book's whatever the case of any of its letters: open,
+// the formula reads it; closed, it reads its link, and every spelling is one link, which
+// the reader's file records once.
+TEST_F(LinkedBooksTest, ABooksNameInAnyLetterCaseIsOneLink) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string other;
+  };
+  const Case kCases[] = {
+      {"A with umlaut", "Ärger.xlsx", "ärger.xlsx"},
+      {"E with acute", "été.xlsx", "ÉTÉ.xlsx"},
+      {"Greek sigma, final and in capitals", "Σοφός.xlsx", "ΣΟΦΌΣ.xlsx"},
+      {"ASCII", "Budget.xlsx", "BUDGET.xlsx"},
+  };
+  int reader_number = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto source = DataBook(folder_ / ("Names/" + c.name), 5.0);
+    const std::string reader_path = folder_ / ("Names/R" + std::to_string(++reader_number) + ".xlsx");
+    auto reader = DataBook(reader_path, 0.0);
+    platform::Worksheet& sheet = *reader->GetWorksheet(1);
+    sheet.Cells(2, 1).SetFormula(Variant("='[" + c.other + "]Data'!A1*2"));
+    EXPECT_EQ(sheet.Cells(2, 1).Value(), Variant(10.0));
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+
+    sheet.Cells(3, 1).SetFormula(Variant("='[" + c.name + "]Data'!A1*3"));
+    sheet.Cells(4, 1).SetFormula(Variant("='[" + c.other + "]Data'!A1*4"));
+    EXPECT_EQ(Column(*reader, 4), (std::vector<Variant>{0.0, 10.0, 15.0, 20.0}));
+    EXPECT_EQ(reader->Links().size(), 1u);
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    const platform::LoadedWorkbook saved = platform::LoadWorkbook(reader_path);
+    ASSERT_EQ(saved.book->Links().size(), 1u);
+    EXPECT_EQ(saved.book->Links()[0].target, c.name);
+    ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  }
+}
+
 // Every spelling of one file typed while its book is closed and not linked is one link:
 // paths are compared with "." and ".." resolved from the reader's folder. The reader's
 // save writes one link part for each file, with the book closed and after a session with

@@ -7,6 +7,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
@@ -69,7 +70,7 @@ std::string LinkedBookName(std::string_view target) {
 
 const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std::string& name) {
   for (const LinkedBook& book : links)
-    if (EqualsIgnoringCase(book.name, name)) return &book;
+    if (EqualsFoldingCase(book.name, name)) return &book;
   return nullptr;
 }
 
@@ -93,13 +94,14 @@ void NameLinkedBooks(std::vector<LinkedBook>& links) {
     const std::string& target = links[i].target;
     if (target.empty()) continue;
     const auto earlier = links.begin() + static_cast<std::ptrdiff_t>(i);
-    if (std::any_of(links.begin(), earlier, [&](const LinkedBook& other) { return EqualsIgnoringCase(other.target, target); })) {
+    if (std::any_of(links.begin(), earlier,
+                    [&](const LinkedBook& other) { return EqualsFoldingCase(other.target, target); })) {
       names[i] = std::to_string(i + 1);
       continue;
     }
     const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
-      return !other.target.empty() && !EqualsIgnoringCase(other.target, target) &&
-             EqualsIgnoringCase(LinkedBookName(other.target), LinkedBookName(target));
+      return !other.target.empty() && !EqualsFoldingCase(other.target, target) &&
+             EqualsFoldingCase(LinkedBookName(other.target), LinkedBookName(target));
     });
     if (shared) names[i] = PathName(target);
   }
@@ -186,16 +188,16 @@ std::string DrivePathText(const std::string& local) { return NetworkPathText(loc
 bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
   if (open.Path().empty()) return true;
   const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
-  if (!link.full_path.empty()) return EqualsIgnoringCase(NormalPlace(link.full_path), open_place);
+  if (!link.full_path.empty()) return EqualsFoldingCase(NormalPlace(link.full_path), open_place);
   const std::optional<std::string> local = LocalPath(link.target);
   if (!local) return false;  // a web address is no book open here
-  if (IsNetworkPath(*local)) return EqualsIgnoringCase(NormalPlace(*local), open_place);
+  if (IsNetworkPath(*local)) return EqualsFoldingCase(NormalPlace(*local), open_place);
   fs::path place(*local);
   if (place.is_relative()) {
     if (home.Path().empty()) return true;
     place = fs::path(home.Path()) / place;
   }
-  return EqualsIgnoringCase(NormalPlace(place.generic_string()), open_place);
+  return EqualsFoldingCase(NormalPlace(place.generic_string()), open_place);
 }
 
 // What a formula reads of other books: by book, the cells of each sheet and the names.
@@ -244,15 +246,15 @@ class ReadsOfBook {
   }
 
   const std::vector<std::string>& Order() const { return order_; }
-  const Reads& Of(const std::string& book) const { return reads_.at(ToLowerAscii(book)); }
-  bool Has(const std::string& book) const { return reads_.count(ToLowerAscii(book)) > 0; }
+  const Reads& Of(const std::string& book) const { return reads_.at(FoldCase(book)); }
+  bool Has(const std::string& book) const { return reads_.count(FoldCase(book)) > 0; }
 
  private:
   bool Other(const std::string& workbook) const {
-    return !workbook.empty() && !EqualsIgnoringCase(workbook, book_.Name());
+    return !workbook.empty() && !EqualsFoldingCase(workbook, book_.Name());
   }
   Reads& Note(const std::string& workbook) {
-    auto [it, added] = reads_.try_emplace(ToLowerAscii(workbook));
+    auto [it, added] = reads_.try_emplace(FoldCase(workbook));
     if (added) order_.push_back(workbook);
     return it->second;
   }
@@ -482,7 +484,7 @@ bool OpenAt(const Workbook& home, const std::string& written, const Workbook& op
   const std::optional<std::string> local = LocalPath(written);
   if (!local) return false;
   if (fs::path(*local).is_relative() && home.Path().empty()) return true;
-  return EqualsIgnoringCase(PlaceOf(home, written), fs::path(open.FullName()).lexically_normal().generic_string());
+  return EqualsFoldingCase(PlaceOf(home, written), fs::path(open.FullName()).lexically_normal().generic_string());
 }
 
 // The file name of the book a link names.
@@ -494,7 +496,7 @@ std::string LinkFileName(const LinkedBook& link) {
 // that stands for it, else by its own name.
 std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links, const Workbook& open) {
   for (const LinkedBook& link : links)
-    if (!link.damaged && !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), open.Name()) &&
+    if (!link.damaged && !link.target.empty() && EqualsFoldingCase(LinkFileName(link), open.Name()) &&
         Stands(home, link, open))
       return link.name;
   return open.Name();
@@ -517,11 +519,11 @@ std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>&
   const std::string name = LinkedBookName(written);
   const std::string folder = fs::path(home.FullName()).lexically_normal().parent_path().generic_string();
   const std::shared_ptr<Workbook> open = home.GetOpenWorkbooks() != nullptr ? home.FindBook(name) : nullptr;
-  const bool taken = EqualsIgnoringCase(name, home.Name()) || (open && !open->IsClosed()) ||
+  const bool taken = EqualsFoldingCase(name, home.Name()) || (open && !open->IsClosed()) ||
                      std::any_of(links.begin(), links.end(), [&](const LinkedBook& link) {
-                       return !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), name);
+                       return !link.target.empty() && EqualsFoldingCase(LinkFileName(link), name);
                      });
-  if (!taken && EqualsIgnoringCase(place.parent_path().generic_string(), folder)) return name;
+  if (!taken && EqualsFoldingCase(place.parent_path().generic_string(), folder)) return name;
   return PathName(TargetFrom(place.generic_string(), home.FullName()));
 }
 
@@ -582,10 +584,10 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
     return number <= links.size() ? links[number - 1].name : written;
   }
   if (in_file) return written;
-  if (EqualsIgnoringCase(written, home.Name())) return std::string();
+  if (EqualsFoldingCase(written, home.Name())) return std::string();
   const bool path = HasPath(written);
   if (path && !home.Path().empty() &&
-      EqualsIgnoringCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
+      EqualsFoldingCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
     return std::string();
   // The open book of that name, or at that path.
   if (home.GetOpenWorkbooks() != nullptr) {
@@ -598,7 +600,7 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
     // The one link of that file name.
     const LinkedBook* only = nullptr;
     for (const LinkedBook& link : links) {
-      if (link.target.empty() || !EqualsIgnoringCase(LinkFileName(link), written)) continue;
+      if (link.target.empty() || !EqualsFoldingCase(LinkFileName(link), written)) continue;
       if (only != nullptr) return written;
       only = &link;
     }
@@ -606,7 +608,7 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
   }
   const std::string place = PlaceOf(home, written);
   for (const LinkedBook& link : links)
-    if (!link.target.empty() && EqualsIgnoringCase(PlaceOfLink(home, link), place)) return link.name;
+    if (!link.target.empty() && EqualsFoldingCase(PlaceOfLink(home, link), place)) return link.name;
   return UnknownBookName(home, links, written);
 }
 
@@ -614,9 +616,9 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
   if (formula.IsOpaque() || home.GetOpenWorkbooks() == nullptr) return;
   std::vector<std::string> held;
   const auto note = [&](const std::string& book) {
-    if (book.empty() || IsLinkNumber(book) || EqualsIgnoringCase(book, home.Name()) ||
+    if (book.empty() || IsLinkNumber(book) || EqualsFoldingCase(book, home.Name()) ||
         FindLinkedBook(home.Links(), book) != nullptr || OpenLinkedBook(home, book) ||
-        std::any_of(held.begin(), held.end(), [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+        std::any_of(held.begin(), held.end(), [&](const std::string& known) { return EqualsFoldingCase(known, book); }))
       return;
     held.push_back(book);
   };
@@ -659,8 +661,8 @@ NumberedBookNames::NumberedBookNames(const Workbook& home, const std::vector<Lin
     : home_(home), links_(links) {
   for (size_t i = 0; i < links.size(); ++i) {
     const std::string number = std::to_string(i + 1);
-    numbers_.try_emplace(ToLowerAscii(links[i].name), number);
-    for (const std::string& merged : links[i].merged) numbers_.try_emplace(ToLowerAscii(merged), number);
+    numbers_.try_emplace(FoldCase(links[i].name), number);
+    for (const std::string& merged : links[i].merged) numbers_.try_emplace(FoldCase(merged), number);
   }
 }
 
@@ -675,7 +677,7 @@ std::string NumberedBookNames::Held(const std::string& written) const {
 }
 
 std::string NumberedBookNames::Written(const std::string& held) const {
-  const auto it = numbers_.find(ToLowerAscii(held));
+  const auto it = numbers_.find(FoldCase(held));
   return it != numbers_.end() ? it->second : held;
 }
 
@@ -686,7 +688,7 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
     std::shared_ptr<Workbook> open = home.FindBook(LinkedBookName(workbook));
     return open && open.get() != &home && OpenAt(home, workbook, *open) ? open : nullptr;
   }
-  if (link == nullptr || link->damaged || link->target.empty() || EqualsIgnoringCase(workbook, home.Name()))
+  if (link == nullptr || link->damaged || link->target.empty() || EqualsFoldingCase(workbook, home.Name()))
     return home.FindBook(workbook);
   const std::string file = link->full_path.empty() ? LinkedBookName(link->target) : LinkedBookName(link->full_path);
   std::shared_ptr<Workbook> open = home.FindBook(file);
@@ -839,7 +841,7 @@ std::vector<LinkedName> NamesForBook(const LinkedBook& link, const Workbook& fro
 void AddWhatTheLinkLacks(const LinkedBook& recorded, const Workbook& from, Workbook& to, const std::string& name) {
   std::vector<LinkedBook> links = to.Links();
   const auto link = std::find_if(links.begin(), links.end(),
-                                 [&](const LinkedBook& each) { return EqualsIgnoringCase(each.name, name); });
+                                 [&](const LinkedBook& each) { return EqualsFoldingCase(each.name, name); });
   if (link == links.end() || link->damaged) return;
   bool changed = false;
   for (size_t i = 0; i < recorded.sheets.size(); ++i) {
@@ -910,7 +912,7 @@ std::string BookForBook(const std::string& held, const Workbook& from, Workbook&
   if (LocalPath(place) && fs::path(place).is_absolute()) added.full_path = place;
   added.name = LinkedBookName(place);
   const std::shared_ptr<Workbook> same_name = to.FindBook(added.name);
-  if (FindLinkedBook(links, added.name) != nullptr || EqualsIgnoringCase(added.name, to.Name()) ||
+  if (FindLinkedBook(links, added.name) != nullptr || EqualsFoldingCase(added.name, to.Name()) ||
       (same_name && !same_name->IsClosed()))
     added.name = PathName(place);
   if (FindLinkedBook(links, added.name) != nullptr) return held;
@@ -930,7 +932,7 @@ Formula FormulaForBook(const Formula& formula, const Workbook& from, Workbook& t
   std::vector<std::string> held;
   const auto note = [&](const std::string& book) {
     if (!book.empty() && std::none_of(held.begin(), held.end(),
-                                      [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+                                      [&](const std::string& known) { return EqualsFoldingCase(known, book); }))
       held.push_back(book);
   };
   formula.ForEachReference([&](const FormulaReference& ref) { note(ref.workbook); });
@@ -972,7 +974,7 @@ void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers)
     for (const std::string& name : names) {
       if (!reads.Has(name)) continue;
       auto held = std::find_if(links.begin(), links.end(),
-                               [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+                               [&](const LinkedBook& link) { return EqualsFoldingCase(link.name, name); });
       const LinkedBook* recorded = held != links.end() ? &*held : nullptr;
       std::vector<std::string> order;
       for (const LinkedBook& other : links) order.push_back(other.name);
@@ -1058,14 +1060,13 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
       // A link that already names the path it is saved to is the book's from now on: a
       // second link to one path is never made.
       auto taken = std::find_if(links.begin(), links.end(), [&](const LinkedBook& link) {
-        return !place.empty() && !EqualsIgnoringCase(link.name, name) && !link.damaged && !link.target.empty() &&
-               EqualsIgnoringCase(PlaceOfLink(home, link), place);
+        return !place.empty() && !EqualsFoldingCase(link.name, name) && !link.damaged && !link.target.empty() &&
+               EqualsFoldingCase(PlaceOfLink(home, link), place);
       });
       // Else its new file name names it, unless another link of the book has that name.
       const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
-        return !EqualsIgnoringCase(other.name, name) && !other.target.empty() &&
-               EqualsIgnoringCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path),
-                                  book.Name());
+        return !EqualsFoldingCase(other.name, name) && !other.target.empty() &&
+               EqualsFoldingCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path), book.Name());
       });
       const std::string new_name = taken != links.end() ? taken->name : shared ? book.FullName() : book.Name();
       if (new_name != name) {
@@ -1076,11 +1077,11 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
       }
       if (taken != links.end()) {
         taken->full_path = book.FullName();
-        std::erase_if(links, [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+        std::erase_if(links, [&](const LinkedBook& link) { return EqualsFoldingCase(link.name, name); });
         continue;
       }
       for (LinkedBook& link : links) {
-        if (!EqualsIgnoringCase(link.name, name)) continue;
+        if (!EqualsFoldingCase(link.name, name)) continue;
         link.name = new_name;
         if (!book.Path().empty()) {
           link.full_path = book.FullName();

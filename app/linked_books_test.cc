@@ -617,6 +617,93 @@ TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
   EXPECT_EQ(targets(reader_path), saved);
 }
 
+// A path from a drive typed in a formula is a whole path: saved as the desktop writes one,
+// file:///C:\dir\y.xlsx, from whatever folder the reader is saved in, never as a path
+// relative to a folder named "C:" beside it; every spelling of it is one link, and the
+// formula shows it as the desktop does. No book is opened or looked for.
+TEST_F(LinkedBooksTest, ADrivePathTypedIsSavedAsThatWholePathFromAnyFolder) {
+  struct Case {
+    std::string formula;
+    std::string shown;
+    std::string target;  // from Paths/R.xlsx and Paths/a/b/R.xlsx alike
+  };
+  const Case kCases[] = {
+      {"='C:\\dir\\[y.xlsx]Data'!A1", "='C:\\dir\\[y.xlsx]Data'!A1", "file:///C:\\dir\\y.xlsx"},
+      {"='D:/Books/2026/[w.xlsx]Data'!A1", "='D:\\Books\\2026\\[w.xlsx]Data'!A1", "file:///D:\\Books\\2026\\w.xlsx"},
+      {"='C:\\dir\\old\\..\\[v.xlsx]Data'!A1", "='C:\\dir\\[v.xlsx]Data'!A1", "file:///C:\\dir\\v.xlsx"},
+  };
+  const std::string reader_path = folder_ / "Paths/R.xlsx";
+  auto reader = DataBook(reader_path, 0.0);
+  platform::Worksheet& sheet = *reader->GetWorksheet(1);
+  std::vector<std::string> saved;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    sheet.Cells(row, 1).SetFormula(Variant(kCases[i].formula));
+    EXPECT_EQ(sheet.Cells(row, 1).Value(), Variant(platform::CellError::Ref)) << kCases[i].formula;
+    EXPECT_EQ(sheet.Cells(row, 1).Formula(), Variant(kCases[i].shown)) << kCases[i].formula;
+    saved.push_back(kCases[i].target);
+  }
+  const auto targets = [](const std::string& path) {
+    std::vector<std::string> out;
+    const platform::LoadedWorkbook loaded = platform::LoadWorkbook(path);
+    for (const platform::LinkedBook& link : loaded.book->Links()) out.push_back(link.target);
+    return out;
+  };
+  ASSERT_TRUE(app_.SaveWorkbook(*reader));
+  EXPECT_EQ(targets(reader_path), saved);
+  const std::string deeper_path = folder_ / "Paths/a/b/R.xlsx";
+  std::filesystem::create_directories(folder_ / "Paths/a/b");
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, deeper_path));
+  EXPECT_EQ(targets(deeper_path), saved);
+  ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+
+  // Reopened, each spelling of the path is the link's; saved where it was.
+  reader = app_.OpenWorkbook(deeper_path);
+  reader->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("='c:/dir/./[y.xlsx]Data'!A2"));
+  EXPECT_EQ(reader->Links().size(), 3u);
+  ASSERT_TRUE(app_.SaveWorkbookAs(*reader, reader_path));
+  EXPECT_EQ(targets(reader_path), saved);
+}
+
+// A book's name in a formula is the book's whatever the case of any of its letters: open,
+// the formula reads it; closed, it reads its link, and every spelling is one link, which
+// the reader's file records once.
+TEST_F(LinkedBooksTest, ABooksNameInAnyLetterCaseIsOneLink) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string other;
+  };
+  const Case kCases[] = {
+      {"A with umlaut", "Ärger.xlsx", "ärger.xlsx"},
+      {"E with acute", "été.xlsx", "ÉTÉ.xlsx"},
+      {"Greek sigma, final and in capitals", "Σοφός.xlsx", "ΣΟΦΌΣ.xlsx"},
+      {"ASCII", "Budget.xlsx", "BUDGET.xlsx"},
+  };
+  int reader_number = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto source = DataBook(folder_ / ("Names/" + c.name), 5.0);
+    const std::string reader_path = folder_ / ("Names/R" + std::to_string(++reader_number) + ".xlsx");
+    auto reader = DataBook(reader_path, 0.0);
+    platform::Worksheet& sheet = *reader->GetWorksheet(1);
+    sheet.Cells(2, 1).SetFormula(Variant("='[" + c.other + "]Data'!A1*2"));
+    EXPECT_EQ(sheet.Cells(2, 1).Value(), Variant(10.0));
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    ASSERT_TRUE(app_.CloseWorkbook(*source, false));
+
+    sheet.Cells(3, 1).SetFormula(Variant("='[" + c.name + "]Data'!A1*3"));
+    sheet.Cells(4, 1).SetFormula(Variant("='[" + c.other + "]Data'!A1*4"));
+    EXPECT_EQ(Column(*reader, 4), (std::vector<Variant>{0.0, 10.0, 15.0, 20.0}));
+    EXPECT_EQ(reader->Links().size(), 1u);
+    ASSERT_TRUE(app_.SaveWorkbook(*reader));
+    const platform::LoadedWorkbook saved = platform::LoadWorkbook(reader_path);
+    ASSERT_EQ(saved.book->Links().size(), 1u);
+    EXPECT_EQ(saved.book->Links()[0].target, c.name);
+    ASSERT_TRUE(app_.CloseWorkbook(*reader, false));
+  }
+}
+
 // Every spelling of one file typed while its book is closed and not linked is one link:
 // paths are compared with "." and ".." resolved from the reader's folder. The reader's
 // save writes one link part for each file, with the book closed and after a session with

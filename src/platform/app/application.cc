@@ -18,15 +18,9 @@ constexpr long kMainWindowHandle = 0x000A0B2C;
 
 [[noreturn]] void Fail(int number, const std::string& text) { throw HostError(number, text); }
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+// The host tells books apart by name, with its one case folding: names that differ only
+// in the case of any letter ("Ärger.xlsx", "ärger.xlsx") are one book's.
+bool SameBookName(std::string_view a, std::string_view b) { return EqualsFoldingCase(a, b); }
 
 // "/a/b/Book.xlsx" -> "/a/b" and "Book.xlsx".
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
@@ -394,7 +388,7 @@ std::shared_ptr<Workbook> Application::GetWorkbook(int index) const {
 
 std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) const {
   for (const auto& book : books_) {
-    if (SameText(book->Name(), name)) return book;
+    if (SameBookName(book->Name(), name)) return book;
   }
   Fail(kErrSubscriptOutOfRange, "Subscript out of range");
 }
@@ -402,7 +396,7 @@ std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) cons
 std::shared_ptr<Workbook> Application::FindWorkbook(const std::string& name) const {
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& book : *list) {
-      if (SameText(book->Name(), name)) return book;
+      if (SameBookName(book->Name(), name)) return book;
     }
   }
   return nullptr;
@@ -503,7 +497,8 @@ std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_p
     std::string folder, name;
     SplitPath(template_path, &folder, &name);
     std::string base = WithoutExtension(name);
-    book->SetFileName("", base + std::to_string(++template_counters_[base]));
+    // Counted by the name as the host tells books apart, so that no two books share one.
+    book->SetFileName("", base + std::to_string(++template_counters_[FoldCase(base)]));
     book->SetIsAddin(false);
     template_book_types_[book.get()] = BookTypeOfTemplate(name);
   }
@@ -669,14 +664,6 @@ bool Application::SaveWorkbookAs(Workbook& book, const std::string& path) {
 
 namespace {
 
-// The file names a workbook is saved under; the extension decides the kind of file.
-bool IsWorkbookExtension(const std::string& extension) {
-  for (const char* known : {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlt"}) {
-    if (FoldCase(extension) == known) return true;
-  }
-  return false;
-}
-
 // The extension of a file name: from its last dot, when that dot is in the name and not
 // its first character.
 std::string FileExtension(const std::string& path) {
@@ -687,8 +674,9 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot);
 }
 
-// The file types the Save As dialog offers, by the desktop's names: a host from version
-// 12 on writes the first four, an older one the last two.
+// The kinds of file a workbook is saved as, by their extensions, with the names the Save
+// As dialog offers them by: a host from version 12 on writes the first four, an older one
+// the last two. One list, so that a name the dialog takes is a type it offers.
 struct FileType {
   const char* extension;
   const char* description;
@@ -702,6 +690,14 @@ constexpr FileType kFileTypes[] = {
     {".xlt", "Template"},
 };
 constexpr size_t kModernFileTypes = 4;
+
+// Whether a file name's extension is a workbook's, in any letter case; the extension
+// decides the kind of file.
+bool IsWorkbookExtension(const std::string& extension) {
+  const std::string folded = FoldCase(extension);
+  return std::any_of(std::begin(kFileTypes), std::end(kFileTypes),
+                     [&](const FileType& type) { return folded == type.extension; });
+}
 
 // The dialog's list of types: the book's own first, then the others the host writes.
 std::vector<FileFilter> SaveAsFileTypes(const std::string& own_extension, bool modern) {
@@ -777,7 +773,7 @@ std::string Application::WhyNotSavedAt(const Workbook& book, const std::string& 
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& other : *list) {
       if (other.get() == &book) continue;
-      if (SameText(other->Name(), name) ||
+      if (SameBookName(other->Name(), name) ||
           (!other->Path().empty() && options_.store && options_.store->SameFile(other->FullName(), path))) {
         return kSameNameAsOpenBook;
       }
@@ -888,7 +884,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     if (save_as_ui) {
       if (!OfferSaveAs(*book, target)) return false;
     } else if (book->Path().empty()) {
-      target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
+      target = options_.default_folder + "/" + book->Name() + OwnFileExtension(*book);
     } else {
       target = book->FullName();
     }

@@ -101,6 +101,43 @@ TEST_F(SaveCloseTest, ANewBookIsSavedWithTheSaveAsDialogByTheUserAndIntoTheDefau
   EXPECT_EQ(other->Name(), "Copy.xlsx");
 }
 
+// Code's save of a book never saved writes it into the default folder as its own kind of
+// file, the one its template makes, as the Save As dialog offers first.
+TEST_F(SaveCloseTest, CodesSaveOfANewBookWritesTheKindOfFileItsTemplateMakes) {
+  struct Case {
+    const char* label;
+    const char* version;
+    const char* template_path;  // empty: a blank book
+    const char* saved;
+  };
+  const Case kCases[] = {
+      {"a blank book", "16.0", "", "/home/user/Documents/Book1.xlsx"},
+      {"a macro-enabled template's", "16.0", "/t/Accounts.xltm", "/home/user/Documents/Accounts1.xlsm"},
+      {"a template's", "16.0", "/t/Plain.xltx", "/home/user/Documents/Plain1.xlsx"},
+      {"an older host's blank book", "11.0", "", "/home/user/Documents/Book1.xls"},
+      {"an older host's template's", "11.0", "/t/Old.xlt", "/home/user/Documents/Old1.xls"},
+  };
+  for (const Case& c : kCases) {
+    Application app(MakeOptions(c.version));
+    if (*c.template_path != '\0' && !store_.HasFile(c.template_path))
+      store_.AddFile(c.template_path, [](const SheetLimits& l) { return Workbook::Create("T", l, 1); });
+    auto book = app.AddWorkbook(c.template_path);
+    EXPECT_TRUE(app.SaveWorkbook(*book)) << c.label;
+    EXPECT_EQ(book->FullName(), c.saved) << c.label;
+  }
+}
+
+// Templates whose names differ only in the case of a letter number their books from one
+// count, as the host would otherwise open two books of one name.
+TEST_F(SaveCloseTest, TemplatesOfOneNameInAnyLetterCaseNumberTheirBooksOnFromOneCount) {
+  for (const char* path : {"/t/Äpfel.xltx", "/u/äPFEL.xltx", "/u/Budget.xltx", "/t/BUDGET.xltx"})
+    store_.AddFile(path, [](const SheetLimits& l) { return Workbook::Create("T", l, 1); });
+  EXPECT_EQ(app_.AddWorkbook("/t/Äpfel.xltx")->Name(), "Äpfel1");
+  EXPECT_EQ(app_.AddWorkbook("/u/äPFEL.xltx")->Name(), "äPFEL2");
+  EXPECT_EQ(app_.AddWorkbook("/u/Budget.xltx")->Name(), "Budget1");
+  EXPECT_EQ(app_.AddWorkbook("/t/BUDGET.xltx")->Name(), "BUDGET2");
+}
+
 TEST_F(SaveCloseTest, SaveKeepsABookInItsOwnFileWithoutAsking) {
   auto a = Book("A.xlsx");
   Sheet(a).GetRange("A1").SetValue(Variant(1));
@@ -237,6 +274,55 @@ TEST_F(SaveCloseTest, ASaveUnderTheNameOfAnotherOpenBookOrAddinWritesNothing) {
   ui_.ExpectOpenFile({"/books/a.xlsx"}).ExpectMsgBoxContaining("already exists in this location", kVbYes);
   EXPECT_TRUE(user_.SaveAs().done);
   EXPECT_THAT(store_.saves, ElementsAre("/books/a.xlsx <- a.xlsx"));
+}
+
+// The host tells books apart by name with its one case folding, every letter alike: a
+// name that differs from an open book's only in the case of any letter is that book's,
+// to find, to open, to save under and in a formula.
+TEST_F(SaveCloseTest, BookNamesThatDifferOnlyInTheCaseOfAnyLetterAreOneBook) {
+  const std::string kRefused =
+      "You cannot save this workbook with the same name as another open workbook or add-in. Choose a different "
+      "name, or close the other workbook or add-in before saving.";
+  struct Case {
+    const char* label;
+    std::string open;
+    std::string other;
+  };
+  const Case kCases[] = {
+      {"A with umlaut", "Ärger.xlsx", "ärger.xlsx"},
+      {"E with acute", "été.xlsx", "ÉTÉ.xlsx"},
+      {"Greek sigma, final and in capitals", "Σοφός.xlsx", "ΣΟΦΌΣ.xlsx"},
+      {"ASCII", "Budget.xlsx", "BUDGET.xlsx"},
+  };
+  for (const Case& c : kCases) {
+    auto book = Book(c.open);
+    Sheet(book).GetRange("A1").SetValue(Variant(7));
+    EXPECT_EQ(app_.FindWorkbook(c.other), book) << c.label;
+
+    const std::string elsewhere = "/elsewhere/" + c.other;
+    store_.AddFile(elsewhere, [](const SheetLimits& l) { return Workbook::Create("x", l, 1); });
+    try {
+      app_.OpenWorkbook(elsewhere);
+      ADD_FAILURE() << c.label << ": opened a second book";
+    } catch (const HostError& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith("A document with the name '" + c.other + "' is already open."))
+          << c.label;
+    }
+
+    auto reader = Book("Reader.xlsx");
+    Sheet(reader).GetRange("A1").SetFormula(Variant("='[" + c.other + "]Sheet1'!A1*2"));
+    EXPECT_EQ(Sheet(reader).GetRange("A1").Value(), Variant(14)) << c.label;
+    try {
+      app_.SaveWorkbookAs(*reader, elsewhere);
+      ADD_FAILURE() << c.label << ": saved under the open book's name";
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.what(), kRefused) << c.label;
+    }
+    app_.CloseWorkbook(*reader, false);
+    app_.CloseWorkbook(*book, false);
+  }
+  EXPECT_THAT(store_.saves, IsEmpty());
+  EXPECT_EQ(app_.WorkbookCount(), 0);
 }
 
 TEST_F(SaveCloseTest, AFileTheSessionMayNotWriteOpensReadOnlyAndItsSaveAsksForAnotherName) {

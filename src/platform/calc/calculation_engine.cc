@@ -12,6 +12,7 @@
 #include "platform/calc/cell_index.h"
 #include "platform/calc/workbook_context.h"
 #include "platform/formula/formula_ast.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
@@ -530,7 +531,7 @@ class CalculationEngine::Graph {
   }
 
   Workbook* ResolveBook(Workbook* home, const std::string& name) const {
-    if (name.empty() || ToLowerAscii(name) == ToLowerAscii(home->Name())) return home;
+    if (name.empty() || EqualsFoldingCase(name, home->Name())) return home;
     std::shared_ptr<Workbook> book = home->Links().empty() ? registry_.Find(name) : OpenLinkedBook(*home, name);
     return book ? book.get() : nullptr;
   }

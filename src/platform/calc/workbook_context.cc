@@ -6,6 +6,7 @@
 
 #include "platform/calc/workbook_registry.h"
 #include "platform/sheets/workbook.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/text.h"
 #include "platform/values/wildcard.h"
 
@@ -180,7 +181,7 @@ const Cell* WorkbookEvaluationContext::Lookup(const Worksheet& sheet, int row, i
 }
 
 Workbook* WorkbookEvaluationContext::ResolveWorkbook(const std::string& workbook) {
-  if (workbook.empty() || ToLowerAscii(workbook) == ToLowerAscii(home_->Name())) return home_;
+  if (workbook.empty() || EqualsFoldingCase(workbook, home_->Name())) return home_;
   return OpenBook(workbook);
 }
 
@@ -190,7 +191,7 @@ Workbook* WorkbookEvaluationContext::OpenBook(const std::string& workbook) const
     std::shared_ptr<Workbook> book = registry_.Find(workbook);
     return book ? book.get() : nullptr;
   }
-  const auto key = std::make_pair(static_cast<const Workbook*>(home_), ToLowerAscii(workbook));
+  const auto key = std::make_pair(static_cast<const Workbook*>(home_), FoldCase(workbook));
   auto it = linked_open_.find(key);
   if (it == linked_open_.end()) it = linked_open_.emplace(key, OpenLinkedBook(*home_, workbook).get()).first;
   return it->second;
@@ -211,7 +212,7 @@ Worksheet* WorkbookEvaluationContext::ResolveSheet(const std::string& workbook, 
 }
 
 const LinkedBook* WorkbookEvaluationContext::Linked(const std::string& workbook) const {
-  if (workbook.empty() || home_->Links().empty() || EqualsIgnoringCase(workbook, home_->Name())) return nullptr;
+  if (workbook.empty() || home_->Links().empty() || EqualsFoldingCase(workbook, home_->Name())) return nullptr;
   if (OpenBook(workbook) != nullptr) return nullptr;  // open: read there
   const LinkedBook* link = FindLinkedBook(home_->Links(), workbook);
   return link != nullptr && !link->damaged ? link : nullptr;

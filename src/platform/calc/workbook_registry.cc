@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sheets/workbook.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/text.h"
 
 namespace platform {
@@ -27,9 +28,8 @@ void WorkbookRegistry::Remove(const Workbook& book) {
 }
 
 std::shared_ptr<Workbook> WorkbookRegistry::Find(const std::string& name) const {
-  const std::string wanted = ToLowerAscii(name);
   for (const auto& book : books_)
-    if (!book->IsClosed() && ToLowerAscii(book->Name()) == wanted) return book;
+    if (!book->IsClosed() && EqualsFoldingCase(book->Name(), name)) return book;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/formula/formula_ast.h"
 #include "platform/formula/formula_tree.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 
@@ -55,7 +56,7 @@ std::string BookText(const std::string& workbook, const FormulaContext& where) {
   if (where.linked_books == nullptr) return workbook;
   const std::vector<std::string>& books = *where.linked_books;
   for (size_t i = 0; i < books.size(); ++i)
-    if (EqualsIgnoringCase(books[i], workbook)) return std::to_string(i + 1);
+    if (EqualsFoldingCase(books[i], workbook)) return std::to_string(i + 1);
   return workbook;
 }
 

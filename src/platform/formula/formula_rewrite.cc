@@ -12,6 +12,7 @@
 
 #include "platform/formula/formula_ast.h"
 #include "platform/formula/formula_tree.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/text.h"
 
 namespace platform {
@@ -97,11 +98,11 @@ bool ReadsLanding(const ReferenceData& ref, const ReferenceAdjustment& change, c
   const std::string& book = ref.workbook.empty() ? where.workbook : ref.workbook.str();
   const std::string& sheet = ref.sheet.empty() ? where.sheet : ref.sheet.str();
   const std::string& landing_sheet = change.to_sheet.empty() ? change.sheet : change.to_sheet;
-  if (!EqualsIgnoringCase(book, landing_book) || !SameSheetName(sheet, landing_sheet) ||
+  if (!EqualsFoldingCase(book, landing_book) || !SameSheetName(sheet, landing_sheet) ||
       !change.Landing().Contains(ref.area))
     return false;
   const bool follows =
-      EqualsIgnoringCase(book, source_book) && SameSheetName(sheet, change.sheet) && change.from.Contains(ref.area);
+      EqualsFoldingCase(book, source_book) && SameSheetName(sheet, change.sheet) && change.from.Contains(ref.area);
   return !follows;
 }
 
@@ -111,7 +112,7 @@ bool ReadsLanding(const ReferenceData& ref, const ReferenceAdjustment& change, c
 // destination book by name is now its own book's.
 bool MoveIntoAnotherBook(FormulaNode& node, const ReferenceAdjustment& change, const FormulaContext& where) {
   const std::string& from_book = where.workbook;
-  auto is_destination = [&](const std::string& book) { return EqualsIgnoringCase(book, change.to_workbook); };
+  auto is_destination = [&](const std::string& book) { return EqualsFoldingCase(book, change.to_workbook); };
   if (node.kind == FormulaNodeKind::Name) {
     if (!node.name_workbook.empty()) {
       if (!is_destination(node.name_workbook)) return false;
@@ -182,7 +183,7 @@ bool FollowMove(FormulaNode& node, const ReferenceAdjustment& change, const Form
     return true;
   }
   const bool changed_book =
-      change.workbook.empty() ? ref.workbook.empty() : EqualsIgnoringCase(ref.workbook.str(), change.workbook);
+      change.workbook.empty() ? ref.workbook.empty() : EqualsFoldingCase(ref.workbook.str(), change.workbook);
   if (!changed_book || ref.is_ref_error) return false;
   const bool unqualified = ref.sheet.empty();
   if (!SameSheetName(unqualified ? where.sheet : ref.sheet, change.sheet)) return false;
@@ -200,7 +201,7 @@ bool FollowMove(FormulaNode& node, const ReferenceAdjustment& change, const Form
     // Read from the book the cells went to, the reference is that book's own.
     ref.area = moved;
     ref.sheet = change.to_sheet;
-    ref.workbook = EqualsIgnoringCase(where.workbook, change.to_workbook) ? std::string() : change.to_workbook;
+    ref.workbook = EqualsFoldingCase(where.workbook, change.to_workbook) ? std::string() : change.to_workbook;
     return true;
   }
   const bool renamed = other_sheet && !keeps_standing;
@@ -218,13 +219,13 @@ bool AdjustLeaf(FormulaNode& node, const ReferenceAdjustment& change, const Form
   if (change.kind == Kind::RenameBook) {
     RareText& book = node.kind == FormulaNodeKind::Name ? node.name_workbook : node.reference.workbook;
     if (node.kind != FormulaNodeKind::Name && node.kind != FormulaNodeKind::Reference) return false;
-    if (book.empty() || !EqualsIgnoringCase(book.str(), change.workbook)) return false;
+    if (book.empty() || !EqualsFoldingCase(book.str(), change.workbook)) return false;
     book = change.new_name;
     return true;
   }
   // Which book's references this change moves.
   auto changed_book = [&](const std::string& book) {
-    return change.workbook.empty() ? book.empty() : EqualsIgnoringCase(book, change.workbook);
+    return change.workbook.empty() ? book.empty() : EqualsFoldingCase(book, change.workbook);
   };
   if (node.kind == FormulaNodeKind::Name) {
     if (node.name_sheet.empty() || !changed_book(node.name_workbook) || !SameSheetName(node.name_sheet, change.sheet))

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/formula/reference.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/text.h"
 
 namespace platform {
@@ -121,10 +122,10 @@ WrittenNames::WrittenNames(std::string_view text, std::string own_book, std::vec
 }
 
 bool WrittenNames::BookIs(const Qualifier& q, const std::string& book) const {
-  if (!IsNumber(q.book)) return EqualsIgnoringCase(q.book, book);
+  if (!IsNumber(q.book)) return EqualsFoldingCase(q.book, book);
   const size_t number = q.book.size() > 6 ? linked_books_.size() + 1 : std::stoul(q.book);
-  if (number == 0) return EqualsIgnoringCase(own_book_, book);
-  return number > linked_books_.size() || EqualsIgnoringCase(linked_books_[number - 1], book);
+  if (number == 0) return EqualsFoldingCase(own_book_, book);
+  return number > linked_books_.size() || EqualsFoldingCase(linked_books_[number - 1], book);
 }
 
 bool WrittenNames::NamesSheet(const std::string& sheet) const {
@@ -136,7 +137,7 @@ bool WrittenNames::NamesSheet(const std::string& sheet) const {
 
 bool WrittenNames::NamesBook(const std::string& book) const {
   return std::any_of(qualifiers_.begin(), qualifiers_.end(), [&](const Qualifier& q) {
-    return q.bracketed ? BookIs(q, book) : EqualsIgnoringCase(q.book, book);
+    return q.bracketed ? BookIs(q, book) : EqualsFoldingCase(q.book, book);
   });
 }
 

@@ -1,47 +1,14 @@
 #include "platform/sheets/autofilter.h"
 
 #include "platform/sheets/worksheet.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
+#include "platform/values/wildcard.h"
 
 namespace platform {
 
 namespace {
-
-// The AutoFilter's wildcards: "*" any run, "?" one character, "~" escapes the next;
-// letters compare without regard to case.
-bool WildcardMatch(std::string_view text, std::string_view pattern) {
-  size_t t = 0, p = 0, star_p = std::string_view::npos, star_t = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star_p = ++p;
-      star_t = t;
-      continue;
-    }
-    if (p < pattern.size()) {
-      char pc = pattern[p];
-      size_t width = 1;
-      if (pc == '~' && p + 1 < pattern.size()) {
-        pc = pattern[p + 1];
-        width = 2;
-      } else if (pc == '?') {
-        ++p;
-        ++t;
-        continue;
-      }
-      if (ToLowerAscii(pc) == ToLowerAscii(text[t])) {
-        p += width;
-        ++t;
-        continue;
-      }
-    }
-    if (star_p == std::string_view::npos) return false;
-    p = star_p;
-    t = ++star_t;
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
@@ -76,12 +43,14 @@ bool MatchesFilterCriterion(const Variant& value, const std::string& text, const
   const bool numeric_operand = ParseInvariant(operand, &number);
   if (op == "=" || op == "<>") {
     bool equal;
+    // Letters compare with the host's one case folding, as the column's drop-down offers
+    // each text once whatever its case: a text it offers shows every row it stands for.
     if (HasWildcard(operand)) {
-      equal = WildcardMatch(text, operand);
+      equal = WildcardPattern::Criteria(operand).Matches(text);
     } else if (numeric_operand && value.IsNumeric()) {
       equal = value.Number() == number;
     } else {
-      equal = EqualsIgnoringCase(text, operand);
+      equal = EqualsFoldingCase(text, operand);
     }
     return op == "=" ? equal : !equal;
   }
@@ -108,7 +77,7 @@ bool MatchesFilterValues(const Variant& value, const std::string& text, const Va
       const Variant& item = values(r, c);
       std::string wanted = item.IsString() ? item.String() : FormatValue(item, "General");
       if (!wanted.empty() && wanted[0] == '=') wanted.erase(0, 1);
-      if (wanted.empty() ? blank : !blank && EqualsIgnoringCase(text, wanted)) return true;
+      if (wanted.empty() ? blank : !blank && EqualsFoldingCase(text, wanted)) return true;
     }
   return false;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/formula/reference.h"
 #include "platform/sheets/workbook.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
@@ -69,7 +70,7 @@ std::string LinkedBookName(std::string_view target) {
 
 const LinkedBook* FindLinkedBook(const std::vector<LinkedBook>& links, const std::string& name) {
   for (const LinkedBook& book : links)
-    if (EqualsIgnoringCase(book.name, name)) return &book;
+    if (EqualsFoldingCase(book.name, name)) return &book;
   return nullptr;
 }
 
@@ -93,13 +94,14 @@ void NameLinkedBooks(std::vector<LinkedBook>& links) {
     const std::string& target = links[i].target;
     if (target.empty()) continue;
     const auto earlier = links.begin() + static_cast<std::ptrdiff_t>(i);
-    if (std::any_of(links.begin(), earlier, [&](const LinkedBook& other) { return EqualsIgnoringCase(other.target, target); })) {
+    if (std::any_of(links.begin(), earlier,
+                    [&](const LinkedBook& other) { return EqualsFoldingCase(other.target, target); })) {
       names[i] = std::to_string(i + 1);
       continue;
     }
     const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
-      return !other.target.empty() && !EqualsIgnoringCase(other.target, target) &&
-             EqualsIgnoringCase(LinkedBookName(other.target), LinkedBookName(target));
+      return !other.target.empty() && !EqualsFoldingCase(other.target, target) &&
+             EqualsFoldingCase(LinkedBookName(other.target), LinkedBookName(target));
     });
     if (shared) names[i] = PathName(target);
   }
@@ -111,10 +113,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether `path` begins with a drive letter and its root (C:\ or C:/).
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
+}
+
 // A link's path as a local path: a file address's path, its %XX escapes decoded, with
 // "/" between folders; a network path (\\server\share\x.xlsx, or a file address of one:
-// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx;
-// nullopt for a web address.
+// file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx; a
+// path from a drive (C:\dir\x.xlsx, C:/dir/x.xlsx, file:///C:/dir/x.xlsx) as the whole
+// path /C:/dir/x.xlsx, never one relative to a folder here; nullopt for a web address.
 std::optional<std::string> LocalPath(std::string target) {
   const bool address = target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://");
   if (address) {
@@ -123,7 +132,8 @@ std::optional<std::string> LocalPath(std::string target) {
     // An address naming a host other than this one names a network path; a drive ("C:")
     // is no host, but a path written without its leading "/".
     const bool drive = target.size() >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':';
-    if (!target.empty() && target[0] != '/' && target[0] != '\\' && !drive) target = "//" + target;
+    if (drive) target = "/" + target;
+    if (!target.empty() && target[0] != '/' && target[0] != '\\') target = "//" + target;
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
       if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
@@ -137,6 +147,8 @@ std::optional<std::string> LocalPath(std::string target) {
     target = std::move(decoded);
   } else if (target.find("://") != std::string::npos) {
     return std::nullopt;
+  } else if (StartsWithDrive(target)) {
+    target = "/" + target;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
   // file:///\\server\share and file:////server/share: the address's root, then the network path.
@@ -146,6 +158,11 @@ std::optional<std::string> LocalPath(std::string target) {
 
 // Whether `local` (LocalPath) is a network path.
 bool IsNetworkPath(std::string_view local) { return local.size() > 2 && local.substr(0, 2) == "//" && local[2] != '/'; }
+
+// Whether `local` (LocalPath) is a path from a drive.
+bool IsDrivePath(std::string_view local) {
+  return local.size() > 1 && local[0] == '/' && StartsWithDrive(local.substr(1));
+}
 
 // A place (a local path, whole or relative) with "." and ".." resolved, as text: a
 // network path keeps its server, which a local path's root would take for a folder.
@@ -161,6 +178,9 @@ std::string NetworkPathText(std::string local) {
   return local;
 }
 
+// A path from a drive (IsDrivePath) as the desktop spreadsheet writes one: C:\dir\x.xlsx.
+std::string DrivePathText(const std::string& local) { return NetworkPathText(local.substr(1)); }
+
 // Whether `open` is the book `link` of `home` names. A link known from the session is
 // where the session last saw it; one from the file is its path, a relative one from
 // `home`'s folder. Where that cannot be told (a relative path from a book never saved,
@@ -168,16 +188,16 @@ std::string NetworkPathText(std::string local) {
 bool Stands(const Workbook& home, const LinkedBook& link, const Workbook& open) {
   if (open.Path().empty()) return true;
   const std::string open_place = fs::path(open.FullName()).lexically_normal().generic_string();
-  if (!link.full_path.empty()) return EqualsIgnoringCase(NormalPlace(link.full_path), open_place);
+  if (!link.full_path.empty()) return EqualsFoldingCase(NormalPlace(link.full_path), open_place);
   const std::optional<std::string> local = LocalPath(link.target);
   if (!local) return false;  // a web address is no book open here
-  if (IsNetworkPath(*local)) return EqualsIgnoringCase(NormalPlace(*local), open_place);
+  if (IsNetworkPath(*local)) return EqualsFoldingCase(NormalPlace(*local), open_place);
   fs::path place(*local);
   if (place.is_relative()) {
     if (home.Path().empty()) return true;
     place = fs::path(home.Path()) / place;
   }
-  return EqualsIgnoringCase(NormalPlace(place.generic_string()), open_place);
+  return EqualsFoldingCase(NormalPlace(place.generic_string()), open_place);
 }
 
 // What a formula reads of other books: by book, the cells of each sheet and the names.
@@ -226,15 +246,15 @@ class ReadsOfBook {
   }
 
   const std::vector<std::string>& Order() const { return order_; }
-  const Reads& Of(const std::string& book) const { return reads_.at(ToLowerAscii(book)); }
-  bool Has(const std::string& book) const { return reads_.count(ToLowerAscii(book)) > 0; }
+  const Reads& Of(const std::string& book) const { return reads_.at(FoldCase(book)); }
+  bool Has(const std::string& book) const { return reads_.count(FoldCase(book)) > 0; }
 
  private:
   bool Other(const std::string& workbook) const {
-    return !workbook.empty() && !EqualsIgnoringCase(workbook, book_.Name());
+    return !workbook.empty() && !EqualsFoldingCase(workbook, book_.Name());
   }
   Reads& Note(const std::string& workbook) {
-    auto [it, added] = reads_.try_emplace(ToLowerAscii(workbook));
+    auto [it, added] = reads_.try_emplace(FoldCase(workbook));
     if (added) order_.push_back(workbook);
     return it->second;
   }
@@ -255,10 +275,12 @@ class ReadsOfBook {
 
 // Where the book at `file` (a full name) is, as a link from a book saved at `path`
 // records it: by a path relative to the saved book's folder; from a book with no folder
-// yet, as it is. A network path is no place relative to any folder here: it is written
-// whole, as the desktop spreadsheet writes one (file:///\\server\share\x.xlsx).
+// yet, as it is. A network path or a path from a drive is no place relative to any folder
+// here: it is written whole, as the desktop spreadsheet writes one
+// (file:///\\server\share\x.xlsx, file:///C:\dir\x.xlsx).
 std::string TargetFrom(const std::string& file, const std::string& path) {
   if (IsNetworkPath(file)) return "file:///" + NetworkPathText(file);
+  if (IsDrivePath(file)) return "file:///" + DrivePathText(file);
   if (path.empty()) return file;
   const fs::path folder = fs::absolute(path).parent_path().lexically_normal();
   const fs::path relative = fs::path(file).lexically_normal().lexically_relative(folder);
@@ -462,7 +484,7 @@ bool OpenAt(const Workbook& home, const std::string& written, const Workbook& op
   const std::optional<std::string> local = LocalPath(written);
   if (!local) return false;
   if (fs::path(*local).is_relative() && home.Path().empty()) return true;
-  return EqualsIgnoringCase(PlaceOf(home, written), fs::path(open.FullName()).lexically_normal().generic_string());
+  return EqualsFoldingCase(PlaceOf(home, written), fs::path(open.FullName()).lexically_normal().generic_string());
 }
 
 // The file name of the book a link names.
@@ -474,7 +496,7 @@ std::string LinkFileName(const LinkedBook& link) {
 // that stands for it, else by its own name.
 std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links, const Workbook& open) {
   for (const LinkedBook& link : links)
-    if (!link.damaged && !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), open.Name()) &&
+    if (!link.damaged && !link.target.empty() && EqualsFoldingCase(LinkFileName(link), open.Name()) &&
         Stands(home, link, open))
       return link.name;
   return open.Name();
@@ -485,21 +507,23 @@ std::string HeldName(const Workbook& home, const std::vector<LinkedBook>& links,
 // its file name where it stands in `home`'s folder and no other book open or linked has
 // that name, else its path from that folder ("./Source.xlsx" beside it). The paths are
 // compared as written, "." and ".." resolved, without looking at the disk. From a book
-// never saved, or for a web address, the path stays as written; a network path is held
-// as the desktop spreadsheet writes it (\\server\share\x.xlsx), from any folder.
+// never saved, or for a web address, the path stays as written; a network path or a path
+// from a drive is held as the desktop spreadsheet writes it (\\server\share\x.xlsx,
+// C:\dir\x.xlsx), from any folder.
 std::string UnknownBookName(const Workbook& home, const std::vector<LinkedBook>& links, const std::string& written) {
   const std::optional<std::string> local = LocalPath(written);
   if (local && IsNetworkPath(*local)) return NetworkPathText(NormalPlace(*local));
+  if (local && IsDrivePath(*local)) return DrivePathText(NormalPlace(*local));
   if (home.Path().empty() || !local) return written;
   const fs::path place(PlaceOf(home, written));
   const std::string name = LinkedBookName(written);
   const std::string folder = fs::path(home.FullName()).lexically_normal().parent_path().generic_string();
   const std::shared_ptr<Workbook> open = home.GetOpenWorkbooks() != nullptr ? home.FindBook(name) : nullptr;
-  const bool taken = EqualsIgnoringCase(name, home.Name()) || (open && !open->IsClosed()) ||
+  const bool taken = EqualsFoldingCase(name, home.Name()) || (open && !open->IsClosed()) ||
                      std::any_of(links.begin(), links.end(), [&](const LinkedBook& link) {
-                       return !link.target.empty() && EqualsIgnoringCase(LinkFileName(link), name);
+                       return !link.target.empty() && EqualsFoldingCase(LinkFileName(link), name);
                      });
-  if (!taken && EqualsIgnoringCase(place.parent_path().generic_string(), folder)) return name;
+  if (!taken && EqualsFoldingCase(place.parent_path().generic_string(), folder)) return name;
   return PathName(TargetFrom(place.generic_string(), home.FullName()));
 }
 
@@ -560,10 +584,10 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
     return number <= links.size() ? links[number - 1].name : written;
   }
   if (in_file) return written;
-  if (EqualsIgnoringCase(written, home.Name())) return std::string();
+  if (EqualsFoldingCase(written, home.Name())) return std::string();
   const bool path = HasPath(written);
   if (path && !home.Path().empty() &&
-      EqualsIgnoringCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
+      EqualsFoldingCase(PlaceOf(home, written), fs::path(home.FullName()).lexically_normal().generic_string()))
     return std::string();
   // The open book of that name, or at that path.
   if (home.GetOpenWorkbooks() != nullptr) {
@@ -576,7 +600,7 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
     // The one link of that file name.
     const LinkedBook* only = nullptr;
     for (const LinkedBook& link : links) {
-      if (link.target.empty() || !EqualsIgnoringCase(LinkFileName(link), written)) continue;
+      if (link.target.empty() || !EqualsFoldingCase(LinkFileName(link), written)) continue;
       if (only != nullptr) return written;
       only = &link;
     }
@@ -584,7 +608,7 @@ std::string BookMeant(const Workbook& home, const std::vector<LinkedBook>& links
   }
   const std::string place = PlaceOf(home, written);
   for (const LinkedBook& link : links)
-    if (!link.target.empty() && EqualsIgnoringCase(PlaceOfLink(home, link), place)) return link.name;
+    if (!link.target.empty() && EqualsFoldingCase(PlaceOfLink(home, link), place)) return link.name;
   return UnknownBookName(home, links, written);
 }
 
@@ -592,9 +616,9 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
   if (formula.IsOpaque() || home.GetOpenWorkbooks() == nullptr) return;
   std::vector<std::string> held;
   const auto note = [&](const std::string& book) {
-    if (book.empty() || IsLinkNumber(book) || EqualsIgnoringCase(book, home.Name()) ||
+    if (book.empty() || IsLinkNumber(book) || EqualsFoldingCase(book, home.Name()) ||
         FindLinkedBook(home.Links(), book) != nullptr || OpenLinkedBook(home, book) ||
-        std::any_of(held.begin(), held.end(), [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+        std::any_of(held.begin(), held.end(), [&](const std::string& known) { return EqualsFoldingCase(known, book); }))
       return;
     held.push_back(book);
   };
@@ -608,7 +632,7 @@ void LinkBooksNamed(Workbook& home, const Formula& formula) {
     link.target = book;
     link.typed = true;
     const std::optional<std::string> local = LocalPath(book);
-    if (local && (!home.Path().empty() || IsNetworkPath(*local))) {
+    if (local && (!home.Path().empty() || IsNetworkPath(*local) || IsDrivePath(*local))) {
       link.full_path = PlaceOf(home, HasPath(book) ? book : "./" + book);
       link.target = TargetFrom(link.full_path, home.FullName());
     }
@@ -637,8 +661,8 @@ NumberedBookNames::NumberedBookNames(const Workbook& home, const std::vector<Lin
     : home_(home), links_(links) {
   for (size_t i = 0; i < links.size(); ++i) {
     const std::string number = std::to_string(i + 1);
-    numbers_.try_emplace(ToLowerAscii(links[i].name), number);
-    for (const std::string& merged : links[i].merged) numbers_.try_emplace(ToLowerAscii(merged), number);
+    numbers_.try_emplace(FoldCase(links[i].name), number);
+    for (const std::string& merged : links[i].merged) numbers_.try_emplace(FoldCase(merged), number);
   }
 }
 
@@ -653,7 +677,7 @@ std::string NumberedBookNames::Held(const std::string& written) const {
 }
 
 std::string NumberedBookNames::Written(const std::string& held) const {
-  const auto it = numbers_.find(ToLowerAscii(held));
+  const auto it = numbers_.find(FoldCase(held));
   return it != numbers_.end() ? it->second : held;
 }
 
@@ -664,7 +688,7 @@ std::shared_ptr<Workbook> OpenLinkedBook(const Workbook& home, const std::string
     std::shared_ptr<Workbook> open = home.FindBook(LinkedBookName(workbook));
     return open && open.get() != &home && OpenAt(home, workbook, *open) ? open : nullptr;
   }
-  if (link == nullptr || link->damaged || link->target.empty() || EqualsIgnoringCase(workbook, home.Name()))
+  if (link == nullptr || link->damaged || link->target.empty() || EqualsFoldingCase(workbook, home.Name()))
     return home.FindBook(workbook);
   const std::string file = link->full_path.empty() ? LinkedBookName(link->target) : LinkedBookName(link->full_path);
   std::shared_ptr<Workbook> open = home.FindBook(file);
@@ -759,10 +783,13 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
     links.back().merged = group.merged;
     LinkedBook& link = links.back();
     if (link.damaged) continue;
-    if (link.full_path.empty() && moves && recorded != nullptr) {
+    if (link.full_path.empty() && recorded != nullptr) {
       const std::optional<std::string> local = LocalPath(link.target);
-      if (local && fs::path(*local).is_relative())
+      if (local && moves && fs::path(*local).is_relative())
         link.full_path = (old_folder / *local).lexically_normal().generic_string();
+      // A path from a drive the file wrote bare (C:\dir\x.xlsx) is written whole, as the
+      // desktop spreadsheet writes one, wherever the book is saved.
+      if (local && StartsWithDrive(link.target)) link.full_path = NormalPlace(*local);
     }
     if (!link.full_path.empty()) {
       link.target = TargetFrom(link.full_path, path);
@@ -814,7 +841,7 @@ std::vector<LinkedName> NamesForBook(const LinkedBook& link, const Workbook& fro
 void AddWhatTheLinkLacks(const LinkedBook& recorded, const Workbook& from, Workbook& to, const std::string& name) {
   std::vector<LinkedBook> links = to.Links();
   const auto link = std::find_if(links.begin(), links.end(),
-                                 [&](const LinkedBook& each) { return EqualsIgnoringCase(each.name, name); });
+                                 [&](const LinkedBook& each) { return EqualsFoldingCase(each.name, name); });
   if (link == links.end() || link->damaged) return;
   bool changed = false;
   for (size_t i = 0; i < recorded.sheets.size(); ++i) {
@@ -885,7 +912,7 @@ std::string BookForBook(const std::string& held, const Workbook& from, Workbook&
   if (LocalPath(place) && fs::path(place).is_absolute()) added.full_path = place;
   added.name = LinkedBookName(place);
   const std::shared_ptr<Workbook> same_name = to.FindBook(added.name);
-  if (FindLinkedBook(links, added.name) != nullptr || EqualsIgnoringCase(added.name, to.Name()) ||
+  if (FindLinkedBook(links, added.name) != nullptr || EqualsFoldingCase(added.name, to.Name()) ||
       (same_name && !same_name->IsClosed()))
     added.name = PathName(place);
   if (FindLinkedBook(links, added.name) != nullptr) return held;
@@ -905,7 +932,7 @@ Formula FormulaForBook(const Formula& formula, const Workbook& from, Workbook& t
   std::vector<std::string> held;
   const auto note = [&](const std::string& book) {
     if (!book.empty() && std::none_of(held.begin(), held.end(),
-                                      [&](const std::string& known) { return EqualsIgnoringCase(known, book); }))
+                                      [&](const std::string& known) { return EqualsFoldingCase(known, book); }))
       held.push_back(book);
   };
   formula.ForEachReference([&](const FormulaReference& ref) { note(ref.workbook); });
@@ -947,7 +974,7 @@ void KeepLinksTo(const Workbook& closing, const std::vector<Workbook*>* readers)
     for (const std::string& name : names) {
       if (!reads.Has(name)) continue;
       auto held = std::find_if(links.begin(), links.end(),
-                               [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+                               [&](const LinkedBook& link) { return EqualsFoldingCase(link.name, name); });
       const LinkedBook* recorded = held != links.end() ? &*held : nullptr;
       std::vector<std::string> order;
       for (const LinkedBook& other : links) order.push_back(other.name);
@@ -1033,14 +1060,13 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
       // A link that already names the path it is saved to is the book's from now on: a
       // second link to one path is never made.
       auto taken = std::find_if(links.begin(), links.end(), [&](const LinkedBook& link) {
-        return !place.empty() && !EqualsIgnoringCase(link.name, name) && !link.damaged && !link.target.empty() &&
-               EqualsIgnoringCase(PlaceOfLink(home, link), place);
+        return !place.empty() && !EqualsFoldingCase(link.name, name) && !link.damaged && !link.target.empty() &&
+               EqualsFoldingCase(PlaceOfLink(home, link), place);
       });
       // Else its new file name names it, unless another link of the book has that name.
       const bool shared = std::any_of(links.begin(), links.end(), [&](const LinkedBook& other) {
-        return !EqualsIgnoringCase(other.name, name) && !other.target.empty() &&
-               EqualsIgnoringCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path),
-                                  book.Name());
+        return !EqualsFoldingCase(other.name, name) && !other.target.empty() &&
+               EqualsFoldingCase(LinkedBookName(other.full_path.empty() ? other.target : other.full_path), book.Name());
       });
       const std::string new_name = taken != links.end() ? taken->name : shared ? book.FullName() : book.Name();
       if (new_name != name) {
@@ -1051,11 +1077,11 @@ std::vector<std::pair<Workbook*, ReferenceAdjustment>> FollowRenamedBook(Workboo
       }
       if (taken != links.end()) {
         taken->full_path = book.FullName();
-        std::erase_if(links, [&](const LinkedBook& link) { return EqualsIgnoringCase(link.name, name); });
+        std::erase_if(links, [&](const LinkedBook& link) { return EqualsFoldingCase(link.name, name); });
         continue;
       }
       for (LinkedBook& link : links) {
-        if (!EqualsIgnoringCase(link.name, name)) continue;
+        if (!EqualsFoldingCase(link.name, name)) continue;
         link.name = new_name;
         if (!book.Path().empty()) {
           link.full_path = book.FullName();

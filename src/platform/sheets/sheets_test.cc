@@ -994,6 +994,48 @@ TEST_F(SheetsTest, TheDropDownOffersWhatAChoiceWouldShow) {
   EXPECT_EQ(sheet->AutoFilterValues(2), (std::vector<std::string>{"-1", "1"}));  // its own filter aside
 }
 
+// The drop-down offers a text once whatever the case of any of its letters, and the filter
+// matches with the same folding: choosing what it offers, in either case, by a pattern or
+// from a list, shows every row that spelling stands for.
+TEST_F(SheetsTest, TheDropDownAndTheFilterFoldEveryLetterAlike) {
+  const char* names[] = {"Name", "Ärger", "ärger", "été", "ÉTÉ", "Σοφία", "ΣΟΦΊΑ", "Zed", "zed", "Other"};
+  for (int i = 0; i < 10; ++i) sheet->Cells(i + 1, 1).SetValue(Variant(names[i]));
+  sheet->GetRange("A1:A10").AutoFilter();
+  const std::vector<std::string> offered = sheet->AutoFilterValues(1);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Ärger", "été", "Other", "Zed", "Σοφία"}));
+  struct Case {
+    const char* label;
+    Variant criterion;
+    std::vector<int> shown;
+  };
+  const Case kCases[] = {
+      {"A-umlaut, either case", Variant("ärger"), {2, 3}},
+      {"E-acute in capitals", Variant("=ÉTÉ"), {4, 5}},
+      {"Greek, final sigma and tonos", Variant("σοφία"), {6, 7}},
+      {"ASCII", Variant("ZED"), {8, 9}},
+      {"a pattern of a folded letter", Variant("ä*"), {2, 3}},
+      {"a pattern's one character is one letter", Variant("?rger"), {2, 3}},
+      {"all but one", Variant("<>ÄRGER"), {4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : kCases) {
+    sheet->GetRange("A1:A10").AutoFilter(1, c.criterion);
+    std::vector<int> shown;
+    for (int row = 2; row <= 10; ++row)
+      if (!sheet->RowHidden(row)) shown.push_back(row);
+    EXPECT_EQ(shown, c.shown) << c.label;
+    EXPECT_TRUE(sheet->AutoFilterShowsAny(1, c.criterion.String())) << c.label;
+  }
+  // Each text the drop-down offers, chosen from the list of values, shows both its spellings.
+  VariantArray chosen(1, 2);
+  chosen(1, 1) = Variant("ÄRGER");
+  chosen(1, 2) = Variant("σοφία");
+  sheet->GetRange("A1:A10").AutoFilter(1, Variant(std::move(chosen)), FilterOperator::FilterValues);
+  std::vector<int> shown;
+  for (int row = 2; row <= 10; ++row)
+    if (!sheet->RowHidden(row)) shown.push_back(row);
+  EXPECT_EQ(shown, (std::vector<int>{2, 3, 6, 7}));
+}
+
 // ---------------------------------------------------------------- snapshots, observers, lifetime
 
 TEST_F(SheetsTest, SnapshotsShowDifferencesReadably) {

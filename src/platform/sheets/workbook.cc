@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "platform/values/case_fold.h"
 #include "platform/values/host_error.h"
 #include "platform/values/text.h"
 
@@ -372,7 +373,7 @@ std::shared_ptr<Name> Workbook::ResolveName(const std::string& name, const Works
 }
 
 std::shared_ptr<Workbook> Workbook::FindBook(const std::string& name) const {
-  if (name.empty() || EqualsIgnoringCase(name, name_)) return std::const_pointer_cast<Workbook>(shared_from_this());
+  if (name.empty() || EqualsFoldingCase(name, name_)) return std::const_pointer_cast<Workbook>(shared_from_this());
   if (open_workbooks_ == nullptr) return nullptr;
   std::shared_ptr<Workbook> book = open_workbooks_->FindOpen(name);
   return book && !book->IsClosed() ? book : nullptr;
@@ -581,7 +582,7 @@ void Workbook::AdjustExternalReferences(const ReferenceAdjustment& change, Rewri
   bool any = false;
   // The book cells were moved into: its rules may read the cells they overwrote.
   const bool landed_on = change.kind == ReferenceAdjustment::Kind::MoveCells && !change.to_workbook.empty() &&
-                         EqualsIgnoringCase(name_, change.to_workbook);
+                         EqualsFoldingCase(name_, change.to_workbook);
   for (const auto& sheet : sheets_) {
     if (sheet->book_ == nullptr) continue;
     any = AdjustSheet(change, *sheet, sheet->cells_, sheet->LandedFromElsewhere(change), rewritten) || any;

@@ -228,7 +228,7 @@ Range Worksheet::GetRange(const std::string& address_or_name) {
   const std::string kFailed = "Method 'Range' of object '_Worksheet' failed";
   ParsedAddress parsed;
   if (ParseAddress(address_or_name, Limits(), ReferenceStyle::A1, &parsed)) {
-    if (!parsed.workbook.empty() && !EqualsIgnoringCase(parsed.workbook, book_->Name())) ThrowObjectModel(kFailed);
+    if (!parsed.workbook.empty() && !EqualsFoldingCase(parsed.workbook, book_->Name())) ThrowObjectModel(kFailed);
     if (!parsed.sheet.empty() && !SameSheetName(parsed.sheet, name_)) ThrowObjectModel(kFailed);
     return Range(shared_from_this(), parsed.areas);
   }
@@ -653,7 +653,7 @@ std::optional<Area> Worksheet::LandedFromElsewhere(const ReferenceAdjustment& ch
   const bool within_book = change.to_workbook.empty();
   // Within a book the change reaches the book's own sheets with no book's name.
   const bool book_landed_on =
-      within_book ? change.workbook.empty() : EqualsIgnoringCase(book_->Name(), change.to_workbook);
+      within_book ? change.workbook.empty() : EqualsFoldingCase(book_->Name(), change.to_workbook);
   if (!book_landed_on || !SameSheetName(name_, change.to_sheet)) return std::nullopt;
   if (within_book && SameSheetName(change.to_sheet, change.sheet)) return std::nullopt;
   return change.Landing();
@@ -867,7 +867,7 @@ bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const A
   // Whether it could read `sheet` of `book` (empty: the book the change is made in), with
   // `standing` its own sheet counted.
   auto reads = [&](const std::string& book, const std::string& sheet, bool standing) {
-    const bool this_book = book.empty() ? own_book : EqualsIgnoringCase(book_->Name(), book);
+    const bool this_book = book.empty() ? own_book : EqualsFoldingCase(book_->Name(), book);
     if (!this_book) return names.NamesBook(book.empty() ? change.workbook : book);
     return (standing && SameSheetName(name_, sheet)) || names.NamesSheet(sheet);
   };
@@ -879,7 +879,7 @@ bool Worksheet::UnreadBlockMustFollow(const ReferenceAdjustment& change, const A
     case Kind::MoveCells: {
       // A block the moved cells overwrite is gone, not rewritten.
       const bool destination_book =
-          change.to_workbook.empty() ? own_book : EqualsIgnoringCase(book_->Name(), change.to_workbook);
+          change.to_workbook.empty() ? own_book : EqualsFoldingCase(book_->Name(), change.to_workbook);
       const std::string& destination = change.to_sheet.empty() ? change.sheet : change.to_sheet;
       if (destination_book && SameSheetName(name_, destination) && change.Landing().Contains(cells) &&
           !(on_changed_sheet && change.from.Intersects(cells)))
@@ -1212,7 +1212,7 @@ std::vector<std::string> Worksheet::AutoFilterValues(int field) const {
     const Variant value = cell != nullptr ? cell->value : Variant();
     const bool blank = value.IsEmpty() || (value.IsString() && value.String().empty());
     std::string text = blank ? "" : FormatValue(value, FormatAt(row, column).number_format, Book().Dates());
-    if (!seen.insert(ToLowerAscii(text)).second) continue;
+    if (!seen.insert(FoldCase(text)).second) continue;
     if (blank) {
       offered.push_back({4, 0, "", text});
     } else if (value.IsNumeric()) {

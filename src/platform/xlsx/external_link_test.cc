@@ -212,7 +212,7 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
 
 // Saved into another folder, a book's link by a relative path names the same book from
 // there; a path of another kind is kept as written: a web address, a network path however
-// the file writes it.
+// the file writes it. A path from a drive is whole, written as the desktop writes one.
 TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
   struct Case {
     std::string target;
@@ -223,7 +223,12 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
                          {"https://example.com/books/Source.xlsx", "https://example.com/books/Source.xlsx"},
                          {"file:///\\\\server\\share\\Source.xlsx", "file:///\\\\server\\share\\Source.xlsx"},
                          {"file://server/share/Source.xlsx", "file://server/share/Source.xlsx"},
-                         {"\\\\server\\share\\Source.xlsx", "\\\\server\\share\\Source.xlsx"}};
+                         {"\\\\server\\share\\Source.xlsx", "\\\\server\\share\\Source.xlsx"},
+                         {"C:\\Books\\Source.xlsx", "file:///C:\\Books\\Source.xlsx"},
+                         {"C:/Books/Source.xlsx", "file:///C:\\Books\\Source.xlsx"},
+                         {"file:///C:/Books/Source.xlsx", "file:///C:/Books/Source.xlsx"},
+                         {"file:///C:\\Books\\Source.xlsx", "file:///C:\\Books\\Source.xlsx"},
+                         {"\\\\?\\C:\\Books\\Source.xlsx", "\\\\?\\C:\\Books\\Source.xlsx"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.target);
     TempFolder folder;

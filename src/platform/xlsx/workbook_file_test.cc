@@ -172,6 +172,10 @@ TEST_F(WorkbookFileTest, TemplatesOpenAsNumberedUnsavedBooks) {
   // A template that fails to open takes no number.
   EXPECT_THROW(NewWorkbookFromTemplate(folder_ / "Missing.xltm", numbering), HostError);
   EXPECT_EQ(numbering.NextName(folder_ / "Missing.xltm"), "Missing1");
+  // Template names that differ only in the case of a letter number on from one count, as
+  // the books they make are told apart by name.
+  EXPECT_EQ(numbering.NextName(folder_ / "Äpfel.xltx"), "Äpfel1");
+  EXPECT_EQ(numbering.NextName(folder_ / "äPFEL.xltx"), "äPFEL2");
 
   // Opened as a file, a template keeps its own name.
   LoadedWorkbook itself = LoadWorkbook(folder_ / "Accounts Book.xltm");

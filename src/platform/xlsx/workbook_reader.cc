@@ -31,17 +31,18 @@
 #include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/files.h"
+#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/external_link_parts.h"
-#include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/kept_parts.h"
+#include "platform/xlsx/ooxml_codes.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/package_xml.h"
+#include "platform/xlsx/shared_strings_reader.h"
 #include "platform/xlsx/sheet_cell_decoder.h"
 #include "platform/xlsx/sheet_data_scanner.h"
 #include "platform/xlsx/sheet_part_reader.h"
-#include "platform/xlsx/shared_strings_reader.h"
 #include "platform/xlsx/sheet_pipeline.h"
 #include "platform/xlsx/styles_reader.h"
 #include "platform/xlsx/uncomputed_names.h"
@@ -1042,7 +1043,8 @@ LoadedWorkbook xlsx::LoadWorkbookWith(const std::string& path, const LoadOptions
 
 std::string TemplateNumbering::NextName(const std::string& template_path) {
   std::string base = std::filesystem::path(template_path).stem().string();
-  int& next = next_[ToLowerAscii(base)];
+  // Numbered as the host tells book names apart, so that two of its books never share one.
+  int& next = next_[FoldCase(base)];
   return base + std::to_string(++next);
 }
 

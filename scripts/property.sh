@@ -11,9 +11,22 @@
 # VELMORA_PROPERTY_LIBREOFFICE sets how many seeds of each batch LibreOffice recomputes
 # (default 1). A failing sequence is printed with its seed, shrunk to the steps it needs,
 # and as a velmora script; rerun it alone with scripts/property.sh SEED 1 STEPS.
+#
+# --host, before either form, runs the property test of the host's own Undo instead
+# (src/platform/app/undo_property_test.cc: typing, pastes and clears on a sheet of every
+# kind of cell, each undone); its failing runs are printed shrunk to their steps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
+target=book_property_test
+binary=src/testing/book_property_test
+filter=*
+if [[ ${1:-} == --host ]]; then
+  target=platform_app_test
+  binary=src/platform/app/platform_app_test
+  filter=HostUndoPropertyTest.*
+  shift
+fi
 minutes=${VELMORA_PROPERTY_MINUTES:-}
 if [[ ${1:-} == --minutes ]]; then
   minutes=${2:?"--minutes needs a number of minutes"}
@@ -22,7 +35,7 @@ fi
 first=${1:-1}
 if [[ -n $minutes ]]; then count=${2:-200}; else count=${2:-1000}; fi
 steps=${3:-25}
-"$root/scripts/build.sh" --target book_property_test >/dev/null
+"$root/scripts/build.sh" --target "$target" >/dev/null
 
 sequences=0 commands=0 faults=0 batches=0
 start=$SECONDS
@@ -32,7 +45,7 @@ seed=$first
 while :; do
   status=0
   VELMORA_PROPERTY_SEED=$seed VELMORA_PROPERTY_COUNT=$count VELMORA_PROPERTY_STEPS=$steps \
-    "$build/src/testing/book_property_test" >"$log" 2>&1 || status=$?
+    "$build/$binary" --gtest_filter="$filter" >"$log" 2>&1 || status=$?
   # Each test prints "property run: N sequences, M commands"; each faulty sequence is one
   # failed expectation.
   read -r s c < <(awk '/^property run:/ { s += $3; c += $5 } END { print s + 0, c + 0 }' "$log")

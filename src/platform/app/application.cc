@@ -922,30 +922,10 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
 void Application::FollowInUndo(const Workbook& book, const ReferenceAdjustment& change) {
   for (UndoState::SheetPart& part : undo_.parts) {
     if (part.sheet->IsDeleted() || part.sheet->Parent().get() != &book) continue;
-    for (auto& [area, formulas] : part.before) {
-      const auto follow = [&](Variant& text, int row, int column) {
-        if (text.Type() != VarType::String || text.String().rfind("=", 0) != 0) return;
-        try {
-          const FormulaContext where = part.sheet->ContextAt(row, column);
-          Formula formula = Formula::ParseA1(text.String(), where);
-          if (formula.Adjust(change, where)) text = Variant(formula.ToA1(where));
-        } catch (const HostError&) {
-          // A text that is no formula of ours stays as it is.
-        }
-      };
-      if (!formulas.IsArray()) {
-        follow(formulas, area.top, area.left);
-        continue;
-      }
-      VariantArray& texts = formulas.MutableArray();
-      for (long r = 1; r <= texts.Rows(); ++r)
-        for (long c = 1; c <= texts.Columns(); ++c)
-          follow(texts(r, c), area.top + static_cast<int>(r) - 1, area.left + static_cast<int>(c) - 1);
-    }
-    for (auto& [row, column, cell] : part.as_held) {
-      if (!cell.formula) continue;
-      Formula formula = *cell.formula;
-      if (formula.Adjust(change, part.sheet->ContextAt(row, column))) cell.formula = std::move(formula);
+    for (Worksheet::HeldCell& held : part.held) {
+      if (!held.cell.formula) continue;
+      Formula formula = *held.cell.formula;
+      if (formula.Adjust(change, part.sheet->ContextAt(held.row, held.column))) held.cell.formula = std::move(formula);
     }
   }
 }

@@ -430,8 +430,8 @@ class Application {
     int scroll_column = 1;
     std::optional<std::string> object;  // a selected object instead of the range
   };
-  // The formula texts the pending Undo would put back in `book` follow `change` (its
-  // links renamed).
+  // The formulas the pending Undo would put back in `book` follow `change` (its links
+  // renamed).
   void FollowInUndo(const Workbook& book, const ReferenceAdjustment& change);
   struct UndoState {
     enum class Kind { kNone, kMacro, kNative };
@@ -442,22 +442,14 @@ class Application {
     // Native: what the user's change replaced, sheet by sheet.
     struct SheetPart {
       std::shared_ptr<Worksheet> sheet;
-      // The areas' formulas as texts (empty texts elsewhere); an area with an empty value
-      // is emptied.
-      std::vector<std::pair<Area, Variant>> before;
-      // When kept: the formats of the cells `format_areas` held, (row, column, format); the
-      // other positions of those areas showed their row's or column's.
-      std::vector<Area> format_areas;
-      std::vector<std::tuple<int, int, uint32_t>> formats;
-      // The cells whose values the model keeps among them (blocks of array formulas and
-      // data tables, formulas with functions the model does not compute), put back as they
-      // were rather than through their formulas' texts, which the model would calculate.
-      std::vector<Worksheet::KeptCell> kept_cells;
-      // The cells put back as they were, (row, column, cell), not through their texts,
-      // which would read as something else when entered again: every constant (a text
-      // may read as a number, a date's text as no date), and a formula in a cell formatted
-      // as text, which would take its text as a text.
-      std::vector<std::tuple<int, int, Cell>> as_held;
+      // The areas the change reached, and what their cells held before it: each cell's
+      // value, formula and figure, and with `formats` its format, all put back as they
+      // were rather than entered again, which would read them otherwise (a text as a
+      // number, a formula in a cell the change formatted as text as a text, a kept formula
+      // calculated anew). The other positions of the areas are emptied.
+      std::vector<Area> areas;
+      std::vector<Worksheet::HeldCell> held;
+      bool formats = false;
       // The sheet's validation rules and hyperlinks as they were, for a change that
       // replaces them (a paste gives the cells it writes the source's rules).
       std::vector<Worksheet::StoredValidation> validations;
@@ -605,8 +597,6 @@ class Application {
   // sheet. Every part is put back; the first failure is passed on after.
   std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> PutBack(const UndoState& entry);
   std::vector<Area> PutBackPart(const UndoState::SheetPart& part);
-  static void PutBackAsHeld(Worksheet& sheet, const std::vector<std::tuple<int, int, Cell>>& cells,
-                           const std::vector<Area>& areas);
   int UserMessage(const std::string& prompt, int style, const std::string& title = "Microsoft Excel");
   void Show(std::string line);
 

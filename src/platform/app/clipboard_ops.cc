@@ -460,10 +460,15 @@ void Application::UserPasteText(Worksheet& sheet, const Area& at) {
     UserMessage(e.what(), kVbExclamation);
     return;
   }
-  MakeUndoableChange("&Undo Paste", sheet, {dest}, [&] {
-    ChangeBatch batch(*this);
-    WriteFields(sheet, dest, rows);
-  });
+  // A field that reads as a date, a percentage or an amount gives a General cell a format
+  // of its own, as typing it does: the Undo takes it back.
+  MakeUndoableChange(
+      "&Undo Paste", sheet, {dest},
+      [&] {
+        ChangeBatch batch(*this);
+        WriteFields(sheet, dest, rows);
+      },
+      true);
   RaiseSheetChange(sheet, sheet.RangeOf(dest));
   Show("paste text " + sheet.RangeOf(dest).Address());
 }

@@ -234,60 +234,18 @@ std::string Application::UndoCaption() const {
 
 std::string Application::RepeatCaption() const { return repeat_caption_.empty() ? "Can't Repeat" : repeat_caption_; }
 
-// The most positions an Undo of a change reaching past the used range keeps as one block.
-constexpr long long kMostUndoBlockPositions = 1LL << 20;
-
 Application::UndoState::SheetPart Application::RecordSheetPart(Worksheet& sheet, const std::vector<Area>& areas,
                                                                bool keep_formats) const {
   UndoState::SheetPart state;
   state.sheet = sheet.shared_from_this();
-  // The cells outside the used range are empty: an undo of a change to a whole sheet
-  // keeps what the sheet held, not a block of every position it spans. An area that
-  // reaches beyond it, or is too large for one block, is kept as an empty value (Undo
-  // empties the area) followed by what its cells held: as one block of its part within the
-  // used range, or cell by cell where that would be too large (cells in far corners).
-  Area used;
-  const bool any = sheet.Store().Extent(&used);
-  // The cells put back as they were rather than through their texts (UndoState::as_held).
-  const FormatTable& formats = sheet.Book().Formats();
-  const auto as_held = [&](const Cell& cell) {
-    if (!cell.HasFormula()) return !cell.value.IsEmpty();
-    return !cell.formula->KeepsValue() && formats.Get(cell.format).number_format == "@";
-  };
+  state.areas = areas;
+  // Only the cells that exist: an undo of a change to a whole sheet keeps what the sheet
+  // held, not a block of every position it spans.
   for (const Area& area : areas) {
-    std::optional<Area> held;
-    if (any && area.Intersects(used))
-      held = Area{std::max(area.top, used.top), std::max(area.left, used.left), std::min(area.bottom, used.bottom),
-                  std::min(area.right, used.right)};
-    const bool one_block = held && held->Count() <= kMostUndoBlockPositions;
-    if (!one_block || *held != area) state.before.emplace_back(area, Variant());
-    if (one_block) state.before.emplace_back(*held, sheet.RangeOf(*held).Formula());
-    // The cells put back otherwise than through their texts leave their places in the
-    // area's block empty; cell by cell, they have none.
-    const auto leave_out = [&, block = one_block ? state.before.size() - 1 : 0](int row, int column) {
-      if (!one_block) return;
-      auto& [at, formulas] = state.before[block];
-      (formulas.IsArray() ? formulas.MutableArray()(row - at.top + 1, column - at.left + 1) : formulas) = Variant();
-    };
-    if (held) {
-      sheet.ForEachCell(*held, [&](int row, int column, const Cell& cell) {
-        if (as_held(cell)) {
-          leave_out(row, column);
-          state.as_held.emplace_back(row, column, Cell{cell.value, cell.formula, cell.format});
-        } else if (!one_block && cell.HasFormula() && !cell.formula->KeepsValue()) {
-          state.before.emplace_back(Area::Cell(row, column), sheet.Cells(row, column).Formula());
-        }
-      });
-    }
-    for (Worksheet::KeptCell& kept : sheet.KeptCellsIn(area)) {
-      leave_out(kept.row, kept.column);
-      state.kept_cells.push_back(std::move(kept));
-    }
-    if (!keep_formats) continue;
-    // The formats of the cells that exist; every other position shows its line's.
-    state.format_areas.push_back(area);
-    sheet.ForEachCell(area, [&](int row, int column, const Cell& cell) { state.formats.emplace_back(row, column, cell.format); });
+    std::vector<Worksheet::HeldCell> held = sheet.HeldCellsIn(area);
+    state.held.insert(state.held.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
   }
+  state.formats = keep_formats;
   state.validations = sheet.validations_;
   state.hyperlinks = sheet.hyperlinks_;
   return state;
@@ -402,60 +360,11 @@ std::vector<std::pair<std::shared_ptr<Worksheet>, std::vector<Area>>> Applicatio
   return put_back;
 }
 
-// Puts cells back as they stood, over whatever the cells hold now, each keeping the format
-// its position shows now (Undo puts formats back on its own), as one change of `areas`.
-void Application::PutBackAsHeld(Worksheet& sheet, const std::vector<std::tuple<int, int, Cell>>& cells,
-                                const std::vector<Area>& areas) {
-  if (cells.empty()) return;
-  sheet.NotifyCellsChanging(areas);
-  for (const auto& [row, column, held] : cells) {
-    if (held.formula) LinkBooksNamed(sheet.Book(), *held.formula);
-    Cell& cell = sheet.cells_.Obtain(row, column, sheet.LineFormat(row, column));
-    cell.formula = held.formula;
-    cell.value = held.value;
-    sheet.NoteHeldFormula(cell.formula);
-  }
-  sheet.NotifyCells(areas);
-}
-
 std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
   // Undo puts back what the sheet held whatever its protection (the change may have
-  // locked the cells it wrote): as code writes through protection for the user interface
-  // only, the setting put back as it was after.
-  struct WritableForUndo {
-    explicit WritableForUndo(Worksheet& sheet) : sheet_(sheet), was_(sheet.protection_.user_interface_only) {
-      sheet_.protection_.user_interface_only = true;
-    }
-    ~WritableForUndo() { sheet_.protection_.user_interface_only = was_; }
-    Worksheet& sheet_;
-    const bool was_;
-  } writable(*part.sheet);
-  std::vector<Area> areas;
-  std::optional<Area> emptied;  // the last area emptied
-  for (const auto& [area, formulas] : part.before) {
-    if (formulas.IsEmpty()) {
-      part.sheet->RangeOf(area).ClearContents();
-      emptied = area;
-    } else {
-      part.sheet->RangeOf(area).SetFormula(formulas);
-      if (emptied && emptied->Contains(area)) continue;  // the part of an area named already
-    }
-    areas.push_back(area);
-  }
-  part.sheet->PutBackKeptCells(part.kept_cells, areas);
-  PutBackAsHeld(*part.sheet, part.as_held, areas);
-  // The format an entry implied goes with it, as the host's Undo puts the cell back whole
-  // (also on a protected sheet, where the user could not format it).
-  std::vector<std::pair<int, int>> kept;
-  for (const auto& [row, column, format] : part.formats) kept.emplace_back(row, column);
-  std::sort(kept.begin(), kept.end());
-  std::vector<std::pair<int, int>> reset;
-  for (const Area& area : part.format_areas)
-    part.sheet->ForEachCell(area, [&](int row, int column, const Cell&) {
-      if (!std::binary_search(kept.begin(), kept.end(), std::make_pair(row, column))) reset.emplace_back(row, column);
-    });
-  for (const auto& [row, column] : reset) part.sheet->SetFormatIndex(row, column, part.sheet->LineFormat(row, column));
-  for (const auto& [row, column, format] : part.formats) part.sheet->SetFormatIndex(row, column, format);
+  // locked the cells it wrote), the format an entry implied with it, as the host's Undo
+  // puts the cell back whole (also on a protected sheet, where the user could not format it).
+  part.sheet->PutBackAsHeld(part.areas, part.held, part.formats);
   // The sheet's validation rules and hyperlinks as the change found them, where they
   // differ now (a paste gives the cells it writes the source's rules).
   Worksheet& sheet = *part.sheet;
@@ -473,7 +382,7 @@ std::vector<Area> Application::PutBackPart(const UndoState::SheetPart& part) {
     sheet.hyperlinks_ = part.hyperlinks;
     sheet.NotifySettings();
   }
-  return areas;
+  return part.areas;
 }
 
 }  // namespace platform

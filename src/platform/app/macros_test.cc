@@ -341,6 +341,80 @@ TEST_F(MacroTest, UndoOfTypingPutsBackExactlyWhatTheCellHeld) {
   }
 }
 
+// Undo of the host's paste, of a paste of another program's text and of a clear puts back
+// what each cell held as typing's Undo does: its number format, formula, value and the
+// figure a file gave, whatever the change wrote over them. A2 holds a time, A1 5, B1 a
+// formula reading it, C1 a text in a text-formatted cell, D1 a text that reads as a number
+// and E1 a formula whose figure the file gave, reading D1.
+TEST_F(MacroTest, UndoOfAPasteOrClearPutsBackExactlyWhatTheCellsHeld) {
+  const auto copy_paste = [](const char* key, const char* source, const char* at) {
+    return [=](UserGestures& user) {
+      user.SelectRange(source);
+      user.PressKey(key);
+      user.SelectRange(at);
+      user.PressKey("^v");
+      user.PressKey("{ESC}");
+    };
+  };
+  const auto paste_text = [](const char* text, const char* at) {
+    return [=](UserGestures& user) {
+      user.CopyFromOtherProgram(text);
+      user.SelectRange(at);
+      user.PressKey("^v");
+    };
+  };
+  const auto clear = [](const char* at) {
+    return [=](UserGestures& user) {
+      user.SelectRange(at);
+      user.PressKey("{DEL}");
+    };
+  };
+  struct Case {
+    const char* label;
+    std::function<void(UserGestures&)> change;
+  };
+  const Case kCases[] = {
+      {"a text cell copied over a formula", copy_paste("^c", "C1", "B1")},
+      {"a text cell copied with its neighbour over formulas", copy_paste("^c", "B1:C1", "A1")},
+      {"a text cell cut over a formula", copy_paste("^x", "C1", "B1")},
+      {"a date, a percentage and a huge number pasted as text", paste_text("2026-03-15\t45%\t1E+308", "F1")},
+      {"a time pasted as text over a formula", paste_text("10:30:15", "B1")},
+      {"a currency amount pasted as text over a time", paste_text("$1,234.50", "A2")},
+      {"a kept formula cleared with the cell it reads", clear("D1:E1")},
+      {"a kept formula cleared alone", clear("E1")},
+      {"the cell a kept formula reads cleared alone", clear("D1")},
+  };
+  int made = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    // Filled before the host takes it, as a book read from a file is.
+    auto book = Workbook::Create("Held" + std::to_string(++made) + ".xlsx", app_.Limits(), 1);
+    Worksheet& sheet = Sheet(book);
+    sheet.GetRange("A1").SetValue(Variant(5.0));
+    sheet.GetRange("A2").SetValue(Variant::Date(0.4376736));
+    sheet.GetRange("A2").SetNumberFormat("h:mm:ss");
+    sheet.GetRange("B1").SetFormula(Variant("=A1*2"));
+    sheet.GetRange("C1").SetNumberFormat("@");
+    sheet.GetRange("C1").SetValue(Variant("x"));
+    sheet.GetRange("D1").SetConstant(Variant("00123"));
+    sheet.RestoreOpaqueFormula(1, 5, Formula::ParseA1("=ISTEXT(D1)", sheet.ContextAt(1, 5)).WithValueKept(),
+                               Variant(true));
+    sheet.GetRange("F1").SetFormula(Variant("=A1+1"));
+    sheet.GetRange("G1").SetValue(Variant(3.0));
+    app_.AdoptWorkbook(book);
+    app_.Calculate();
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    c.change(user_);
+    ASSERT_NE(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    EXPECT_EQ(user_.Undo().error, "");
+    app_.Calculate();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    // What the cells hold now reads on as it did: B1 follows A1 as a formula.
+    sheet.GetRange("A1").SetValue(Variant(7.0));
+    EXPECT_EQ(sheet.GetRange("B1").Value(), Variant(14.0));
+  }
+}
+
 // Undo of the user's paste, cut and paste or typing puts back the validation rules and
 // hyperlinks of the cells the change reached: a list the paste took from its cells
 // refuses an entry outside it again, and a rule the paste brought along is gone.

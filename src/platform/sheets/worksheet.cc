@@ -11,6 +11,7 @@
 #include "platform/formula/formula_ast.h"
 #include "platform/formula/written_names.h"
 #include "platform/sheets/address.h"
+#include "platform/sheets/external_links.h"
 #include "platform/sheets/workbook.h"
 #include "platform/values/case_fold.h"
 #include "platform/values/collation.h"
@@ -345,6 +346,51 @@ void Worksheet::PutBackKeptCells(const std::vector<KeptCell>& cells, const std::
   if (Calculator* calculator = book_->GetCalculator())
     for (const KeptCell& kept : cells)
       if (kept.figure) calculator->PutBackKeptFigure(*this, kept.row, kept.column, kept.figure);
+  NotifyCells(areas);
+}
+
+std::vector<Worksheet::HeldCell> Worksheet::HeldCellsIn(const Area& area) const {
+  CheckAlive();
+  std::vector<HeldCell> held;
+  Calculator* calculator = holds_kept_values_ || holds_blocks_ ? book_->GetCalculator() : nullptr;
+  cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
+    std::shared_ptr<const KeptFigure> figure;
+    if (calculator != nullptr && cell.formula && cell.formula->KeepsValue())
+      figure = calculator->KeptFigureAt(*this, row, column);
+    held.push_back({row, column, cell, std::move(figure)});
+  });
+  return held;
+}
+
+void Worksheet::PutBackAsHeld(const std::vector<Area>& areas, const std::vector<HeldCell>& cells, bool formats) {
+  CheckAlive();
+  for (const HeldCell& held : cells)
+    if (held.cell.formula) LinkBooksNamed(*book_, *held.cell.formula);
+  NotifyCellsChanging(areas);
+  for (const Area& area : areas) {
+    std::vector<std::pair<int, int>> emptied;
+    cells_.ForEachMutable(area, [&](int row, int column, Cell& cell) {
+      cell.value = Variant();
+      cell.formula.reset();
+      if (formats) cell.format = LineFormat(row, column);
+      if (cell.format == LineFormat(row, column)) emptied.emplace_back(row, column);
+    });
+    for (const auto& [row, column] : emptied) cells_.Erase(row, column);
+  }
+  for (const HeldCell& held : cells) {
+    if (!held.cell.IsFilled() && (!formats || held.cell.format == LineFormat(held.row, held.column))) continue;
+    Cell& cell = cells_.Obtain(held.row, held.column, LineFormat(held.row, held.column));
+    cell.value = held.cell.value;
+    cell.formula = held.cell.formula;
+    if (formats) cell.format = held.cell.format;
+    NoteHeldFormula(cell.formula);
+  }
+  // After the notice of the change, which forgets the figures of every cell of the areas,
+  // and before anything calculates, which compares what each figure read with what the
+  // cells now hold.
+  if (Calculator* calculator = book_->GetCalculator())
+    for (const HeldCell& held : cells)
+      if (held.figure) calculator->PutBackKeptFigure(*this, held.row, held.column, held.figure);
   NotifyCells(areas);
 }
 

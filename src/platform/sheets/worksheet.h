@@ -151,6 +151,26 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // `areas` (which hold them) that the sheet's observers hear of. Protection is not
   // checked: the caller has just written those cells.
   void PutBackKeptCells(const std::vector<KeptCell>& cells, const std::vector<Area>& areas);
+  // A cell as it stood: what it held, its own format and, for a formula whose value the
+  // model keeps, the figure behind that value (as KeptCell::figure).
+  struct HeldCell {
+    int row = 0;
+    int column = 0;
+    Cell cell;
+    std::shared_ptr<const KeptFigure> figure = nullptr;
+  };
+  // The cells of `area` that exist (holding something or a format of their own), row by
+  // row: what a change of the area replaces and its Undo puts back.
+  std::vector<HeldCell> HeldCellsIn(const Area& area) const;
+  // Puts `areas` back as `cells` (taken from them by HeldCellsIn) held them, over whatever
+  // they hold now, as one change of `areas` that the sheet's observers hear of: every
+  // other position is emptied, each held cell takes its value and formula, with `formats`
+  // its format too (the other positions then show their row's or column's), and a kept
+  // formula its figure once every cell is back, so that it shows again where what it reads
+  // is as it was. Nothing is entered as text: a formula comes back the formula it was
+  // whatever format the cell shows now, a text that reads as a number stays a text.
+  // Protection is not checked: the caller has just written those cells.
+  void PutBackAsHeld(const std::vector<Area>& areas, const std::vector<HeldCell>& cells, bool formats);
   // The format a cell shows (its own, else its row's, else its column's, else default).
   const CellFormat& FormatAt(int row, int column) const;
   uint32_t FormatIndexAt(int row, int column) const;
@@ -283,7 +303,7 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   friend class RangeAccess;
   friend class CellMove;
   friend class RowSort;
-  friend class Application;  // the host's Undo of typing puts a cell's format back
+  friend class Application;  // the host's Undo puts the sheet's rules and hyperlinks back
   friend class Name;
   friend class Names;
 

@@ -37,12 +37,10 @@
 namespace platform {
 namespace {
 
-// What the fixture's cells may become: texts of every kind as typed or pasted. The largest
-// number is 1E+300, not 1E+308 (which F3 holds): shown in a percentage format, 1E+308 is a
-// number past what a double holds, which the host's display does not take.
+// What the fixture's cells may become: texts of every kind as typed or pasted.
 const char* const kTexts[] = {
     "5",         "-2.5",        "0",         "Rent",   "00123",   "TRUE",  "#N/A",       "2026-03-15",  "3/15/2026",
-    "10:30:15",  "45%",         "$1,234.50", "1E+300", "1.5E-3",  "'0042", "=A1*2",      "=SUM(A1:A3)", "=B2&\"x\"",
+    "10:30:15",  "45%",         "$1,234.50", "1E+308", "1.5E-3",  "'0042", "=A1*2",      "=SUM(A1:A3)", "=B2&\"x\"",
     "=A2*86400", "=ISTEXT(C1)", "=YEAR(E2)", "=1/0",   "Accrual", "Other", "12/31/1899",
 };
 

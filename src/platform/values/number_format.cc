@@ -274,9 +274,8 @@ std::string ExponentText(int exponent, bool always_sign, int min_digits) {
 // Numbers from 1E-5 up to 11 integer digits show fixed, with as many decimals as fit
 // (10 digits in all); others show in scientific notation with a 6-digit mantissa
 // ("1.23457E+12"). Trailing zeros are dropped.
-std::string FormatGeneral(double abs, char decimal_separator) {
-  if (abs == 0) return "0";
-  Decimal d = ToDecimal(abs);
+std::string FormatGeneralDigits(const Decimal& d, char decimal_separator) {
+  if (d.digits.empty()) return "0";
   int exponent = d.point - 1;
   std::string int_part, frac_part;
   if (exponent >= -5 && exponent <= 10) {
@@ -288,7 +287,6 @@ std::string FormatGeneral(double abs, char decimal_separator) {
       if (!frac_part.empty()) text += decimal_separator + frac_part;
       return text;
     }
-    d = ToDecimal(abs);
   }
   Decimal mantissa = d;
   mantissa.point = 1;
@@ -303,6 +301,10 @@ std::string FormatGeneral(double abs, char decimal_separator) {
   std::string text = int_part.empty() ? "0" : int_part;
   if (!frac_part.empty()) text += decimal_separator + frac_part;
   return text + "E" + ExponentText(exponent, true, 2);
+}
+
+std::string FormatGeneral(double abs, char decimal_separator) {
+  return FormatGeneralDigits(ToDecimal(abs), decimal_separator);
 }
 
 std::string Group(const std::string& digits, char separator) {
@@ -584,6 +586,14 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
     }
   }
   double value = abs * std::pow(100.0, percent) / std::pow(1000.0, scaling);
+  // Scaled past the largest double (1E+308 as a percentage), the digits are the number's
+  // own, moved by the places the format scales it by.
+  const auto scaled_digits = [&] {
+    if (std::isfinite(value)) return ToDecimal(value);
+    Decimal d = ToDecimal(abs);
+    d.point += 2 * percent - 3 * scaling;
+    return d;
+  };
   int decimals = static_cast<int>(frac_slots.size());
 
   std::string int_part, frac_part;
@@ -591,7 +601,7 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
   if (exponent < tokens.size()) {
     int int_count = std::max<int>(1, static_cast<int>(int_slots.size()));
     bool engineering = int_count > 1 && tokens[int_slots.front()].ch == '#';
-    Decimal d = ToDecimal(value);
+    Decimal d = scaled_digits();
     if (!d.digits.empty()) {
       int magnitude = d.point - 1;
       auto choose = [&](int mag) {
@@ -611,7 +621,7 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
       frac_part = std::string(decimals, '0');
     }
   } else {
-    RoundFixed(ToDecimal(value), decimals, &int_part, &frac_part);
+    RoundFixed(scaled_digits(), decimals, &int_part, &frac_part);
   }
 
   const std::vector<std::string> int_text =
@@ -660,7 +670,7 @@ std::string FormatNumberSection(const Section& section, double abs, const Region
         }
         break;
       case Kind::Text: break;
-      case Kind::General: out += FormatGeneral(value, settings.decimal_separator); break;
+      case Kind::General: out += FormatGeneralDigits(scaled_digits(), settings.decimal_separator); break;
       default: break;
     }
   }

@@ -71,6 +71,16 @@ TEST(FormatValueTest, DigitPlaceholdersGroupingAndRounding) {
   });
 }
 
+TEST(FormatValueTest, ANumberScaledPastTheLargestDoubleShowsItsOwnDigits) {
+  ExpectAll({
+      {"percent", 1e308, "0%", ("1" + std::string(310, '0') + "%").c_str()},
+      {"scientific percent", 1e308, "0.00E+00%", "1.00E+310%"},
+      {"negative percent", -1e308, "0.0E+0%", "-1.0E+310%"},
+      {"thousands scaled down stays finite", 1e308, "0.0E+0,", "1.0E+305"},
+      {"General with a percent", 1e308, "General%", "1E+310%"},
+  });
+}
+
 TEST(FormatValueTest, SectionsLiteralsAndTags) {
   ExpectAll({
       {"positive", 1234, "#,##0;(#,##0);-", "1,234"},

@@ -589,8 +589,8 @@ TEST_F(FormulaTypingTest, AFormulaTheHostCannotReadIsToldAndEntersNothing) {
     const char* text;
     bool reads;
   };
-  const Text kTexts[] = {{"=", false}, {"=1+", false}, {"=SUM(", false}, {"=)", false}, {"=A1+", false},
-                         {"=1+2", true}};
+  const Text kTexts[] = {{"=", false},  {"=1+", false},  {"=SUM(", false},
+                         {"=)", false}, {"=A1+", false}, {"=1+2", true}};
   int made = 0;
   for (const Kind& kind : kKinds) {
     for (const Text& typed : kTexts) {

@@ -21,6 +21,7 @@
 #include "income/FISPeriodsSortOptions.h"
 #include "platform/app/sort_dialog.h"
 #include "platform/app/sort_warning.h"
+#include "platform/app/user_gestures.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "transactions/FTransactionAdd.h"
@@ -201,6 +202,17 @@ std::string SaveAsReference() {
          "Whatever is refused, nothing is written and the book stays open and changed.\n";
 }
 
+// The host's message for a typed formula it cannot read is a message box, not a form.
+std::string FormulaProblemReference() {
+  return fmt::format(
+      "\n## A formula the host cannot read (the host's message box)\n\n"
+      "Shown by: `type` of a formula the host cannot read (`=`, `=1+`, `=SUM(`, `=)`) into a cell not formatted as "
+      "text: \"{}\" with the button OK. A script answers `> OK`; the cell stays as it was, the Undo entry stays "
+      "the one before, and the script goes on. In a cell formatted as text (`@`) the same text is entered as a "
+      "text; a formula that code writes and the host cannot read is run-time error 1004.\n",
+      platform::kFormulaProblemMessage);
+}
+
 }  // namespace
 
 std::string DialogReference() {
@@ -241,6 +253,7 @@ std::string DialogReference() {
     }
   }
   out += SaveAsReference();
+  out += FormulaProblemReference();
   return out;
 }
 

@@ -454,6 +454,7 @@ void Application::Forget(Workbook& book) {
   }
   if (copy_source_ && copy_source_->Parent()->IsDeleted()) EndCopyMode();
   if (undo_.OnDeletedSheet()) undo_ = UndoState();
+  ForgetUndoOf(book);
 }
 
 Application::SheetView& Application::ViewOf(Worksheet& sheet) const {

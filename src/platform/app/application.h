@@ -439,6 +439,9 @@ class Application {
     std::string caption;
     std::string procedure;
     std::string registered_on;
+    // Macro: the book active when OnUndo registered the entry, which takes it along when
+    // it closes.
+    std::weak_ptr<Workbook> registered_book;
     // Native: what the user's change replaced, sheet by sheet.
     struct SheetPart {
       std::shared_ptr<Worksheet> sheet;
@@ -467,6 +470,9 @@ class Application {
     std::weak_ptr<Worksheet> active_before;
     // True when a sheet the entry would put back is gone.
     bool OnDeletedSheet() const;
+    // True when the entry changed `book` (a native entry with any of its parts, moves,
+    // sorts or inserted sheets there) or was registered on it (a macro entry).
+    bool Reaches(const Workbook& book) const;
   };
   // One copied block: its size and where each source area lies inside it.
   struct CopyBlock {
@@ -498,6 +504,9 @@ class Application {
   // Workbooks.
   void Register(const std::shared_ptr<Workbook>& book);
   void Forget(Workbook& book);
+  // A book that closes takes what the Undo entry recorded of it: Undo offers what is
+  // left of other books, or nothing.
+  void ForgetUndoOf(const Workbook& book);
   void ActivateBook(const std::shared_ptr<Workbook>& book);
   void RunOwnMacro(Workbook& book, const std::string& name);
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);

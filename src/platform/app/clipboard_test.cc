@@ -710,7 +710,7 @@ TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
   struct Case {
     const char* label;
     std::function<void()> change;
-    std::string message;  // the host's message box, none for a run-time error
+    std::string message;  // the host's message box
   };
   const Case kCases[] = {
       {"text from another program over one cell of the array", [&] { PasteText("C2", "5"); }, kPartOfArray},
@@ -725,12 +725,12 @@ TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
        },
        kPartOfArray},
       {"typing into a cell of the array", [&] { user_.TypeInto("C2", "1"); }, kPartOfArray},
-      {"a formula the host cannot read typed", [&] { user_.TypeInto("B3", "=1+*2"); }, ""},
+      {"a formula the host cannot read typed", [&] { user_.TypeInto("B3", "=1+*2"); }, kFormulaProblemMessage},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
-    if (!c.message.empty()) ui_.ExpectMsgBox(c.message, kVbOK);
+    ui_.ExpectMsgBox(c.message, kVbOK);
     c.change();
     app_.SetCutCopyMode(false);
     EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
@@ -990,7 +990,7 @@ TEST_F(ClipboardTest, ARefusedPasteIntoAnotherBookLeavesBothBooksAlone) {
     const char* source;
     const char* at;
     const char* key;
-    std::string message;  // the host's message box, none for a run-time error
+    std::string message;  // the host's message box
     std::string error;
   };
   const Case kCases[] = {

@@ -8,6 +8,7 @@
 #include "platform/app/test_fixture.h"
 #include "platform/office/ribbon.h"
 #include "platform/sheets/protection.h"
+#include "platform/sheets/snapshot.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -652,6 +653,85 @@ TEST_F(TypingTest, ControlClicksRunTheirMacroAndThenTheSentKeys) {
   EXPECT_THAT(log, ElementsAre("Tool ran"));
   EXPECT_THAT(result.shown, ElementsAre("click &Tool", "macro 'Addin.xlam'!Tool", "key {ESC}: copy mode ends"));
   EXPECT_EQ(app_.CutCopyMode(), 0);
+}
+
+// A typed formula the host cannot read is told in the host's words and enters nothing:
+// the cell keeps its value, formula and format, the Undo entry before it stays and still
+// undoes, and the selection does not move. In a text-formatted cell the same text is
+// text, and a valid formula is entered anywhere. Code writing such text gets 1004.
+class FormulaTypingTest : public AppTest {};
+
+TEST_F(FormulaTypingTest, AFormulaTheHostCannotReadIsToldAndEntersNothing) {
+  enum class Holds { kNothing, kValue, kFormula, kTextFormat };
+  struct Kind {
+    const char* label;
+    Holds holds;
+  };
+  const Kind kKinds[] = {{"an empty cell", Holds::kNothing},
+                         {"a cell with a value", Holds::kValue},
+                         {"a cell with a formula", Holds::kFormula},
+                         {"a text-formatted cell", Holds::kTextFormat}};
+  struct Text {
+    const char* text;
+    bool reads;
+  };
+  const Text kTexts[] = {{"=", false},  {"=1+", false},  {"=SUM(", false},
+                         {"=)", false}, {"=A1+", false}, {"=1+2", true}};
+  int made = 0;
+  for (const Kind& kind : kKinds) {
+    for (const Text& typed : kTexts) {
+      SCOPED_TRACE(std::string(kind.label) + ", typed " + typed.text);
+      std::shared_ptr<Workbook> book = Book("F" + std::to_string(++made) + ".xlsx");
+      Worksheet& sheet = Sheet(book);
+      Range cell = sheet.GetRange("C3");
+      sheet.GetRange("A1").SetValue(Variant(4.0));
+      switch (kind.holds) {
+        case Holds::kNothing: break;
+        case Holds::kValue:
+          cell.SetNumberFormat("0.00");
+          cell.SetValue(Variant(5.0));
+          break;
+        case Holds::kFormula: cell.SetFormula(Variant("=A1*2")); break;
+        case Holds::kTextFormat:
+          cell.SetNumberFormat("@");
+          cell.SetValue(Variant("x"));
+          break;
+      }
+      ASSERT_TRUE(user_.TypeInto("E5", "7").done);
+      book->SetSaved(true);
+      const std::string earlier = app_.UndoCaption();
+      const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+      const bool told = !typed.reads && kind.holds != Holds::kTextFormat;
+      if (told) ui_.ExpectMsgBox(MsgBoxExpectation{kFormulaProblemMessage, false, kVbOK, kVbOKOnly + kVbExclamation});
+
+      GestureResult result = user_.TypeInto("C3", typed.text);
+      EXPECT_EQ(result.done, !told);
+      EXPECT_TRUE(result.error.empty()) << result.error;
+      if (told) {
+        EXPECT_THAT(Differences(before, WorkbookSnapshot::Take(*book)), IsEmpty());
+        EXPECT_TRUE(book->Saved());
+        EXPECT_EQ(app_.UndoCaption(), earlier);
+        EXPECT_EQ(sheet.ActiveCell().Address(false, false), "C3");
+        for (const auto& write : {&Range::SetValue, &Range::SetFormula}) {
+          try {
+            (cell.*write)(Variant(typed.text));
+            ADD_FAILURE() << "code wrote formula text the host cannot read";
+          } catch (const HostError& e) {
+            EXPECT_EQ(e.Number(), kErrObjectModel);
+          }
+        }
+        EXPECT_THAT(Differences(before, WorkbookSnapshot::Take(*book)), IsEmpty());
+        user_.Undo();
+        EXPECT_TRUE(sheet.GetRange("E5").Value().IsEmpty());
+      } else if (kind.holds == Holds::kTextFormat) {
+        EXPECT_EQ(cell.Value(), Variant(typed.text));
+        EXPECT_FALSE(cell.HasFormula());
+      } else {
+        EXPECT_EQ(cell.Value(), Variant(3.0));
+        EXPECT_EQ(cell.Formula(), Variant("=1+2"));
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- sheet tabs, filters, hyperlinks

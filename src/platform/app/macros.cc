@@ -220,6 +220,7 @@ void Application::OnUndo(const std::string& text, const std::string& procedure) 
   undo_.procedure = Qualify(procedure);
   if (std::shared_ptr<Worksheet> sheet = ActiveSheet()) {
     undo_.registered_on = sheet->Book().Name() + "!" + sheet->Name();
+    undo_.registered_book = sheet->Parent();
   }
 }
 
@@ -256,6 +257,19 @@ bool Application::UndoState::OnDeletedSheet() const {
   if (inserted && inserted->IsDeleted()) return true;
   if (sort && sort->Sheet().IsDeleted()) return true;
   return std::any_of(parts.begin(), parts.end(), [](const SheetPart& part) { return part.sheet->IsDeleted(); });
+}
+
+bool Application::UndoState::Reaches(const Workbook& book) const {
+  const auto on = [&](const Worksheet& sheet) { return !sheet.IsDeleted() && sheet.Parent().get() == &book; };
+  if (registered_book.lock().get() == &book) return true;
+  if (move && (on(*move->Source().Parent()) || on(*move->Destination().Parent()))) return true;
+  if (inserted && on(*inserted)) return true;
+  if (sort && on(sort->Sheet())) return true;
+  return std::any_of(parts.begin(), parts.end(), [&](const SheetPart& part) { return on(*part.sheet); });
+}
+
+void Application::ForgetUndoOf(const Workbook& book) {
+  if (undo_.Reaches(book)) undo_ = UndoState();
 }
 
 void Application::UserUndo() {

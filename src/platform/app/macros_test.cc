@@ -3,6 +3,7 @@
 
 #include "platform/app/keys.h"
 #include "platform/app/test_fixture.h"
+#include "platform/office/ribbon.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/validation.h"
 #include "platform/values/host_error.h"
@@ -471,6 +472,97 @@ TEST_F(MacroTest, UndoPutsBackTheCellsRulesAndHyperlinks) {
     ui_.ExpectMsgBox("Choose a type from the list.", kVbCancel);
     EXPECT_FALSE(user_.TypeInto("B2", "zzz").done);
     EXPECT_NO_THROW(ui_.Finish()) << ui_.TranscriptText();
+  }
+}
+
+// A book that closes takes its changes out of the Undo entry: opened again, Undo has
+// nothing to offer. A book closing beside it leaves the entry of another book as it was.
+TEST_F(MacroTest, UndoNeverReachesABookThatClosed) {
+  RibbonCallbackMap callbacks;
+  ASSERT_NE(app_.LoadRibbon(R"(<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"/>)", callbacks),
+            nullptr);
+  Macro("UndoThing", *addin_, [] { return Variant(); });
+  Macro("Thing", *addin_, [&] {
+    app_.ActiveSheet()->GetRange("E1").SetValue(Variant("done"));
+    app_.OnUndo("&Undo Thing", "UndoThing");
+    return Variant();
+  });
+  app_.OnKey("^k", "Thing");
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+  };
+  const Case kCases[] = {
+      {"typing", [&] { user_.TypeInto("A1", "5"); }},
+      {"a paste",
+       [&] {
+         user_.SelectRange("A1");
+         user_.PressKey("^c");
+         user_.SelectRange("C1");
+         user_.PressKey("^v");
+         user_.PressKey("{ESC}");
+       }},
+      {"a cut and paste",
+       [&] {
+         user_.SelectRange("A1");
+         user_.PressKey("^x");
+         user_.SelectRange("C1");
+         user_.PressKey("^v");
+       }},
+      {"a sort",
+       [&] {
+         user_.SelectRange("A1:A3");
+         user_.ExecuteRibbonCommand("SortAscendingExcel");
+       }},
+      {"an inserted sheet", [&] { user_.PressKey("+{F11}"); }},
+      {"a macro's Undo entry", [&] { user_.PressKey("^k"); }},
+  };
+  int made = 0;
+  const auto book_with_data = [&](const std::string& name) {
+    std::shared_ptr<Workbook> book = Book(name + std::to_string(++made) + ".xlsx");
+    for (int row = 1; row <= 3; ++row) Sheet(book).Cells(row, 1).SetValue(Variant(static_cast<double>(4 - row) * 10));
+    book->SetSaved(true);
+    return book;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    {
+      std::shared_ptr<Workbook> book = book_with_data("U");
+      const std::string path = book->FullName();
+      c.change();
+      ASSERT_NE(app_.UndoCaption(), "Can't Undo");
+      EXPECT_TRUE(user_.Save().done);
+      EXPECT_TRUE(user_.Close().done);
+      EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+      // The file holds what the save wrote; here a fresh book stands for it.
+      store_.AddFile(path, [](const SheetLimits& limits) { return Workbook::Create("U", limits, 1); });
+      EXPECT_TRUE(user_.Open(path).done);
+      EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
+      GestureResult undo = user_.Undo();
+      EXPECT_EQ(undo.error, "");
+      EXPECT_THAT(undo.shown, ElementsAre("undo: nothing to undo"));
+      EXPECT_TRUE(user_.Close().done);
+    }
+    {
+      std::shared_ptr<Workbook> beside = book_with_data("Beside");
+      std::shared_ptr<Workbook> book = book_with_data("A");
+      const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+      c.change();
+      const std::string caption = app_.UndoCaption();
+      ASSERT_NE(caption, "Can't Undo");
+      EXPECT_TRUE(user_.ActivateWorkbook(beside->Name()).done);
+      EXPECT_TRUE(user_.Close().done);
+      EXPECT_EQ(app_.UndoCaption(), caption);
+      log_.clear();
+      EXPECT_EQ(user_.Undo().error, "");
+      if (std::string(c.label) == "a macro's Undo entry") {
+        EXPECT_THAT(log_, ElementsAre("UndoThing"));
+      } else {
+        EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+      }
+      book->SetSaved(true);
+      EXPECT_TRUE(user_.Close().done);
+    }
   }
 }
 

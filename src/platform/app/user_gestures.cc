@@ -4,12 +4,28 @@
 
 #include "platform/app/keys.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/formula/formula.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/worksheet.h"
 #include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
+namespace {
+
+// Whether typed formula text is one the host can take where it is typed. In a cell
+// formatted as text it is text, whatever it says, so it always can.
+bool HostReadsTypedFormula(Worksheet& sheet, const Range& cell, const std::string& text) {
+  if (cell.NumberFormat() == "@") return true;
+  try {
+    Formula::ParseA1(text, sheet.ContextAt(cell.Row(), cell.Column()));
+  } catch (const FormulaSyntaxError&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 GestureResult UserGestures::Perform(const std::function<void(GestureResult&)>& gesture) {
   GestureResult result;
@@ -91,6 +107,13 @@ void UserGestures::TypeIntoActiveCell(const std::string& text, Commit commit, Ge
   }
   app_.EndCopyMode();
   TypedEntry entry = ParseTypedEntry(text);
+  // A formula the host cannot read is told before anything is entered: the cell stays as
+  // it was and the Undo entry with it.
+  if (entry.is_formula && !HostReadsTypedFormula(sheet, cell, text)) {
+    app_.UserMessage(kFormulaProblemMessage, kVbOKOnly + kVbExclamation);
+    result.done = false;
+    return;
+  }
   if (!entry.is_formula) {
     ValidationOutcome outcome = sheet.ValidateEntry(area.top, area.left, entry.value);
     if (!outcome.accepted) {

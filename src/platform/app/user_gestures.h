@@ -6,7 +6,9 @@
 // boxes, file dialogs and popups go through the installed UI driver.
 //
 // Gestures are where user rules live: typing is refused on a locked cell of a protected
-// sheet (before anything else) and checked against the cell's validation; typing and
+// sheet (before anything else), a typed formula the host cannot read is told with
+// kFormulaProblemMessage and leaves the cell as it was, and other typing is checked
+// against the cell's validation; typing and
 // edit mode end the copy mode; keys go to their OnKey binding or the host's own action;
 // keys queued with SendKeys while a gesture runs are processed when it returns. A
 // run-time error that escapes a macro is reported in the result, not thrown.
@@ -20,6 +22,10 @@
 #include "platform/app/application.h"
 
 namespace platform {
+
+// What the host tells the user who typed a formula it cannot read ("=", "=1+", "=SUM(").
+// Code that writes such text gets error 1004 instead.
+inline constexpr const char* kFormulaProblemMessage = "There's a problem with this formula.";
 
 class UserGestures {
  public:

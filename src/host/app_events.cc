@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -94,23 +95,29 @@ void TellWhatTheAccountsBookLacks(platform::Workbook& wkb) {
   }
 }
 
-// The global references to the bound book's sheets.
-std::array<std::shared_ptr<platform::Worksheet>*, 8> BoundSheetRefs() {
-  return {&gwksAccounts,     &gwksBalSheet, &gwksIncStat, &gwksAdjustments,
-          &gwksDataTemplate, &gwksTech,     &gwksLists,   &gwksBudgets};
-}
+// The global references to a bound book's sheets, each with the sheet kind whose code
+// name binds it, in the order a sheet's code name is looked up. Binding, clearing and
+// putting back a binding all go by this one list.
+struct TBoundSheet {
+  long lType;
+  std::shared_ptr<platform::Worksheet>* ref;
+};
+constexpr TBoundSheet kBoundSheets[] = {{shtAccounts, &gwksAccounts},       {shtBudgets, &gwksBudgets},
+                                        {shtIncomeStatement, &gwksIncStat}, {shtBalanceSheet, &gwksBalSheet},
+                                        {shtAdjustments, &gwksAdjustments}, {shtDataTemplate, &gwksDataTemplate},
+                                        {shtTechnical, &gwksTech},          {shtLists, &gwksLists}};
 
 // Binds another book and its sheets for as long as it lives, then puts back the binding it
 // found, whatever happens in between: a save may reach a book that is not the bound one.
 class BookBoundForNow {
  public:
   BookBoundForNow(CAppEventHandler& events, const std::shared_ptr<platform::Workbook>& wkb) : book_(gwkbAccountsBook) {
-    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i] = *BoundSheetRefs()[i];
+    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i] = *kBoundSheets[i].ref;
     events.SetGlobalSheetRefs(wkb);
   }
   ~BookBoundForNow() {
     gwkbAccountsBook = book_;
-    for (size_t i = 0; i < sheets_.size(); ++i) *BoundSheetRefs()[i] = sheets_[i];
+    for (size_t i = 0; i < sheets_.size(); ++i) *kBoundSheets[i].ref = sheets_[i];
     // The calculation's end refreshed the command states with the other book bound.
     IgnoreErrors([] { UpdateControlsForCurrentSelection(); });
   }
@@ -119,7 +126,7 @@ class BookBoundForNow {
 
  private:
   std::shared_ptr<platform::Workbook> book_;
-  std::array<std::shared_ptr<platform::Worksheet>, 8> sheets_;
+  std::array<std::shared_ptr<platform::Worksheet>, std::size(kBoundSheets)> sheets_;
 };
 
 CContolEvents& ControlEventsOrRaise() {
@@ -301,21 +308,12 @@ void CAppEventHandler::UpdateToolbar(const std::shared_ptr<platform::Workbook>& 
 void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbook>& wkb) {
   if (!wkb) return;
   gwkbAccountsBook = wkb;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
-      nullptr;
-  struct Binding {
-    long lType;
-    std::shared_ptr<platform::Worksheet>* target;
-  };
-  const Binding kBindings[] = {{shtAccounts, &gwksAccounts},       {shtBudgets, &gwksBudgets},
-                               {shtIncomeStatement, &gwksIncStat}, {shtBalanceSheet, &gwksBalSheet},
-                               {shtAdjustments, &gwksAdjustments}, {shtDataTemplate, &gwksDataTemplate},
-                               {shtTechnical, &gwksTech},          {shtLists, &gwksLists}};
+  for (const TBoundSheet& b : kBoundSheets) *b.ref = nullptr;
   for (const auto& ws : wkb->Worksheets()) {
-    for (const Binding& b : kBindings) {
+    for (const TBoundSheet& b : kBoundSheets) {
       if (static_cast<size_t>(b.lType) < gaSheetTypes.size() &&
           gaSheetTypes[static_cast<size_t>(b.lType)].sCodeName == ws->CodeName()) {
-        *b.target = ws;
+        *b.ref = ws;
         break;
       }
     }
@@ -324,8 +322,7 @@ void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbo
 
 void CAppEventHandler::ClearGlobalRefs() {
   gwkbAccountsBook = nullptr;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
-      nullptr;
+  for (const TBoundSheet& b : kBoundSheets) *b.ref = nullptr;
   gwksAccount = nullptr;
 }
 

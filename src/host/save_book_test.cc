@@ -222,5 +222,27 @@ TEST_F(SavedBookTest, ASaveAfterASaveBackStoresTheCategoriesSavedBack) {
   EXPECT_EQ(Figure(*gwksIncStat, "Food"), -30);
 }
 
+// A saved book opened again is not known to be current, so a save calculates it first;
+// a Save As given up in its dialog then leaves it unchanged, and closing it asks nothing.
+TEST_F(SavedBookTest, ASaveAsGivenUpLeavesAnOpenedBookUnchanged) {
+  const auto file = SaveAndReadBack(&platform::UserGestures::SaveAs);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(User().Close().error, "");
+  ASSERT_EQ(User().Open(Folder() + "/Wallet.xlsm").error, "");
+  const auto book = App().ActiveWorkbook();
+  ASSERT_EQ(book->Name(), "Wallet.xlsm");
+  ASSERT_TRUE(book->Saved());
+  ASSERT_NE(gsCalculatedBook, book->Name());
+
+  Ui().ExpectOpenFileCancelled();
+  EXPECT_FALSE(User().SaveAs().done);
+  Ui().Finish();
+  EXPECT_TRUE(book->Saved());
+  EXPECT_EQ(gsCalculatedBook, book->Name()) << "the figures computed are kept";
+  const platform::GestureResult closed = User().Close();
+  EXPECT_TRUE(closed.done) << closed.Text();
+  EXPECT_TRUE(book->IsClosed());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -863,6 +863,30 @@ bool Application::OfferSaveAs(const Workbook& book, std::string& target) {
   return true;
 }
 
+namespace {
+
+// Puts a book's Saved mark back as it was when this was made, unless dismissed first: the
+// handlers of WorkbookBeforeSave may write to the book (an add-in calculating the figures
+// its file is to hold), and a save that then writes nothing leaves the book marked as
+// before it began. What the handlers wrote stays.
+class SavedMarkKept {
+ public:
+  explicit SavedMarkKept(Workbook& book) : book_(book), saved_(book.Saved()) {}
+  ~SavedMarkKept() {
+    if (!dismissed_ && !book_.IsClosed()) book_.SetSaved(saved_);
+  }
+  void Dismiss() { dismissed_ = true; }
+  SavedMarkKept(const SavedMarkKept&) = delete;
+  SavedMarkKept& operator=(const SavedMarkKept&) = delete;
+
+ private:
+  Workbook& book_;
+  const bool saved_;
+  bool dismissed_ = false;
+};
+
+}  // namespace
+
 bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
   std::shared_ptr<Workbook> book = SharedBook(book_ref);
   // The host offers its Save As dialog to the user for a book without a file, and for a
@@ -877,9 +901,12 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
     save_as_ui = true;
   }
+  SavedMarkKept mark(*book);
   bool cancel = false;
   Raise([&](ApplicationEvents& s) { s.WorkbookBeforeSave(*book, save_as_ui, cancel); });
   if (cancel) {
+    // The handler that cancelled decides the mark (a Breakdown saved back is marked saved).
+    mark.Dismiss();
     Show("save of " + book->Name() + " cancelled");
     return false;
   }
@@ -907,6 +934,7 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
   if (!StoreUnlessChangedElsewhere(*book, target, by_user)) return false;
+  mark.Dismiss();
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

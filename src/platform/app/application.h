@@ -291,7 +291,9 @@ class Application {
   // the name of another open book or add-in (in any case, in any folder) or onto its
   // file, or under a file name the host refuses, writes nothing: code's raises 1004, the
   // user's Save As dialog says why and asks again. A file the user's save cannot write
-  // is named in a message that says why, and the Save As dialog follows.
+  // is named in a message that says why, and the Save As dialog follows. A save that
+  // writes nothing (a dialog given up, a failure) leaves Saved as it was before the save
+  // began, whatever the WorkbookBeforeSave handlers wrote, unless one of them cancelled it.
   bool SaveWorkbook(Workbook& book);
   bool SaveWorkbookAs(Workbook& book, const std::string& path);
   // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.

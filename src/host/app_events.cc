@@ -107,6 +107,14 @@ constexpr TBoundSheet kBoundSheets[] = {{shtAccounts, &gwksAccounts},       {sht
                                         {shtAdjustments, &gwksAdjustments}, {shtDataTemplate, &gwksDataTemplate},
                                         {shtTechnical, &gwksTech},          {shtLists, &gwksLists}};
 
+// Ends the pending cut or copy as the user's Esc would: the host's copy mode ends, nothing
+// is pasted and nothing cleared (a pending cut moves nothing), and Enter, bound for the
+// paste, is the host's own again.
+void EndCutOrCopyAsEscDoes(platform::Application& app) {
+  app.SetCutCopyMode(false);
+  if (CContolEvents* events = ControlEvents()) events->UnhookEnter();
+}
+
 // Binds another book and its sheets for as long as it lives, then puts back the binding it
 // found, whatever happens in between: a save may reach a book that is not the bound one.
 class BookBoundForNow {
@@ -358,11 +366,11 @@ void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI,
 }
 
 void CAppEventHandler::CalculateBeforeSave(platform::Workbook& Wb) {
-  // As on activation, a pending cut or copy is worth more than fresh figures: the
-  // calculation's writes would end it.
-  if (!gbReady || mxlApp->CutCopyMode() != 0 || Wb.Name() == gsCalculatedBook || !bIsBindableAccountsBook(Wb)) {
-    return;
-  }
+  if (!gbReady || Wb.Name() == gsCalculatedBook || !bIsBindableAccountsBook(Wb)) return;
+  // Unlike the figures shown on activation, which wait for a pending cut or copy, what the
+  // file holds outlives it, and other programs and the books linked to it read it: the cut
+  // or copy ends first, as Esc ends it, since the calculation's writes would end it anyway.
+  if (mxlApp->CutCopyMode() != 0) EndCutOrCopyAsEscDoes(*mxlApp);
   std::shared_ptr<platform::Workbook> wkb = Wb.shared_from_this();
   std::optional<BookBoundForNow> bound;
   if (gwkbAccountsBook != wkb) bound.emplace(*this, wkb);

@@ -826,7 +826,8 @@ std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
   }
 }
 
-bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user) {
+bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user,
+                                              bool& named_in_dialog) {
   for (;;) {
     try {
       options_.store->Save(book, target);
@@ -849,6 +850,7 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
       UserMessage(error.what(), kVbOKOnly + kVbExclamation);
     }
     if (!OfferSaveAs(book, target)) return false;
+    named_in_dialog = true;
   }
 }
 
@@ -859,7 +861,6 @@ bool Application::OfferSaveAs(const Workbook& book, std::string& target) {
     return false;
   }
   target = *chosen;
-  Show("Save As " + target);
   return true;
 }
 
@@ -911,9 +912,11 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     return false;
   }
   std::string target = path;
+  bool named_in_dialog = false;
   if (target.empty()) {
     if (save_as_ui) {
       if (!OfferSaveAs(*book, target)) return false;
+      named_in_dialog = true;
     } else if (book->Path().empty()) {
       target = options_.default_folder + "/" + book->Name() + (major_version_ >= 12 ? ".xlsx" : ".xls");
     } else {
@@ -933,8 +936,10 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
-  if (!StoreUnlessChangedElsewhere(*book, target, by_user)) return false;
+  if (!StoreUnlessChangedElsewhere(*book, target, by_user, named_in_dialog)) return false;
   mark.Dismiss();
+  // Only the name written is told: one whose file could not be written saved nothing.
+  if (named_in_dialog) Show("Save As " + target);
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

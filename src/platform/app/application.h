@@ -514,9 +514,9 @@ class Application {
   // Has the store write `book` to `target`. A file changed elsewhere since the book read
   // or wrote it is replaced only when the user says so; No offers the Save As dialog and
   // `target` becomes the name chosen. A file that cannot be written raises for code; the
-  // user (`by_user`) is told why and offered the Save As dialog. False when that dialog
-  // was cancelled.
-  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user);
+  // user (`by_user`) is told why and offered the Save As dialog; `named_in_dialog` becomes
+  // true when the name written was chosen there. False when that dialog was cancelled.
+  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user, bool& named_in_dialog);
   // The Save As dialog for `book`: the name chosen into `target`; false when it was
   // cancelled.
   bool OfferSaveAs(const Workbook& book, std::string& target);

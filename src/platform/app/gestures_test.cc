@@ -349,6 +349,23 @@ TEST_F(SaveCloseTest, ASaveThatWritesNothingLeavesTheBookMarkedAsBefore) {
   app_.RemoveEventSink(&writer);
 }
 
+// The transcript of a Save As names only the file written: a name whose file could not be
+// written is told in its message, and no save of it is shown.
+TEST_F(SaveCloseTest, ASaveAsShowsOnlyTheNameItWrote) {
+  auto a = Book("A.xlsx");
+  store_.read_only = {"/books/Locked.xlsx"};
+  ui_.ExpectOpenFile({"/books/Locked.xlsx"})
+      .ExpectMsgBoxContaining("Cannot access read-only document", kVbOK)
+      .ExpectOpenFile({"/books/Copy.xlsx"});
+  const GestureResult saved = user_.SaveAs();
+  EXPECT_TRUE(saved.done);
+  std::vector<std::string> saves;
+  for (const std::string& line : saved.shown) {
+    if (line.rfind("Save As", 0) == 0 || line.rfind("saved", 0) == 0) saves.push_back(line);
+  }
+  EXPECT_THAT(saves, ElementsAre("Save As /books/Copy.xlsx", "saved /books/Copy.xlsx"));
+}
+
 TEST_F(SaveCloseTest, ABookNamedWithApostrophesRunsItsOwnOpenMacro) {
   const char* kNames[] = {"Tom's Accounts.xlsx", "My Bob's Bank.xlsx", "''.xlsx", "!.xlsx", "My  Accounts .xlsx"};
   for (const char* name : kNames) {

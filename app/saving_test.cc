@@ -168,6 +168,8 @@ TEST_F(SavingTest, ASaveThatCannotBeWrittenSaysWhyNamingTheBooksFileAndAsksForAn
     EXPECT_FALSE(saved.done) << c.label;
     EXPECT_EQ(saved.error, "") << c.label;
     EXPECT_THAT(ui_.Transcript().at(ui_.Transcript().size() - 2).text, Not(HasSubstr(".~"))) << c.label;
+    // Only a file written is told as saved: this one is named in its message alone.
+    EXPECT_THAT(saved.shown, Not(::testing::Contains("Save As " + c.chosen))) << c.label;
     EXPECT_FALSE(host.app.ActiveWorkbook()->Saved()) << c.label;
     EXPECT_TRUE(host.app.ActiveWorkbook()->Path().empty()) << c.label;
   }

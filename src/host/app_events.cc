@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -94,10 +95,24 @@ void TellWhatTheAccountsBookLacks(platform::Workbook& wkb) {
   }
 }
 
-// The global references to the bound book's sheets.
-std::array<std::shared_ptr<platform::Worksheet>*, 8> BoundSheetRefs() {
-  return {&gwksAccounts,     &gwksBalSheet, &gwksIncStat, &gwksAdjustments,
-          &gwksDataTemplate, &gwksTech,     &gwksLists,   &gwksBudgets};
+// The global references to a bound book's sheets, each with the sheet kind whose code
+// name binds it, in the order a sheet's code name is looked up. Binding, clearing and
+// putting back a binding all go by this one list.
+struct TBoundSheet {
+  long lType;
+  std::shared_ptr<platform::Worksheet>* ref;
+};
+constexpr TBoundSheet kBoundSheets[] = {{shtAccounts, &gwksAccounts},       {shtBudgets, &gwksBudgets},
+                                        {shtIncomeStatement, &gwksIncStat}, {shtBalanceSheet, &gwksBalSheet},
+                                        {shtAdjustments, &gwksAdjustments}, {shtDataTemplate, &gwksDataTemplate},
+                                        {shtTechnical, &gwksTech},          {shtLists, &gwksLists}};
+
+// Ends the pending cut or copy as the user's Esc would: the host's copy mode ends, nothing
+// is pasted and nothing cleared (a pending cut moves nothing), and Enter, bound for the
+// paste, is the host's own again.
+void EndCutOrCopyAsEscDoes(platform::Application& app) {
+  app.SetCutCopyMode(false);
+  if (CContolEvents* events = ControlEvents()) events->UnhookEnter();
 }
 
 // Binds another book and its sheets for as long as it lives, then puts back the binding it
@@ -105,12 +120,12 @@ std::array<std::shared_ptr<platform::Worksheet>*, 8> BoundSheetRefs() {
 class BookBoundForNow {
  public:
   BookBoundForNow(CAppEventHandler& events, const std::shared_ptr<platform::Workbook>& wkb) : book_(gwkbAccountsBook) {
-    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i] = *BoundSheetRefs()[i];
+    for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i] = *kBoundSheets[i].ref;
     events.SetGlobalSheetRefs(wkb);
   }
   ~BookBoundForNow() {
     gwkbAccountsBook = book_;
-    for (size_t i = 0; i < sheets_.size(); ++i) *BoundSheetRefs()[i] = sheets_[i];
+    for (size_t i = 0; i < sheets_.size(); ++i) *kBoundSheets[i].ref = sheets_[i];
     // The calculation's end refreshed the command states with the other book bound.
     IgnoreErrors([] { UpdateControlsForCurrentSelection(); });
   }
@@ -119,7 +134,7 @@ class BookBoundForNow {
 
  private:
   std::shared_ptr<platform::Workbook> book_;
-  std::array<std::shared_ptr<platform::Worksheet>, 8> sheets_;
+  std::array<std::shared_ptr<platform::Worksheet>, std::size(kBoundSheets)> sheets_;
 };
 
 CContolEvents& ControlEventsOrRaise() {
@@ -301,21 +316,12 @@ void CAppEventHandler::UpdateToolbar(const std::shared_ptr<platform::Workbook>& 
 void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbook>& wkb) {
   if (!wkb) return;
   gwkbAccountsBook = wkb;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
-      nullptr;
-  struct Binding {
-    long lType;
-    std::shared_ptr<platform::Worksheet>* target;
-  };
-  const Binding kBindings[] = {{shtAccounts, &gwksAccounts},       {shtBudgets, &gwksBudgets},
-                               {shtIncomeStatement, &gwksIncStat}, {shtBalanceSheet, &gwksBalSheet},
-                               {shtAdjustments, &gwksAdjustments}, {shtDataTemplate, &gwksDataTemplate},
-                               {shtTechnical, &gwksTech},          {shtLists, &gwksLists}};
+  for (const TBoundSheet& b : kBoundSheets) *b.ref = nullptr;
   for (const auto& ws : wkb->Worksheets()) {
-    for (const Binding& b : kBindings) {
+    for (const TBoundSheet& b : kBoundSheets) {
       if (static_cast<size_t>(b.lType) < gaSheetTypes.size() &&
           gaSheetTypes[static_cast<size_t>(b.lType)].sCodeName == ws->CodeName()) {
-        *b.target = ws;
+        *b.ref = ws;
         break;
       }
     }
@@ -324,8 +330,7 @@ void CAppEventHandler::SetGlobalSheetRefs(const std::shared_ptr<platform::Workbo
 
 void CAppEventHandler::ClearGlobalRefs() {
   gwkbAccountsBook = nullptr;
-  gwksAccounts = gwksBalSheet = gwksIncStat = gwksAdjustments = gwksDataTemplate = gwksTech = gwksLists = gwksBudgets =
-      nullptr;
+  for (const TBoundSheet& b : kBoundSheets) *b.ref = nullptr;
   gwksAccount = nullptr;
 }
 
@@ -361,11 +366,11 @@ void CAppEventHandler::WorkbookBeforeSave(platform::Workbook& Wb, bool SaveAsUI,
 }
 
 void CAppEventHandler::CalculateBeforeSave(platform::Workbook& Wb) {
-  // As on activation, a pending cut or copy is worth more than fresh figures: the
-  // calculation's writes would end it.
-  if (!gbReady || mxlApp->CutCopyMode() != 0 || Wb.Name() == gsCalculatedBook || !bIsBindableAccountsBook(Wb)) {
-    return;
-  }
+  if (!gbReady || Wb.Name() == gsCalculatedBook || !bIsBindableAccountsBook(Wb)) return;
+  // Unlike the figures shown on activation, which wait for a pending cut or copy, what the
+  // file holds outlives it, and other programs and the books linked to it read it: the cut
+  // or copy ends first, as Esc ends it, since the calculation's writes would end it anyway.
+  if (mxlApp->CutCopyMode() != 0) EndCutOrCopyAsEscDoes(*mxlApp);
   std::shared_ptr<platform::Workbook> wkb = Wb.shared_from_this();
   std::optional<BookBoundForNow> bound;
   if (gwkbAccountsBook != wkb) bound.emplace(*this, wkb);

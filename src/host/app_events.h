@@ -83,8 +83,9 @@ class CAppEventHandler : public platform::ApplicationEvents {
  private:
   void CountOpenBooks(bool bCheckConnected);
   // A stale Accounts Book about to be saved is calculated first, so that its file holds
-  // the figures its transactions give; a current book, a Breakdown and any other workbook
-  // are left alone, and so is every book while a cut or copy is pending.
+  // the figures its transactions give, after a pending cut or copy ends as Esc ends it; a
+  // current book (whose pending cut or copy stays), a Breakdown and any other workbook are
+  // left alone.
   void CalculateBeforeSave(platform::Workbook& Wb);
 
   platform::Application* mxlApp = nullptr;

@@ -7,7 +7,9 @@
 #include "foundation/globals.h"
 #include "foundation/types.h"
 #include "host/app_events.h"
+#include "host/clipboard.h"
 #include "host/command_bar_table.h"
+#include "host/control_events.h"
 #include "host/dispatcher.h"
 #include "host/host_test_fixture.h"
 #include "host/ribbon_callbacks.h"
@@ -162,9 +164,10 @@ TEST_F(TrackingTest, StaleIncomeStatementIsRecalculatedWhenShown) {
 
 // A save calculates a stale Accounts Book first, as a command of its own, in automatic and
 // manual calculation alike, and a calculation that fails or is interrupted leaves the save
-// to go on. A current book, a book saved while a cut or copy is pending, a Breakdown (whose
-// Save Back may leave its book stale: the book is another workbook) and a plain workbook
-// are saved without a calculation.
+// to go on. A cut or copy pending then ends first, as Esc ends it, with Enter given back to
+// the host: the file outlives it. A current book keeps it pending; a current book, a
+// Breakdown (whose Save Back may leave its book stale: the book is another workbook) and a
+// plain workbook are saved without a calculation.
 TEST_F(TrackingTest, ASaveCalculatesAStaleAccountsBookFirst) {
   enum Saved { kBook, kBreakdown, kPlain };
   struct Case {
@@ -175,16 +178,19 @@ TEST_F(TrackingTest, ASaveCalculatesAStaleAccountsBookFirst) {
     bool copy_pending;
     bool calculation_fails;
     const char* calls;  // what the save started
+    bool copy_kept;     // the copy is still pending after the save
   };
   const int automatic = platform::kXlCalculationAutomatic, manual = platform::kXlCalculationManual;
   const Case kCases[] = {
-      {"stale, automatic", kBook, automatic, true, false, false, "EP_CACalculate(True)"},
-      {"stale, manual", kBook, manual, true, false, false, "EP_CACalculate(True)"},
-      {"the calculation fails", kBook, automatic, true, false, true, "EP_CACalculate(True)"},
-      {"current", kBook, automatic, false, false, false, ""},
-      {"copy pending", kBook, automatic, true, true, false, ""},
-      {"a Breakdown of the stale book", kBreakdown, automatic, true, false, false, "EP_BDSaveBreakdown(Breakdown1,0)"},
-      {"a plain workbook", kPlain, automatic, true, false, false, ""},
+      {"stale, automatic", kBook, automatic, true, false, false, "EP_CACalculate(True)", false},
+      {"stale, manual", kBook, manual, true, false, false, "EP_CACalculate(True)", false},
+      {"the calculation fails", kBook, automatic, true, false, true, "EP_CACalculate(True)", false},
+      {"current", kBook, automatic, false, false, false, "", false},
+      {"stale, a copy pending", kBook, automatic, true, true, false, "EP_CACalculate(True)", false},
+      {"current, a copy pending", kBook, automatic, false, true, false, "", true},
+      {"a Breakdown of the stale book", kBreakdown, automatic, true, false, false, "EP_BDSaveBreakdown(Breakdown1,0)",
+       false},
+      {"a plain workbook", kPlain, automatic, true, false, false, "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -194,10 +200,12 @@ TEST_F(TrackingTest, ASaveCalculatesAStaleAccountsBookFirst) {
     auto plain = Open(platform::Workbook::Create("Plain.xlsx"));
     Activate(book, "Accounts");
     app_->SetCalculation(c.calculation);
-    if (c.copy_pending) app_->Copy(book->GetWorksheet("Accounts")->GetRange("A1"));
+    if (c.copy_pending) DoCopy();
     gsCalculatedBook = c.stale ? "" : "Family.xlsm";
+    long copy_mode_calculated = -1;
     gIncomeEntryPoints.EP_CACalculate = [&](bool b) {
       calls_.push_back(std::string("EP_CACalculate(") + (b ? "True" : "False") + ")");
+      copy_mode_calculated = app_->CutCopyMode();
       return !c.calculation_fails;
     };
     calls_.clear();
@@ -205,6 +213,9 @@ TEST_F(TrackingTest, ASaveCalculatesAStaleAccountsBookFirst) {
     EXPECT_TRUE(app_->SaveWorkbook(*saved));
     EXPECT_TRUE(saved->Saved());
     EXPECT_EQ(TakeCalls(), c.calls);
+    if (copy_mode_calculated != -1) EXPECT_EQ(copy_mode_calculated, 0) << "the calculation met the copy pending";
+    EXPECT_EQ(app_->CutCopyMode() != 0, c.copy_kept);
+    EXPECT_EQ(ControlEvents()->EnterHooked(), c.copy_kept);
     TearDown();
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ class SavedBookTest : public SubsystemTest {
   void Go(const std::string& sheet, const std::string& address) {
     ASSERT_EQ(User().ActivateSheet(sheet).error, "");
     ASSERT_EQ(User().SelectRange(address).error, "");
+  }
+  void Key(const std::string& key) {
+    const platform::GestureResult result = User().PressKey(key);
+    ASSERT_EQ(result.error, "") << key << " " << result.Text();
   }
   void Type(const std::string& address, const std::string& text) {
     const platform::GestureResult result = User().TypeInto(address, text);
@@ -220,6 +225,90 @@ TEST_F(SavedBookTest, ASaveAfterASaveBackStoresTheCategoriesSavedBack) {
   EXPECT_EQ(book_->GetWorksheet("Wallet")->GetRange("G12").Text(), "Food");
   Go(gwksIncStat->Name(), "A1");
   EXPECT_EQ(Figure(*gwksIncStat, "Food"), -30);
+}
+
+// A save of a book whose transactions changed since its calculation, with a cut or copy
+// still pending, ends the cut or copy as Esc would and stores the figures the transactions
+// give. Each time the May payment is first given the category Treats and the book is
+// calculated; then the user copies Food from the Feb row onto the May row (the own paste
+// leaves the copy pending, for more pastes) and saves the book as a file, or corrects the
+// May row to Food by typing, cuts the Feb row's description without pasting it, and saves
+// the book into its file.
+TEST_F(SavedBookTest, ASaveWithACutOrCopyPendingStoresTheFiguresOfTheTransactions) {
+  struct Case {
+    const char* label;
+    std::function<void()> edit;
+    const char* description;  // the Feb row's description in the file
+  };
+  const Case kCases[] = {
+      {"Food copied onto the May row, the copy still pending",
+       [this] {
+         Go("Wallet", "G11");
+         Key("^c");
+         Go("Wallet", "G12");
+         Key("^v");
+       },
+       ""},
+      {"the May row corrected to Food, then a description cut",
+       [this] {
+         Type("D11", "Lunch");
+         Type("G12", "Food");
+         Go("Wallet", "D11");
+         Key("^x");
+       },
+       "Lunch"},
+  };
+  const std::string path = Folder() + "/Wallet.xlsm";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Type("G12", "Treats");
+    Click("rxCalculate");
+    ASSERT_EQ(Figure(*gwksIncStat, "Treats"), -20);
+    c.edit();
+    ASSERT_NE(App().CutCopyMode(), 0) << "nothing is pending";
+    ASSERT_TRUE(gsCalculatedBook.empty()) << "the edit left the book calculated";
+
+    if (book_->Path().empty()) Ui().ExpectOpenFile({path});
+    const platform::GestureResult saved = User().Save();
+    ASSERT_TRUE(saved.done) << saved.Text();
+    Ui().Finish();
+    EXPECT_EQ(App().CutCopyMode(), 0);
+    const auto file = platform::LoadWorkbook(path).book;
+    ASSERT_TRUE(file);
+    const auto stored = file->GetWorksheet(gwksIncStat->Name());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Figure(*stored, "Food"), -30);
+    EXPECT_NE(FigureCell(*stored, "Treats").Value(), Variant(-20.0));
+    EXPECT_EQ(FigureCell(*stored, "Treats").Value(), FigureCell(*gwksIncStat, "Treats").Value());
+    // Ending the cut or copy pasted nothing and moved nothing.
+    const auto wallet = file->GetWorksheet("Wallet");
+    EXPECT_EQ(wallet->GetRange("G11").Text(), "Food");
+    EXPECT_EQ(wallet->GetRange("G12").Text(), "Food");
+    EXPECT_EQ(wallet->GetRange("D11").Text(), c.description);
+    ExpectLibreOfficeShowsTheSameFigures();
+  }
+}
+
+// A saved book opened again is not known to be current, so a save calculates it first;
+// a Save As given up in its dialog then leaves it unchanged, and closing it asks nothing.
+TEST_F(SavedBookTest, ASaveAsGivenUpLeavesAnOpenedBookUnchanged) {
+  const auto file = SaveAndReadBack(&platform::UserGestures::SaveAs);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(User().Close().error, "");
+  ASSERT_EQ(User().Open(Folder() + "/Wallet.xlsm").error, "");
+  const auto book = App().ActiveWorkbook();
+  ASSERT_EQ(book->Name(), "Wallet.xlsm");
+  ASSERT_TRUE(book->Saved());
+  ASSERT_NE(gsCalculatedBook, book->Name());
+
+  Ui().ExpectOpenFileCancelled();
+  EXPECT_FALSE(User().SaveAs().done);
+  Ui().Finish();
+  EXPECT_TRUE(book->Saved());
+  EXPECT_EQ(gsCalculatedBook, book->Name()) << "the figures computed are kept";
+  const platform::GestureResult closed = User().Close();
+  EXPECT_TRUE(closed.done) << closed.Text();
+  EXPECT_TRUE(book->IsClosed());
 }
 
 }  // namespace

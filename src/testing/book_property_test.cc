@@ -13,10 +13,10 @@
 //
 // The same sequences run again with the book saved as an .xlsm, closed and opened again at
 // random points must end as the unsaved run did, and each reopened book must be the book
-// saved; saved with no cut or copy pending, its Income Statement and budget actuals must be
-// what a fresh calculation of its transactions gives. For a few of them LibreOffice opens
-// the saved file, recomputes it and must show the Income Statement, Balance Sheet and
-// Budgets figures we show.
+// saved, and its Income Statement and budget actuals must be what a fresh calculation of its
+// transactions gives, also when the user saved it with a cut or copy pending, as now and
+// then the user does. For a few of them LibreOffice opens the saved file, recomputes it and
+// must show the Income Statement, Balance Sheet and Budgets figures we show.
 //
 // The bounded run takes a fixed list of seeds. VELMORA_PROPERTY_SEED (first seed),
 // VELMORA_PROPERTY_COUNT (how many seeds from it) and VELMORA_PROPERTY_STEPS (commands per
@@ -1504,18 +1504,34 @@ class BookPropertyTest : public SubsystemTest {
     // A book opened from its file is saved into it, as the user does; Save As would ask
     // before replacing the file.
     const bool in_place = book->FullName() == path;
+    // Now and then the user saves with the cells selected where the book shows cut or
+    // copied and not yet pasted (`pending`: 1 a copy, 2 a cut). Drawn aside, from the seed
+    // and the step, so that a seed gives the commands it gave before.
+    std::mt19937 draws(seed ^ 0xc0b1u ^ (static_cast<unsigned>(step) * 0x9e3779b9u));
+    int pending = std::uniform_int_distribution<int>(-3, 2)(draws);
+    // The host's own cut of a protected sheet's cells would be refused: only the add-in's
+    // cut, which copies until the paste, is the user's here.
+    if (pending < 0 || App().CutCopyMode() != 0 || (pending == 2 && App().KeyBinding("^x").value_or("").empty()))
+      pending = 0;
+    const std::string key = pending == 1 ? "^c" : "^x";
+    if (pending != 0) script.push_back("key " + key);
     if (in_place) {
-      log.push_back(fmt::format("{}. save, close, open again", step));
-      script.insert(script.end(), {"save", "close", "open " + Word(stem + ".xlsm")});
+      log.push_back(fmt::format("{}. {}save, close, open again", step, pending == 0 ? "" : "key " + key + ", "));
+      script.insert(script.end(), {"save", "close"});
     } else {
-      log.push_back(fmt::format("{}. save as {}, close, open again", step, stem + ".xlsm"));
-      script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close", "open " + Word(stem + ".xlsm")});
+      log.push_back(fmt::format("{}. {}save as {}, close, open again", step, pending == 0 ? "" : "key " + key + ", ",
+                                stem + ".xlsm"));
+      script.insert(script.end(), {"save-as", "> " + Word(stem + ".xlsm"), "close"});
     }
     SaveAsUser user(path);
     platform::ScopedUiDriver installed(user);
     std::vector<std::string> errors;
     App().Activate(*book);
-    const bool copy_pending = App().CutCopyMode() != 0;
+    if (pending != 0) {
+      const platform::GestureResult made = User().PressKey(key);
+      if (!made.error.empty() || App().CutCopyMode() == 0)
+        errors.push_back("key " + key + ": " + made.Text() + made.error);
+    }
     // The book as saved: a save ends the last command's Undo, and with it go the data
     // sheets of deleted accounts that the Undo kept hidden.
     std::optional<platform::WorkbookSnapshot> saved;
@@ -1525,6 +1541,13 @@ class BookPropertyTest : public SubsystemTest {
       if (!result.done || !result.error.empty()) errors.push_back(result.Text() + result.error);
       if (!saved) saved = platform::WorkbookSnapshot::Take(*book);
     }
+    // A book saved current keeps the cut or copy pending; the user ends it, so that the
+    // steps go on as they do unsaved.
+    if (pending != 0 && App().CutCopyMode() != 0) {
+      script.push_back("key {ESC}");
+      User().PressKey("{ESC}");
+    }
+    script.push_back("open " + Word(stem + ".xlsm"));
     const platform::GestureResult opened = User().Open(path);
     if (!opened.error.empty()) errors.push_back(opened.Text() + opened.error);
     book = App().FindWorkbook(stem + ".xlsm");
@@ -1549,7 +1572,6 @@ class BookPropertyTest : public SubsystemTest {
       for (size_t i = 0; i < diffs.size() && i < 20; ++i) failures.push_back("  " + diffs[i]);
       return false;
     }
-    if (copy_pending) return true;  // the save left the figures as they were, to keep the cut or copy
     diffs = ReportsNotAsCalculated(book);
     if (diffs.empty()) return true;
     failures.push_back(

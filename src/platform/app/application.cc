@@ -823,7 +823,8 @@ std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
   }
 }
 
-bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user) {
+bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user,
+                                              bool& named_in_dialog) {
   for (;;) {
     try {
       options_.store->Save(book, target);
@@ -846,6 +847,7 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
       UserMessage(error.what(), kVbOKOnly + kVbExclamation);
     }
     if (!OfferSaveAs(book, target)) return false;
+    named_in_dialog = true;
   }
 }
 
@@ -856,9 +858,32 @@ bool Application::OfferSaveAs(const Workbook& book, std::string& target) {
     return false;
   }
   target = *chosen;
-  Show("Save As " + target);
   return true;
 }
+
+namespace {
+
+// Puts a book's Saved mark back as it was when this was made, unless dismissed first: the
+// handlers of WorkbookBeforeSave may write to the book (an add-in calculating the figures
+// its file is to hold), and a save that then writes nothing leaves the book marked as
+// before it began. What the handlers wrote stays.
+class SavedMarkKept {
+ public:
+  explicit SavedMarkKept(Workbook& book) : book_(book), saved_(book.Saved()) {}
+  ~SavedMarkKept() {
+    if (!dismissed_ && !book_.IsClosed()) book_.SetSaved(saved_);
+  }
+  void Dismiss() { dismissed_ = true; }
+  SavedMarkKept(const SavedMarkKept&) = delete;
+  SavedMarkKept& operator=(const SavedMarkKept&) = delete;
+
+ private:
+  Workbook& book_;
+  const bool saved_;
+  bool dismissed_ = false;
+};
+
+}  // namespace
 
 bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool by_user, bool save_as) {
   std::shared_ptr<Workbook> book = SharedBook(book_ref);
@@ -874,16 +899,21 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
     }
     save_as_ui = true;
   }
+  SavedMarkKept mark(*book);
   bool cancel = false;
   Raise([&](ApplicationEvents& s) { s.WorkbookBeforeSave(*book, save_as_ui, cancel); });
   if (cancel) {
+    // The handler that cancelled decides the mark (a Breakdown saved back is marked saved).
+    mark.Dismiss();
     Show("save of " + book->Name() + " cancelled");
     return false;
   }
   std::string target = path;
+  bool named_in_dialog = false;
   if (target.empty()) {
     if (save_as_ui) {
       if (!OfferSaveAs(*book, target)) return false;
+      named_in_dialog = true;
     } else if (book->Path().empty()) {
       target = options_.default_folder + "/" + book->Name() + OwnFileExtension(*book);
     } else {
@@ -903,7 +933,10 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
-  if (!StoreUnlessChangedElsewhere(*book, target, by_user)) return false;
+  if (!StoreUnlessChangedElsewhere(*book, target, by_user, named_in_dialog)) return false;
+  mark.Dismiss();
+  // Only the name written is told: one whose file could not be written saved nothing.
+  if (named_in_dialog) Show("Save As " + target);
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

@@ -291,7 +291,9 @@ class Application {
   // the name of another open book or add-in (in any case, in any folder) or onto its
   // file, or under a file name the host refuses, writes nothing: code's raises 1004, the
   // user's Save As dialog says why and asks again. A file the user's save cannot write
-  // is named in a message that says why, and the Save As dialog follows.
+  // is named in a message that says why, and the Save As dialog follows. A save that
+  // writes nothing (a dialog given up, a failure) leaves Saved as it was before the save
+  // began, whatever the WorkbookBeforeSave handlers wrote, unless one of them cancelled it.
   bool SaveWorkbook(Workbook& book);
   bool SaveWorkbookAs(Workbook& book, const std::string& path);
   // Workbook.PrintOut: WorkbookBeforePrint; false when cancelled.
@@ -513,9 +515,9 @@ class Application {
   // Has the store write `book` to `target`. A file changed elsewhere since the book read
   // or wrote it is replaced only when the user says so; No offers the Save As dialog and
   // `target` becomes the name chosen. A file that cannot be written raises for code; the
-  // user (`by_user`) is told why and offered the Save As dialog. False when that dialog
-  // was cancelled.
-  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user);
+  // user (`by_user`) is told why and offered the Save As dialog; `named_in_dialog` becomes
+  // true when the name written was chosen there. False when that dialog was cancelled.
+  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user, bool& named_in_dialog);
   // The Save As dialog for `book`: the name chosen into `target`; false when it was
   // cancelled.
   bool OfferSaveAs(const Workbook& book, std::string& target);

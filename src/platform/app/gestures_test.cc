@@ -364,6 +364,95 @@ TEST_F(SaveCloseTest, AFailedSaveOfTheUsersSaysWhyAndOffersSaveAsWhileCodesRaise
   EXPECT_THAT(store_.saves, ElementsAre("/books/B.xlsx <- A.xlsx"));
 }
 
+// A save that writes nothing leaves the book marked as it was before the save began,
+// changed or not, whatever the handlers of WorkbookBeforeSave wrote into it (here a figure,
+// as an add-in computing what the file is to hold); what they wrote stays.
+TEST_F(SaveCloseTest, ASaveThatWritesNothingLeavesTheBookMarkedAsBefore) {
+  struct FigureWriter : ApplicationEvents {
+    void WorkbookBeforeSave(Workbook& wb, bool, bool&) override {
+      wb.GetWorksheet(1)->GetRange("B1").SetValue(Variant(++writes));
+    }
+    int writes = 0;
+  };
+  const std::string kReadOnly =
+      "'A.xlsx' is read-only. To save a copy, click OK, then give the workbook a new name in the Save As dialog box.";
+  struct Case {
+    const char* label;
+    bool changed;         // the book had changes of its own before the save
+    bool read_only;       // the book was opened read-only
+    bool file_read_only;  // its file cannot be written
+    std::function<void(ScriptedDriver&)> answers;
+    std::function<void(Workbook&)> save;
+  };
+  const auto save_as = [this](Workbook&) { EXPECT_FALSE(user_.SaveAs().done); };
+  const auto save = [this](Workbook&) { EXPECT_FALSE(user_.Save().done); };
+  const auto cancelled = [](ScriptedDriver& ui) { ui.ExpectOpenFileCancelled(); };
+  const Case kCases[] = {
+      {"the Save As dialog cancelled", false, false, false, cancelled, save_as},
+      {"the Save As dialog of a changed book cancelled", true, false, false, cancelled, save_as},
+      {"a name refused, then cancelled", false, false, false,
+       [](ScriptedDriver& ui) {
+         ui.ExpectOpenFile({"/books/a:b.xlsx"})
+             .ExpectMsgBoxContaining("is not a valid file name", kVbOK)
+             .ExpectOpenFileCancelled();
+       },
+       save_as},
+      {"the read-only question cancelled", false, true, false,
+       [&](ScriptedDriver& ui) { ui.ExpectMsgBox(kReadOnly, kVbCancel); }, save},
+      {"the read-only question's Save As cancelled", false, true, false,
+       [&](ScriptedDriver& ui) { ui.ExpectMsgBox(kReadOnly, kVbOK).ExpectOpenFileCancelled(); }, save},
+      {"a file that cannot be written, then cancelled", false, false, true,
+       [](ScriptedDriver& ui) {
+         ui.ExpectMsgBoxContaining("Cannot access read-only document", kVbOK).ExpectOpenFileCancelled();
+       },
+       save},
+      {"Yes at close, a file that cannot be written, then cancelled", true, false, true,
+       [](ScriptedDriver& ui) {
+         ui.ExpectMsgBox("Want to save your changes to 'A.xlsx'?", kVbYes)
+             .ExpectMsgBoxContaining("Cannot access read-only document", kVbOK)
+             .ExpectOpenFileCancelled();
+       },
+       [this](Workbook&) { EXPECT_FALSE(user_.Close().done); }},
+      {"code's save under a name refused", false, false, false, [](ScriptedDriver&) {},
+       [this](Workbook& book) { EXPECT_THROW(app_.SaveWorkbookAs(book, "/books/a:b.xlsx"), HostError); }},
+  };
+  FigureWriter writer;
+  app_.AddEventSink(&writer);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto a = Book("A.xlsx");
+    if (c.changed) Sheet(a).GetRange("A1").SetValue(Variant(1));
+    a->SetReadOnly(c.read_only);
+    store_.read_only.clear();
+    if (c.file_read_only) store_.read_only.push_back("/books/A.xlsx");
+    writer.writes = 0;
+    c.answers(ui_);
+    c.save(*a);
+    EXPECT_EQ(a->Saved(), !c.changed);
+    if (writer.writes > 0) EXPECT_EQ(Sheet(a).GetRange("B1").Value(), Variant(writer.writes));
+    EXPECT_THAT(store_.saves, IsEmpty());
+    app_.CloseWorkbook(*a, false);
+  }
+  app_.RemoveEventSink(&writer);
+}
+
+// The transcript of a Save As names only the file written: a name whose file could not be
+// written is told in its message, and no save of it is shown.
+TEST_F(SaveCloseTest, ASaveAsShowsOnlyTheNameItWrote) {
+  auto a = Book("A.xlsx");
+  store_.read_only = {"/books/Locked.xlsx"};
+  ui_.ExpectOpenFile({"/books/Locked.xlsx"})
+      .ExpectMsgBoxContaining("Cannot access read-only document", kVbOK)
+      .ExpectOpenFile({"/books/Copy.xlsx"});
+  const GestureResult saved = user_.SaveAs();
+  EXPECT_TRUE(saved.done);
+  std::vector<std::string> saves;
+  for (const std::string& line : saved.shown) {
+    if (line.rfind("Save As", 0) == 0 || line.rfind("saved", 0) == 0) saves.push_back(line);
+  }
+  EXPECT_THAT(saves, ElementsAre("Save As /books/Copy.xlsx", "saved /books/Copy.xlsx"));
+}
+
 TEST_F(SaveCloseTest, ABookNamedWithApostrophesRunsItsOwnOpenMacro) {
   const char* kNames[] = {"Tom's Accounts.xlsx", "My Bob's Bank.xlsx", "''.xlsx", "!.xlsx", "My  Accounts .xlsx"};
   for (const char* name : kNames) {

@@ -823,12 +823,13 @@ std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
   }
 }
 
-bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user,
-                                              bool& named_in_dialog) {
+Application::StoreOutcome Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target,
+                                                                   bool by_user) {
+  bool named_in_dialog = false;
   for (;;) {
     try {
       options_.store->Save(book, target);
-      return true;
+      return named_in_dialog ? StoreOutcome::kWrittenUnderNameChosen : StoreOutcome::kWritten;
     } catch (const FileChangedError&) {
       // Code that saves with alerts off is refused: nothing replaces another's work unasked.
       if (!display_alerts_) throw;
@@ -846,7 +847,7 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
       if (!by_user) throw;
       UserMessage(error.what(), kVbOKOnly + kVbExclamation);
     }
-    if (!OfferSaveAs(book, target)) return false;
+    if (!OfferSaveAs(book, target)) return StoreOutcome::kCancelled;
     named_in_dialog = true;
   }
 }
@@ -933,10 +934,11 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
-  if (!StoreUnlessChangedElsewhere(*book, target, by_user, named_in_dialog)) return false;
+  const StoreOutcome stored = StoreUnlessChangedElsewhere(*book, target, by_user);
+  if (stored == StoreOutcome::kCancelled) return false;
   mark.Dismiss();
   // Only the name written is told: one whose file could not be written saved nothing.
-  if (named_in_dialog) Show("Save As " + target);
+  if (named_in_dialog || stored == StoreOutcome::kWrittenUnderNameChosen) Show("Save As " + target);
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

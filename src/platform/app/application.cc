@@ -18,10 +18,6 @@ constexpr long kMainWindowHandle = 0x000A0B2C;
 
 [[noreturn]] void Fail(int number, const std::string& text) { throw HostError(number, text); }
 
-// The host tells books apart by name, with its one case folding: names that differ only
-// in the case of any letter ("Ärger.xlsx", "ärger.xlsx") are one book's.
-bool SameBookName(std::string_view a, std::string_view b) { return EqualsFoldingCase(a, b); }
-
 // "/a/b/Book.xlsx" -> "/a/b" and "Book.xlsx".
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   size_t slash = path.find_last_of("/\\");
@@ -386,9 +382,11 @@ std::shared_ptr<Workbook> Application::GetWorkbook(int index) const {
   return books_[index - 1];
 }
 
+// The host tells books apart by name, with its one case folding: names that differ only
+// in the case of any letter ("Ärger.xlsx", "ärger.xlsx") are one book's.
 std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) const {
   for (const auto& book : books_) {
-    if (SameBookName(book->Name(), name)) return book;
+    if (EqualsFoldingCase(book->Name(), name)) return book;
   }
   Fail(kErrSubscriptOutOfRange, "Subscript out of range");
 }
@@ -396,7 +394,7 @@ std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) cons
 std::shared_ptr<Workbook> Application::FindWorkbook(const std::string& name) const {
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& book : *list) {
-      if (SameBookName(book->Name(), name)) return book;
+      if (EqualsFoldingCase(book->Name(), name)) return book;
     }
   }
   return nullptr;
@@ -774,7 +772,7 @@ std::string Application::WhyNotSavedAt(const Workbook& book, const std::string& 
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& other : *list) {
       if (other.get() == &book) continue;
-      if (SameBookName(other->Name(), name) ||
+      if (EqualsFoldingCase(other->Name(), name) ||
           (!other->Path().empty() && options_.store && options_.store->SameFile(other->FullName(), path))) {
         return kSameNameAsOpenBook;
       }

@@ -34,11 +34,6 @@ std::string FullPath(const std::string& path) {
   return error ? path : full.lexically_normal().string();
 }
 
-std::string WithoutExtension(const std::string& name) {
-  size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // The file type of a book made from the template `name`: a template's book is the
 // workbook of its kind (.xltm gives .xlsm, .xlt .xls); a book used as a template, its own.
 std::string BookTypeOfTemplate(const std::string& name) {
@@ -495,9 +490,7 @@ std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_p
     book = options_.store->Open(template_path, Limits());
     std::string folder, name;
     SplitPath(template_path, &folder, &name);
-    std::string base = WithoutExtension(name);
-    // Counted by the name as the host tells books apart, so that no two books share one.
-    book->SetFileName("", base + std::to_string(++template_counters_[FoldCase(base)]));
+    book->SetFileName("", template_numbering_.NextName(template_path));
     book->SetIsAddin(false);
     template_book_types_[book.get()] = BookTypeOfTemplate(name);
   }

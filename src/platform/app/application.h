@@ -55,6 +55,7 @@
 #include "platform/sheets/cell_move.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/row_sort.h"
+#include "platform/sheets/template_numbering.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/services.h"
 #include "platform/values/conversions.h"
@@ -644,7 +645,7 @@ class Application {
   std::vector<std::shared_ptr<Workbook>> addins_;
   mutable std::map<const Worksheet*, SheetView> views_;
   int book_counter_ = 0;
-  std::map<std::string, int> template_counters_;
+  TemplateNumbering template_numbering_;
   // The file type a book made from a template is saved as ("." + xlsm for a .xltm).
   std::map<const Workbook*, std::string> template_book_types_;
   std::function<void(Workbook&)> on_loaded_;

@@ -814,8 +814,7 @@ std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
   }
 }
 
-Application::StoreOutcome Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target,
-                                                                   bool by_user) {
+Application::StoreOutcome Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user) {
   bool named_in_dialog = false;
   for (;;) {
     try {

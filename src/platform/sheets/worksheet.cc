@@ -332,7 +332,8 @@ std::vector<Worksheet::HeldCell> Worksheet::KeptCellsIn(const Area& area) const 
   Calculator* calculator = book_->GetCalculator();
   cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
     if (cell.formula && cell.formula->KeepsValue())
-      kept.push_back({row, column, cell, calculator != nullptr ? calculator->KeptFigureAt(*this, row, column) : nullptr});
+      kept.push_back(
+          {row, column, cell, calculator != nullptr ? calculator->KeptFigureAt(*this, row, column) : nullptr});
   });
   return kept;
 }

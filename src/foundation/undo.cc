@@ -298,7 +298,7 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected, const std::shared_ptr<Worksheet>& ws,
                          platform::VariantArray vFormerCategories,
-                         std::vector<platform::Worksheet::KeptCell> vKeptCells) {
+                         std::vector<platform::Worksheet::HeldCell> vKeptCells) {
   if (!bMayRecord()) return;
   auto action = NewAction(uaReallocated, ws, true);
   action->colCollection = colCollected;

@@ -55,7 +55,7 @@ class CAction {
   // with a function the model does not compute, a cell of an array formula): their texts
   // entered again would be calculated anew, so the rollback puts them back as they stood
   // after the texts. Empty on a sheet that never held such a cell.
-  std::vector<platform::Worksheet::KeptCell> vKeptCells;
+  std::vector<platform::Worksheet::HeldCell> vKeptCells;
 };
 
 // ---- The engine's state, for the rollback and for tests
@@ -133,7 +133,7 @@ void UNRecordBudgetPeriods(const Collection<CPeriod>& colBudgets, const std::sha
 // figures the model keeps (CAction::vKeptCells), which the rollback puts back after them.
 void UNRecordReallocated(const CollectionPtr<CTransaction>& colCollected,
                          const std::shared_ptr<platform::Worksheet>& ws, platform::VariantArray vFormerCategories,
-                         std::vector<platform::Worksheet::KeptCell> vKeptCells = {});
+                         std::vector<platform::Worksheet::HeldCell> vKeptCells = {});
 // After transactions were written as new rows; the collection is kept by reference.
 // `vNames`: the definitions the rollback gives back once the rows are gone, as the
 // inserted-rows rollback registered by the transactions module reads them.

@@ -47,8 +47,8 @@ std::map<bool, TTableRowServices>& TableServices() {
 // the block.
 void PutBackKeptCells(const CAction& action, const platform::Area& recorded, const platform::Area& written) {
   if (action.vKeptCells.empty()) return;
-  std::vector<Worksheet::KeptCell> cells = action.vKeptCells;
-  for (Worksheet::KeptCell& cell : cells) {
+  std::vector<Worksheet::HeldCell> cells = action.vKeptCells;
+  for (Worksheet::HeldCell& cell : cells) {
     cell.row += written.top - recorded.top;
     cell.column += written.left - recorded.left;
   }

@@ -53,7 +53,7 @@ void ForEachRun(const Collection<CTransaction>& col,
 // vKept as well, since their formulas' texts would be calculated anew.
 VariantArray FormerCategories(platform::Worksheet& ws, const Collection<CTransaction>& col,
                               const std::function<long(const CTransaction&)>& lColumn,
-                              std::vector<platform::Worksheet::KeptCell>& vKept) {
+                              std::vector<platform::Worksheet::HeldCell>& vKept) {
   VariantArray v(col.Count(), 2);
   long i = 0;
   for (const auto& trn : col) {
@@ -183,7 +183,7 @@ bool bASReallocateCollected(const std::shared_ptr<CAccount>& clsAccount,
     ws = gwkbAccountsBook->GetWorksheet(sSheet);
     TASSheetParams p;
     Check(bASReadSheetParams(ws, p));
-    std::vector<platform::Worksheet::KeptCell> vKept;
+    std::vector<platform::Worksheet::HeldCell> vKept;
     VariantArray vFormer = FormerCategories(
         *ws, *colCollected, [&](const CTransaction&) { return p.lColISCategory; }, vKept);
     UNRecordReallocated(colCollected, ws, std::move(vFormer), std::move(vKept));
@@ -210,7 +210,7 @@ bool bADJReallocateCollected(const CollectionPtr<CTransaction>& colCollected, co
     DisableScreenUpdating(bScreen);
     TADJSheetParams p;
     Check(bADJReadSheetParams(p));
-    std::vector<platform::Worksheet::KeptCell> vKept;
+    std::vector<platform::Worksheet::HeldCell> vKept;
     VariantArray vFormer = FormerCategories(
         *gwksAdjustments, *colCollected,
         [&](const CTransaction& trn) { return trn.bAdjMinus ? p.lColCategoryMinus : p.lColCategoryPlus; }, vKept);

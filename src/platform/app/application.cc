@@ -18,10 +18,6 @@ constexpr long kMainWindowHandle = 0x000A0B2C;
 
 [[noreturn]] void Fail(int number, const std::string& text) { throw HostError(number, text); }
 
-// The host tells books apart by name, with its one case folding: names that differ only
-// in the case of any letter ("Ärger.xlsx", "ärger.xlsx") are one book's.
-bool SameBookName(std::string_view a, std::string_view b) { return EqualsFoldingCase(a, b); }
-
 // "/a/b/Book.xlsx" -> "/a/b" and "Book.xlsx".
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   size_t slash = path.find_last_of("/\\");
@@ -36,11 +32,6 @@ std::string FullPath(const std::string& path) {
   std::error_code error;
   std::filesystem::path full = std::filesystem::absolute(path, error);
   return error ? path : full.lexically_normal().string();
-}
-
-std::string WithoutExtension(const std::string& name) {
-  size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // The file type of a book made from the template `name`: a template's book is the
@@ -386,9 +377,11 @@ std::shared_ptr<Workbook> Application::GetWorkbook(int index) const {
   return books_[index - 1];
 }
 
+// The host tells books apart by name, with its one case folding: names that differ only
+// in the case of any letter ("Ärger.xlsx", "ärger.xlsx") are one book's.
 std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) const {
   for (const auto& book : books_) {
-    if (SameBookName(book->Name(), name)) return book;
+    if (EqualsFoldingCase(book->Name(), name)) return book;
   }
   Fail(kErrSubscriptOutOfRange, "Subscript out of range");
 }
@@ -396,7 +389,7 @@ std::shared_ptr<Workbook> Application::GetWorkbook(const std::string& name) cons
 std::shared_ptr<Workbook> Application::FindWorkbook(const std::string& name) const {
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& book : *list) {
-      if (SameBookName(book->Name(), name)) return book;
+      if (EqualsFoldingCase(book->Name(), name)) return book;
     }
   }
   return nullptr;
@@ -497,9 +490,7 @@ std::shared_ptr<Workbook> Application::AddWorkbook(const std::string& template_p
     book = options_.store->Open(template_path, Limits());
     std::string folder, name;
     SplitPath(template_path, &folder, &name);
-    std::string base = WithoutExtension(name);
-    // Counted by the name as the host tells books apart, so that no two books share one.
-    book->SetFileName("", base + std::to_string(++template_counters_[FoldCase(base)]));
+    book->SetFileName("", template_numbering_.NextName(template_path));
     book->SetIsAddin(false);
     template_book_types_[book.get()] = BookTypeOfTemplate(name);
   }
@@ -774,7 +765,7 @@ std::string Application::WhyNotSavedAt(const Workbook& book, const std::string& 
   for (const auto& list : {&books_, &addins_}) {
     for (const auto& other : *list) {
       if (other.get() == &book) continue;
-      if (SameBookName(other->Name(), name) ||
+      if (EqualsFoldingCase(other->Name(), name) ||
           (!other->Path().empty() && options_.store && options_.store->SameFile(other->FullName(), path))) {
         return kSameNameAsOpenBook;
       }
@@ -823,12 +814,12 @@ std::optional<std::string> Application::ChooseSaveAsPath(const Workbook& book) {
   }
 }
 
-bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user,
-                                              bool& named_in_dialog) {
+Application::StoreOutcome Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user) {
+  bool named_in_dialog = false;
   for (;;) {
     try {
       options_.store->Save(book, target);
-      return true;
+      return named_in_dialog ? StoreOutcome::kWrittenUnderNameChosen : StoreOutcome::kWritten;
     } catch (const FileChangedError&) {
       // Code that saves with alerts off is refused: nothing replaces another's work unasked.
       if (!display_alerts_) throw;
@@ -846,7 +837,7 @@ bool Application::StoreUnlessChangedElsewhere(Workbook& book, std::string& targe
       if (!by_user) throw;
       UserMessage(error.what(), kVbOKOnly + kVbExclamation);
     }
-    if (!OfferSaveAs(book, target)) return false;
+    if (!OfferSaveAs(book, target)) return StoreOutcome::kCancelled;
     named_in_dialog = true;
   }
 }
@@ -933,10 +924,11 @@ bool Application::SaveInternal(Workbook& book_ref, const std::string& path, bool
   // CalculateBeforeSave, on by default): no figure waiting for F9 is saved as current.
   // Only once the file is chosen, so that a Save As given up calculates nothing.
   if (calculation_ == kXlCalculationManual) Calculate();
-  if (!StoreUnlessChangedElsewhere(*book, target, by_user, named_in_dialog)) return false;
+  const StoreOutcome stored = StoreUnlessChangedElsewhere(*book, target, by_user);
+  if (stored == StoreOutcome::kCancelled) return false;
   mark.Dismiss();
   // Only the name written is told: one whose file could not be written saved nothing.
-  if (named_in_dialog) Show("Save As " + target);
+  if (named_in_dialog || stored == StoreOutcome::kWrittenUnderNameChosen) Show("Save As " + target);
   std::string folder, name;
   SplitPath(target, &folder, &name);
   book->SetFileName(folder, name);

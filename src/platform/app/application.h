@@ -55,6 +55,7 @@
 #include "platform/sheets/cell_move.h"
 #include "platform/sheets/range.h"
 #include "platform/sheets/row_sort.h"
+#include "platform/sheets/template_numbering.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/services.h"
 #include "platform/values/conversions.h"
@@ -512,12 +513,14 @@ class Application {
   void ActivateBook(const std::shared_ptr<Workbook>& book);
   void RunOwnMacro(Workbook& book, const std::string& name);
   bool SaveInternal(Workbook& book, const std::string& path, bool by_user, bool save_as);
+  // How StoreUnlessChangedElsewhere ended: nothing written as the Save As dialog was
+  // cancelled, `target` written, or the name chosen in that dialog written.
+  enum class StoreOutcome { kCancelled, kWritten, kWrittenUnderNameChosen };
   // Has the store write `book` to `target`. A file changed elsewhere since the book read
   // or wrote it is replaced only when the user says so; No offers the Save As dialog and
   // `target` becomes the name chosen. A file that cannot be written raises for code; the
-  // user (`by_user`) is told why and offered the Save As dialog; `named_in_dialog` becomes
-  // true when the name written was chosen there. False when that dialog was cancelled.
-  bool StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user, bool& named_in_dialog);
+  // user (`by_user`) is told why and offered the Save As dialog.
+  StoreOutcome StoreUnlessChangedElsewhere(Workbook& book, std::string& target, bool by_user);
   // The Save As dialog for `book`: the name chosen into `target`; false when it was
   // cancelled.
   bool OfferSaveAs(const Workbook& book, std::string& target);
@@ -642,7 +645,7 @@ class Application {
   std::vector<std::shared_ptr<Workbook>> addins_;
   mutable std::map<const Worksheet*, SheetView> views_;
   int book_counter_ = 0;
-  std::map<std::string, int> template_counters_;
+  TemplateNumbering template_numbering_;
   // The file type a book made from a template is saved as ("." + xlsm for a .xltm).
   std::map<const Workbook*, std::string> template_book_types_;
   std::function<void(Workbook&)> on_loaded_;

@@ -2,6 +2,7 @@
 
 #include "platform/sheets/worksheet.h"
 #include "platform/values/case_fold.h"
+#include "platform/values/collation.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/values/wildcard.h"
@@ -59,7 +60,9 @@ bool MatchesFilterCriterion(const Variant& value, const std::string& text, const
   if (numeric_operand && value.IsNumeric()) {
     order = value.Number() < number ? -1 : value.Number() > number ? 1 : 0;
   } else if (!numeric_operand && value.IsString()) {
-    std::string a = ToLowerAscii(value.String()), b = ToLowerAscii(operand);
+    // Texts compare as the sort orders them: case aside, an accented letter beside its
+    // base letter ("a" < "ä" < "b").
+    const std::string a = TextSortKey(value.String()), b = TextSortKey(operand);
     order = a < b ? -1 : a > b ? 1 : 0;
   } else {
     return false;

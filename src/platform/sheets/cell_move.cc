@@ -96,7 +96,7 @@ void CellMove::Keep() {
     kept.area = range->FirstArea();
     kept.sheet->cells_.ForEach(kept.area,
                                [&](int row, int column, const Cell& cell) { kept.cells.emplace_back(row, column, cell); });
-    for (Worksheet::KeptCell& cell : kept.sheet->KeptCellsIn(kept.area))
+    for (Worksheet::HeldCell& cell : kept.sheet->KeptCellsIn(kept.area))
       if (cell.figure) kept.figures.emplace_back(cell.row, cell.column, std::move(cell.figure));
     kept.merged = kept.sheet->merged_.List();
     kept.hyperlinks = kept.sheet->hyperlinks_;
@@ -317,7 +317,7 @@ void CellMove::PutBack() {
           return kept.sheet == cell.sheet && kept.area.Contains(cell.row, cell.column);
         }))
       continue;
-    for (Worksheet::KeptCell& kept : cell.sheet->KeptCellsIn(Area::Cell(cell.row, cell.column)))
+    for (Worksheet::HeldCell& kept : cell.sheet->KeptCellsIn(Area::Cell(cell.row, cell.column)))
       if (kept.figure) rewritten_figures.push_back({cell.sheet, {{kept.row, kept.column, std::move(kept.figure)}}});
   }
   for (const auto& [sheet, areas] : changing) sheet->NotifyCellsChanging(areas);

@@ -236,7 +236,7 @@ void RowSort::Make() {
 
 void RowSort::Keep() {
   Worksheet& sheet = *sheet_;
-  for (Worksheet::KeptCell& cell : sheet.KeptCellsIn(area_))
+  for (Worksheet::HeldCell& cell : sheet.KeptCellsIn(area_))
     if (cell.figure) figures_.emplace_back(cell.row, cell.column, std::move(cell.figure));
   hyperlinks_ = sheet.hyperlinks_;
   validations_ = sheet.validations_;

@@ -1036,6 +1036,37 @@ TEST_F(SheetsTest, TheDropDownAndTheFilterFoldEveryLetterAlike) {
   EXPECT_EQ(shown, (std::vector<int>{2, 3, 6, 7}));
 }
 
+// A comparison with a text orders texts as the sort does: case aside, an accented letter
+// beside its base letter (a < ä < Apple < Ärger < b < É = é < Zed). A text operand reads
+// texts alone, a number operand numbers alone.
+TEST_F(SheetsTest, TheFilterComparesTextsInTheSortsOrder) {
+  const Variant values[] = {Variant("Name"), Variant("a"), Variant("ä"),     Variant("Ärger"), Variant("b"),
+                            Variant("É"),    Variant("é"), Variant("Apple"), Variant(5.0),     Variant("Zed")};
+  for (int i = 0; i < 10; ++i) sheet->Cells(i + 1, 1).SetValue(values[i]);
+  struct Case {
+    const char* label;
+    const char* criterion;
+    std::vector<int> shown;
+  };
+  const Case kCases[] = {
+      {"before b: a with or without its umlaut", "<b", {2, 3, 4, 8}},
+      {"after a-umlaut", ">ä", {4, 5, 6, 7, 8, 10}},
+      {"before a-umlaut: a alone", "<ä", {2}},
+      {"from e-acute on: both its cases", ">=é", {6, 7, 10}},
+      {"up to capital E-acute: its small letter too", "<=É", {2, 3, 4, 5, 6, 7, 8}},
+      {"ASCII letters in any case", ">=APPLE", {4, 5, 6, 7, 8, 10}},
+      {"a number operand reads numbers alone", ">3", {9}},
+  };
+  for (const Case& c : kCases) {
+    sheet->GetRange("A1:A10").AutoFilter(1, Variant(c.criterion));
+    std::vector<int> shown;
+    for (int row = 2; row <= 10; ++row)
+      if (!sheet->RowHidden(row)) shown.push_back(row);
+    EXPECT_EQ(shown, c.shown) << c.label;
+    EXPECT_TRUE(sheet->AutoFilterShowsAny(1, c.criterion)) << c.label;
+  }
+}
+
 // ---------------------------------------------------------------- snapshots, observers, lifetime
 
 TEST_F(SheetsTest, SnapshotsShowDifferencesReadably) {

@@ -325,26 +325,26 @@ void Worksheet::RestoreEmptyText(int row, int column) {
   cells_.Obtain(row, column, LineFormat(row, column)).value = Variant(std::string());
 }
 
-std::vector<Worksheet::KeptCell> Worksheet::KeptCellsIn(const Area& area) const {
+std::vector<Worksheet::HeldCell> Worksheet::KeptCellsIn(const Area& area) const {
   CheckAlive();
-  std::vector<KeptCell> kept;
+  std::vector<HeldCell> kept;
   if (!holds_kept_values_ && !holds_blocks_) return kept;
   Calculator* calculator = book_->GetCalculator();
   cells_.ForEach(area, [&](int row, int column, const Cell& cell) {
     if (cell.formula && cell.formula->KeepsValue())
-      kept.push_back({row, column, cell.formula, cell.value,
-                      calculator != nullptr ? calculator->KeptFigureAt(*this, row, column) : nullptr});
+      kept.push_back(
+          {row, column, cell, calculator != nullptr ? calculator->KeptFigureAt(*this, row, column) : nullptr});
   });
   return kept;
 }
 
-void Worksheet::PutBackKeptCells(const std::vector<KeptCell>& cells, const std::vector<Area>& areas) {
+void Worksheet::PutBackKeptCells(const std::vector<HeldCell>& cells, const std::vector<Area>& areas) {
   CheckAlive();
   if (cells.empty()) return;
   NotifyCellsChanging(areas);
-  for (const KeptCell& kept : cells) RestoreOpaqueFormula(kept.row, kept.column, *kept.formula, kept.value);
+  for (const HeldCell& kept : cells) RestoreOpaqueFormula(kept.row, kept.column, *kept.cell.formula, kept.cell.value);
   if (Calculator* calculator = book_->GetCalculator())
-    for (const KeptCell& kept : cells)
+    for (const HeldCell& kept : cells)
       if (kept.figure) calculator->PutBackKeptFigure(*this, kept.row, kept.column, kept.figure);
   NotifyCells(areas);
 }

@@ -132,33 +132,26 @@ class Worksheet : public std::enable_shared_from_this<Worksheet> {
   // through the object model empties a cell instead, yet a cell of empty text is no blank
   // to the host's functions (ISBLANK, COUNTA). Nobody is told, as for AdoptCells.
   void RestoreEmptyText(int row, int column);
-  // A cell holding a formula whose value the model keeps (Formula::KeepsValue), as it stood.
-  struct KeptCell {
-    int row = 0;
-    int column = 0;
-    CellFormula formula;
-    Variant value;
-    // The figure behind the value, as the book's calculator knew it (null: not known), so
-    // that a cell put back showing an error gets its figure again once what it reads is
-    // back as it was.
-    std::shared_ptr<const KeptFigure> figure = nullptr;
-  };
-  // The cells of `area` holding such formulas, row by row; none, without a look at the
-  // cells, on a sheet that never held one. For code that keeps cells as their formulas'
-  // texts to enter them again later, which would calculate such a formula anew.
-  std::vector<KeptCell> KeptCellsIn(const Area& area) const;
-  // Puts such cells back as they stood, over whatever the cells hold now, as one change of
-  // `areas` (which hold them) that the sheet's observers hear of. Protection is not
-  // checked: the caller has just written those cells.
-  void PutBackKeptCells(const std::vector<KeptCell>& cells, const std::vector<Area>& areas);
   // A cell as it stood: what it held, its own format and, for a formula whose value the
-  // model keeps, the figure behind that value (as KeptCell::figure).
+  // model keeps (Formula::KeepsValue), the figure behind that value as the book's
+  // calculator knew it (null: not known), so that a cell put back showing an error gets its
+  // figure again once what it reads is back as it was.
   struct HeldCell {
     int row = 0;
     int column = 0;
     Cell cell;
     std::shared_ptr<const KeptFigure> figure = nullptr;
   };
+  // The cells of `area` holding formulas whose values the model keeps, row by row; none,
+  // without a look at the cells, on a sheet that never held one. For code that keeps cells
+  // as their formulas' texts to enter them again later, which would calculate such a
+  // formula anew.
+  std::vector<HeldCell> KeptCellsIn(const Area& area) const;
+  // Puts such cells (taken by KeptCellsIn) back as they stood, their formulas, values and
+  // figures over whatever the cells hold now, their formats as they are, as one change of
+  // `areas` (which hold them) that the sheet's observers hear of. Protection is not
+  // checked: the caller has just written those cells.
+  void PutBackKeptCells(const std::vector<HeldCell>& cells, const std::vector<Area>& areas);
   // The cells of `area` that exist (holding something or a format of their own), row by
   // row: what a change of the area replaces and its Undo puts back.
   std::vector<HeldCell> HeldCellsIn(const Area& area) const;

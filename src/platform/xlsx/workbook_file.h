@@ -93,13 +93,13 @@
 // Not thread-safe: the host model runs on one thread.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/formula/reference.h"
+#include "platform/sheets/template_numbering.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/version.h"
 
@@ -132,17 +132,6 @@ struct LoadedWorkbook {
 // Opens the file as it is (a template too, under its own name): Path is the file's folder
 // and Name its file name.
 LoadedWorkbook LoadWorkbook(const std::string& path, const LoadOptions& options = {});
-
-// The names new books from templates get, numbered per template as the host numbers them
-// for one session: "Accounts Book1", "Accounts Book2", "Breakdown1"... Numbers are never
-// reused, even when the earlier book was closed.
-class TemplateNumbering {
- public:
-  std::string NextName(const std::string& template_path);
-
- private:
-  std::map<std::string, int> next_;  // key: lower-case template base name
-};
 
 // A new, unsaved workbook from a template (the host's Workbooks.Add with a template path):
 // the template's content under the next numbered name, with an empty Path.

@@ -31,7 +31,6 @@
 #include "platform/formula/evaluate.h"
 #include "platform/sheets/workbook.h"
 #include "platform/system/files.h"
-#include "platform/values/case_fold.h"
 #include "platform/values/conversions.h"
 #include "platform/values/text.h"
 #include "platform/xlsx/external_link_parts.h"
@@ -1039,13 +1038,6 @@ LoadedWorkbook xlsx::LoadWorkbookWith(const std::string& path, const LoadOptions
   loaded.book->SetFileName(file.parent_path().string(), file.filename().string());
   loaded.book->SetSaved(true);
   return loaded;
-}
-
-std::string TemplateNumbering::NextName(const std::string& template_path) {
-  std::string base = std::filesystem::path(template_path).stem().string();
-  // Numbered as the host tells book names apart, so that two of its books never share one.
-  int& next = next_[FoldCase(base)];
-  return base + std::to_string(++next);
 }
 
 LoadedWorkbook NewWorkbookFromTemplate(const std::string& template_path, TemplateNumbering& numbering,

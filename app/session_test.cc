@@ -45,8 +45,8 @@ TEST(Session, AMistypedCommandSuggestsTheOneMeant) {
 // With no book open, the gestures on a book or a sheet end in a plain note, as the desktop
 // greys them out; none of them reaches the host as a run-time error.
 TEST(Session, ABookGestureWithNoBookOpenEndsInAPlainNote) {
-  const char* const kLines[] = {"close", "save", "save-as", "printout", "filter 1", "filter 1 x", "select A1",
-                                "type A1 5"};
+  const char* const kLines[] = {"close",    "save",       "save-as",   "printout",
+                                "filter 1", "filter 1 x", "select A1", "type A1 5"};
   platform::Application app;
   std::ostringstream out;
   Session session(app, out, "");

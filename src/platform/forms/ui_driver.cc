@@ -142,7 +142,8 @@ Variant GetOpenFilename(std::string_view file_filter, int filter_index, std::str
       return !path.empty() && !std::filesystem::exists(path, error);
     });
     if (missing == chosen->end()) break;
-    MsgBox(OpenFileNotFoundMessage(*missing), kVbOKOnly + kVbExclamation, request.title.empty() ? "Open" : request.title);
+    MsgBox(OpenFileNotFoundMessage(*missing), kVbOKOnly + kVbExclamation,
+           request.title.empty() ? "Open" : request.title);
   }
   if (!multi_select) return Variant(chosen->front());
   VariantArray paths(1, static_cast<long>(chosen->size()));

@@ -142,7 +142,8 @@ TEST_F(UiDriverTest, GetOpenFilenameAsksAgainForANameThatDoesNotExist) {
     EXPECT_EQ(GetOpenFilename("OFX,*.ofx", 1, "Load Bank Statement", c.multi_select), c.result);
     ui.Finish();
   }
-  EXPECT_EQ(OpenFileNotFoundMessage("nonexist.ofx"), "nonexist.ofx\nFile not found.\nCheck the file name and try again.");
+  EXPECT_EQ(OpenFileNotFoundMessage("nonexist.ofx"),
+            "nonexist.ofx\nFile not found.\nCheck the file name and try again.");
 }
 
 TEST(FileFilterTest, ParsesPairsAndRefusesAnOddList) {

@@ -337,6 +337,8 @@ void DoCut() {
       app.Copy(*state.mrngCopied);
       state.mlCopyMark = app.CopyMark();
     } else {
+      // No mark of an earlier copy may pass for this cut's: the range names the cut.
+      state.mlCopyMark = 0;
       HandKeyToHost("^x");
     }
     Events().HookEnter();

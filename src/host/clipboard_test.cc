@@ -331,6 +331,26 @@ TEST_F(ClipboardTest, ACutOutsideBookSheetsIsTheHostsOwn) {
   }
 }
 
+// A cut the host refuses outside the book's sheets leaves the add-in's copy made before it
+// a copy: pasted on the book's sheet, its cell is copied and stays where it was.
+TEST_F(ClipboardTest, ACutTheHostRefusedLeavesTheCopyBeforeItACopy) {
+  UnlockAll();
+  Press("A1", "^c");
+  bank_->Unprotect();
+  bank_->GetRange("A4:H10").AutoFilter(1, platform::Variant(std::string("<>601")));
+  glSheetType = shtNone;
+  ui_.ExpectMsgBox(platform::kMultipleSelectionsMessage);
+  Press("B5:B8", "^x");
+  ui_.Finish();
+  ASSERT_EQ(app_.CutCopyMode(), platform::kXlCopyMode);
+  events_->HookCopyPasteKeys();
+  bank_->Protect();
+  glSheetType = shtAccountData;
+  Press("C1", "^v");
+  EXPECT_EQ(At("C1"), 101);
+  EXPECT_EQ(At("A1"), 101);
+}
+
 TEST_F(ClipboardTest, EnterPastesAPendingCopyOnceOrActsAsEnter) {
   UnlockAll();
   Press("A1", "^c");

@@ -12,20 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "breakdown/breakdown_layout.h"
-#include "budgets/category_table.h"
-#include "foundation/error_handler.h"
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
-#include "income/calc_book_support.h"
-#include "income/entry_points.h"
-#include "income/income_layout.h"
+#include "host/rent_breakdown_fixture.h"
 #include "platform/forms/form.h"
 #include "platform/forms/user_action.h"
-#include "platform/office/ribbon.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/snapshot.h"
-#include "testing/subsystem_fixture.h"
 #include "transactions/sheet_layouts.h"
 
 namespace velmora {
@@ -74,36 +67,20 @@ bool Refuses(const std::string& message) {
                      [&](const char* refusal) { return message.find(refusal) != std::string::npos; });
 }
 
-class EveryGestureTest : public SubsystemTest {
+class EveryGestureTest : public RentBreakdownTest {
  protected:
-  // The Accounts Book with the account Current (Rent -800, -100 and -25, Salary 2,000 in
-  // January) and its Breakdown of the Rent figure; beside them a plain book with the same
-  // small table on three sheets: plain, protected with B2:C6 unlocked, and filtered so that
-  // row 3 is hidden.
+  // The Accounts Book with its Breakdown of the Rent figure (rent_breakdown_fixture.h);
+  // beside them a plain book with the same small table on three sheets: plain, protected
+  // with B2:C6 unlocked, and filtered so that row 3 is hidden.
   void SetUp() override {
-    SubsystemTest::SetUp();
-    book_ = NewAccountsBook();
-    constexpr long kJan = 24000 + 26 * 12;
-    calc_support::SetTimeRange(*book_, kJan, kJan);
-    calc_support::AddAccounts({"Current"});
-    account_ = calc_support::DataSheet("Current");
-    calc_support::AppendRows(account_, {{kJan, "Rent", -800.0},
-                                        {kJan, "Rent", -100.0},
-                                        {kJan, "Rent", -25.0},
-                                        {kJan, "Salary", 2000.0}});
+    RentBreakdownTest::SetUp();
     // The rows' input cells unlocked, as the add-in leaves the rows it adds.
     ASSERT_TRUE(bASReadSheetParams(account_, account_layout_));
     account_->Unprotect("");
     account_->Cells(account_layout_.lFirstRow + 1, account_layout_.lColDate)
-        .Resize(4, account_layout_.lColComments - account_layout_.lColDate + 1)
+        .Resize(3, account_layout_.lColComments - account_layout_.lColDate + 1)
         .SetLocked(false);
     ProtectSheetByType(account_, shtAccountData);
-    auto categories = NewCollection<CISCategory>();
-    categories->Add(calc_support::NewCategory("Rent", rtItem));
-    categories->Add(calc_support::NewCategory("Salary", rtItem));
-    categories->Add(calc_support::NewCategory("Unallocated", rtUnallocated));
-    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
-    ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
 
     plain_ = App().AddWorkbook();
     while (plain_->Worksheets().size() < 3) plain_->AddWorksheet();
@@ -113,18 +90,6 @@ class EveryGestureTest : public SubsystemTest {
     locked.Protect();
     plain_->GetWorksheet(3)->GetRange("A1:C6").AutoFilter(1, Variant("<>b"));
     ASSERT_TRUE(plain_->GetWorksheet(3)->RowHidden(3));
-
-    // The Breakdown of Rent, as the user makes it from the Income Statement.
-    App().Activate(*book_);
-    TISSheetParams p;
-    ASSERT_TRUE(bISReadSheetParams(p));
-    ASSERT_EQ(User().ActivateSheet(gwksIncStat->Name()).error, "");
-    User().SelectRange(gwksIncStat->Cells(p.lRowHeader + 1, p.lColBeforePeriods).Address(false, false));
-    App().GetRibbon()->OpenMenu("rxMenuSheet");
-    ASSERT_EQ(User().ClickRibbonButton(gaCommands.at(10).sRibbonID).error, "");
-    breakdown_ = App().ActiveSheet();
-    ASSERT_EQ(glSheetType, shtBreakdown);
-    ASSERT_TRUE(bBDReadSheetParams(breakdown_, breakdown_layout_)) << PendingError().sDescription;
     Ui().Finish();
   }
 
@@ -176,12 +141,8 @@ class EveryGestureTest : public SubsystemTest {
     return changes;
   }
 
-  std::shared_ptr<platform::Workbook> book_;
   std::shared_ptr<platform::Workbook> plain_;
-  std::shared_ptr<platform::Worksheet> account_;
-  std::shared_ptr<platform::Worksheet> breakdown_;
   TASSheetParams account_layout_;
-  TBDSheetParams breakdown_layout_;
 };
 
 TEST_F(EveryGestureTest, EndsInAResultOrAMessageAndARefusalChangesNothing) {
@@ -196,13 +157,15 @@ TEST_F(EveryGestureTest, EndsInAResultOrAMessageAndARefusalChangesNothing) {
        [] { return "B3:C4"; }},
       {"the protected sheet's locked cells", [&]() -> platform::Worksheet& { return *plain_->GetWorksheet(2); },
        [] { return "A3:B4"; }},
-      {"the filtered sheet", [&]() -> platform::Worksheet& { return *plain_->GetWorksheet(3); }, [] { return "B2:B4"; }},
+      {"the filtered sheet", [&]() -> platform::Worksheet& { return *plain_->GetWorksheet(3); },
+       [] { return "B2:B4"; }},
       {"an account sheet", [&]() -> platform::Worksheet& { return *account_; },
        [&] { return AccountCell(3, &TASSheetParams::lColDescription); }},
       {"a Breakdown", [&]() -> platform::Worksheet& { return *breakdown_; },
        [&] {
-         return breakdown_->Cells(static_cast<int>(breakdown_layout_.lHeaderRow) + 2,
-                                  static_cast<int>(breakdown_layout_.lDescriptionColumn))
+         return breakdown_
+             ->Cells(static_cast<int>(breakdown_layout_.lHeaderRow) + 2,
+                     static_cast<int>(breakdown_layout_.lDescriptionColumn))
              .Address(false, false);
        }},
   };
@@ -281,8 +244,8 @@ TEST_F(EveryGestureTest, EndsInAResultOrAMessageAndARefusalChangesNothing) {
             std::vector<std::string> changes = Changes(before, Books());
             // The add-in's own paste that fails part way says so once, and the Undo it
             // recorded takes back what it wrote.
-            if (!changes.empty() && std::find(user.messages.begin(), user.messages.end(), kOwnPasteFailed) !=
-                                        user.messages.end()) {
+            if (!changes.empty() &&
+                std::find(user.messages.begin(), user.messages.end(), kOwnPasteFailed) != user.messages.end()) {
               EXPECT_EQ(User().Undo().error, "");
               changes = Changes(before, Books());
             }

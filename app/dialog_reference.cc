@@ -24,6 +24,7 @@
 #include "platform/app/user_gestures.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/forms/ui_driver.h"
 #include "transactions/FTransactionAdd.h"
 
 namespace velmora_app {
@@ -202,6 +203,24 @@ std::string SaveAsReference() {
          "Whatever is refused, nothing is written and the book stays open and changed.\n";
 }
 
+// A message of several lines, as one paragraph of the reference shows it.
+std::string LinesAsBreaks(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("<br>") : std::string(1, c);
+  return out;
+}
+
+// The host's file-open dialog is not a form either: what it refuses.
+std::string OpenFileReference() {
+  return fmt::format(
+      "\n## Open (the host's file dialog)\n\n"
+      "Shown by: Load Bank Statement (`ribbon rxLoadBankStatement`), titled \"Load Bank Statement\". A script "
+      "answers with the file's path (`> statement.ofx`) or `> Cancel`, which loads nothing.\n\n"
+      "Like the desktop's, it never gives a name that does not exist: it says so in a message box titled as the "
+      "dialog, \"{}\" with the button OK, and asks again. A script answers `> OK`, then the dialog again.\n",
+      LinesAsBreaks(platform::OpenFileNotFoundMessage("NAME")));
+}
+
 // The host's message for a typed formula it cannot read is a message box, not a form.
 std::string FormulaProblemReference() {
   return fmt::format(
@@ -253,6 +272,7 @@ std::string DialogReference() {
     }
   }
   out += SaveAsReference();
+  out += OpenFileReference();
   out += FormulaProblemReference();
   return out;
 }

@@ -235,11 +235,14 @@ void Session::Execute(const std::string& line) {
   };
   // What the user names must exist before the host is asked, so that a slip reads as such.
   static const std::set<std::string> kCellVerbs = {"select", "type", "double-click", "right-click"};
+  // The desktop greys these out while no book is open.
+  static const std::set<std::string> kBookVerbs = {"save", "save-as", "close", "printout", "filter"};
   try {
     if (auto gesture = kGestures.find(verb); gesture != kGestures.end()) {
       const auto& [counts, body] = gesture->second;
       NeedArguments(words, counts.first, counts.second, body.first);
       if (kCellVerbs.count(verb)) CheckCell(words[1]);
+      if (kBookVerbs.count(verb)) CheckActiveBook(verb == "filter");
       if (verb == "sheet") CheckSheet(words[1]);
       if (verb == "builtin") CheckBuiltInCommand(words[1]);
       if (verb == "book" && !app_.FindWorkbook(words[1])) {
@@ -306,6 +309,10 @@ void Session::CheckCell(const std::string& address) {
   } catch (const std::exception&) {
     throw SessionError(fmt::format("no cell '{}' on the sheet '{}'", address, sheet->Name()));
   }
+}
+
+void Session::CheckActiveBook(bool needs_sheet) {
+  if (needs_sheet ? !app_.ActiveSheet() : !app_.ActiveWorkbook()) throw SessionError("no sheet is active");
 }
 
 void Session::CheckSheet(const std::string& name) {

@@ -91,6 +91,9 @@ class Session {
   platform::GestureResult ClickPath(const std::vector<std::string>& words);
   void CheckCell(const std::string& address);
   void CheckSheet(const std::string& name);
+  // The book gestures need an active book, `filter` an active sheet; "no sheet is active"
+  // as for a cell's gesture.
+  void CheckActiveBook(bool needs_sheet);
   platform::GestureResult PasteText(const std::string& text);
   platform::GestureResult Filter(const std::vector<std::string>& words);
   void Print(const std::vector<std::string>& words);

@@ -42,6 +42,27 @@ TEST(Session, AMistypedCommandSuggestsTheOneMeant) {
   }
 }
 
+// With no book open, the gestures on a book or a sheet end in a plain note, as the desktop
+// greys them out; none of them reaches the host as a run-time error.
+TEST(Session, ABookGestureWithNoBookOpenEndsInAPlainNote) {
+  const char* const kLines[] = {"close",    "save",       "save-as",   "printout",
+                                "filter 1", "filter 1 x", "select A1", "type A1 5"};
+  platform::Application app;
+  std::ostringstream out;
+  Session session(app, out, "");
+  for (const char* line : kLines) {
+    try {
+      session.Execute(line);
+      ADD_FAILURE() << line << ": carried out";
+    } catch (const CommandStopped& error) {
+      ADD_FAILURE() << line << ": " << error.what();
+    } catch (const SessionError& error) {
+      EXPECT_EQ(std::string(error.what()), "no sheet is active") << line;
+    }
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
 // A run-time error that reaches the top of a command is shown with what the host showed,
 // and the command is reported as stopped, so that a script goes no further.
 TEST(Session, ARunTimeErrorStopsTheCommand) {

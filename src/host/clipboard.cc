@@ -331,12 +331,16 @@ void DoCut() {
     state.mrngCopied = selection.AsRange();
     GetRangeShape(*state.mrngCopied);
     // On a book sheet the move happens at paste time, so the host only sees a copy.
+    // Elsewhere the cut is the host's own, key and all: a selection it cannot cut (rows a
+    // filter shows in several blocks) gets its message box, not a run-time error.
     if (glSheetType != shtNone) {
       app.Copy(*state.mrngCopied);
+      state.mlCopyMark = app.CopyMark();
     } else {
-      app.Cut(*state.mrngCopied);
+      // No mark of an earlier copy may pass for this cut's: the range names the cut.
+      state.mlCopyMark = 0;
+      HandKeyToHost("^x");
     }
-    state.mlCopyMark = app.CopyMark();
     Events().HookEnter();
   } else {
     state.mrngCopied.reset();

@@ -302,6 +302,55 @@ TEST_F(ClipboardTest, HandsThePasteToTheHostOutsideProtectedBookSheets) {
   }
 }
 
+// Outside a book's sheets the cut is the host's own: rows a filter shows in two blocks are
+// no block it can move, and it says so in its message box, not as a run-time error; a
+// block it can move is cut as the host cuts it.
+TEST_F(ClipboardTest, ACutOutsideBookSheetsIsTheHostsOwn) {
+  UnlockAll();
+  bank_->Unprotect();
+  bank_->GetRange("A4:H10").AutoFilter(1, platform::Variant(std::string("<>601")));
+  ASSERT_TRUE(bank_->RowHidden(6));
+  glSheetType = shtNone;
+  struct Case {
+    const char* label;
+    const char* cells;
+    bool cut;
+  };
+  const Case kCases[] = {
+      {"rows shown in two blocks", "B5:B8", false},
+      {"rows shown in one block", "B7:B8", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (!c.cut) ui_.ExpectMsgBox(platform::kMultipleSelectionsMessage);
+    Press(c.cells, "^x");
+    ui_.Finish();
+    EXPECT_EQ(app_.CutCopyMode(), c.cut ? platform::kXlCutMode : 0);
+    app_.SetCutCopyMode(false);
+    events_->HookCopyPasteKeys();
+  }
+}
+
+// A cut the host refuses outside the book's sheets leaves the add-in's copy made before it
+// a copy: pasted on the book's sheet, its cell is copied and stays where it was.
+TEST_F(ClipboardTest, ACutTheHostRefusedLeavesTheCopyBeforeItACopy) {
+  UnlockAll();
+  Press("A1", "^c");
+  bank_->Unprotect();
+  bank_->GetRange("A4:H10").AutoFilter(1, platform::Variant(std::string("<>601")));
+  glSheetType = shtNone;
+  ui_.ExpectMsgBox(platform::kMultipleSelectionsMessage);
+  Press("B5:B8", "^x");
+  ui_.Finish();
+  ASSERT_EQ(app_.CutCopyMode(), platform::kXlCopyMode);
+  events_->HookCopyPasteKeys();
+  bank_->Protect();
+  glSheetType = shtAccountData;
+  Press("C1", "^v");
+  EXPECT_EQ(At("C1"), 101);
+  EXPECT_EQ(At("A1"), 101);
+}
+
 TEST_F(ClipboardTest, EnterPastesAPendingCopyOnceOrActsAsEnter) {
   UnlockAll();
   Press("A1", "^c");

@@ -16,6 +16,7 @@
 #include "foundation/globals.h"
 #include "foundation/sheet_protection.h"
 #include "host/control_events.h"
+#include "host/rent_breakdown_fixture.h"
 #include "income/calc_book_support.h"
 #include "income/entry_points.h"
 #include "income/income_layout.h"
@@ -341,31 +342,12 @@ TEST_F(AccountSortTest, TheOwnClipboardKeysProtectASheetLeftUnprotectedForASort)
 
 // On a Breakdown the block above the table (the category, period, duration and account it
 // lists, which Save Back reads) never sorts; the table's rows do, and Undo puts them back.
-class BreakdownSortTest : public SubsystemTest {
+class BreakdownSortTest : public RentBreakdownTest {
  protected:
-  // Current: Rent -800, -100 and -25 in January; the Breakdown of the Rent figure.
   void SetUp() override {
-    SubsystemTest::SetUp();
-    book_ = NewAccountsBook();
-    constexpr long kJan = 24000 + 26 * 12;
-    calc_support::SetTimeRange(*book_, kJan, kJan);
-    calc_support::AddAccounts({"Current"});
-    calc_support::AppendRows(calc_support::DataSheet("Current"),
-                             {{kJan, "Rent", -800.0}, {kJan, "Rent", -100.0}, {kJan, "Rent", -25.0}});
-    auto categories = NewCollection<CISCategory>();
-    categories->Add(calc_support::NewCategory("Rent", rtItem));
-    categories->Add(calc_support::NewCategory("Unallocated", rtUnallocated));
-    ASSERT_TRUE(bBUWriteISCategories(categories, 0)) << PendingError().sDescription;
-    ASSERT_TRUE(EP_CACalculate(false)) << PendingError().sDescription;
-    TISSheetParams p;
-    ASSERT_TRUE(bISReadSheetParams(p));
-    User().ActivateSheet(gwksIncStat->Name());
-    User().SelectRange(gwksIncStat->Cells(p.lRowHeader + 1, p.lColBeforePeriods).Address(false, false));
-    App().GetRibbon()->OpenMenu("rxMenuSheet");
-    ASSERT_EQ(User().ClickRibbonButton(gaCommands.at(10).sRibbonID).error, "");
-    ws_ = App().ActiveSheet();
-    ASSERT_EQ(glSheetType, shtBreakdown);
-    ASSERT_TRUE(bBDReadSheetParams(ws_, p_)) << PendingError().sDescription;
+    RentBreakdownTest::SetUp();
+    ws_ = breakdown_;
+    p_ = breakdown_layout_;
     ASSERT_EQ(p_.lLastRow - p_.lHeaderRow, 3);
   }
 
@@ -376,7 +358,6 @@ class BreakdownSortTest : public SubsystemTest {
     return amounts;
   }
 
-  std::shared_ptr<platform::Workbook> book_;
   std::shared_ptr<platform::Worksheet> ws_;
   TBDSheetParams p_;
 };

@@ -141,6 +141,10 @@ void Application::SortSelection(bool descending, const SortCheck& may_sort) {
   if (target->header) ++rows.top;
   if (rows.top > rows.bottom) return Show("sort: no rows below the header");
   const int key = sheet.ActiveCell().FirstArea().left;
+  // A selection wider than what it holds sorts by the active cell's column even where that
+  // column is empty: blank in every row, the key leaves the order as it was.
+  rows.left = std::min(rows.left, key);
+  rows.right = std::max(rows.right, key);
   if (!MaySort(may_sort, sheet, rows)) return;
   SortRows(sheet, rows, {SortKey{key, descending}});
 }

@@ -103,6 +103,39 @@ TEST_F(SortTest, TheButtonsSortTheTableAroundTheSelection) {
   }
 }
 
+// A selection wider than what it holds sorts by its active cell's column even where that
+// column is empty in every row: the blank key leaves the rows as they were, without a
+// message, as one Undo entry.
+TEST_F(SortTest, AnEmptyKeyColumnLeavesTheOrderAsItWas) {
+  struct Case {
+    const char* label;
+    const char* selection;
+    bool descending;
+  };
+  const Case kCases[] = {
+      {"empty column left of the values, descending", "A2:C12", true},
+      {"empty column left of the values, ascending", "A2:C12", false},
+      {"whole columns from the empty one", "A:C", true},
+  };
+  std::shared_ptr<Workbook> book = Book("Blank.xlsx", 1);
+  Sheet(book).GetRange("B10").SetValue(Variant("x"));
+  Sheet(book).GetRange("B11").SetValue(Variant("y"));
+  Sheet(book).GetRange("C11").SetValue(Variant(1.0));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    user_.SelectRange(c.selection);
+    const GestureResult result =
+        user_.ExecuteRibbonCommand(c.descending ? "SortDescendingExcel" : "SortAscendingExcel");
+    EXPECT_EQ(result.error, "") << result.Text();
+    EXPECT_TRUE(result.done) << result.Text();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    EXPECT_EQ(app_.UndoCaption(), "&Undo Sort");
+    EXPECT_EQ(user_.Undo().error, "");
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+  }
+}
+
 // The toolbar's buttons and the Ribbon's commands are the same sort, and raise one
 // SheetChange for the rows sorted.
 TEST_F(SortTest, TheToolbarButtonsSortToo) {

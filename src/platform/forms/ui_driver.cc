@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/values/host_error.h"
@@ -132,12 +133,26 @@ Variant GetOpenFilename(std::string_view file_filter, int filter_index, std::str
       filter_index >= 1 && filter_index <= static_cast<int>(request.filters.size()) ? filter_index : 1;
   request.title = std::string(title);
   request.multi_select = multi_select;
-  std::optional<std::vector<std::string>> chosen = CurrentUiDriver().GetOpenFilename(request);
-  if (!chosen || chosen->empty()) return Variant(false);
+  std::optional<std::vector<std::string>> chosen;
+  for (;;) {
+    chosen = CurrentUiDriver().GetOpenFilename(request);
+    if (!chosen || chosen->empty()) return Variant(false);
+    const auto missing = std::find_if(chosen->begin(), chosen->end(), [](const std::string& path) {
+      std::error_code error;
+      return !path.empty() && !std::filesystem::exists(path, error);
+    });
+    if (missing == chosen->end()) break;
+    MsgBox(OpenFileNotFoundMessage(*missing), kVbOKOnly + kVbExclamation,
+           request.title.empty() ? "Open" : request.title);
+  }
   if (!multi_select) return Variant(chosen->front());
   VariantArray paths(1, static_cast<long>(chosen->size()));
   for (size_t i = 0; i < chosen->size(); ++i) paths(1, static_cast<long>(i) + 1) = Variant((*chosen)[i]);
   return Variant(std::move(paths));
+}
+
+std::string OpenFileNotFoundMessage(std::string_view name) {
+  return fmt::format("{}\nFile not found.\nCheck the file name and try again.", name);
 }
 
 std::optional<int> ChoosePopupItem(std::string_view bar_name, const std::vector<std::string>& captions,

@@ -133,9 +133,14 @@ int MsgBox(std::string_view prompt, int style = kVbOKOnly, std::string_view titl
 
 // The host's GetOpenFilename: the chosen path as a String, the paths as a 1 x n block when
 // `multi_select`, or the Boolean False when the user cancels. A filter index outside the
-// list means the first filter.
+// list means the first filter. Like the desktop's dialog it never gives a file that is not
+// there: a name that does not exist is told in a message box (OpenFileNotFoundMessage, titled
+// as the dialog) and the dialog asks again.
 Variant GetOpenFilename(std::string_view file_filter = {}, int filter_index = 1, std::string_view title = {},
                         bool multi_select = false);
+
+// The file-open dialog's message for a name that does not exist.
+std::string OpenFileNotFoundMessage(std::string_view name);
 
 // A popup menu: the index of the chosen caption (from 0), or none. An empty list shows
 // nothing and gives none.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/forms/scripted_driver.h"
+#include "platform/system/test_folder.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -88,17 +94,56 @@ TEST_F(UiDriverTest, MsgBoxRefusesStylesTheRunTimeRefuses) {
 }
 
 TEST_F(UiDriverTest, GetOpenFilenameGivesAPathAnArrayOrFalse) {
-  ui.ExpectOpenFile({"/home/u/statement.ofx"}).ExpectOpenFile({"/a.ofx", "/b.qif"}).ExpectOpenFileCancelled();
+  const TestFolder folder;
+  const std::string statement = folder / "statement.ofx", a = folder / "a.ofx", b = folder / "b.qif";
+  for (const std::string& path : {statement, a, b}) std::ofstream(path) << "x";
+  ui.ExpectOpenFile({statement}).ExpectOpenFile({a, b}).ExpectOpenFileCancelled();
   const char* filter = "Bank Statements - Microsoft Money (*.OFX),*.ofx,All Files (*.*),*.*";
-  EXPECT_EQ(GetOpenFilename(filter, 1, "Load Bank Statement"), Variant("/home/u/statement.ofx"));
+  EXPECT_EQ(GetOpenFilename(filter, 1, "Load Bank Statement"), Variant(statement));
   Variant both = GetOpenFilename(filter, 2, "", true);
   ASSERT_TRUE(both.IsArray());
   EXPECT_EQ(both.Array().Columns(), 2);
-  EXPECT_EQ(both.Array()(1, 2), Variant("/b.qif"));
+  EXPECT_EQ(both.Array()(1, 2), Variant(b));
   EXPECT_EQ(GetOpenFilename(filter), Variant(false));
   ui.Finish();
   EXPECT_EQ(ui.Transcript()[0].text, "Bank Statements - Microsoft Money (*.OFX),*.ofx,All Files (*.*),*.*");
   EXPECT_EQ(ui.Transcript()[2].answer, "cancelled");
+}
+
+// Like the desktop's dialog, GetOpenFilename never gives a name that is not there: it says
+// so, titled as the dialog, and asks again, until a file that exists is chosen or the user
+// cancels. Among several names, one missing is enough.
+TEST_F(UiDriverTest, GetOpenFilenameAsksAgainForANameThatDoesNotExist) {
+  const TestFolder folder;
+  const std::string there = folder / "there.ofx", missing = folder / "missing.ofx";
+  std::ofstream(there) << "x";
+  const MsgBoxExpectation not_found{OpenFileNotFoundMessage(missing), false, kVbOK, kVbExclamation,
+                                    std::string("Load Bank Statement")};
+  struct Case {
+    const char* label;
+    bool multi_select;
+    std::vector<std::string> first;  // the names chosen first, refused
+    std::optional<std::vector<std::string>> then;
+    Variant result;
+  };
+  const Case kCases[] = {
+      {"then a file that exists", false, {missing}, std::vector<std::string>{there}, Variant(there)},
+      {"then cancelled", false, {missing}, std::nullopt, Variant(false)},
+      {"one of several missing, then cancelled", true, {there, missing}, std::nullopt, Variant(false)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ui.ExpectOpenFile(c.first).ExpectMsgBox(not_found);
+    if (c.then) {
+      ui.ExpectOpenFile(*c.then);
+    } else {
+      ui.ExpectOpenFileCancelled();
+    }
+    EXPECT_EQ(GetOpenFilename("OFX,*.ofx", 1, "Load Bank Statement", c.multi_select), c.result);
+    ui.Finish();
+  }
+  EXPECT_EQ(OpenFileNotFoundMessage("nonexist.ofx"),
+            "nonexist.ofx\nFile not found.\nCheck the file name and try again.");
 }
 
 TEST(FileFilterTest, ParsesPairsAndRefusesAnOddList) {

@@ -24,16 +24,8 @@ using xlsx_test::TempFolder;
 
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
+using xlsx_test::Replaced;
 using xlsx_test::WriteParts;
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at == std::string::npos)
-    ADD_FAILURE() << "fixture text not found: " << from;
-  else
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 // The text of the first `<v>` after `after` replaced with `value`.
 std::string WithValue(std::string text, const std::string& after, const std::string& value) {

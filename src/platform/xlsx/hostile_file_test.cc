@@ -21,6 +21,7 @@ namespace {
 
 using xlsx_test::Parts;
 using xlsx_test::ReadParts;
+using xlsx_test::Replaced;
 using xlsx_test::TempFolder;
 using xlsx_test::WriteParts;
 
@@ -41,15 +42,6 @@ std::string Patched(std::string bytes, const std::string& from, const std::strin
     bytes.replace(at, from.size(), to);
   if (found == 0) ADD_FAILURE() << "not in the package: " << from;
   return bytes;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at == std::string::npos)
-    ADD_FAILURE() << "fixture text not found: " << from;
-  else
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // `piece` over and over, to more than `bytes` bytes.

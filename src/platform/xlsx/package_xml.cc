@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/values/text.h"
 #include "platform/xlsx/ooxml_codes.h"
 
 namespace platform::xlsx::internal {
@@ -62,6 +63,23 @@ std::string StringItemText(pugi::xml_node item) {
   std::string text;
   ForChildren(item, "r", [&](pugi::xml_node run) { text += ElementText(Child(run, "t")); });
   return text;
+}
+
+bool MendCellText(std::string& text) {
+  if (IsValidUtf8(text)) return false;
+  text = ValidUtf8(text);
+  return true;
+}
+
+bool LongerThanACellHolds(std::string_view text) {
+  if (text.size() <= kMostCellTextLength) return false;  // never more UTF-16 units than bytes
+  size_t units = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // a character begins
+    if (byte >= 0xF0) ++units;           // one of four bytes takes a surrogate pair
+  }
+  return units > kMostCellTextLength;
 }
 
 // The namespace that the element's own prefix (or the default, without one) is declared

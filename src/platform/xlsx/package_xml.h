@@ -149,6 +149,21 @@ std::string ElementText(pugi::xml_node node);
 // A string item: <t> alone or rich-text runs <r><t>; phonetic runs are not the text.
 std::string StringItemText(pugi::xml_node item);
 
+// The most characters a cell can hold, counted as the host counts them: in UTF-16 code
+// units, a character beyond the Basic Multilingual Plane taking two.
+inline constexpr size_t kMostCellTextLength = 32767;
+
+// Makes a cell's text from a file (its escapes undone) what the cell holds and a save
+// writes: valid UTF-8, each byte that is no part of a UTF-8 sequence U+FFFD. True when a
+// byte was, which the notice at open names.
+bool MendCellText(std::string& text);
+
+// Whether a text as a cell holds it (mended) is longer than a cell can hold. A text is
+// measured once it is mended, as it is held and written: a byte that is not UTF-8 counts
+// as the one replacement character it becomes, whatever the bytes around it seemed to
+// begin or continue.
+bool LongerThanACellHolds(std::string_view text);
+
 // The namespace `element` is in, as declared on it (the root of a part, which has none
 // above it to inherit from); empty when it declares none.
 std::string_view DeclaredNamespace(pugi::xml_node element);

@@ -14,8 +14,6 @@ namespace platform::xlsx::internal {
 
 namespace {
 
-// The most characters (UTF-16 code units, as the host counts them) a cell can hold.
-constexpr size_t kMostCellTextLength = 32767;
 // The most bytes one shared string item may take in its part: its text escaped at its
 // longest, with its runs' formatting, takes far less.
 constexpr size_t kMostStringItemBytes = size_t{16} << 20;
@@ -23,19 +21,6 @@ constexpr size_t kMostStringItemBytes = size_t{16} << 20;
 // could show them, a cell at least kLeastSharedStringCellBytes each.
 constexpr uint64_t kFewSharedStrings = 65536;
 constexpr uint64_t kLeastSharedStringCellBytes = 16;
-
-// The length of valid UTF-8 text in UTF-16 code units: a character beyond the Basic
-// Multilingual Plane (four bytes) takes two.
-size_t Utf16Length(std::string_view text) {
-  if (text.size() <= kMostCellTextLength) return text.size();  // never more units than bytes
-  size_t units = 0;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++units;
-    if (byte >= 0xF0) ++units;
-  }
-  return units;
-}
 
 class SharedStringsReader {
  public:
@@ -106,6 +91,7 @@ class SharedStringsReader {
   void ReadWhole() {
     out_.strings.clear();
     out_.rich.clear();
+    out_.not_utf8.clear();
     // The strings are what the book's cells show, as many as its sheets could: as large
     // a table as those sheets allow.
     Package::XmlPart doc = package_.Xml(part_, UINT64_MAX);
@@ -118,11 +104,9 @@ class SharedStringsReader {
       throw CorruptFile(fmt::format("the part {} holds more than {} strings, more than the book's sheets could show",
                                     part_, most_strings_));
     std::string text = StringItemText(si);
-    if (HasRichRuns(si)) {
-      out_.rich.resize(strings.size() + 1);
-      out_.rich.back() = 1;
-    }
-    if (Utf16Length(text) > kMostCellTextLength)
+    if (HasRichRuns(si)) Mark(out_.rich);
+    if (MendCellText(text)) Mark(out_.not_utf8);
+    if (LongerThanACellHolds(text))
       throw CorruptFile(fmt::format("the part {} holds a text of more than {} characters, more than a cell can hold",
                                     part_, kMostCellTextLength));
     if (text.empty()) {
@@ -131,6 +115,12 @@ class SharedStringsReader {
     } else {
       strings.emplace_back(std::move(text));
     }
+  }
+
+  // Marks the string about to be added in `marks`, which holds none past the last marked.
+  void Mark(std::vector<char>& marks) const {
+    marks.resize(out_.strings.size() + 1);
+    marks.back() = 1;
   }
 
   const Package& package_;

@@ -24,6 +24,9 @@ struct SharedStrings {
   std::vector<Variant> strings;
   // 1 for a string whose item has runs of its own formatting; empty when none has.
   std::vector<char> rich;
+  // 1 for a string whose bytes were not all UTF-8, held with U+FFFD for those that were
+  // not; empty when none was.
+  std::vector<char> not_utf8;
 };
 
 // The strings of `part`; `main_part` is the workbook's part, whose sheets bound how many

@@ -123,14 +123,20 @@ CellParts PartsOf(pugi::xml_node c) {
   return parts;
 }
 
-// `value` as the file gives it to a cell as a constant, text entering as valid UTF-8.
-// Empty text stays text, as a file holds it (RestoreEmptyText). False when the cell holds
-// no value.
-bool StoreConstant(Cell& cell, Variant value) {
+// `value` as the file gives it to the cell at (row, column) of `sheet` as a constant
+// (CheckConstantText). Empty text stays text, as a file holds it (RestoreEmptyText).
+// False when the cell holds no value.
+bool StoreConstant(Cell& cell, Variant value, const std::string& sheet, int row, int column) {
   if (value.IsEmpty()) return false;
-  if (value.IsString() && !IsValidUtf8(value.String())) value = Variant(ValidUtf8(value.String()));
+  CheckConstantText(value, sheet, row, column);
   cell.value = std::move(value);
   return true;
+}
+
+// A text the file gives a cell, as the cell holds it, noting a byte that is not UTF-8.
+Variant HeldText(std::string text, CellTextNotes& notes) {
+  if (MendCellText(text)) notes.not_utf8 = true;
+  return Variant(std::move(text));
 }
 
 }  // namespace
@@ -139,25 +145,26 @@ bool StoreConstant(Cell& cell, Variant value) {
 // read as its type says is kept as the text it is, with a warning.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings) {
+                  std::vector<std::string>& warnings, CellTextNotes& notes, const std::vector<Variant>* strings) {
   const bool inline_string = type == "inlineStr";
   if (inline_string && !is) return Variant();  // no string item: no text, not even empty text
-  if (inline_string && HasRichRuns(is)) rich_text = true;
+  if (inline_string && HasRichRuns(is)) notes.rich = true;
   return CellValue(book, v ? std::optional<std::string_view>(v.child_value()) : std::nullopt,
                    inline_string ? StringItemText(is) : std::string(), has_formula, type, xf, row, column, sheet,
-                   warnings, rich_text, strings);
+                   warnings, notes, strings);
 }
 
 Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings) {
-  if (type == "inlineStr") return Variant(std::move(inline_text));
+                  std::vector<std::string>& warnings, CellTextNotes& notes, const std::vector<Variant>* strings) {
+  if (type == "inlineStr") return HeldText(std::move(inline_text), notes);
   if (!v) return type == "str" && has_formula ? Variant(std::string()) : Variant();
   std::string_view text = *v;
   auto mistyped = [&](const char* expected) {
+    Variant held = HeldText(UnescapeOoxml(text), notes);
     warnings.push_back(fmt::format("sheet '{}' {}: the value \"{}\" is not {}; kept as text", sheet,
-                                   CellName(row, column), QuotedExcerpt(UnescapeOoxml(text)), expected));
-    return Variant(UnescapeOoxml(text));
+                                   CellName(row, column), QuotedExcerpt(held.String()), expected));
+    return held;
   };
   if (type == "s") {
     std::optional<int> index = StrictInt(text);
@@ -166,10 +173,12 @@ Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v
       throw CorruptFile(fmt::format("sheet '{}' {} refers to shared string {} that does not exist", sheet,
                                     CellName(row, column), text));
     const auto i = static_cast<size_t>(*index);
-    if (book.rich_strings != nullptr && i < book.rich_strings->size() && (*book.rich_strings)[i]) rich_text = true;
+    if (book.rich_strings != nullptr && i < book.rich_strings->size() && (*book.rich_strings)[i]) notes.rich = true;
+    if (book.not_utf8_strings != nullptr && i < book.not_utf8_strings->size() && (*book.not_utf8_strings)[i])
+      notes.not_utf8 = true;
     return (*strings)[i];
   }
-  if (type == "str") return UnescapeOoxml(text);
+  if (type == "str") return HeldText(UnescapeOoxml(text), notes);
   if (type == "b") {
     std::string_view flag = TrimNumber(text);
     if (flag == "1" || flag == "true") return true;
@@ -269,6 +278,12 @@ Formula BlockFormula(const std::string& text, bool data_table, const FormulaCont
 
 }  // namespace
 
+void CheckConstantText(const Variant& value, const std::string& sheet, int row, int column) {
+  if (value.IsString() && LongerThanACellHolds(value.String()))
+    throw CorruptFile(fmt::format("sheet '{}' {} holds a text of more than {} characters, more than a cell can hold",
+                                  sheet, CellName(row, column), kMostCellTextLength));
+}
+
 void RestoreConstant(Worksheet& sheet, int row, int column, const Variant& value) {
   if (value.IsString() && value.String().empty())
     sheet.RestoreEmptyText(row, column);
@@ -276,20 +291,14 @@ void RestoreConstant(Worksheet& sheet, int row, int column, const Variant& value
     sheet.Cells(row, column).SetConstant(value);
 }
 
-Variant KeptValue(Variant value) {
-  if (value.IsString() && !IsValidUtf8(value.String())) return Variant(ValidUtf8(value.String()));
-  return value;
-}
-
 bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, const Variant& value) {
   std::erase_if(pending_, [&](const Pending& block) { return block.area.bottom < row; });
-  const Variant kept = KeptValue(value);
   for (const Pending& block : pending_) {
     // A cell with a formula of its own keeps it, as the file holds it.
     if (f || !block.area.Contains(row, column)) continue;
     sheet.RestoreOpaqueFormula(
         row, column, block.first.InBlock({block.first.Block()->block, row - block.area.top, column - block.area.left}),
-        kept);
+        value);
     return true;
   }
   const std::string_view type = Attribute(f, "t").value();
@@ -321,7 +330,7 @@ bool SheetBlocks::Read(Worksheet& sheet, pugi::xml_node f, int row, int column, 
   data_tables_ = data_tables_ || !array;
   const Formula first =
       BlockFormula(array ? ElementText(f) : DataTableText(f), !array, sheet.ContextAt(row, column)).InBlock({block});
-  sheet.RestoreOpaqueFormula(row, column, first, kept);
+  sheet.RestoreOpaqueFormula(row, column, first, value);
   if (area->Count() > 1) pending_.push_back({*area, first});
   return true;
 }
@@ -412,17 +421,19 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
     if (parts.f_type == std::string_view("array") || parts.f_type == std::string_view("dataTable")) return false;
     last_column = column;
     const size_t xf = IndexOf("c", parts.s, "s", xf_count, "cell format");
-    bool rich_text = parts.rich_inline;
+    CellTextNotes notes{.rich = parts.rich_inline};
     Variant value =
         parts.t == std::string_view("inlineStr") && !parts.has_inline
             ? Variant()  // no string item: no text, not even empty text
             : CellValue(book_, parts.v, std::move(parts.inline_text), static_cast<bool>(parts.f), parts.t.value_or(""),
-                        xf, row_number, column, cell_sheet_, out_.warnings, rich_text, strings_);
-    if (rich_text && !out_.unkept.Has(UnkeptKind("rich text"))) out_.unkept.Add(UnkeptKind("rich text"));
+                        xf, row_number, column, cell_sheet_, out_.warnings, notes, strings_);
+    if (notes.rich && !out_.unkept.Has(UnkeptKind("rich text"))) out_.unkept.Add(UnkeptKind("rich text"));
+    if (notes.not_utf8 && !out_.unkept.Has(UnkeptKind("texts with bytes that are not UTF-8")))
+      out_.unkept.Add(UnkeptKind("texts with bytes that are not UTF-8"));
     Cell cell;
     bool stored = false;
     if (!parts.f) {
-      stored = StoreConstant(cell, std::move(value));
+      stored = StoreConstant(cell, std::move(value), cell_sheet_, row_number, column);
     } else {
       // As the serial reader's ReadFormula, for a cell that is still empty.
       std::string text = UnescapeOoxml(*parts.f);
@@ -434,7 +445,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
       }
       try {
         if (text.empty()) {
-          stored = StoreConstant(cell, std::move(value));
+          stored = StoreConstant(cell, std::move(value), cell_sheet_, row_number, column);
         } else {
           const auto above = column_formulas_.find(column);
           const Formula* above_formula = above != column_formulas_.end() && above->second.first == row_number - 1
@@ -449,7 +460,6 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
           column_formulas_.insert_or_assign(column, std::make_pair(row_number, formula));
           if (formula.KeepsValue()) {
             out_.keeps_values = true;
-            value = KeptValue(std::move(value));
             if (kept && !out_.unkept.Has(*kept)) out_.unkept.Add(*kept);
           }
           cell.formula = std::move(formula);
@@ -459,7 +469,7 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
       } catch (const HostError& error) {
         out_.warnings.push_back(KeptFormulaWarning(where_.sheet, row_number, column, text, error.what()));
         cell.formula = Formula::Opaque(text);
-        cell.value = KeptValue(std::move(value));
+        cell.value = std::move(value);
         out_.keeps_values = true;
         stored = true;
       }

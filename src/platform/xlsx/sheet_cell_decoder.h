@@ -47,6 +47,8 @@ struct CellReadContext {
   // Per shared string, up to the last that is: its runs carry formatting of their own
   // (HasRichRuns); none when no string's do.
   const std::vector<char>* rich_strings = nullptr;
+  // The same for strings whose bytes were not all UTF-8 (SharedStrings::not_utf8).
+  const std::vector<char>* not_utf8_strings = nullptr;
   std::vector<char> xf_is_date;     // per cell format of the file: it shows numbers as dates
   std::vector<char> xf_is_default;  // per cell format of the file: it is the book's default format
   bool date1904 = false;
@@ -70,22 +72,34 @@ struct CellReadContext {
 bool ReadsWhatTheFileLacks(const Formula& formula, std::string_view text, const std::string& sheet,
                            const CellReadContext& book);
 
-// A cell's value as the file stores it, without its formula. A value that does not
-// read as its type says is kept as the text it is, with a warning. A shared string comes
-// from `strings` when given (one of book.string_copies), else from book.strings.
-// `rich_text` is set when the value is a text whose runs carry formatting of their own.
+// What the texts of cells held that the model does not keep as the file has them, for
+// the notice at open; set as cells are read, never cleared.
+struct CellTextNotes {
+  bool rich = false;      // runs with formatting of their own, of which the cell keeps the text
+  bool not_utf8 = false;  // bytes that are not UTF-8, held as U+FFFD (MendCellText)
+};
+
+// A cell's value as the file stores it, without its formula, and as the cell holds it: a
+// text is mended (MendCellText). A value that does not read as its type says is kept as
+// the text it is, with a warning. A shared string comes from `strings` when given (one of
+// book.string_copies), else from book.strings.
 Variant CellValue(const CellReadContext& book, pugi::xml_node v, pugi::xml_node is, bool has_formula,
                   std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings = nullptr);
+                  std::vector<std::string>& warnings, CellTextNotes& notes,
+                  const std::vector<Variant>* strings = nullptr);
 // The same from the texts of the cell's <v> (none when it has none) and, where the type
 // is "inlineStr", of its string item (whose runs the caller looks at).
 Variant CellValue(const CellReadContext& book, std::optional<std::string_view> v, std::string inline_text,
                   bool has_formula, std::string_view type, size_t xf, int row, int column, const std::string& sheet,
-                  std::vector<std::string>& warnings, bool& rich_text, const std::vector<Variant>* strings = nullptr);
+                  std::vector<std::string>& warnings, CellTextNotes& notes,
+                  const std::vector<Variant>* strings = nullptr);
 
-// The value the file gives a formula whose value the model keeps (Formula::KeepsValue),
-// as the cell keeps it: a text that is no valid UTF-8 is mended, as a constant's is.
-Variant KeptValue(Variant value);
+// Refuses the book when `value`, which the cell at (row, column) of the sheet the file
+// names `sheet` is to hold as its constant, is a text longer than a cell can hold, as the
+// shared strings refuse one: wherever the file puts it (an inline string, a value kept as
+// text), the cell would hold it and a save write it among the shared strings. A
+// formula's figure is not measured: it is written beside its formula and read back so.
+void CheckConstantText(const Variant& value, const std::string& sheet, int row, int column);
 
 // Puts `value` into the cell as the file gives it as a constant: empty text stays text
 // (which writing "" through the object model would leave empty); no value, nothing.

@@ -21,6 +21,7 @@ namespace {
 
 using xlsx::SheetReading;
 using xlsx_test::Parts;
+using xlsx_test::Replaced;
 using xlsx_test::TempFolder;
 
 // The ways compared with the reference: every sheet's cells through the object model on
@@ -32,15 +33,6 @@ const SheetReading kWays[] = {{.threads = 1},
                               {.threads = 8},
                               {.threads = 3, .run_bytes = 1, .block_bytes = 5},
                               {.threads = 1, .run_bytes = 300, .block_bytes = 1}};
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at == std::string::npos)
-    ADD_FAILURE() << "fixture text not found: " << from;
-  else
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 std::string Sheet(int n) { return "xl/worksheets/sheet" + std::to_string(n) + ".xml"; }
 

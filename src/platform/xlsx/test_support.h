@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "platform/calc/calculation_engine.h"
 #include "platform/calc/workbook_registry.h"
@@ -50,6 +51,16 @@ inline Parts ReadParts(const std::string& path) {
   Parts parts;
   for (const std::string& name : reader.PartNames()) parts[name] = reader.Read(name);
   return parts;
+}
+
+// `text` with the first `from` in it replaced by `to`; a test failure when it holds none.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "fixture text not found: " << from;
+  else
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 inline void WriteParts(const Parts& parts, const std::string& path) {

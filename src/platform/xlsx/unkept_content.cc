@@ -576,14 +576,15 @@ std::string UnkeptNotice::Place(const Where& where, bool book_only) {
 }
 
 std::optional<std::string> UnkeptNotice::Text() const {
-  std::vector<std::string> names, kept, largest;
+  std::vector<std::string> names, kept, largest, mended;
   bool plural = false;
   for (size_t i = 0; i < kinds_.size(); ++i) {
     const Where& where = kinds_[i];
     if (where.count == 0) continue;
     const UnkeptKindName& kind = kUnkeptKinds[i];
-    if (kind.kept || kind.largest) {
-      (kind.kept ? kept : largest).push_back(std::string(kind.name) + Place(where, kind.book_only));
+    if (kind.kept || kind.largest || kind.mended) {
+      std::vector<std::string>& clause = kind.kept ? kept : kind.largest ? largest : mended;
+      clause.push_back(std::string(kind.name) + Place(where, kind.book_only));
       continue;
     }
     std::string name(kind.name);
@@ -605,6 +606,7 @@ std::optional<std::string> UnkeptNotice::Text() const {
   if (!kept.empty())
     clauses.push_back(listed(kept) + ", which the model does not recalculate: their figures show while what they read is unchanged");
   if (!largest.empty()) clauses.push_back(listed(largest) + ", which the model opens and saves as the largest it allows");
+  if (!mended.empty()) clauses.push_back(listed(mended) + ", shown and saved with the replacement character");
   if (clauses.empty()) return std::nullopt;
   std::string text = "the book holds " + clauses.front();
   for (size_t i = 1; i < clauses.size(); ++i) text += "; it also holds " + clauses[i];

@@ -14,9 +14,11 @@
 // on the order the book's writer chose. Array formulas and data tables, which a save
 // keeps but the model does not calculate, are named after them: "...; it also holds array
 // formulas (sheet 'A'), which the model does not recalculate: their figures show while
-// what they read is unchanged"; and last what the model takes as the largest it allows, as a save writes
+// what they read is unchanged"; then what the model takes as the largest it allows, as a save writes
 // it: "...; it also holds column widths past 255 characters (sheet 'A'), which the model
-// opens and saves as the largest it allows".
+// opens and saves as the largest it allows"; and last texts the model mends, as a save
+// writes them: "...; it also holds texts with bytes that are not UTF-8 (sheet 'A'), shown
+// and saved with the replacement character".
 //
 // What carries nothing a user could miss stays silent: what the model keeps or makes
 // again on save (the sheet's extent, the list of last sorted keys), settings at the
@@ -53,9 +55,10 @@ namespace platform::xlsx::internal {
 // plural: "tables"), `one` for one of a counted kind ("a table"; empty for a kind not
 // counted), whether `name` speaks of several ("leaves them out"), whether only the
 // workbook can hold it, so that the notice need not say where it is, whether a save
-// keeps it after all, the model only not calculating it (array formulas), and whether the
-// model and a save take it as the largest the model allows (widths past the widest): such
-// kinds are named apart, each with what becomes of them.
+// keeps it after all, the model only not calculating it (array formulas), whether the
+// model and a save take it as the largest the model allows (widths past the widest), and
+// whether they take it mended (a byte that is no UTF-8 as U+FFFD): such kinds are named
+// apart, each with what becomes of them.
 struct UnkeptKindName {
   std::string_view name;
   std::string_view one;
@@ -63,6 +66,7 @@ struct UnkeptKindName {
   bool book_only;
   bool kept = false;
   bool largest = false;
+  bool mended = false;
 };
 
 // The kinds, in the order the notice names them. A kind is added by one row, where it is
@@ -103,6 +107,7 @@ inline constexpr UnkeptKindName kUnkeptKinds[] = {
     {"column outline levels", "", true, false},
     {"column widths past 255 characters", "", true, false, false, true},
     {"row heights past 409.5 points", "", true, false, false, true},
+    {"texts with bytes that are not UTF-8", "", true, false, false, false, true},
     {"protected ranges", "", true, false},
     {"scenarios", "", true, false},
     {"ignored errors", "", true, false},

@@ -53,6 +53,12 @@
 //     core, SaveOptions::threads), each a piece at a time: besides the book it holds
 //     about twice the compressed file and a few hundred kilobytes per thread. The file
 //     is the same whatever the number of threads.
+//   - A cell's text is held as a save writes it: valid UTF-8, a byte that is not UTF-8
+//     becoming U+FFFD, which the notice of LoadedWorkbook::warnings names. It is measured
+//     so against what a cell can hold (32,767 characters, counted in UTF-16 code units):
+//     a longer text is refused like any damage, naming the shared strings part or the
+//     cell, so that every book a save writes opens again; a formula's figure, written
+//     beside its formula, is not measured.
 //   - Every part written is well-formed XML in UTF-8: text XML cannot carry is escaped
 //     the format's way (_xHHHH_) and bytes that are not UTF-8 are written as U+FFFD.
 //   - Files from other programs may hold parts the model does not know (drawings, printer

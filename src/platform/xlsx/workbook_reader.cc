@@ -346,6 +346,7 @@ class BookReader {
   void SettleCellContext() {
     cell_context_.strings = &strings_.strings;
     cell_context_.rich_strings = strings_.rich.empty() ? nullptr : &strings_.rich;
+    cell_context_.not_utf8_strings = strings_.not_utf8.empty() ? nullptr : &strings_.not_utf8;
     cell_context_.date1904 = date1904_;
     cell_context_.limits = options_.limits;
     cell_context_.uncomputed_names = &uncomputed_names_;
@@ -584,7 +585,8 @@ class BookReader {
     });
     SheetBlocks blocks(limits);
     int row_number = 0;
-    bool rows_outlined = false, rich_text = false;
+    bool rows_outlined = false;
+    CellTextNotes text_notes;
     pugi::xml_node sheet_data = prepared.cells_decoded ? pugi::xml_node() : Child(root, "sheetData");
     ForChildren(sheet_data, "row", [&](pugi::xml_node row) {
       row_number = AttributeInt(row, "r", row_number + 1);
@@ -614,15 +616,16 @@ class BookReader {
         uint32_t xf = static_cast<uint32_t>(AttributeIndex(c, "s", styles_.cell_xfs.size(), "cell format"));
         std::string_view type = Attribute(c, "t").value();
         Variant value = CellValue(cell_context_, Child(c, "v"), Child(c, "is"), static_cast<bool>(Child(c, "f")), type,
-                                  xf, row_number, column, entry.name, result_.warnings, rich_text);
+                                  xf, row_number, column, entry.name, result_.warnings, text_notes);
         formats_used.Use(xf);
         if (blocks.Read(sheet, Child(c, "f"), row_number, column, value)) {
           formats.push_back({row_number, column, xf, true});
           return;
         }
         bool has_value =
-            ReadFormula(sheet, c, row_number, column, value, shared, unkept) || !value.IsEmpty();
+            ReadFormula(sheet, entry.name, c, row_number, column, value, shared, unkept) || !value.IsEmpty();
         if (has_value && !Child(c, "f")) {
+          CheckConstantText(value, entry.name, row_number, column);
           if (IsEmptyText(value))
             sheet.RestoreEmptyText(row_number, column);  // which writing "" would leave empty
           else
@@ -660,7 +663,8 @@ class BookReader {
     // Another kind of sheet opens empty, with a warning of its own.
     if (LocalName(root.name()) == "worksheet") {
       if (rows_outlined) unkept.Add(UnkeptKind("row outline levels"));
-      if (rich_text) unkept.Add(UnkeptKind("rich text"));
+      if (text_notes.rich) unkept.Add(UnkeptKind("rich text"));
+      if (text_notes.not_utf8) unkept.Add(UnkeptKind("texts with bytes that are not UTF-8"));
       if (blocks.ReadArrays()) unkept.Add(UnkeptKind("array formulas"));
       if (blocks.ReadDataTables()) unkept.Add(UnkeptKind("data tables"));
       if (blocks.LeftMisplacedBlocks()) unkept.Add(UnkeptKind("misplaced formula blocks"));
@@ -724,8 +728,9 @@ class BookReader {
   // Sets the cell's formula (with its cached value); false when the cell has none. A
   // formula the model cannot read keeps its cached value as a constant, with a warning.
   // One that calls what the model cannot compute keeps it too, and is named in `unkept`.
-  bool ReadFormula(Worksheet& sheet, pugi::xml_node c, int row, int column, const Variant& cached,
-                   std::unordered_map<int, SharedFormula>& shared, UnkeptHolding& unkept) {
+  // `cell_sheet` names the sheet as the file spells it, in what is said of its values.
+  bool ReadFormula(Worksheet& sheet, const std::string& cell_sheet, pugi::xml_node c, int row, int column,
+                   const Variant& cached, std::unordered_map<int, SharedFormula>& shared, UnkeptHolding& unkept) {
     pugi::xml_node f = Child(c, "f");
     if (!f) return false;
     std::string text = ElementText(f);
@@ -736,6 +741,7 @@ class BookReader {
     }
     try {
       if (text.empty()) {
+        CheckConstantText(cached, cell_sheet, row, column);
         RestoreConstant(sheet, row, column, cached);
         return !cached.IsEmpty();
       }
@@ -752,16 +758,15 @@ class BookReader {
                                              : std::nullopt;
       if (kept || (cell != nullptr && cell->HasFormula() &&
                    ReadsWhatTheFileLacks(*cell->formula, text, sheet.Name(), cell_context_))) {
-        sheet.RestoreOpaqueFormula(row, column,
-                                   kept ? cell->formula->WithValueKept() : cell->formula->WithValueKeptForLinks(),
-                                   KeptValue(cached));
+        sheet.RestoreOpaqueFormula(
+            row, column, kept ? cell->formula->WithValueKept() : cell->formula->WithValueKeptForLinks(), cached);
         if (kept && !unkept.Has(*kept)) unkept.Add(*kept);
       } else {
         sheet.SetCachedValue(row, column, cached);
       }
     } catch (const HostError& error) {
       Warn(KeptFormulaWarning(sheet.Name(), row, column, text, error.what()));
-      sheet.RestoreOpaqueFormula(row, column, Formula::Opaque(text), KeptValue(cached));
+      sheet.RestoreOpaqueFormula(row, column, Formula::Opaque(text), cached);
     }
     return true;
   }

@@ -508,5 +508,66 @@ TEST_F(CopyAcrossRowChangesTest, ACopyFollowsItsTransactionWhenRowsAboveAreDelet
   }
 }
 
+// A period filled down with the add-in's paste and ended with Enter, as a person does in
+// the desktop spreadsheet: after the own paste the copy is still pending and Enter is the
+// host's again, which pastes it once into the unlocked cell of the protected account
+// sheet and ends the copy mode. The book needs calculating again, and Undo takes that
+// paste back. Onto a locked cell the host's paste shows its protected-sheet message and
+// changes nothing.
+class EnterAfterPasteTest : public TransactionTablesTest {
+ protected:
+  void SetUp() override {
+    TransactionTablesTest::SetUp();
+    std::vector<TRow> rows;
+    for (int i = 1; i <= 4; ++i)
+      rows.push_back({"M2026011500000" + std::to_string(i), Variant(46030.0 + i), "Uncleared", "Lunch",
+                      Variant(-10.0 * i), i == 1 ? "2026 Jan" : "", ""});
+    WriteRows(rows);
+    User().ActivateSheet(ws_->Name());
+    ASSERT_EQ(glSheetType, shtAccountData);
+  }
+};
+
+TEST_F(EnterAfterPasteTest, EnterAfterTheOwnPastePastesThePendingCopyOnce) {
+  struct Case {
+    const char* label;
+    std::function<platform::GestureResult()> paste;
+    const char* enter_at;
+    bool locked = false;
+  };
+  const Case kCases[] = {
+      {"after Ctrl+V", [&] { return User().PressKey("^v"); }, "F14"},
+      {"after the Ribbon's Paste", [&] { return User().ExecuteRibbonCommand("Paste"); }, "F14"},
+      {"onto a locked cell", [&] { return User().PressKey("^v"); }, "A14", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    User().SelectRange("F11");
+    ASSERT_EQ(User().PressKey("^c").error, "");
+    User().SelectRange("F12:F13");
+    ASSERT_EQ(c.paste().error, "");
+    ASSERT_EQ(ws_->GetRange("F13").Text(), "2026 Jan");
+    ASSERT_NE(App().CutCopyMode(), 0);
+    gsCalculatedBook = book_->Name();
+    const TBookState pasted = Take();
+    if (c.locked) Ui().ExpectMsgBox(platform::kProtectedCellMessage, platform::kVbOK);
+    User().SelectRange(c.enter_at);
+    const platform::GestureResult entered = User().PressKey("~");
+    EXPECT_EQ(entered.error, "") << entered.Text();
+    if (c.locked) {
+      EXPECT_EQ(ChangesSince(pasted), std::vector<std::string>{});
+      App().SetCutCopyMode(false);
+      continue;
+    }
+    EXPECT_EQ(ws_->GetRange("F14").Text(), "2026 Jan");
+    EXPECT_EQ(App().CutCopyMode(), 0);
+    EXPECT_EQ(gsCalculatedBook, "");
+    ASSERT_EQ(User().PressKey("~").error, "");
+    EXPECT_EQ(App().ActiveCell()->Address(), "$F$15");
+    ASSERT_EQ(User().Undo().error, "");
+    EXPECT_EQ(ChangesSince(pasted), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -604,6 +604,7 @@ class BookPropertyTest : public SubsystemTest {
     Added added = Added::kNo;
     int filter_first = 0;      // rows added: the table filtered first (FilterFirst; 0: as it is)
     int save_over = 0;         // first, a Save As onto another open book (SaveOverOpenBook; 0: none)
+    bool enter_after = false;  // a copy: Enter pressed below the add-in's paste (Paste)
   };
 
   // A step added to a seed's own (AddedStep), on the Accounts sheet from the Ribbon.
@@ -841,11 +842,38 @@ class BookPropertyTest : public SubsystemTest {
     const std::string pasted = User().PressKey("^v").error;
     paste_.refused = std::any_of(user.Shown().begin(), user.Shown().end(),
                                  [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
+    if (step.enter_after) EnterBelow(user, gesture);
     gesture.push_back("key {ESC}");
     User().PressKey("{ESC}");
     return copy_error_.empty() ? pasted : copy_error_;
   }
   PasteGesture paste_;
+
+  // After the add-in's paste of a copy the copy is still pending and Enter is the host's
+  // again: the user fills the cell below the paste with it, as a person ends filling a
+  // column. The host pastes the copy there (or shows its protected-sheet message on a
+  // locked cell) and ends the copy mode; a run-time error is a fault. The book as the
+  // add-in's paste left it is kept in entered_from_: the host's Undo takes back the
+  // Enter's paste, and the add-in's paste is checked against its own promise.
+  void EnterBelow(RandomUser& user, std::vector<std::string>& gesture) {
+    if (!paste_.own_paste || paste_.refused || App().CutCopyMode() == 0) return;
+    const std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
+    if (paste_.selection.bottom >= ws->Limits().max_rows) return;
+    entered_from_ = TakeAll(App());
+    const std::string below = ws->Cells(paste_.selection.bottom + 1, paste_.selection.left).Address(false, false);
+    gesture.insert(gesture.end(), {"select " + below, "key ~"});
+    User().SelectRange(below);
+    const size_t shown = user.Shown().size();
+    const platform::GestureResult entered = User().PressKey("~");
+    if (!entered.error.empty()) faults_.push_back("Enter after the paste: " + entered.error);
+    const bool told = std::any_of(user.Shown().begin() + static_cast<long>(shown), user.Shown().end(),
+                                  [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
+    if (!told && App().CutCopyMode() != 0) faults_.push_back("Enter after the paste left the copy pending");
+  }
+  std::optional<BookSnapshots> entered_from_;
+  // What the step did that it should not have (a run-time error of a gesture).
+  std::vector<std::string> faults_;
+
   // What the step left unprotected that it should not have: a sheet a paste met, or one a
   // sort did not protect again as it was.
   std::vector<std::string> unprotected_;
@@ -919,6 +947,7 @@ class BookPropertyTest : public SubsystemTest {
     std::mt19937 sorts(seed ^ 0x5047u);    // the same, for where a sort starts and how
     std::mt19937 filtered_adds(seed ^ 0xadd5u);  // and the filters put on before rows are added
     std::mt19937 saves_over(seed ^ 0x5a7eu);     // and the Save As onto another open book
+    std::mt19937 enters(seed ^ 0xe17e4u);        // and the Enter after the add-in's paste
     std::vector<std::string> script = {"new \"Accounts Book.xltm\""};
     // Every other sequence starts from a book with data, so that Breakdowns list something.
     if (seed % 2 == 0) {
@@ -983,6 +1012,8 @@ class BookPropertyTest : public SubsystemTest {
           if (refiltered)
             current.refilter =
                 std::uniform_int_distribution<int>(1, static_cast<int>(std::size(kRefilterCriteria)) + 1)(aside);
+          // Now and then the user ends a copy's paste with Enter below it: drawn aside too.
+          if (command == kCopyAndPaste) current.enter_after = std::uniform_int_distribution<int>(0, 2)(enters) == 0;
         }
         if (Commands()[current.command].command == kTypeIntoCell && !current.sheet.empty()) {
           if (code == kBreakdownCode) {
@@ -1101,6 +1132,8 @@ class BookPropertyTest : public SubsystemTest {
         }
       }
       unprotected_.clear();
+      faults_.clear();
+      entered_from_.reset();
       const std::shared_ptr<platform::Worksheet> sorted = choice.command == kSort ? App().ActiveSheet() : nullptr;
       const bool was_protected = sorted && sorted->ProtectContents();
       const platform::ProtectionOptions protection = sorted ? sorted->Protection() : platform::ProtectionOptions{};
@@ -1122,12 +1155,16 @@ class BookPropertyTest : public SubsystemTest {
                      gudtPendingProtection.bActive))
         unprotected_.push_back(fmt::format("the sort left '{}' unprotected", sorted->Name()));
       for (const std::string& u : unprotected_) failures.push_back(fmt::format("seed {}: step {}: {}", seed, step, u));
+      for (const std::string& f : faults_) failures.push_back(fmt::format("seed {}: step {}: {}", seed, step, f));
       if (KeepsTransactions(choice.command) || choice.command == kSort || choice.command == kCutAndPaste ||
           choice.command == kCopyAndPaste) {
         const auto was = before.find(book->Name());
         if (was != before.end()) {
           const AccountCells cells_before = TakeAccountCells(was->second);
-          const AccountCells cells_after = TakeAccountCells(platform::WorkbookSnapshot::Take(*book));
+          // The add-in's paste is checked as it left the book, before an Enter pasted again.
+          const bool entered = entered_from_ && entered_from_->count(book->Name()) != 0;
+          const AccountCells cells_after = TakeAccountCells(entered ? entered_from_->at(book->Name())
+                                                                    : platform::WorkbookSnapshot::Take(*book));
           const std::vector<std::string> lost =
               KeepsTransactions(choice.command) ? TransactionsNotKept(cells_before, cells_after)
               : choice.command == kSort         ? SortNotAsPromised(cells_before, cells_after)
@@ -1201,7 +1238,10 @@ class BookPropertyTest : public SubsystemTest {
       // A closed workbook does not come back with the Undo of what its closing saved back.
       std::set<std::string> gone;
       if (choice.command == kCloseWorkbook) gone.insert(target_name);
-      auto diffs = DifferencesOfAll(before, TakeAll(App()), book->Name(), gone);
+      // An Enter that pasted after the add-in's paste left the host's Undo of its own paste.
+      const bool enter_pasted =
+          entered_from_ && !DifferencesOfAll(*entered_from_, done, book->Name()).empty();
+      auto diffs = DifferencesOfAll(enter_pasted ? *entered_from_ : before, TakeAll(App()), book->Name(), gone);
       std::erase_if(diffs, IsTechCounter);
       std::erase_if(diffs, IsCalculatedBalance);
       std::erase_if(diffs, discarded);

@@ -445,7 +445,10 @@ void Application::Forget(Workbook& book) {
       ++it;
     }
   }
-  if (copy_source_ && copy_source_->Parent()->IsDeleted()) EndCopyMode();
+  // A book that closes takes a cut or copy of its cells with it, as Esc would end it: the
+  // book is forgotten before its sheets close, so its own sheets are asked for too.
+  if (copy_source_ && (copy_source_->Parent()->IsDeleted() || copy_source_->Parent()->Parent().get() == &book))
+    EndCopyMode();
   if (undo_.OnDeletedSheet()) undo_ = UndoState();
   ForgetUndoOf(book);
 }

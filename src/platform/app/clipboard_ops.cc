@@ -4,9 +4,11 @@
 #include <tuple>
 
 #include "platform/app/application.h"
+#include "platform/app/user_gestures.h"
 #include "platform/forms/ui_driver.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/worksheet.h"
+#include "platform/values/conversions.h"
 #include "platform/values/host_error.h"
 
 namespace platform {
@@ -47,6 +49,20 @@ void WriteFields(Worksheet& sheet, const Area& dest, const std::vector<std::vect
       }
     }
   }
+}
+
+// Whether every field of `rows` written from the top left of `dest` that is a formula is
+// one the host can take in its cell.
+bool AllFormulasRead(Worksheet& sheet, const Area& dest, const std::vector<std::vector<std::string>>& rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& field = rows[r][c];
+      if (field.empty() || !ParseTypedEntry(field).is_formula) continue;
+      const Range cell = sheet.Cells(dest.top + static_cast<int>(r), dest.left + static_cast<int>(c));
+      if (!HostReadsTypedFormula(sheet, cell, field)) return false;
+    }
+  }
+  return true;
 }
 
 bool PastesContents(PasteType type) {
@@ -215,24 +231,30 @@ PastePlan PlanPaste(const Worksheet& from, const Worksheet& to, const BlockParts
   return plan;
 }
 
-// Pastes `block` of `source` into `dest` as planned (PlanPaste), each tile from the source
-// or from the first tile.
+// Pastes `block` of `source` into `dest` as planned (PlanPaste), each tile's cells from the
+// source or from the first tile.
 void PasteTiles(const Range& source, const BlockParts& parts, int rows, int columns, Worksheet& sheet, const Area& dest,
                 PasteType type, const PastePlan& plan) {
+  // The rules are read before any tile is written, and come over once for every tile.
+  if (type == PasteType::All || type == PasteType::Validation) {
+    std::vector<BlockPart> block;
+    for (const auto& [area, offset] : parts) block.push_back(BlockPart{area, offset.first, offset.second});
+    PasteValidation(source.Sheet(), block, rows, columns, sheet, dest);
+  }
   for (size_t i : plan.order) {
     const auto& [area, offset] = parts[i];
-    source.Sheet().RangeOf(area).CopyTo(sheet.Cells(dest.top + offset.first, dest.left + offset.second), type);
+    source.Sheet().RangeOf(area).CopyCellsTo(sheet.Cells(dest.top + offset.first, dest.left + offset.second), type);
   }
   const Area first{dest.top, dest.left, dest.top + rows - 1, dest.left + columns - 1};
   for (int top = dest.top; top <= dest.bottom; top += rows) {
     for (int left = dest.left; left <= dest.right; left += columns) {
       if (top == dest.top && left == dest.left) continue;
       if (plan.from_first_tile) {
-        sheet.RangeOf(first).CopyTo(sheet.Cells(top, left), type);
+        sheet.RangeOf(first).CopyCellsTo(sheet.Cells(top, left), type);
         continue;
       }
       for (const auto& [area, offset] : parts) {
-        source.Sheet().RangeOf(area).CopyTo(sheet.Cells(top + offset.first, left + offset.second), type);
+        source.Sheet().RangeOf(area).CopyCellsTo(sheet.Cells(top + offset.first, left + offset.second), type);
       }
     }
   }
@@ -458,6 +480,12 @@ void Application::UserPasteText(Worksheet& sheet, const Area& at) {
     sheet.CheckCanEdit({dest}, WriteOrigin::User);
   } catch (const HostError& e) {
     UserMessage(e.what(), kVbExclamation);
+    return;
+  }
+  // A formula the host cannot read is told as typing it is, before anything is written:
+  // the cells stay as they were and the Undo entry before the paste with them.
+  if (!AllFormulasRead(sheet, dest, rows)) {
+    UserMessage(kFormulaProblemMessage, kVbOKOnly + kVbExclamation);
     return;
   }
   // A field that reads as a date, a percentage or an amount gives a General cell a format

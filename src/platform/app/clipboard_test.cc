@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/app/test_fixture.h"
+#include "platform/office/command_bars.h"
 #include "platform/sheets/protection.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/validation.h"
@@ -46,6 +47,11 @@ class ClipboardTest : public AppTest {
     app_.Activate(target);
     user_.SelectRange(at);
     user_.PressKey("^v");
+  }
+
+  // The host's own Paste button.
+  GestureResult ClickPaste() {
+    return user_.ClickControl(*app_.GetCommandBars().FindControl(ControlCriteria().WithId(kIdPaste)));
   }
 
   std::shared_ptr<Workbook> book_;
@@ -557,6 +563,150 @@ TEST_F(ClipboardTest, TheUsersPasteOnALockedCellShowsTheHostsMessage) {
   EXPECT_EQ(app_.UndoCaption(), "Can't Undo");
 }
 
+// On a protected sheet the user's paste, by every way in, pastes onto unlocked cells as on
+// an unprotected sheet: the contents, the formats (the locked flag among them) and the
+// validation rules of the source, as the desktop's paste does even where the user could
+// not format a cell. A paste whose area takes in a locked cell shows the protected-sheet
+// message and changes nothing. Undo takes a paste back exactly.
+TEST_F(ClipboardTest, APasteOnAProtectedSheetWritesItsUnlockedCellsWithTheirRules) {
+  ValidationRule list;
+  list.formula1 = "Bank statement,Uncleared,Accrual";
+  struct Case {
+    const char* label;
+    bool rule;                                // A1 has a list rule
+    const char* target;                       // selected for the paste
+    std::function<GestureResult()> paste;
+    bool refused = false;
+    bool from_other_book = false;             // the copy is A1 of A.xlsx
+  };
+  const Case kCases[] = {
+      {"Ctrl+V", false, "B2", [&] { return user_.PressKey("^v"); }},
+      {"Ctrl+V, with a rule", true, "B2", [&] { return user_.PressKey("^v"); }},
+      {"the Paste button, with a rule", true, "C3", [&] { return ClickPaste(); }},
+      {"Enter, with a rule", true, "B3", [&] { return user_.PressKey("~"); }},
+      {"tiled down a column, with a rule", true, "C1:C3", [&] { return user_.PressKey("^v"); }},
+      {"reaching a locked cell", true, "C3:D3", [&] { return user_.PressKey("^v"); }, true},
+      {"from another book, with a rule", true, "B2", [&] { return user_.PressKey("^v"); }, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto book = Book("Protected.xlsx");
+    Worksheet& sheet = Sheet(book);
+    app_.Activate(sheet);
+    sheet.GetRange("A1:C3").SetLocked(false);
+    sheet.GetRange("A1").SetValue(Variant(5.0));
+    sheet.GetRange("A1").SetNumberFormat("0.00");
+    if (c.rule) sheet.GetRange("A1").SetValidation(list);
+    sheet.Protect();
+    if (c.from_other_book) {
+      At("A1").SetValue(Variant(5.0));
+      At("A1").SetNumberFormat("0.00");
+      At("A1").SetLocked(false);
+      At("A1").SetValidation(list);
+      app_.Activate(*sheet_);
+    }
+    user_.SelectRange("A1");
+    user_.PressKey("^c");
+    app_.Activate(sheet);
+    user_.SelectRange(c.target);
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book);
+    if (c.refused) ui_.ExpectMsgBox(kProtectedCellMessage, kVbOK);
+    const GestureResult pasted = c.paste();
+    EXPECT_EQ(pasted.error, "") << pasted.Text();
+    if (c.refused) {
+      EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+      app_.CloseWorkbook(*book, false);
+      continue;
+    }
+    const Range target = sheet.GetRange(c.target);
+    for (const Area& area : target.AreaList()) {
+      for (int row = area.top; row <= area.bottom; ++row) {
+        const Range cell = sheet.Cells(row, area.left);
+        EXPECT_EQ(cell.Value(), Variant(5.0)) << cell.Address();
+        EXPECT_EQ(cell.Text(), "5.00") << cell.Address();
+        EXPECT_FALSE(cell.Locked()) << cell.Address();
+        EXPECT_EQ(cell.Validation().has_value(), c.rule) << cell.Address();
+      }
+    }
+    EXPECT_EQ(user_.Undo().error, "");
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book)), std::vector<std::string>{});
+    app_.CloseWorkbook(*book, false);
+  }
+}
+
+// A paste tiled over many rows brings each rule over once, over every cell it lands on; a
+// rule's formula reads from each cell what it read from the cell copied there, and where
+// it is pushed off the sheet it reads #REF! in a rule of its own. The rules the paste
+// covers give way, and one left with other cells keeps reading what it read.
+TEST_F(ClipboardTest, ATiledPasteBringsEachRuleOverOnceForAllItsCells) {
+  ValidationRule list;
+  list.formula1 = "a,b";
+  ValidationRule above;
+  above.type = ValidationType::Custom;
+  above.formula1 = "=B2>A1";
+  At("B2").SetValidation(list);
+  At("C2").SetValidation(above);
+  ValidationRule under;
+  under.type = ValidationType::Custom;
+  under.formula1 = "=F1>0";
+  At("F1:F6").SetValidation(under);
+  const auto rules = [&] {
+    std::vector<std::string> lines;
+    for (const ValidationEntry& entry : sheet_->Validations()) {
+      std::string areas;
+      for (const Area& a : entry.areas) areas += (areas.empty() ? "" : ",") + sheet_->RangeOf(a).Address(false, false);
+      lines.push_back(areas + " " + entry.rule.formula1);
+    }
+    return lines;
+  };
+  user_.SelectRange("B2:C2");
+  user_.PressKey("^c");
+  user_.SelectRange("E1:F1000");
+  user_.PressKey("^v");
+  EXPECT_THAT(rules(), ElementsAre("B2 a,b", "C2 =B2>A1", "E1:E1000 a,b", "F1 =E1>#REF!", "F2:F1000 =E2>D1"));
+
+  // Pasted over part of a rule, the rule keeps its other cells and what they read.
+  At("H1:H4").SetValidation(under);
+  user_.SelectRange("H1");
+  user_.PressKey("^v");
+  EXPECT_THAT(rules(), ElementsAre("B2 a,b", "C2 =B2>A1", "E1:E1000 a,b", "F1 =E1>#REF!", "F2:F1000 =E2>D1",
+                                   "H2:H4 =F2>0", "H1 a,b", "I1 =H1>#REF!"));
+}
+
+// A book that closes ends a cut or copy of its cells, as Esc does: a later paste in
+// another book does what it does with nothing pending, also once the book is open again.
+TEST_F(ClipboardTest, ACutOrCopyEndsWhenItsBookCloses) {
+  struct Case {
+    const char* label;
+    const char* key;
+    std::function<GestureResult()> paste;
+  };
+  const Case kCases[] = {
+      {"a copy, pasted with Ctrl+V", "^c", [&] { return user_.PressKey("^v"); }},
+      {"a copy, pasted with the Paste button", "^c", [&] { return ClickPaste(); }},
+      {"a copy, pasted with Enter", "^c", [&] { return user_.PressKey("~"); }},
+      {"a cut", "^x", [&] { return user_.PressKey("^v"); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto copied = Book("Copied.xlsx");
+    app_.Activate(Sheet(copied));
+    Sheet(copied).GetRange("A1:B1").SetValue(Variant(1.0));
+    user_.SelectRange("A1:B1");
+    user_.PressKey(c.key);
+    ASSERT_NE(app_.CutCopyMode(), 0);
+    app_.CloseWorkbook(*copied, false);
+    EXPECT_EQ(app_.CutCopyMode(), 0);
+    EXPECT_FALSE(app_.Clipboard().HasText());
+    app_.Activate(*sheet_);
+    user_.SelectRange("A5");
+    const WorkbookSnapshot before = WorkbookSnapshot::Take(*book_);
+    const GestureResult pasted = c.paste();
+    EXPECT_EQ(pasted.error, "") << pasted.Text();
+    EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
+  }
+}
+
 // Select All, then Copy, Paste, Cut, Clear and Undo work on the cells that exist, as on
 // the desktop: each ends at once on a whole sheet, whose seventeen billion positions
 // would take far more memory than any machine has.
@@ -726,6 +876,9 @@ TEST_F(BlockPasteTest, ARefusedChangeLeavesTheBookAndTheUndoBeforeIt) {
        kPartOfArray},
       {"typing into a cell of the array", [&] { user_.TypeInto("C2", "1"); }, kPartOfArray},
       {"a formula the host cannot read typed", [&] { user_.TypeInto("B3", "=1+*2"); }, kFormulaProblemMessage},
+      {"another program's text holding a formula the host cannot read",
+       [&] { PasteText("E3", "7\t=1+"); },
+       kFormulaProblemMessage},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -966,9 +1119,7 @@ TEST_F(ClipboardTest, ACutPastedOntoCellsThatAreReadLeavesTheirReadersAtRefError
   }
 }
 
-// A cut into another book is refused as within its book, before either book changes; a
-// copy whose paste fails part way leaves both books as they were too, reporting its own
-// error rather than the locked cells that taking it back meets.
+// A cut into another book is refused as within its book, before either book changes.
 TEST_F(ClipboardTest, ARefusedPasteIntoAnotherBookLeavesBothBooksAlone) {
   const std::string kPartOfArray = "You can't change part of an array.";
   auto other = Book("B.xlsx");
@@ -991,14 +1142,11 @@ TEST_F(ClipboardTest, ARefusedPasteIntoAnotherBookLeavesBothBooksAlone) {
     const char* at;
     const char* key;
     std::string message;  // the host's message box
-    std::string error;
   };
   const Case kCases[] = {
-      {"part of an array block cut", "C2:D2", "E5", "^x", kPartOfArray, ""},
-      {"a cut onto locked cells", "D1", "A1", "^x", kProtectedCellMessage, ""},
-      {"a cut onto part of a merged area", "D1", "I1", "^x", "Cannot change part of a merged cell.", ""},
-      // The copy's cells are written and locked before the validation it brings fails.
-      {"a copy failing part way", "C1:D2", "E5", "^c", "", "1004: Application-defined or object-defined error"},
+      {"part of an array block cut", "C2:D2", "E5", "^x", kPartOfArray},
+      {"a cut onto locked cells", "D1", "A1", "^x", kProtectedCellMessage},
+      {"a cut onto part of a merged area", "D1", "I1", "^x", "Cannot change part of a merged cell."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -1008,7 +1156,7 @@ TEST_F(ClipboardTest, ARefusedPasteIntoAnotherBookLeavesBothBooksAlone) {
     user_.PressKey(c.key);
     app_.Activate(target);
     user_.SelectRange(c.at);
-    EXPECT_EQ(user_.PressKey("^v").error, c.error);
+    EXPECT_EQ(user_.PressKey("^v").error, "");
     app_.SetCutCopyMode(false);
     EXPECT_EQ(Differences(before, WorkbookSnapshot::Take(*book_)), std::vector<std::string>{});
     EXPECT_EQ(Differences(other_before, WorkbookSnapshot::Take(*other)), std::vector<std::string>{});

@@ -11,10 +11,7 @@
 #include "platform/values/host_error.h"
 
 namespace platform {
-namespace {
 
-// Whether typed formula text is one the host can take where it is typed. In a cell
-// formatted as text it is text, whatever it says, so it always can.
 bool HostReadsTypedFormula(Worksheet& sheet, const Range& cell, const std::string& text) {
   if (cell.NumberFormat() == "@") return true;
   try {
@@ -24,8 +21,6 @@ bool HostReadsTypedFormula(Worksheet& sheet, const Range& cell, const std::strin
   }
   return true;
 }
-
-}  // namespace
 
 GestureResult UserGestures::Perform(const std::function<void(GestureResult&)>& gesture) {
   GestureResult result;

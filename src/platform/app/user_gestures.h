@@ -27,6 +27,11 @@ namespace platform {
 // Code that writes such text gets error 1004 instead.
 inline constexpr const char* kFormulaProblemMessage = "There's a problem with this formula.";
 
+// Whether formula text typed (or pasted as another program's text) into `cell` is one the
+// host can take there. In a cell formatted as text it is text, whatever it says, so it
+// always can.
+bool HostReadsTypedFormula(Worksheet& sheet, const Range& cell, const std::string& text);
+
 class UserGestures {
  public:
   explicit UserGestures(Application& app) : app_(app) {}

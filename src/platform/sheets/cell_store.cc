@@ -26,9 +26,21 @@ CellStore::Row::const_iterator CellStore::LowerBound(const Row& row, int column)
   return std::lower_bound(row.begin(), row.end(), column, [](const Entry& e, int c) { return e.column < c; });
 }
 
+namespace {
+// The first row at or below `row` of `rows` (a store's row map, const or not). A block
+// written down the sheet asks about its last row, or the rows below it, again and again:
+// those are found without a search.
+template <typename Rows>
+auto RowsFrom(Rows& rows, int row) {
+  if (rows.empty() || std::prev(rows.end())->first < row) return rows.end();
+  if (std::prev(rows.end())->first == row) return std::prev(rows.end());
+  return rows.lower_bound(row);
+}
+}  // namespace
+
 const Cell* CellStore::Find(int row, int column) const {
-  auto r = rows_.find(row);
-  if (r == rows_.end()) return nullptr;
+  auto r = RowsFrom(rows_, row);
+  if (r == rows_.end() || r->first != row) return nullptr;
   auto it = LowerBound(r->second, column);
   return it != r->second.end() && it->column == column ? &it->cell : nullptr;
 }
@@ -95,9 +107,10 @@ Cell& CellStore::Obtain(int row, int column, uint32_t format, size_t row_cells) 
 }
 
 CellStore::Row& CellStore::RowFor(int row) {
-  if (!rows_.empty() && std::prev(rows_.end())->first < row)
-    return rows_.emplace_hint(rows_.end(), row, Row())->second;  // appending rows in order is the common case
-  return rows_.try_emplace(row).first->second;
+  // Appending rows in order, and writing the last row again, are the common cases.
+  const auto at = RowsFrom(rows_, row);
+  if (at != rows_.end() && at->first == row) return at->second;
+  return rows_.emplace_hint(at, row, Row())->second;
 }
 
 Cell& CellStore::ObtainInRow(Row& cells, int column, uint32_t format, size_t row_cells) {
@@ -196,7 +209,7 @@ bool CellStore::Extent(Area* extent) const {
 }
 
 void CellStore::ForEach(const Area& area, const std::function<void(int, int, const Cell&)>& visit) const {
-  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+  for (auto r = RowsFrom(rows_, area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
     for (auto it = LowerBound(r->second, area.left); it != r->second.end() && it->column <= area.right; ++it)
       visit(r->first, it->column, it->cell);
   }
@@ -204,7 +217,7 @@ void CellStore::ForEach(const Area& area, const std::function<void(int, int, con
 
 void CellStore::ForEachMutable(const Area& area, const std::function<void(int, int, Cell&)>& visit) {
   TouchAll();
-  for (auto r = rows_.lower_bound(area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
+  for (auto r = RowsFrom(rows_, area.top); r != rows_.end() && r->first <= area.bottom; ++r) {
     for (auto it = LowerBound(r->second, area.left); it != r->second.end() && it->column <= area.right; ++it)
       visit(r->first, it->column, it->cell);
   }

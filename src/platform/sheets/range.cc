@@ -106,6 +106,8 @@ class RangeAccess {
   static void Modify(const Range& range, const std::function<void(CellFormat&)>& change, const char* property);
   static int LastEntryRowDown(const Range& cell, int max_gap);
   static FormatsToCopy TakeFormats(const Worksheet& src, const Area& from, const Worksheet& dst, const Area& to);
+  static void PasteValidation(const Worksheet& src, const std::vector<BlockPart>& parts, int rows, int columns,
+                              Worksheet& dst, const Area& dest);
 
  private:
   // Write's steps: parse the formulas, then clear the range or store the value.
@@ -983,6 +985,15 @@ FormatsToCopy RangeAccess::TakeFormats(const Worksheet& src, const Area& from, c
 }
 
 void Range::CopyTo(const Range& destination, PasteType type) const {
+  CopyCellsTo(destination, type);
+  if (type != PasteType::All && type != PasteType::Validation) return;
+  const Area from = FirstArea();
+  const Area to{destination.Row(), destination.Column(), destination.Row() + from.Rows() - 1,
+                destination.Column() + from.Columns() - 1};
+  RangeAccess::PasteValidation(Sheet(), {BlockPart{from}}, from.Rows(), from.Columns(), destination.Sheet(), to);
+}
+
+void Range::CopyCellsTo(const Range& destination, PasteType type) const {
   Worksheet& src = Sheet();
   Worksheet& dst = destination.Sheet();
   const Area from = FirstArea();
@@ -992,7 +1003,6 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
   if (to.bottom > limits.max_rows || to.right > limits.max_columns) Fail("Copy method of Range class failed");
   const bool contents = type == PasteType::All || type == PasteType::Values || type == PasteType::Formulas;
   const bool formats = type == PasteType::All || type == PasteType::Formats;
-  const bool validation = type == PasteType::All || type == PasteType::Validation;
   if (contents) dst.CheckCanEdit({to}, WriteOrigin::Code);
   if (formats) dst.CheckFormattingAllowed({to}, "Format");
 
@@ -1055,28 +1065,131 @@ void Range::CopyTo(const Range& destination, PasteType type) const {
     });
     for (auto [r, c] : empty) dst.cells_.Erase(r, c);
   }
-  if (validation) {
-    std::vector<Worksheet::StoredValidation> copies;
-    for (const auto& stored : src.validations_) {
-      Worksheet::StoredValidation copy = stored;
-      copy.areas.clear();
-      for (const Area& a : stored.areas)
-        if (a.Intersects(from)) {
-          Area part{std::max(a.top, from.top), std::max(a.left, from.left), std::min(a.bottom, from.bottom),
-                    std::min(a.right, from.right)};
-          copy.areas.push_back({part.top + dr, part.left + dc, part.bottom + dr, part.right + dc});
-        }
-      if (copy.areas.empty()) continue;
-      if (copy.formula1) copy.formula1 = copy.formula1->Moved(dr, dc, limits);
-      if (copy.formula2) copy.formula2 = copy.formula2->Moved(dr, dc, limits);
-      copies.push_back(std::move(copy));
-    }
-    Range(destination.Parent(), to).DeleteValidation();
-    for (auto& copy : copies) dst.validations_.push_back(std::move(copy));
-  }
   if (contents) dst.NotifyCells({to});
   if (formats) dst.NotifyFormats({to});
-  if (validation) dst.NotifySettings();
+}
+
+void PasteValidation(const Worksheet& from, const std::vector<BlockPart>& parts, int rows, int columns, Worksheet& to,
+                     const Area& dest) {
+  RangeAccess::PasteValidation(from, parts, rows, columns, to, dest);
+}
+
+namespace {
+
+Area Overlap(const Area& a, const Area& b) {
+  return Area{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+              std::min(a.right, b.right)};
+}
+
+Area ShiftedBy(const Area& a, int rows, int columns) {
+  return Area{a.top + rows, a.left + columns, a.bottom + rows, a.right + columns};
+}
+
+// Adds `area` to `areas`, joined to the last one when it goes on from it down or across,
+// so that a block pasted down a column gives its rules one area each, not one a row.
+void AddJoined(std::vector<Area>& areas, const Area& area) {
+  if (!areas.empty()) {
+    Area& last = areas.back();
+    if (last.left == area.left && last.right == area.right && last.bottom + 1 == area.top) {
+      last.bottom = area.bottom;
+      return;
+    }
+    if (last.top == area.top && last.bottom == area.bottom && last.right + 1 == area.left) {
+      last.right = area.right;
+      return;
+    }
+  }
+  areas.push_back(area);
+}
+
+}  // namespace
+
+void RangeAccess::PasteValidation(const Worksheet& src, const std::vector<BlockPart>& parts, int rows, int columns,
+                                  Worksheet& dst, const Area& dest) {
+  using Rule = Worksheet::StoredValidation;
+  src.CheckAlive();
+  const SheetLimits& limits = dst.Limits();
+  const auto meets = [&](const Rule& rule) {
+    return std::any_of(rule.areas.begin(), rule.areas.end(), [&](const Area& a) {
+      return std::any_of(parts.begin(), parts.end(), [&](const BlockPart& part) { return a.Intersects(part.area); });
+    });
+  };
+  // A rule's formulas stand at its first cell; where a copy of it stands they read what
+  // the rule read from the cell copied there.
+  const auto moved = [&](const Rule& rule, int row_shift, int column_shift) {
+    Rule copy;
+    copy.rule = rule.rule;
+    copy.literal1 = rule.literal1;
+    copy.literal2 = rule.literal2;
+    if (rule.formula1) copy.formula1 = rule.formula1->Moved(row_shift, column_shift, limits);
+    if (rule.formula2) copy.formula2 = rule.formula2->Moved(row_shift, column_shift, limits);
+    return copy;
+  };
+  const auto reading = [&](const Rule& rule) {
+    const Area& first = rule.areas.front();
+    const FormulaContext where = dst.ContextAt(first.top, first.left);
+    return std::make_pair(rule.formula1 ? rule.formula1->ToR1C1(where) : std::string(),
+                          rule.formula2 ? rule.formula2->ToR1C1(where) : std::string());
+  };
+  // Every rule is read before any changes: the source may lie under `dest`.
+  std::vector<Rule> pasted;
+  const int down = dest.Rows() / rows, across = dest.Columns() / columns;
+  for (const Rule& rule : src.validations_) {
+    if (!meets(rule)) continue;
+    const Area& anchor = rule.areas.front();
+    const bool formulas = rule.formula1 || rule.formula2;
+    // The copies gather in one rule while their formulas read alike from where they stand;
+    // one pushed off the sheet (#REF!) where the others are not starts a rule of its own.
+    std::optional<Rule> gathering;
+    std::pair<std::string, std::string> gathered_reading;
+    for (const BlockPart& part : parts) {
+      for (const Area& a : rule.areas) {
+        if (!a.Intersects(part.area)) continue;
+        const Area piece = Overlap(a, part.area);
+        for (int j = 0; j < across; ++j) {
+          for (int i = 0; i < down; ++i) {
+            const int dr = dest.top + part.row_offset + i * rows - part.area.top;
+            const int dc = dest.left + part.column_offset + j * columns - part.area.left;
+            const Area landing = ShiftedBy(piece, dr, dc);
+            if (gathering && !formulas) {
+              AddJoined(gathering->areas, landing);
+              continue;
+            }
+            Rule copy = moved(rule, landing.top - anchor.top, landing.left - anchor.left);
+            copy.areas.push_back(landing);
+            if (gathering && reading(copy) == gathered_reading) {
+              AddJoined(gathering->areas, landing);
+              continue;
+            }
+            if (gathering) pasted.push_back(std::move(*gathering));
+            if (formulas) gathered_reading = reading(copy);
+            gathering = std::move(copy);
+          }
+        }
+      }
+    }
+    if (gathering) pasted.push_back(std::move(*gathering));
+  }
+  // The rules on `dest` give way; one left with other cells has its formulas stand at its
+  // new first cell.
+  bool changed = !pasted.empty();
+  for (Rule& rule : dst.validations_) {
+    if (!std::any_of(rule.areas.begin(), rule.areas.end(), [&](const Area& a) { return a.Intersects(dest); }))
+      continue;
+    changed = true;
+    const Area first = rule.areas.front();
+    std::vector<Area> kept;
+    for (const Area& a : rule.areas)
+      for (const Area& rest : a.Intersects(dest) ? AreasOutside(a, dest) : std::vector<Area>{a}) kept.push_back(rest);
+    rule.areas = std::move(kept);
+    if (rule.areas.empty()) continue;
+    const Area& now = rule.areas.front();
+    for (std::optional<Formula>* formula : {&rule.formula1, &rule.formula2})
+      if (*formula) *formula = (*formula)->Moved(now.top - first.top, now.left - first.left, limits);
+  }
+  std::erase_if(dst.validations_, [](const Rule& rule) { return rule.areas.empty(); });
+  for (Rule& rule : pasted) dst.validations_.push_back(std::move(rule));
+  if (changed) dst.NotifySettings();
 }
 
 // ---------------------------------------------------------------- validation

@@ -49,6 +49,24 @@ enum class Shift { Auto = 0, Up = -4162, ToLeft = -4159, Down = -4121, ToRight =
 // What CopyTo carries over (the host's paste types).
 enum class PasteType { All = -4104, Values = -4163, Formulas = -4123, Formats = -4122, Validation = 6 };
 
+// One area of a copied block, and where its top-left cell lies in the block (rows and
+// columns from the block's top left).
+struct BlockPart {
+  Area area;
+  int row_offset = 0;
+  int column_offset = 0;
+};
+
+// Gives `dest` of `to` the validation rules of a block of `rows` by `columns` cells made of
+// `parts` of `from`, tiled over `dest` as a paste tiles it: the rules standing on `dest` go,
+// and each rule the block meets comes over once, with every cell it lands on and its
+// formulas reading from there what they read at the source. The cost grows with the tiles,
+// not with their square. As the desktop's paste does, it carries rules onto unlocked cells
+// of a protected sheet, where the user could not set one: whether the cells may be pasted
+// on is the caller's to check.
+void PasteValidation(const Worksheet& from, const std::vector<BlockPart>& parts, int rows, int columns, Worksheet& to,
+                     const Area& dest);
+
 class Range {
  public:
   Range(std::shared_ptr<Worksheet> sheet, std::vector<Area> areas);
@@ -172,6 +190,9 @@ class Range {
   // cell receives the top-left cell; formulas move with Formula::Moved.
   void Copy(const Range& destination) const { CopyTo(destination, PasteType::All); }
   void CopyTo(const Range& destination, PasteType type) const;
+  // CopyTo without the validation rules, for a paste that tiles a block over many places
+  // and brings the rules over once for all of them (PasteValidation).
+  void CopyCellsTo(const Range& destination, PasteType type) const;
   // Range.Cut Destination: moves the cells to `destination`'s top-left cell as the host's
   // cut and paste does (cell_move.h), in their book or into another open one.
   void Cut(const Range& destination) const;

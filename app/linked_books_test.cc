@@ -619,8 +619,11 @@ TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
 
 // A path from a drive typed in a formula is a whole path: saved as the desktop writes one,
 // file:///C:\dir\y.xlsx, from whatever folder the reader is saved in, never as a path
-// relative to a folder named "C:" beside it; every spelling of it is one link, and the
-// formula shows it as the desktop does. No book is opened or looked for.
+// relative to a folder named "C:" beside it, its ".." steps stopping at the drive's root;
+// a form the model does not resolve (file:C:/..., C:dir\ from the drive's own folder) is
+// kept as written. Every spelling of it is one link, and the formula shows it as the
+// desktop does; a name of the book is read through it as through any path. No book is
+// opened or looked for.
 TEST_F(LinkedBooksTest, ADrivePathTypedIsSavedAsThatWholePathFromAnyFolder) {
   struct Case {
     std::string formula;
@@ -631,6 +634,10 @@ TEST_F(LinkedBooksTest, ADrivePathTypedIsSavedAsThatWholePathFromAnyFolder) {
       {"='C:\\dir\\[y.xlsx]Data'!A1", "='C:\\dir\\[y.xlsx]Data'!A1", "file:///C:\\dir\\y.xlsx"},
       {"='D:/Books/2026/[w.xlsx]Data'!A1", "='D:\\Books\\2026\\[w.xlsx]Data'!A1", "file:///D:\\Books\\2026\\w.xlsx"},
       {"='C:\\dir\\old\\..\\[v.xlsx]Data'!A1", "='C:\\dir\\[v.xlsx]Data'!A1", "file:///C:\\dir\\v.xlsx"},
+      {"='C:\\..\\..\\etc\\[pw.xlsx]Data'!A1", "='C:\\etc\\[pw.xlsx]Data'!A1", "file:///C:\\etc\\pw.xlsx"},
+      {"='file:C:/dir/[u.xlsx]Data'!A1", "='file:C:/dir/[u.xlsx]Data'!A1", "file:C:/dir/u.xlsx"},
+      {"='C:dir\\[t.xlsx]Data'!A1", "='C:dir\\[t.xlsx]Data'!A1", "C:dir\\t.xlsx"},
+      {"=SUM('D:\\x\\Source.xlsx'!Total)", "=SUM('D:\\x\\[Source.xlsx]'!Total)", "file:///D:\\x\\Source.xlsx"},
   };
   const std::string reader_path = folder_ / "Paths/R.xlsx";
   auto reader = DataBook(reader_path, 0.0);
@@ -659,8 +666,10 @@ TEST_F(LinkedBooksTest, ADrivePathTypedIsSavedAsThatWholePathFromAnyFolder) {
 
   // Reopened, each spelling of the path is the link's; saved where it was.
   reader = app_.OpenWorkbook(deeper_path);
-  reader->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("='c:/dir/./[y.xlsx]Data'!A2"));
-  EXPECT_EQ(reader->Links().size(), 3u);
+  const int row = static_cast<int>(std::size(kCases)) + 1;
+  reader->GetWorksheet(1)->Cells(row, 1).SetFormula(Variant("='c:/dir/./[y.xlsx]Data'!A2"));
+  reader->GetWorksheet(1)->Cells(row + 1, 1).SetFormula(Variant("='C:/../etc/[pw.xlsx]Data'!A2"));
+  EXPECT_EQ(reader->Links().size(), std::size(kCases));
   ASSERT_TRUE(app_.SaveWorkbookAs(*reader, reader_path));
   EXPECT_EQ(targets(reader_path), saved);
 }

@@ -405,7 +405,10 @@ class Parser {
     } else {
       q.sheet = inner;
     }
-    if (q.sheet.find(':') != std::string::npos) Fail("references across several sheets are not supported");
+    // A colon makes a range of sheets, but for a book's file by its path from a drive
+    // ('D:\x\Source.xlsx'!Total), which a name of that book follows (QualifiedOperand).
+    if (q.sheet.find(':') != std::string::npos && !(q.workbook.empty() && StartsWithDriveRoot(q.sheet)))
+      Fail("references across several sheets are not supported");
     // No sheet's name holds a bracket, and one that began with "[" would read back as a
     // workbook's once the holding book's own name is dropped.
     if (!q.sheet.empty() && q.sheet.front() == '[') Fail("a sheet name cannot begin with \"[\"");
@@ -443,6 +446,7 @@ class Parser {
     // which read back as an error value or a cell of the formula's own sheet.
     auto need_sheet = [&] {
       if (q.sheet.empty()) Fail("a reference needs the name of its sheet before \"!\"");
+      if (StartsWithDriveRoot(q.sheet)) Fail("a reference to a book by its path needs the book's name in brackets");
     };
     NodePtr node;
     if (Peek() == '#') {

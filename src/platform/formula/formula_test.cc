@@ -181,6 +181,9 @@ TEST(FormulaTest, NamesAndReferencesAreToldApart) {
       {"=ROUND(1,0)", true, FormulaNodeKind::Function},
       {"=CELL(\"address\")", true, FormulaNodeKind::Function},
       {"=LOG10(1)", false, FormulaNodeKind::Function},
+      // A name of another book by its path from a drive, which no range of sheets can be.
+      {"='D:\\x\\Source.xlsx'!Total", false, FormulaNodeKind::Name},
+      {"='c:/x/Source.xlsx'!Total", true, FormulaNodeKind::Name},
   };
   for (const auto& c : kCases) {
     const Formula f = c.r1c1 ? Formula::ParseR1C1(c.text, At(3, 3)) : Formula::ParseA1(c.text, At(3, 3));
@@ -194,6 +197,9 @@ TEST(FormulaTest, NamesAndReferencesAreToldApart) {
   } const kRefused[] = {
       {"=R1C1", false}, {"=r", false},  {"=SUM(FAL:R12C)", false}, {"=Cash!rc", false}, {"=A1", true},
       {"=j22*2", true}, {"=IW1", true}, {"='My Bank'!xfd1", true},
+      // A cell needs its sheet, which a path from a drive without brackets does not give.
+      {"='D:\\x\\Source.xlsx'!A1", false}, {"='D:\\x\\Source.xlsx'!#REF!", false}, {"='C:/x.xlsx'!R1C1", true},
+      {"='Sheet1:Sheet2'!rate", false},
   };
   for (const auto& c : kRefused) {
     EXPECT_THROW(c.r1c1 ? Formula::ParseR1C1(c.text, At(3, 3)) : Formula::ParseA1(c.text, At(3, 3)), FormulaSyntaxError)

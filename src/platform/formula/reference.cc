@@ -170,6 +170,11 @@ std::string QuoteSheetName(const std::string& sheet, const std::string& workbook
   return whole;
 }
 
+bool StartsWithDriveRoot(std::string_view path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
+}
+
 bool ReadsAsCellReference(std::string_view text) {
   const SheetLimits limits = SheetLimits::Modern();
   const size_t n = text.size();

@@ -117,6 +117,10 @@ bool SameSheetName(const std::string& a, const std::string& b);
 // workbook known by its path has the path before them: '../2024/[Source.xlsx]Data'.
 std::string QuoteSheetName(const std::string& sheet, const std::string& workbook = "");
 
+// True when `path` begins with a drive letter and its root (C:\ or C:/): a book's whole
+// path from a drive, which no sheet's name can begin with.
+bool StartsWithDriveRoot(std::string_view path);
+
 // True when `text` is a reference to a cell, row or column in A1 or R1C1 notation on
 // the largest sheet: A1, xfd1048576, R, C, R2, C3, RC, R1C1. The host refuses such a
 // text as a defined name, and a formula may not use it as one: rendered in the other

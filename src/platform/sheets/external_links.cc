@@ -113,17 +113,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether `path` begins with a drive letter and its root (C:\ or C:/).
-bool StartsWithDrive(std::string_view path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         (path[2] == '\\' || path[2] == '/');
+// Whether `path` begins with a drive letter, with its root or without (C:x.xlsx).
+bool StartsWithDriveLetter(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
 // A link's path as a local path: a file address's path, its %XX escapes decoded, with
 // "/" between folders; a network path (\\server\share\x.xlsx, or a file address of one:
 // file:///\\server\share\x.xlsx, file://server/share/x.xlsx) as //server/share/x.xlsx; a
 // path from a drive (C:\dir\x.xlsx, C:/dir/x.xlsx, file:///C:/dir/x.xlsx) as the whole
-// path /C:/dir/x.xlsx, never one relative to a folder here; nullopt for a web address.
+// path /C:/dir/x.xlsx, never one relative to a folder here; nullopt for a web address,
+// and for a path from a drive the model does not resolve (C:x.xlsx, from the drive's own
+// folder; file:C:/dir/x.xlsx), which stays as written.
 std::optional<std::string> LocalPath(std::string target) {
   const bool address = target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "file://");
   if (address) {
@@ -131,8 +132,7 @@ std::optional<std::string> LocalPath(std::string target) {
     if (target.size() >= 9 && EqualsIgnoringCase(target.substr(0, 9), "localhost")) target = target.substr(9);
     // An address naming a host other than this one names a network path; a drive ("C:")
     // is no host, but a path written without its leading "/".
-    const bool drive = target.size() >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':';
-    if (drive) target = "/" + target;
+    if (StartsWithDriveLetter(target)) target = "/" + target;
     if (!target.empty() && target[0] != '/' && target[0] != '\\') target = "//" + target;
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
@@ -147,8 +147,11 @@ std::optional<std::string> LocalPath(std::string target) {
     target = std::move(decoded);
   } else if (target.find("://") != std::string::npos) {
     return std::nullopt;
-  } else if (StartsWithDrive(target)) {
+  } else if (StartsWithDriveRoot(target)) {
     target = "/" + target;
+  } else if (StartsWithDriveLetter(target) ||
+             (target.size() >= 5 && EqualsIgnoringCase(target.substr(0, 5), "file:"))) {
+    return std::nullopt;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
   // file:///\\server\share and file:////server/share: the address's root, then the network path.
@@ -161,13 +164,15 @@ bool IsNetworkPath(std::string_view local) { return local.size() > 2 && local.su
 
 // Whether `local` (LocalPath) is a path from a drive.
 bool IsDrivePath(std::string_view local) {
-  return local.size() > 1 && local[0] == '/' && StartsWithDrive(local.substr(1));
+  return local.size() > 1 && local[0] == '/' && StartsWithDriveRoot(local.substr(1));
 }
 
 // A place (a local path, whole or relative) with "." and ".." resolved, as text: a
-// network path keeps its server, which a local path's root would take for a folder.
+// network path keeps its server, which a local path's root would take for a folder, and
+// a path from a drive its drive, at whose root ".." stops, as the desktop resolves it.
 std::string NormalPlace(const std::string& local) {
   if (IsNetworkPath(local)) return "//" + fs::path(local.substr(2)).lexically_normal().generic_string();
+  if (IsDrivePath(local)) return local.substr(0, 3) + fs::path(local.substr(3)).lexically_normal().generic_string();
   return fs::path(local).lexically_normal().generic_string();
 }
 
@@ -789,7 +794,7 @@ std::vector<LinkedBook> LinksOfBook(const Workbook& book, const std::string& pat
         link.full_path = (old_folder / *local).lexically_normal().generic_string();
       // A path from a drive the file wrote bare (C:\dir\x.xlsx) is written whole, as the
       // desktop spreadsheet writes one, wherever the book is saved.
-      if (local && StartsWithDrive(link.target)) link.full_path = NormalPlace(*local);
+      if (local && StartsWithDriveRoot(link.target)) link.full_path = NormalPlace(*local);
     }
     if (!link.full_path.empty()) {
       link.target = TargetFrom(link.full_path, path);

@@ -120,8 +120,8 @@ void NameLinkedBooks(std::vector<LinkedBook>& links);
 // written to one, rewritten after a book closes or is saved under another name, and for
 // the links a save records:
 //   - a path names the book at that path, relative to the folder of `home` or absolute
-//     (a network path is the same place from any folder): the book open there, else the
-//     link to that place;
+//     (a network path or one from a drive is the same place from any folder): the book
+//     open there, else the link to that place;
 //   - a name without a path names the open book of that name, else the one link of that
 //     name;
 //   - a link's number names its part ([1] the first of `links`), [0] `home` itself.

@@ -212,7 +212,9 @@ TEST(ExternalLinkTest, ALinksPathIsKeptAsTextAndNeverOpened) {
 
 // Saved into another folder, a book's link by a relative path names the same book from
 // there; a path of another kind is kept as written: a web address, a network path however
-// the file writes it. A path from a drive is whole, written as the desktop writes one.
+// the file writes it. A path from a drive is whole, written as the desktop writes one, its
+// ".." steps stopping at the drive's root; a form of one the model does not resolve (a
+// drive's own folder, a file address without its slashes) is kept as written.
 TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn) {
   struct Case {
     std::string target;
@@ -228,7 +230,14 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
                          {"C:/Books/Source.xlsx", "file:///C:\\Books\\Source.xlsx"},
                          {"file:///C:/Books/Source.xlsx", "file:///C:/Books/Source.xlsx"},
                          {"file:///C:\\Books\\Source.xlsx", "file:///C:\\Books\\Source.xlsx"},
-                         {"\\\\?\\C:\\Books\\Source.xlsx", "\\\\?\\C:\\Books\\Source.xlsx"}};
+                         {"\\\\?\\C:\\Books\\Source.xlsx", "\\\\?\\C:\\Books\\Source.xlsx"},
+                         {"C:\\..\\..\\etc\\Source.xlsx", "file:///C:\\etc\\Source.xlsx"},
+                         {"c:/Books/../../../Source.xlsx", "file:///c:\\Source.xlsx"},
+                         {"file:///C:/../../etc/Source.xlsx", "file:///C:/../../etc/Source.xlsx"},
+                         {"C:Source.xlsx", "C:Source.xlsx"},
+                         {"C:Books\\Source.xlsx", "C:Books\\Source.xlsx"},
+                         {"file:C:/Books/Source.xlsx", "file:C:/Books/Source.xlsx"},
+                         {"C:", "C:"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.target);
     TempFolder folder;
@@ -650,7 +659,7 @@ TEST(ExternalLinkTest, ANameOfABookTheFileDoesNotLinkKeepsTheFilesFigure) {
   TempFolder folder;
   const std::string whole = folder / "elsewhere";
   const std::string forms[] = {"SUM('../../../Source.xlsx'!Total)", "SUM('" + whole + "/Source.xlsx'!Total)",
-                               "'" + whole + "/[Source.xlsx]Data'!A1"};
+                               "'" + whole + "/[Source.xlsx]Data'!A1", "SUM('D:\\x\\Source.xlsx'!Total)"};
   std::string rows = "<row r=\"1\">";
   for (size_t i = 0; i < std::size(forms); ++i)
     rows += fmt::format("<c r=\"{}1\"><f>{}</f><v>7</v></c>", static_cast<char>('A' + i), forms[i]);
@@ -660,10 +669,11 @@ TEST(ExternalLinkTest, ANameOfABookTheFileDoesNotLinkKeepsTheFilesFigure) {
     LoadedWorkbook loaded = LoadWorkbook(file);
     EXPECT_THAT(loaded.warnings, testing::Contains(HasSubstr("../../../Source.xlsx")));
     EXPECT_THAT(loaded.warnings, testing::Contains(HasSubstr(whole + "/Source.xlsx")));
+    EXPECT_THAT(loaded.warnings, testing::Contains(HasSubstr("D:\\x\\Source.xlsx")));
     EXPECT_THAT(loaded.warnings, testing::Each(HasSubstr(kKeptFigures)));
     CalculateFull(loaded.book);
     EXPECT_THAT(Column(*loaded.book, 1, 1), ElementsAre(Variant(7.0)));
-    for (int column = 2; column <= 3; ++column)
+    for (int column = 2; column <= static_cast<int>(std::size(forms)); ++column)
       EXPECT_EQ(loaded.book->GetWorksheet(1)->Cells(1, column).Value(), Variant(7.0)) << forms[column - 1];
     if (file == path) SaveWorkbook(*loaded.book, folder / "saved.xlsx");
   }

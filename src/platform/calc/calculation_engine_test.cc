@@ -679,13 +679,26 @@ TEST_F(CalculationTest, CircularReferencesGiveNum) {
       if (reversed) std::reverse(cells.begin(), cells.end());
       for (const auto& [address, value] : cells) Set("Sheet1", address, value);
       check(c, reversed ? "written last to first" : "written first to last");
-      // Cleared and put back in one calculation, as Undo puts back a block.
+      // Cleared and put back in one calculation, cell by cell and in one write, as Undo
+      // puts back a block.
+      const Area block{1, 1, 3, 5};
+      VariantArray formulas(block.Rows(), block.Columns());
+      for (const auto& [address, value] : cells) {
+        const Area cell = At("Sheet1", address).FirstArea();
+        formulas(cell.top, cell.left) = value;
+      }
       engine_.SetMode(CalculationMode::Manual);
-      for (const auto& [address, value] : cells) At("Sheet1", address).ClearContents();
+      book_->GetWorksheet(1)->RangeOf(block).ClearContents();
       engine_.CalculateAll();
       for (const auto& [address, value] : cells) Set("Sheet1", address, value);
       engine_.SetMode(CalculationMode::Automatic);
-      check(c, "put back at once");
+      check(c, "put back cell by cell");
+      engine_.SetMode(CalculationMode::Manual);
+      book_->GetWorksheet(1)->RangeOf(block).ClearContents();
+      engine_.CalculateAll();
+      book_->GetWorksheet(1)->RangeOf(block).SetFormula(Variant(formulas));
+      engine_.SetMode(CalculationMode::Automatic);
+      check(c, "put back in one write");
       engine_.CalculateFull();
       check(c, "calculated in full");
     }

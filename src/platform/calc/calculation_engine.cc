@@ -22,8 +22,13 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-// Node::order_mark of a formula OrderByDependencies is to put in order.
+// Node::order_mark while a calculation orders its formulas and looks for cycles: to be
+// put in order, reached (its readers not all finished), finished (searched, until the
+// calculation ends); among the formulas FindCyclesAmong looks at.
 constexpr uint8_t kToOrder = 1;
+constexpr uint8_t kReached = 2;
+constexpr uint8_t kFinished = 4;
+constexpr uint8_t kAmong = 8;
 // Blocks up to this many columns wide are indexed per column in bands of rows; wider
 // ones (whole rows, wide tables) go to a short list scanned on every lookup.
 constexpr int kNarrowColumns = 16;
@@ -170,7 +175,7 @@ class CalculationEngine::Graph {
     // Computed from the values its cells showed, not all of them current (a formula entered
     // in manual mode): it may have passed over a formula due, or one on a cycle with it.
     bool provisional = false;
-    uint8_t order_mark = 0;  // while OrderByDependencies runs: 1 to be ordered
+    uint8_t order_mark = 0;  // while a calculation orders its formulas: kToOrder, kReached, ...
   };
 
   struct Listener {
@@ -434,6 +439,9 @@ class CalculationEngine::Graph {
   // found while evaluating (a reference the index does not hold) is still ordered by the
   // evaluation loop.
   void OrderByDependencies(std::vector<uint32_t>* stack, std::vector<uint32_t>* on_cycle) {
+    // Most books have no cycle: a plain walk in depth that notes a way back orders them,
+    // and only a book where it meets one is searched for its cycles.
+    if (OrderWithoutCycles(stack)) return;
     for (uint32_t id : *stack)
       if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
     std::vector<uint32_t> finished;
@@ -454,7 +462,9 @@ class CalculationEngine::Graph {
 
   // Whether FindCyclesFrom or OrderByDependencies has looked at the node since the last
   // ForgetCycleSearch.
-  bool Searched(uint32_t id) const { return id < visits_.size() && visits_[id].index != 0; }
+  bool Searched(uint32_t id) const {
+    return (nodes_[id].order_mark & kFinished) || (id < visits_.size() && visits_[id].index != 0);
+  }
 
   // Adds to `on_cycle` the formulas on a cycle with `id` or with a formula it leads to,
   // among those waiting for a calculation (each must be looked at before it is evaluated).
@@ -481,19 +491,50 @@ class CalculationEngine::Graph {
   // what their cells showed: entered together, all of a cycle may have been computed
   // without meeting one another.
   void FindCyclesAmong(const std::vector<uint32_t>& ids, std::vector<uint32_t>* on_cycle) {
-    constexpr uint8_t kAmong = 2;
     for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
-    for (uint32_t id : ids)
-      if (!Searched(id))
-        SearchCycles(
-            id, [&](uint32_t reader) { return nodes_[reader].order_mark == kAmong; }, false, [](uint32_t) {},
-            on_cycle);
+    // A plain walk in depth tells whether there is a cycle to search for at all.
+    bool way_back = false;
+    std::vector<std::pair<uint32_t, bool>>& walk = order_walk_;
+    for (size_t i = 0; i < ids.size() && !way_back; ++i) {
+      if (nodes_[ids[i]].order_mark != kAmong) continue;
+      walk.assign(1, {ids[i], false});
+      while (!walk.empty() && !way_back) {
+        const auto [id, readers_done] = walk.back();
+        walk.pop_back();
+        Node& node = nodes_[id];
+        if (readers_done) {
+          node.order_mark = kAmong | kFinished;
+          continue;
+        }
+        if (node.order_mark != kAmong) continue;
+        node.order_mark = kAmong | kReached;
+        walk.push_back({id, true});
+        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+          const uint8_t mark = nodes_[reader].order_mark;
+          if (reader == id || mark == (kAmong | kReached))
+            way_back = true;
+          else if (mark == kAmong)
+            walk.push_back({reader, false});
+        });
+      }
+    }
+    if (way_back) {
+      for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
+      for (uint32_t id : ids)
+        if (!Searched(id))
+          SearchCycles(
+              id, [&](uint32_t reader) { return nodes_[reader].order_mark == kAmong; }, false, [](uint32_t) {},
+              on_cycle);
+    }
     for (uint32_t id : ids) nodes_[id].order_mark = 0;
   }
 
   // Ends a calculation's search for cycles.
   void ForgetCycleSearch() {
-    for (uint32_t id : searched_) visits_[id] = CycleVisit();
+    for (uint32_t id : searched_) {
+      if (id < visits_.size()) visits_[id] = CycleVisit();
+      nodes_[id].order_mark = 0;
+    }
     searched_.clear();
     cycle_counter_ = 0;
   }
@@ -604,7 +645,66 @@ class CalculationEngine::Graph {
   template <typename Take>
   void SearchCycles(uint32_t root, Take&& take, std::vector<uint32_t>* on_cycle) {
     SearchCycles(
-        root, [&](uint32_t reader) { return InCycleSearch(reader); }, true, take, on_cycle);
+        root, [&](uint32_t reader) { return InCycleSearch(reader) && !(nodes_[reader].order_mark & kFinished); },
+        true, take, on_cycle);
+  }
+
+  // The order of OrderByDependencies by a plain walk in depth along "is read by", which
+  // follows the readers the search for cycles follows; false, with `stack` as it was, when
+  // it meets a way back to a formula not finished or a formula reading itself.
+  bool OrderWithoutCycles(std::vector<uint32_t>* stack) {
+    for (uint32_t id : *stack)
+      if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
+    std::vector<uint32_t> finished, made_due;
+    finished.reserve(stack->size());
+    const size_t searched_before = searched_.size();
+    std::vector<std::pair<uint32_t, bool>>& walk = order_walk_;  // (node, its readers all finished)
+    bool way_back = false;
+    // A formula finishes after everything that reads it, so the finishing order,
+    // evaluated from its end, puts precedents first.
+    for (uint32_t root : *stack) {
+      if (way_back) break;
+      if (nodes_[root].order_mark != kToOrder) continue;
+      walk.assign(1, {root, false});
+      while (!walk.empty() && !way_back) {
+        const auto [id, readers_done] = walk.back();
+        walk.pop_back();
+        Node& node = nodes_[id];
+        if (readers_done) {
+          if (node.order_mark & kToOrder) finished.push_back(id);
+          node.order_mark = kFinished;
+          continue;
+        }
+        if (node.order_mark & (kReached | kFinished)) continue;
+        if (node.provisional && node.state == NodeState::Clean) {
+          // Computed from what its cells showed, it reads a formula due: due again.
+          node.provisional = false;
+          node.state = NodeState::Dirty;
+          node.order_mark = kToOrder;
+          List(id);
+          made_due.push_back(id);
+        }
+        node.order_mark |= kReached;
+        searched_.push_back(id);
+        walk.push_back({id, true});
+        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+          const uint8_t mark = nodes_[reader].order_mark;
+          if (reader == id || (mark & kReached)) {
+            way_back = true;
+          } else if (!(mark & kFinished) && InCycleSearch(reader)) {
+            walk.push_back({reader, false});
+          }
+        });
+      }
+    }
+    if (way_back) {
+      for (size_t i = searched_before; i < searched_.size(); ++i) nodes_[searched_[i]].order_mark = 0;
+      searched_.resize(searched_before);
+      stack->insert(stack->end(), made_due.begin(), made_due.end());
+      return false;
+    }
+    stack->swap(finished);
+    return true;
   }
   // The same, following the readers `follow` takes; `due_again`: a formula computed from
   // what its cells showed that the search reaches is due again.
@@ -949,6 +1049,7 @@ class CalculationEngine::Graph {
   std::vector<uint32_t> searched_;
   std::vector<uint32_t> cycle_open_;
   std::vector<CycleStep> cycle_walk_;
+  std::vector<std::pair<uint32_t, bool>> order_walk_;
   uint32_t cycle_counter_ = 0;
   size_t compacted_size_ = 0;
   size_t live_listeners_ = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +22,13 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// Node::order_mark while a calculation orders its formulas and looks for cycles: to be
+// put in order, reached (its readers not all finished), finished (searched, until the
+// calculation ends); among the formulas FindCyclesAmong looks at.
+constexpr uint8_t kToOrder = 1;
+constexpr uint8_t kReached = 2;
+constexpr uint8_t kFinished = 4;
+constexpr uint8_t kAmong = 8;
 // Blocks up to this many columns wide are indexed per column in bands of rows; wider
 // ones (whole rows, wide tables) go to a short list scanned on every lookup.
 constexpr int kNarrowColumns = 16;
@@ -66,6 +74,78 @@ uint64_t ValuePrint(const Variant& value) {
   }
 }
 
+// What the search for cycles keeps of a formula while it runs.
+struct CycleVisit {
+  uint32_t index = 0;  // the order in which the search reached it; 0 while it has not
+  uint32_t low = 0;    // the earliest reached formula still open that it leads back to
+  bool open = false;   // reached and not yet in a finished component
+  bool reads_itself = false;
+};
+
+// Tarjan's strongly connected components of what is reachable from `root`, walked with an
+// explicit stack (a chain of formulas may be a million long). visit(id) gives a node's
+// CycleVisit; successors(id, take) calls take(next) for every node `id` leads to;
+// finished(component) is called with each component once it is whole, every component
+// after the components it leads to. `counter` and `open` carry over between roots; `walk`
+// is room for the walk, kept by the caller (a search may start from each of a million
+// formulas).
+struct CycleStep {
+  uint32_t node;
+  uint32_t parent;
+  bool leaving;
+};
+template <typename VisitOf, typename Successors, typename Finished>
+void StrongComponents(uint32_t root, uint32_t* counter, std::vector<uint32_t>* open, std::vector<CycleStep>* walk,
+                      VisitOf&& visit, Successors&& successors, Finished&& finished) {
+  walk->assign(1, {root, kNone, false});
+  while (!walk->empty()) {
+    const CycleStep step = walk->back();
+    walk->pop_back();
+    CycleVisit& v = visit(step.node);
+    if (step.leaving) {
+      const uint32_t low = v.low;
+      if (low == v.index) {
+        size_t first = open->size();
+        while ((*open)[--first] != step.node) {
+        }
+        for (size_t i = first; i < open->size(); ++i) visit((*open)[i]).open = false;
+        finished(std::span<const uint32_t>(open->data() + first, open->size() - first));
+        open->resize(first);
+      }
+      if (step.parent != kNone) {
+        CycleVisit& parent = visit(step.parent);
+        parent.low = std::min(parent.low, low);
+      }
+      continue;
+    }
+    if (v.index != 0) {
+      // Reached again along another way: a way back into a component still open.
+      if (v.open && step.parent != kNone) {
+        CycleVisit& parent = visit(step.parent);
+        parent.low = std::min(parent.low, v.index);
+      }
+      continue;
+    }
+    v.index = v.low = ++*counter;
+    v.open = true;
+    open->push_back(step.node);
+    walk->push_back({step.node, step.parent, true});
+    successors(step.node, [&](uint32_t next) {
+      if (next == step.node) {
+        visit(next).reads_itself = true;
+        return;
+      }
+      CycleVisit& n = visit(next);
+      if (n.index == 0) {
+        walk->push_back({next, step.node, false});
+      } else if (n.open) {
+        CycleVisit& self = visit(step.node);
+        self.low = std::min(self.low, n.index);
+      }
+    });
+  }
+}
+
 }  // namespace
 
 // The dependency graph: formula cells (nodes), the per-sheet index from areas to the
@@ -91,7 +171,11 @@ class CalculationEngine::Graph {
     bool listed = false;  // in dirty_, so it is never listed twice
     bool uses_subtotal = false;
     bool circular = false;
-    uint8_t order_mark = 0;  // while OrderByDependencies runs: 1 to be ordered, 2 reached
+    bool reads_own_cell = false;  // one of the areas it reads holds its own cell
+    // Computed from the values its cells showed, not all of them current (a formula entered
+    // in manual mode): it may have passed over a formula due, or one on a cycle with it.
+    bool provisional = false;
+    uint8_t order_mark = 0;  // while a calculation orders its formulas: kToOrder, kReached, ...
   };
 
   struct Listener {
@@ -185,6 +269,7 @@ class CalculationEngine::Graph {
     Node& node = nodes_[id];
     node.uses_subtotal = false;
     node.circular = false;
+    node.reads_own_cell = false;
     const Cell* cell = node.sheet->CellAt(node.row, node.column);
     if (cell == nullptr || !cell->HasFormula()) return;
     Scope scope{node.book, node.sheet, false, 0, cell->formula.get()};
@@ -349,41 +434,109 @@ class CalculationEngine::Graph {
   // a chain is then evaluated once per formula, whichever way it runs down the sheet,
   // instead of each formula meeting its precedent dirty, waiting and being evaluated
   // again. Formulas that do not depend on one another keep the order they had. Nodes that
-  // are not dirty are dropped (there is nothing to evaluate). Reads the index only:
-  // what is found while evaluating (a cycle, a reference the index does not hold) is
-  // still ordered by the evaluation loop.
-  void OrderByDependencies(std::vector<uint32_t>* stack) {
-    constexpr uint8_t kToOrder = 1, kReached = 2;
+  // are not dirty are dropped (there is nothing to evaluate), and so are the formulas on
+  // a cycle, which go to `on_cycle` (see FindCyclesFrom). Reads the index only: what is
+  // found while evaluating (a reference the index does not hold) is still ordered by the
+  // evaluation loop.
+  void OrderByDependencies(std::vector<uint32_t>* stack, std::vector<uint32_t>* on_cycle) {
+    // Most books have no cycle: a plain walk in depth that notes a way back orders them,
+    // and only a book where it meets one is searched for its cycles.
+    if (OrderWithoutCycles(stack)) return;
     for (uint32_t id : *stack)
       if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
     std::vector<uint32_t> finished;
     finished.reserve(stack->size());
-    std::vector<std::pair<uint32_t, bool>> walk;  // (node, its readers all finished)
-    // A depth-first walk along "is read by" from each formula, the last to be evaluated
-    // first: a formula finishes after everything that reads it, so the finishing order,
-    // evaluated from its end, puts precedents first, and of two unrelated formulas the one
-    // that was due first still comes first.
-    for (uint32_t root : *stack) {
-      if (nodes_[root].order_mark != kToOrder) continue;
-      walk.push_back({root, false});
-      while (!walk.empty()) {
+    // Components come out after everything that reads them: evaluated from the end of
+    // the list, precedents come first, and of two unrelated formulas the one that was due
+    // first still comes first.
+    const auto take = [&](uint32_t id) {
+      if (nodes_[id].order_mark == kToOrder) finished.push_back(id);
+      nodes_[id].order_mark = 0;
+    };
+    for (uint32_t root : *stack)
+      if (nodes_[root].order_mark == kToOrder && !Searched(root)) SearchCycles(root, take, on_cycle);
+    for (uint32_t id : *stack) nodes_[id].order_mark = 0;  // those on a cycle
+    for (uint32_t id : *on_cycle) nodes_[id].order_mark = 0;
+    stack->swap(finished);
+  }
+
+  // Whether FindCyclesFrom or OrderByDependencies has looked at the node since the last
+  // ForgetCycleSearch.
+  bool Searched(uint32_t id) const {
+    return (nodes_[id].order_mark & kFinished) || (id < visits_.size() && visits_[id].index != 0);
+  }
+
+  // Adds to `on_cycle` the formulas on a cycle with `id` or with a formula it leads to,
+  // among those waiting for a calculation (each must be looked at before it is evaluated).
+  // A formula is on a cycle when it reads its own value, directly or through others, as
+  // the graph tells, whatever values the formulas show: which cells a formula's
+  // evaluation reaches hangs on what it meets first (SUM stops at the first error, IF
+  // reads one branch), and so on the order in which the formulas were calculated.
+  void FindCyclesFrom(uint32_t id, std::vector<uint32_t>* on_cycle) {
+    SearchCycles(id, [&](uint32_t reached) { nodes_[reached].order_mark = 0; }, on_cycle);
+    for (uint32_t reached : *on_cycle) nodes_[reached].order_mark = 0;
+  }
+
+  // Adds to `on_cycle` the formulas of `ids` that read themselves: all a formula computed
+  // from the values its cells show can know of a cycle.
+  void FindFormulasReadingThemselves(const std::vector<uint32_t>& ids, std::vector<uint32_t>* on_cycle) {
+    for (uint32_t id : ids) {
+      const Node& node = nodes_[id];
+      if (node.alive && node.state == NodeState::Dirty && node.reads_own_cell)
+        RefineCycles(std::span<const uint32_t>(&id, 1), [](uint32_t) {}, on_cycle);
+    }
+  }
+
+  // Adds to `on_cycle` the formulas on a cycle among `ids`, formulas just computed from
+  // what their cells showed: entered together, all of a cycle may have been computed
+  // without meeting one another.
+  void FindCyclesAmong(const std::vector<uint32_t>& ids, std::vector<uint32_t>* on_cycle) {
+    for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
+    // A plain walk in depth tells whether there is a cycle to search for at all.
+    bool way_back = false;
+    std::vector<std::pair<uint32_t, bool>>& walk = order_walk_;
+    for (size_t i = 0; i < ids.size() && !way_back; ++i) {
+      if (nodes_[ids[i]].order_mark != kAmong) continue;
+      walk.assign(1, {ids[i], false});
+      while (!walk.empty() && !way_back) {
         const auto [id, readers_done] = walk.back();
         walk.pop_back();
+        Node& node = nodes_[id];
         if (readers_done) {
-          finished.push_back(id);
+          node.order_mark = kAmong | kFinished;
           continue;
         }
-        Node& node = nodes_[id];
-        if (node.order_mark != kToOrder) continue;
-        node.order_mark = kReached;
+        if (node.order_mark != kAmong) continue;
+        node.order_mark = kAmong | kReached;
         walk.push_back({id, true});
         ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
-          if (nodes_[reader].order_mark == kToOrder) walk.push_back({reader, false});
+          const uint8_t mark = nodes_[reader].order_mark;
+          if (reader == id || mark == (kAmong | kReached))
+            way_back = true;
+          else if (mark == kAmong)
+            walk.push_back({reader, false});
         });
       }
     }
-    for (uint32_t id : finished) nodes_[id].order_mark = 0;
-    stack->swap(finished);
+    if (way_back) {
+      for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
+      for (uint32_t id : ids)
+        if (!Searched(id))
+          SearchCycles(
+              id, [&](uint32_t reader) { return nodes_[reader].order_mark == kAmong; }, false, [](uint32_t) {},
+              on_cycle);
+    }
+    for (uint32_t id : ids) nodes_[id].order_mark = 0;
+  }
+
+  // Ends a calculation's search for cycles.
+  void ForgetCycleSearch() {
+    for (uint32_t id : searched_) {
+      if (id < visits_.size()) visits_[id] = CycleVisit();
+      nodes_[id].order_mark = 0;
+    }
+    searched_.clear();
+    cycle_counter_ = 0;
   }
 
   // Sorts `ids` for evaluation from the back: by sheet, then row, then column, the last
@@ -476,6 +629,179 @@ class CalculationEngine::Graph {
     const FormulaNode* node;
     Scope scope;
   };
+
+  // Which readers the search for cycles follows: formulas due for calculation, those a
+  // calculation found on a cycle (a cycle broken makes all its formulas due again), and
+  // those computed from what their cells showed: one the search reaches reads a formula
+  // due, and is due again itself.
+  bool InCycleSearch(uint32_t id) const {
+    const Node& node = nodes_[id];
+    return node.alive &&
+           (node.state == NodeState::Dirty || node.state == NodeState::Waiting || node.circular || node.provisional);
+  }
+
+  // The search of FindCyclesFrom; the formulas not on a cycle go to `take`, each after
+  // the formulas that read it.
+  template <typename Take>
+  void SearchCycles(uint32_t root, Take&& take, std::vector<uint32_t>* on_cycle) {
+    SearchCycles(
+        root, [&](uint32_t reader) { return InCycleSearch(reader) && !(nodes_[reader].order_mark & kFinished); },
+        true, take, on_cycle);
+  }
+
+  // The order of OrderByDependencies by a plain walk in depth along "is read by", which
+  // follows the readers the search for cycles follows; false, with `stack` as it was, when
+  // it meets a way back to a formula not finished or a formula reading itself.
+  bool OrderWithoutCycles(std::vector<uint32_t>* stack) {
+    for (uint32_t id : *stack)
+      if (nodes_[id].alive && nodes_[id].state == NodeState::Dirty) nodes_[id].order_mark = kToOrder;
+    std::vector<uint32_t> finished, made_due;
+    finished.reserve(stack->size());
+    const size_t searched_before = searched_.size();
+    std::vector<std::pair<uint32_t, bool>>& walk = order_walk_;  // (node, its readers all finished)
+    bool way_back = false;
+    // A formula finishes after everything that reads it, so the finishing order,
+    // evaluated from its end, puts precedents first.
+    for (uint32_t root : *stack) {
+      if (way_back) break;
+      if (nodes_[root].order_mark != kToOrder) continue;
+      walk.assign(1, {root, false});
+      while (!walk.empty() && !way_back) {
+        const auto [id, readers_done] = walk.back();
+        walk.pop_back();
+        Node& node = nodes_[id];
+        if (readers_done) {
+          if (node.order_mark & kToOrder) finished.push_back(id);
+          node.order_mark = kFinished;
+          continue;
+        }
+        if (node.order_mark & (kReached | kFinished)) continue;
+        if (node.provisional && node.state == NodeState::Clean) {
+          // Computed from what its cells showed, it reads a formula due: due again.
+          node.provisional = false;
+          node.state = NodeState::Dirty;
+          node.order_mark = kToOrder;
+          List(id);
+          made_due.push_back(id);
+        }
+        node.order_mark |= kReached;
+        searched_.push_back(id);
+        walk.push_back({id, true});
+        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+          const uint8_t mark = nodes_[reader].order_mark;
+          if (reader == id || (mark & kReached)) {
+            way_back = true;
+          } else if (!(mark & kFinished) && InCycleSearch(reader)) {
+            walk.push_back({reader, false});
+          }
+        });
+      }
+    }
+    if (way_back) {
+      for (size_t i = searched_before; i < searched_.size(); ++i) nodes_[searched_[i]].order_mark = 0;
+      searched_.resize(searched_before);
+      stack->insert(stack->end(), made_due.begin(), made_due.end());
+      return false;
+    }
+    stack->swap(finished);
+    return true;
+  }
+  // The same, following the readers `follow` takes; `due_again`: a formula computed from
+  // what its cells showed that the search reaches is due again.
+  template <typename Follow, typename Take>
+  void SearchCycles(uint32_t root, Follow&& follow, bool due_again, Take&& take, std::vector<uint32_t>* on_cycle) {
+    if (visits_.size() < nodes_.size()) visits_.resize(nodes_.size());
+    StrongComponents(
+        root, &cycle_counter_, &cycle_open_, &cycle_walk_, [&](uint32_t id) -> CycleVisit& { return visits_[id]; },
+        [&](uint32_t id, auto&& next) {
+          const Node& node = nodes_[id];
+          ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
+            if (reader == id || follow(reader)) next(reader);
+          });
+        },
+        [&](std::span<const uint32_t> component) {
+          searched_.insert(searched_.end(), component.begin(), component.end());
+          for (uint32_t id : component) {
+            Node& node = nodes_[id];
+            if (!due_again || !node.provisional || node.state != NodeState::Clean) continue;
+            node.provisional = false;
+            node.state = NodeState::Dirty;
+            node.order_mark = kToOrder;
+            List(id);
+          }
+          if (component.size() == 1 && !visits_[component[0]].reads_itself) return take(component[0]);
+          RefineCycles(component, take, on_cycle);
+        });
+  }
+
+  // The index may hold more than a formula reads as values (a whole sheet for a name's
+  // relative reference, the cell whose place alone CELL asks): the formulas of a
+  // component it found are on a cycle only as far as what they read as values tells.
+  // Those go to `on_cycle`, the rest to `take`, each after the formulas that read it.
+  template <typename Take>
+  void RefineCycles(std::span<const uint32_t> component, Take&& take, std::vector<uint32_t>* on_cycle) {
+    const uint32_t count = static_cast<uint32_t>(component.size());
+    std::unordered_map<uint32_t, uint32_t> local;
+    for (uint32_t i = 0; i < count; ++i) local.emplace(component[i], i);
+    std::vector<std::vector<uint32_t>> readers(count);
+    std::vector<Input> inputs;
+    for (uint32_t i = 0; i < count; ++i) {
+      ValueInputsOf(component[i], &inputs);
+      for (const Input& input : inputs) {
+        if (input.sheet == nullptr) continue;
+        const Area& area = input.area;
+        if (area.Count() <= static_cast<long long>(count)) {
+          for (int r = area.top; r <= area.bottom; ++r)
+            for (int c = area.left; c <= area.right; ++c)
+              if (auto it = local.find(NodeAt(input.sheet, r, c)); it != local.end()) readers[it->second].push_back(i);
+        } else {
+          for (uint32_t j = 0; j < count; ++j) {
+            const Node& read = nodes_[component[j]];
+            if (read.sheet == input.sheet && area.Contains(read.row, read.column)) readers[j].push_back(i);
+          }
+        }
+      }
+    }
+    std::vector<CycleVisit> visits(count);
+    std::vector<uint32_t> open;
+    std::vector<CycleStep> walk;
+    uint32_t counter = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (visits[i].index != 0) continue;
+      StrongComponents(
+          i, &counter, &open, &walk, [&](uint32_t j) -> CycleVisit& { return visits[j]; },
+          [&](uint32_t j, auto&& next) {
+            for (uint32_t reader : readers[j]) next(reader);
+          },
+          [&](std::span<const uint32_t> part) {
+            const bool cycle = part.size() > 1 || visits[part[0]].reads_itself;
+            for (uint32_t j : part) {
+              if (cycle)
+                on_cycle->push_back(component[j]);
+              else
+                take(component[j]);
+            }
+          });
+    }
+  }
+
+  // What the node's formula reads as values: as InputsOf, without the cells whose place
+  // alone it asks (CELL's "address", "row" and "col" of a reference) and without a
+  // name's relative references, which the index takes as the whole sheet.
+  void ValueInputsOf(uint32_t id, std::vector<Input>* inputs) {
+    values_only_ = true;
+    InputsOf(id, inputs);
+    values_only_ = false;
+  }
+
+  // CELL asking only the place of the cell it is given.
+  static bool AsksOnlyPlace(const FormulaNode& f) {
+    if (f.text != "CELL" || f.children.size() != 2 || f.children[0]->kind != FormulaNodeKind::String ||
+        f.children[1]->kind != FormulaNodeKind::Reference)
+      return false;
+    const std::string& info = f.children[0]->text;
+    return EqualsFoldingCase(info, "address") || EqualsFoldingCase(info, "row") || EqualsFoldingCase(info, "col");
+  }
 
   // The list of nodes still to mark, kept between calls: marking runs for every cell
   // entered, and most calls mark a node or two.
@@ -583,10 +909,16 @@ class CalculationEngine::Graph {
         const bool relative = !ref.top_absolute || !ref.left_absolute || !ref.bottom_absolute || !ref.right_absolute;
         // A name's relative reference moves with the cell that uses the name: take the
         // whole sheet rather than guess.
-        if (scope.relative_is_wide && relative)
+        if (scope.relative_is_wide && relative) {
+          if (values_only_) return;
           area = Area{1, 1, sheet->Limits().max_rows, sheet->Limits().max_columns};
+        }
         if (inputs != nullptr) inputs->push_back({sheet, area});
-        if (id != kNone) AddListener(*sheet, area, id);
+        if (id != kNone) {
+          AddListener(*sheet, area, id);
+          Node& node = nodes_[id];
+          if (sheet == node.sheet && area.Contains(node.row, node.column)) node.reads_own_cell = true;
+        }
         return;
       }
       case FormulaNodeKind::Name: {
@@ -627,6 +959,10 @@ class CalculationEngine::Graph {
       }
       case FormulaNodeKind::Function:
         if (f.text == "SUBTOTAL" && id != kNone) nodes_[id].uses_subtotal = true;
+        if (values_only_ && AsksOnlyPlace(f)) {
+          pending->push_back({f.children[0].get(), scope});
+          return;
+        }
         break;
       default: break;
     }
@@ -707,6 +1043,14 @@ class CalculationEngine::Graph {
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> pending_;
   std::vector<PendingFormulaNode> collect_pending_;
+  bool values_only_ = false;  // Collect leaves out what is read for its place alone
+  // The search for cycles of one calculation: see FindCyclesFrom.
+  std::vector<CycleVisit> visits_;
+  std::vector<uint32_t> searched_;
+  std::vector<uint32_t> cycle_open_;
+  std::vector<CycleStep> cycle_walk_;
+  std::vector<std::pair<uint32_t, bool>> order_walk_;
+  uint32_t cycle_counter_ = 0;
   size_t compacted_size_ = 0;
   size_t live_listeners_ = 0;
   size_t stale_listeners_ = 0;
@@ -934,7 +1278,11 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
   for (uint32_t id : stack) nodes[id].requested_by = kNone;
   // Top to bottom within a sheet, so running totals meet their precedents computed.
   if (stack.size() > 1) graph_->OrderBySheetAndPlace(&stack);
-  if (compute_precedents && stack.size() > 1) graph_->OrderByDependencies(&stack);
+  std::vector<uint32_t> on_cycle;
+  if (compute_precedents)
+    graph_->OrderByDependencies(&stack, &on_cycle);
+  else
+    graph_->FindFormulasReadingThemselves(stack, &on_cycle);
   std::vector<Worksheet*> calculated_sheets;
   std::unordered_set<Worksheet*> seen_sheets;  // once there are more than a few
   Worksheet* last_noted = nullptr;
@@ -952,7 +1300,26 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     if (seen_sheets.empty()) seen_sheets.insert(calculated_sheets.begin(), calculated_sheets.end());
     if (seen_sheets.insert(sheet).second) calculated_sheets.push_back(sheet);
   };
-  std::vector<uint32_t> left_dirty;
+  // A formula on a cycle shows #NUM!, whatever it would meet first were it evaluated.
+  const auto show_cycle = [&](const uint32_t at) {
+    auto& member = nodes[at];
+    member.sheet->SetCachedValue(member.row, member.column, CellError::Num);
+    member.state = NodeState::Clean;
+    member.circular = true;
+    member.provisional = false;
+    note_sheet(member.sheet);
+  };
+  const auto show_cycles_found = [&] {
+    for (uint32_t at : on_cycle) {
+      const auto& member = nodes[at];
+      if (member.alive && (member.state == NodeState::Dirty || member.state == NodeState::Waiting) &&
+          !member.sheet->IsDeleted())
+        show_cycle(at);
+    }
+    on_cycle.clear();
+  };
+  show_cycles_found();
+  std::vector<uint32_t> left_dirty, provisional;
   // One context for every run: what it caches (sheets found, used areas) is dropped
   // here, as the books may have changed since the last run.
   if (context_) context_->Reset();
@@ -965,6 +1332,15 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
         node.sheet->IsDeleted()) {
       stack.pop_back();
       continue;
+    }
+    if (compute_precedents && !graph_->Searched(id)) {
+      // A dirty formula read by one calculated, which the calculation did not start from.
+      graph_->FindCyclesFrom(id, &on_cycle);
+      show_cycles_found();
+      if (node.state == NodeState::Clean) {
+        stack.pop_back();
+        continue;
+      }
     }
     if (context == nullptr) {
       context_ = std::make_unique<Context>(registry_, *node.book, *graph_, books_);
@@ -994,13 +1370,9 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
       // on the cycle.
       uint32_t at = id;
       for (size_t guard = 0; at != kNone && guard <= nodes.size(); ++guard) {
-        auto& member = nodes[at];
-        member.sheet->SetCachedValue(member.row, member.column, CellError::Num);
-        member.state = NodeState::Clean;
-        member.circular = true;
-        note_sheet(member.sheet);
+        show_cycle(at);
         if (at == context->cycle_target) break;
-        at = member.requested_by;
+        at = nodes[at].requested_by;
       }
       stack.pop_back();
       continue;
@@ -1022,12 +1394,21 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     // A formula computed from values that are themselves waiting for a Calculate stays
     // due for that Calculate.
     node.state = context->read_dirty ? NodeState::Dirty : NodeState::Clean;
+    node.provisional = !compute_precedents && node.state == NodeState::Clean;
+    if (node.provisional) provisional.push_back(id);
     if (node.state == NodeState::Dirty) left_dirty.push_back(id);
     note_sheet(node.sheet);
     stack.pop_back();
   }
+  if (provisional.size() > 1) {
+    // A cycle among formulas computed together from what their cells showed is due for
+    // the next Calculate, which finds it (one alone on a cycle has met a formula due).
+    graph_->FindCyclesAmong(provisional, &on_cycle);
+    for (uint32_t at : on_cycle) graph_->MarkDirty(at);
+  }
   graph_->KeepDirty(left_dirty);
   graph_->CompactDirty();
+  graph_->ForgetCycleSearch();
   calculating_ = false;
 
   if (on_sheet_calculated_)

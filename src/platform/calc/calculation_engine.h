@@ -25,7 +25,11 @@
 //
 // A circular reference never hangs: every formula on the cycle gets #NUM! (the host
 // shows 0 and warns; an error value lets code that reads the cells notice). Formulas
-// that read a cycle's cells see that error.
+// that read a cycle's cells see that error. Whether a formula is on a cycle is told by
+// what it reads, not by what its evaluation meets first (SUM stops at the first error,
+// IF reads one branch), so it shows the same whatever order its cells were calculated
+// in; a cell whose place alone it reads (CELL's "address", "row", "col") is no part of a
+// cycle.
 //
 // The SheetCalculate event: after each calculation pass the handler is called once for
 // every sheet on which at least one formula was evaluated, in the order they were first

@@ -636,6 +636,73 @@ TEST_F(CalculationTest, CircularReferencesGiveNum) {
   EXPECT_EQ(Get("Sheet1", "A1"), "11");
   EXPECT_EQ(Get("Sheet1", "D1"), "22");
   EXPECT_FALSE(engine_.IsCircular(*book_->GetWorksheet(1), 1, 1));
+
+  // Whether a formula is on a cycle hangs on what it reads, not on what its evaluation
+  // meets first: the cells show the same whichever order they were written and
+  // calculated in, as Undo puts them back.
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, Variant>> cells;  // on Sheet1, written in this order
+    std::vector<std::pair<std::string, std::string>> shown;
+  };
+  const Case kCases[] = {
+      {"reads itself past an error it meets first",
+       {{"A2", "=B2&\"x\""}, {"B2", "=YEAR(E2)"}, {"A3", "=SUM(A1:A3)"}},
+       {{"A3", "#NUM!"}, {"A2", "#NAME?"}, {"B2", "#NAME?"}}},
+      {"a cycle through a function the model does not compute",
+       {{"D2", "=YEAR(E2)"}, {"E2", "=SUM(D1:D3)"}},
+       {{"D2", "#NUM!"}, {"E2", "#NUM!"}}},
+      {"a cycle behind an error",
+       {{"C1", "=1/0"}, {"A1", "=SUM(C1,B1)"}, {"B1", "=A1"}},
+       {{"A1", "#NUM!"}, {"B1", "#NUM!"}, {"C1", "#DIV/0!"}}},
+      {"a cycle through the branch IF does not take",
+       {{"A1", "=IF(TRUE,1,B1)"}, {"B1", "=A1+1"}, {"C1", "=ISERROR(B1)"}},
+       {{"A1", "#NUM!"}, {"B1", "#NUM!"}, {"C1", "TRUE"}}},
+      {"CELL's contents are its value",
+       {{"A1", "=CELL(\"contents\",A1)"}},
+       {{"A1", "#NUM!"}}},
+      {"CELL's address, row and column are no value",
+       {{"A1", "=CELL(\"row\",A1)+CELL(\"col\",B1)"}, {"B1", "=CELL(\"address\",A1)"}},
+       {{"A1", "3"}, {"B1", "\"$A$1\""}}},
+      {"a name's relative reference reads the cell beside its user",
+       {{"A1", 5.0}, {"B1", "=Left*2"}, {"C1", "=Left+B1"}},
+       {{"B1", "10"}, {"C1", "20"}}},
+  };
+  const auto check = [&](const Case& c, const char* when) {
+    for (const auto& [address, shown] : c.shown) EXPECT_EQ(Get("Sheet1", address), shown) << c.label << ", " << when;
+  };
+  for (const Case& c : kCases) {
+    for (const bool reversed : {false, true}) {
+      Reopen();
+      book_->WorkbookNames().AddR1C1("Left", "=Sheet1!RC[-1]");
+      std::vector<std::pair<std::string, Variant>> cells = c.cells;
+      if (reversed) std::reverse(cells.begin(), cells.end());
+      for (const auto& [address, value] : cells) Set("Sheet1", address, value);
+      check(c, reversed ? "written last to first" : "written first to last");
+      // Cleared and put back in one calculation, cell by cell and in one write, as Undo
+      // puts back a block.
+      const Area block{1, 1, 3, 5};
+      VariantArray formulas(block.Rows(), block.Columns());
+      for (const auto& [address, value] : cells) {
+        const Area cell = At("Sheet1", address).FirstArea();
+        formulas(cell.top, cell.left) = value;
+      }
+      engine_.SetMode(CalculationMode::Manual);
+      book_->GetWorksheet(1)->RangeOf(block).ClearContents();
+      engine_.CalculateAll();
+      for (const auto& [address, value] : cells) Set("Sheet1", address, value);
+      engine_.SetMode(CalculationMode::Automatic);
+      check(c, "put back cell by cell");
+      engine_.SetMode(CalculationMode::Manual);
+      book_->GetWorksheet(1)->RangeOf(block).ClearContents();
+      engine_.CalculateAll();
+      book_->GetWorksheet(1)->RangeOf(block).SetFormula(Variant(formulas));
+      engine_.SetMode(CalculationMode::Automatic);
+      check(c, "put back in one write");
+      engine_.CalculateFull();
+      check(c, "calculated in full");
+    }
+  }
 }
 
 TEST_F(CalculationTest, SubtotalFollowsHiddenRows) {

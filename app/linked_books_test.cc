@@ -584,6 +584,9 @@ TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
       {"='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1", network, network},
       {"='sub/[y.xlsx]Data'!A1", "sub/y.xlsx", "../../sub/y.xlsx"},
       {"='" + abs + "/[z.xlsx]Data'!A1", "../Abs/z.xlsx", "../../../Abs/z.xlsx"},
+      // ".." stops at the share, the root of a network path.
+      {"='\\\\127.0.0.1\\share\\..\\..\\..\\etc\\[pw.xlsx]Data'!A1", "file:///\\\\127.0.0.1\\share\\etc\\pw.xlsx",
+       "file:///\\\\127.0.0.1\\share\\etc\\pw.xlsx"},
   };
   const std::string reader_path = folder_ / "Paths/R.xlsx";
   auto reader = DataBook(reader_path, 0.0);
@@ -593,14 +596,18 @@ TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
     EXPECT_EQ(sheet.Cells(static_cast<int>(i) + 1, 1).Value(), Variant(platform::CellError::Ref)) << kCases[i].formula;
   }
   EXPECT_EQ(sheet.Cells(1, 1).Formula(), Variant("='\\\\127.0.0.1\\share\\[x.xlsx]Data'!A1"));
+  EXPECT_EQ(sheet.Cells(4, 1).Formula(), Variant("='\\\\127.0.0.1\\share\\etc\\[pw.xlsx]Data'!A1"));
   const auto targets = [](const std::string& path) {
     std::vector<std::string> out;
     const platform::LoadedWorkbook saved = platform::LoadWorkbook(path);
     for (const platform::LinkedBook& link : saved.book->Links()) out.push_back(link.target);
     return out;
   };
-  const std::vector<std::string> saved = {kCases[0].target, kCases[1].target, kCases[2].target};
-  const std::vector<std::string> deeper = {kCases[0].deeper, kCases[1].deeper, kCases[2].deeper};
+  std::vector<std::string> saved, deeper;
+  for (const Case& c : kCases) {
+    saved.push_back(c.target);
+    deeper.push_back(c.deeper);
+  }
   ASSERT_TRUE(app_.SaveWorkbook(*reader));
   EXPECT_EQ(targets(reader_path), saved);
   const std::string deeper_path = folder_ / "Paths/a/b/R.xlsx";
@@ -611,8 +618,8 @@ TEST_F(LinkedBooksTest, ANetworkPathTypedIsSavedAsThatPathFromAnyFolder) {
 
   // Reopened, the network path is the link's, also spelled with "/"; saved where it was.
   reader = app_.OpenWorkbook(deeper_path);
-  reader->GetWorksheet(1)->Cells(4, 1).SetFormula(Variant("='//127.0.0.1/share/./[x.xlsx]Data'!A2"));
-  EXPECT_EQ(reader->Links().size(), 3u);
+  reader->GetWorksheet(1)->Cells(5, 1).SetFormula(Variant("='//127.0.0.1/share/./[x.xlsx]Data'!A2"));
+  EXPECT_EQ(reader->Links().size(), std::size(kCases));
   ASSERT_TRUE(app_.SaveWorkbookAs(*reader, reader_path));
   EXPECT_EQ(targets(reader_path), saved);
 }

@@ -171,7 +171,13 @@ bool IsDrivePath(std::string_view local) {
 // network path keeps its server, which a local path's root would take for a folder, and
 // a path from a drive its drive, at whose root ".." stops, as the desktop resolves it.
 std::string NormalPlace(const std::string& local) {
-  if (IsNetworkPath(local)) return "//" + fs::path(local.substr(2)).lexically_normal().generic_string();
+  if (IsNetworkPath(local)) {
+    // The server and its share are the root, at which ".." stops as at a drive's.
+    const size_t server_end = local.find('/', 2);
+    const size_t share_end = server_end == std::string::npos ? server_end : local.find('/', server_end + 1);
+    if (share_end == std::string::npos) return local;
+    return local.substr(0, share_end) + fs::path(local.substr(share_end)).lexically_normal().generic_string();
+  }
   if (IsDrivePath(local)) return local.substr(0, 3) + fs::path(local.substr(3)).lexically_normal().generic_string();
   return fs::path(local).lexically_normal().generic_string();
 }

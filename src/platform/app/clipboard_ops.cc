@@ -444,6 +444,9 @@ void Application::PasteText(Worksheet& sheet) {
   Area dest = TextArea(at.top, at.left, rows);
   if (dest.bottom > sheet.Limits().max_rows || dest.right > sheet.Limits().max_columns) Fail(kSheetPasteFailed);
   sheet.CheckCanEdit({dest}, WriteOrigin::Code);
+  // A paste is whole or not at all: a formula the host cannot read fails it before its
+  // first field is written, as locked cells do.
+  if (!AllFormulasRead(sheet, dest, rows)) Fail(kSheetPasteFailed);
   {
     ChangeBatch batch(*this);
     WriteFields(sheet, dest, rows);

@@ -489,6 +489,13 @@ TEST_F(ClipboardTest, LockedCellsRefuseTheTextPasteWhole) {
   EXPECT_TRUE(At("A1").Value().IsEmpty());
 }
 
+TEST_F(ClipboardTest, TextHoldingAFormulaTheHostCannotReadIsRefusedWhole) {
+  user_.CopyFromOtherProgram("7\t=1+\r\n8\t9");
+  app_.Select(At("A1"));
+  EXPECT_THROW(app_.PasteText(*sheet_), HostError);
+  for (const char* cell : {"A1", "B1", "A2", "B2"}) EXPECT_TRUE(At(cell).Value().IsEmpty()) << cell;
+}
+
 TEST_F(ClipboardTest, TheHostEndsCopyModeWhereTheUserExpectsIt) {
   // The host's text leaves the clipboard with its copy mode, so that a later paste does
   // not bring back a copy the user dropped (a cut would land twice); another program's

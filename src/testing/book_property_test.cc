@@ -869,8 +869,12 @@ class BookPropertyTest : public SubsystemTest {
     const bool told = std::any_of(user.Shown().begin() + static_cast<long>(shown), user.Shown().end(),
                                   [](const std::string& s) { return s.rfind("MsgBox", 0) == 0; });
     if (!told && App().CutCopyMode() != 0) faults_.push_back("Enter after the paste left the copy pending");
+    enter_pasted_ = !told && entered.error.empty();
   }
   std::optional<BookSnapshots> entered_from_;
+  // Whether that Enter pasted: the host's Undo is then its paste's, even of cells that
+  // already held what it pasted; refused, the Undo is still the add-in's paste's.
+  bool enter_pasted_ = false;
   // What the step did that it should not have (a run-time error of a gesture).
   std::vector<std::string> faults_;
 
@@ -1134,6 +1138,7 @@ class BookPropertyTest : public SubsystemTest {
       unprotected_.clear();
       faults_.clear();
       entered_from_.reset();
+      enter_pasted_ = false;
       const std::shared_ptr<platform::Worksheet> sorted = choice.command == kSort ? App().ActiveSheet() : nullptr;
       const bool was_protected = sorted && sorted->ProtectContents();
       const platform::ProtectionOptions protection = sorted ? sorted->Protection() : platform::ProtectionOptions{};
@@ -1239,9 +1244,8 @@ class BookPropertyTest : public SubsystemTest {
       std::set<std::string> gone;
       if (choice.command == kCloseWorkbook) gone.insert(target_name);
       // An Enter that pasted after the add-in's paste left the host's Undo of its own paste.
-      const bool enter_pasted =
-          entered_from_ && !DifferencesOfAll(*entered_from_, done, book->Name()).empty();
-      auto diffs = DifferencesOfAll(enter_pasted ? *entered_from_ : before, TakeAll(App()), book->Name(), gone);
+      auto diffs = DifferencesOfAll(entered_from_ && enter_pasted_ ? *entered_from_ : before, TakeAll(App()),
+                                    book->Name(), gone);
       std::erase_if(diffs, IsTechCounter);
       std::erase_if(diffs, IsCalculatedBalance);
       std::erase_if(diffs, discarded);

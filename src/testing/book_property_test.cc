@@ -851,12 +851,17 @@ class BookPropertyTest : public SubsystemTest {
 
   // After the add-in's paste of a copy the copy is still pending and Enter is the host's
   // again: the user fills the cell below the paste with it, as a person ends filling a
-  // column. The host pastes the copy there (or shows its protected-sheet message on a
+  // column, and so only where the copy came from the columns it goes to. The host's paste
+  // brings the source's formats and rules along, which the add-in's Undo of a later
+  // command that deletes rows does not keep (it puts back the rows' formulas in the
+  // table's own formats): a date format or a list carried into another column would be
+  // told as that Undo's fault. The host pastes the copy there (or shows its protected-sheet message on a
   // locked cell) and ends the copy mode; a run-time error is a fault. The book as the
   // add-in's paste left it is kept in entered_from_: the host's Undo takes back the
   // Enter's paste, and the add-in's paste is checked against its own promise.
   void EnterBelow(RandomUser& user, std::vector<std::string>& gesture) {
     if (!paste_.own_paste || paste_.refused || App().CutCopyMode() == 0) return;
+    if (paste_.source.left != paste_.selection.left) return;
     const std::shared_ptr<platform::Worksheet> ws = App().ActiveSheet();
     if (paste_.selection.bottom >= ws->Limits().max_rows) return;
     entered_from_ = TakeAll(App());

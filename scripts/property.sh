@@ -14,7 +14,8 @@
 #
 # --host, before either form, runs the property test of the host's own Undo instead
 # (src/platform/app/undo_property_test.cc: typing, pastes and clears on a sheet of every
-# kind of cell, each undone); its failing runs are printed shrunk to their steps.
+# kind of cell, each undone, and on that sheet protected with some cells unlocked); its
+# failing runs are printed shrunk to their steps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}

@@ -5,9 +5,16 @@
 // Undo, and a calculation, both books must be exactly as before the change: every cell's
 // value, formula and format, the rules and the hyperlinks (WorkbookSnapshot). The change is
 // then made again, so that the run goes on with its effect. A change the host refuses
-// must leave the books as they were.
+// (it shows a message) must leave the books as they were and no Undo entry, and no step
+// may end in a run-time error or an exception.
 //
-// The bounded run takes seeds 1 to 300. VELMORA_PROPERTY_SEED (first seed),
+// A second run makes the same kinds of change on that sheet protected, with A1:E5 and
+// G1:G3 unlocked and the rest locked: a paste is made by Ctrl+V, Enter or the Ribbon's
+// Paste, chosen at random, and typing, a paste or a clear that reaches a locked cell is
+// refused with the host's message. Its draws are its own, so that a seed of the
+// unprotected run makes the same steps as ever.
+//
+// Each run takes seeds 1 to 300. VELMORA_PROPERTY_SEED (first seed),
 // VELMORA_PROPERTY_COUNT (how many seeds from it) and VELMORA_PROPERTY_STEPS (changes per
 // run) replace it for longer runs (scripts/property.sh --host). A failing run is shrunk to
 // the steps it needs and printed step by step.
@@ -29,6 +36,7 @@
 #include "platform/app/user_gestures.h"
 #include "platform/app/workbook_store.h"
 #include "platform/forms/ui_driver.h"
+#include "platform/office/ribbon.h"
 #include "platform/sheets/snapshot.h"
 #include "platform/sheets/validation.h"
 #include "platform/sheets/worksheet.h"
@@ -52,7 +60,10 @@ long EnvLong(const char* name, long fallback) {
 // One change of the run. Areas lie within the fixture's rows and columns.
 struct Step {
   enum class Kind { kType, kCopy, kCut, kPasteText, kClear };
+  // How a copy, a cut or another program's text is pasted.
+  enum class PasteBy { kCtrlV, kEnter, kRibbon };
   Kind kind = Kind::kType;
+  PasteBy paste_by = PasteBy::kCtrlV;
   Area source;       // the cells copied or cut
   Area target;       // the cell typed into, the selection pasted into, the cells cleared
   std::string text;  // what is typed, or the other program's text
@@ -61,10 +72,19 @@ struct Step {
     const std::string at = AreaText(target);
     switch (kind) {
       case Kind::kType: return fmt::format("type {} into {}", Quoted(text), at);
-      case Kind::kCopy: return fmt::format("copy {}, paste at {}", AreaText(source), at);
-      case Kind::kCut: return fmt::format("cut {}, paste at {}", AreaText(source), at);
-      case Kind::kPasteText: return fmt::format("paste another program's text {} at {}", Quoted(text), at);
+      case Kind::kCopy: return fmt::format("copy {}, paste at {} {}", AreaText(source), at, By());
+      case Kind::kCut: return fmt::format("cut {}, paste at {} {}", AreaText(source), at, By());
+      case Kind::kPasteText: return fmt::format("paste another program's text {} at {} {}", Quoted(text), at, By());
       case Kind::kClear: return fmt::format("clear {}", at);
+    }
+    return "";
+  }
+
+  std::string By() const {
+    switch (paste_by) {
+      case PasteBy::kCtrlV: return "with Ctrl+V";
+      case PasteBy::kEnter: return "with Enter";
+      case PasteBy::kRibbon: return "with the Ribbon's Paste";
     }
     return "";
   }
@@ -85,13 +105,16 @@ struct Step {
 };
 
 // The user answers every message with Esc (or the default button where Esc does nothing):
-// an entry a rule refuses is cancelled, a paste the host refuses is acknowledged.
+// an entry a rule refuses is cancelled, a paste the host refuses is acknowledged. The
+// messages are kept: each one is a refusal.
 class EscapingUser : public UiDriver {
  public:
   void ShowModal(Form&) override { throw std::logic_error("the host's Undo run shows no dialog"); }
   int MsgBox(const MessageBoxRequest& request) override {
+    messages.push_back(request.prompt);
     return request.EscapeAnswer().value_or(request.DefaultAnswer());
   }
+  std::vector<std::string> messages;
   std::optional<std::vector<std::string>> GetOpenFilename(const OpenFileRequest&) override { return std::nullopt; }
   std::optional<int> ChoosePopupItem(const PopupRequest&) override { return std::nullopt; }
 };
@@ -100,13 +123,20 @@ constexpr int kRows = 6;
 constexpr int kColumns = 8;
 
 // One run: a host with Host.xlsx, whose first sheet holds the cells of every kind in
-// A1:H6, and Reader.xlsx, whose formulas read some of them.
+// A1:H6 (protected, with A1:E5 and G1:G3 unlocked, when `protect`), and Reader.xlsx,
+// whose formulas read some of them.
 class HostRun {
  public:
-  HostRun() : app_(Options()) {
+  explicit HostRun(bool protect) : app_(Options()) {
     host_ = Workbook::Create("Host.xlsx", app_.Limits(), 1);
     host_->SetFileName("/books", "Host.xlsx");
-    Fill(*host_->GetWorksheet(1));
+    Worksheet& sheet = *host_->GetWorksheet(1);
+    Fill(sheet);
+    if (protect) {
+      sheet.GetRange("A1:E5").SetLocked(false);
+      sheet.GetRange("G1:G3").SetLocked(false);
+      sheet.Protect();
+    }
     app_.AdoptWorkbook(host_);
     reader_ = Workbook::Create("Reader.xlsx", app_.Limits(), 1);
     reader_->SetFileName("/books", "Reader.xlsx");
@@ -118,6 +148,8 @@ class HostRun {
     reads.GetRange("A4").SetFormula(Variant("=[Host.xlsx]Sheet1!E1&\"\""));
     app_.Activate(*host_->GetWorksheet(1));
     app_.Calculate();
+    if (!app_.LoadRibbon(R"(<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"/>)", callbacks_))
+      throw std::logic_error("the host shows no Ribbon");
   }
 
   // Makes `step`, undoes it and makes it again; what went wrong, if anything.
@@ -127,9 +159,13 @@ class HostRun {
     app_.Calculate();
     const WorkbookSnapshot host_before = WorkbookSnapshot::Take(*host_);
     const WorkbookSnapshot reader_before = WorkbookSnapshot::Take(*reader_);
+    ui_.messages.clear();
     const std::string error = Perform(step);
     if (!error.empty()) return {"the change failed: " + error};
     const bool entry = app_.UndoCaption() != "Can't Undo";
+    if (entry && !ui_.messages.empty())
+      return {
+          fmt::format("refused with \"{}\", it left the Undo entry \"{}\"", ui_.messages.front(), app_.UndoCaption())};
     if (entry) {
       const GestureResult undone = user_.Undo();
       if (!undone.error.empty()) return {"Undo failed: " + undone.error};
@@ -211,6 +247,14 @@ class HostRun {
   std::string Perform(const Step& step) {
     Worksheet& sheet = *host_->GetWorksheet(1);
     const auto select = [&](const Area& area) { app_.Select(sheet.RangeOf(area)); };
+    const auto paste = [&] {
+      switch (step.paste_by) {
+        case Step::PasteBy::kCtrlV: return user_.PressKey("^v");
+        case Step::PasteBy::kEnter: return user_.PressKey("~");
+        case Step::PasteBy::kRibbon: return user_.ExecuteRibbonCommand("Paste");
+      }
+      throw std::logic_error("no such paste");
+    };
     GestureResult result;
     switch (step.kind) {
       case Step::Kind::kType:
@@ -223,7 +267,7 @@ class HostRun {
         result = user_.PressKey(step.kind == Step::Kind::kCut ? "^x" : "^c");
         if (!result.error.empty()) break;
         select(step.target);
-        result = user_.PressKey("^v");
+        result = paste();
         if (!result.error.empty()) break;
         result = user_.PressKey("{ESC}");
         break;
@@ -231,7 +275,7 @@ class HostRun {
         result = user_.CopyFromOtherProgram(step.text);
         if (!result.error.empty()) break;
         select(step.target);
-        result = user_.PressKey("^v");
+        result = paste();
         break;
       case Step::Kind::kClear:
         select(step.target);
@@ -246,6 +290,7 @@ class HostRun {
   Application app_;
   EscapingUser ui_;
   ScopedUiDriver installed_{ui_};
+  RibbonCallbackMap callbacks_;
   UserGestures user_{app_};
   std::shared_ptr<Workbook> host_;
   std::shared_ptr<Workbook> reader_;
@@ -259,7 +304,8 @@ Area RandomArea(std::mt19937& rng, int rows, int columns) {
   return Area{top, left, top + height - 1, left + width - 1};
 }
 
-Step RandomStep(std::mt19937& rng) {
+// `gestures` draws what only the protected run varies (nullptr: the unprotected run).
+Step RandomStep(std::mt19937& rng, std::mt19937* gestures) {
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
   const auto text = [&] { return std::string(kTexts[pick(0, static_cast<int>(std::size(kTexts)) - 1)]); };
   Step step;
@@ -299,12 +345,18 @@ Step RandomStep(std::mt19937& rng) {
       step.target = RandomArea(rng, 3, 4);
       break;
   }
+  // Enter pastes only a pending copy or cut, not another program's text.
+  if (gestures != nullptr && step.kind != Step::Kind::kType && step.kind != Step::Kind::kClear) {
+    const int last = step.kind == Step::Kind::kPasteText ? 1 : 2;
+    const int by = std::uniform_int_distribution<int>(0, last)(*gestures);
+    step.paste_by = by == 0 ? Step::PasteBy::kCtrlV : by == 1 ? Step::PasteBy::kRibbon : Step::PasteBy::kEnter;
+  }
   return step;
 }
 
 // The faults of `steps` made in a fresh run, the step that met them named first.
-std::vector<std::string> RunSteps(const std::vector<Step>& steps) {
-  HostRun run;
+std::vector<std::string> RunSteps(const std::vector<Step>& steps, bool protect) {
+  HostRun run(protect);
   for (size_t i = 0; i < steps.size(); ++i) {
     std::vector<std::string> faults;
     try {
@@ -321,31 +373,33 @@ std::vector<std::string> RunSteps(const std::vector<Step>& steps) {
 
 // The seed's run, shrunk to the steps it needs when it fails: each step is left out in
 // turn, from the last, and stays out when the run still fails without it.
-std::vector<std::string> RunSeed(unsigned seed, int count) {
+std::vector<std::string> RunSeed(unsigned seed, int count, bool protect) {
   std::mt19937 rng(seed);
+  std::mt19937 gestures(seed ^ 0x5eedu);
   std::vector<Step> steps;
-  for (int i = 0; i < count; ++i) steps.push_back(RandomStep(rng));
-  std::vector<std::string> faults = RunSteps(steps);
+  for (int i = 0; i < count; ++i) steps.push_back(RandomStep(rng, protect ? &gestures : nullptr));
+  std::vector<std::string> faults = RunSteps(steps, protect);
   if (faults.empty()) return faults;
   // Steps after the failing one play no part.
   const size_t original = steps.size();
   for (size_t i = steps.size(); i-- > 0;) {
     std::vector<Step> shorter = steps;
     shorter.erase(shorter.begin() + static_cast<long>(i));
-    std::vector<std::string> again = RunSteps(shorter);
+    std::vector<std::string> again = RunSteps(shorter, protect);
     if (!again.empty()) {
       steps = std::move(shorter);
       faults = std::move(again);
     }
   }
-  std::vector<std::string> lines = {fmt::format("seed {}: {} steps, shrunk to {}:", seed, original, steps.size())};
+  std::vector<std::string> lines = {fmt::format("seed {}{}: {} steps, shrunk to {}:", seed,
+                                                protect ? ", protected sheet" : "", original, steps.size())};
   for (size_t i = 0; i < steps.size(); ++i) lines.push_back(fmt::format("  {}. {}", i + 1, steps[i].Describe()));
   for (const std::string& fault : faults) lines.push_back("  " + fault);
   return lines;
 }
 
-TEST(HostUndoPropertyTest, EveryUndoPutsBackWhatTheCellsHeld) {
-  // Seeds 1 to 300, about a second; scripts/property.sh --host runs thousands more.
+// Seeds 1 to 300, about a second; scripts/property.sh --host runs thousands more.
+void RunSeeds(bool protect) {
   long first = 1, count = 300;
   if (EnvLong("VELMORA_PROPERTY_SEED", -1) >= 0) {
     first = EnvLong("VELMORA_PROPERTY_SEED", 1);
@@ -353,7 +407,7 @@ TEST(HostUndoPropertyTest, EveryUndoPutsBackWhatTheCellsHeld) {
   }
   const int steps = static_cast<int>(EnvLong("VELMORA_PROPERTY_STEPS", 25));
   for (long seed = first; seed < first + count; ++seed) {
-    const std::vector<std::string> lines = RunSeed(static_cast<unsigned>(seed), steps);
+    const std::vector<std::string> lines = RunSeed(static_cast<unsigned>(seed), steps, protect);
     std::ostringstream out;
     for (const std::string& line : lines) out << line << "\n";
     EXPECT_TRUE(lines.empty()) << out.str();
@@ -361,6 +415,10 @@ TEST(HostUndoPropertyTest, EveryUndoPutsBackWhatTheCellsHeld) {
   // The line scripts/property.sh adds up.
   std::printf("property run: %ld sequences, %ld commands\n", count, count * steps);
 }
+
+TEST(HostUndoPropertyTest, EveryUndoPutsBackWhatTheCellsHeld) { RunSeeds(false); }
+
+TEST(HostUndoPropertyTest, EveryUndoOnAProtectedSheetPutsBackWhatTheCellsHeld) { RunSeeds(true); }
 
 }  // namespace
 }  // namespace platform

@@ -1283,6 +1283,9 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     graph_->OrderByDependencies(&stack, &on_cycle);
   else
     graph_->FindFormulasReadingThemselves(stack, &on_cycle);
+  // A formula computed from what its cells showed may be on a cycle with one found
+  // reading itself: it met that one shown as #NUM!, not due.
+  const std::vector<uint32_t> reading_themselves = compute_precedents ? std::vector<uint32_t>() : on_cycle;
   std::vector<Worksheet*> calculated_sheets;
   std::unordered_set<Worksheet*> seen_sheets;  // once there are more than a few
   Worksheet* last_noted = nullptr;
@@ -1400,9 +1403,11 @@ void CalculationEngine::Run(std::vector<uint32_t> roots, bool compute_precedents
     note_sheet(node.sheet);
     stack.pop_back();
   }
-  if (provisional.size() > 1) {
-    // A cycle among formulas computed together from what their cells showed is due for
-    // the next Calculate, which finds it (one alone on a cycle has met a formula due).
+  if (!provisional.empty() && provisional.size() + reading_themselves.size() > 1) {
+    // A cycle among formulas computed together from what their cells showed, or through
+    // one found reading itself, is due for the next Calculate, which finds it (one alone
+    // on a cycle has met a formula due).
+    provisional.insert(provisional.end(), reading_themselves.begin(), reading_themselves.end());
     graph_->FindCyclesAmong(provisional, &on_cycle);
     for (uint32_t at : on_cycle) graph_->MarkDirty(at);
   }

@@ -37,6 +37,21 @@ Variant LinkedFigure(std::string_view type, const std::string& text, const std::
   return number ? Variant(*number) : bad("number");
 }
 
+// A link's path from a file as the book holds it and a save writes it, so that the
+// formulas naming the book read the same once saved: a byte that is not UTF-8, and a
+// control character, which no file name holds and a relationship cannot carry, are each
+// the replacement character.
+std::string HeldLinkPath(std::string_view path) {
+  std::string held;
+  for (const char c : ValidUtf8(path)) {
+    if (static_cast<unsigned char>(c) < 0x20)
+      held += "\xEF\xBF\xBD";
+    else
+      held += c;
+  }
+  return held;
+}
+
 // Reads one link part into `book`; CorruptFile for what it cannot read whole.
 void ReadLinkPart(const Package& package, const std::string& part, LinkedBook& book) {
   Package::XmlPart doc = package.Xml(part);
@@ -48,7 +63,7 @@ void ReadLinkPart(const Package& package, const std::string& part, LinkedBook& b
   const auto rels = package.Relationships(part);
   const auto rel = rels.find(Attribute(external, "id").value());
   if (rel == rels.end() || !rel->second.external) throw CorruptFile("it does not say where the book is");
-  book.target = rel->second.target;
+  book.target = HeldLinkPath(rel->second.target);
   book.name = LinkedBookName(book.target);
   if (book.name.empty()) throw CorruptFile(fmt::format("its path '{}' names no book", QuotedExcerpt(book.target)));
   ForChildren(Child(external, "sheetNames"), "sheetName",

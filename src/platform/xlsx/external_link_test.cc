@@ -237,7 +237,11 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
                          {"C:Source.xlsx", "C:Source.xlsx"},
                          {"C:Books\\Source.xlsx", "C:Books\\Source.xlsx"},
                          {"file:C:/Books/Source.xlsx", "file:C:/Books/Source.xlsx"},
-                         {"C:", "C:"}};
+                         {"C:", "C:"},
+                         // A byte that is not UTF-8, and a control character, are the
+                         // replacement character they are saved as.
+                         {"Sourc\xB1" "e.xlsx", "../Sourc\xEF\xBF\xBD" "e.xlsx"},
+                         {"Sourc\x1E" "e.xlsx", "../Sourc\xEF\xBF\xBD" "e.xlsx"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.target);
     TempFolder folder;
@@ -246,6 +250,7 @@ TEST(ExternalLinkTest, ARelativePathNamesTheSameBookFromTheFolderABookIsSavedIn)
     SaveWorkbook(*loaded.book, folder / "copies/saved.xlsx");
     EXPECT_THAT(ReadParts(folder / "copies/saved.xlsx")[kLinkRels], HasSubstr("Target=\"" + c.saved + "\""));
     LoadedWorkbook reopened = LoadWorkbook(folder / "copies/saved.xlsx");
+    EXPECT_EQ(reopened.book->GetWorksheet(1)->Cells(1, 1).Formula(), loaded.book->GetWorksheet(1)->Cells(1, 1).Formula());
     CalculateFull(reopened.book);
     EXPECT_EQ(Column(*reopened.book), kLinkedFigures);
   }

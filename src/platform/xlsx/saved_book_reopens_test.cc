@@ -93,7 +93,7 @@ TEST(SavedBookReopensTest, TextsWithBytesThatAreNotUtf8AreMeasuredAsHeldAndReope
       "the book holds texts with bytes that are not UTF-8 (sheet 'Sheet1'), shown and saved with the "
       "replacement character";
   const std::string kSheet = "xl/worksheets/sheet1.xml";
-  enum class Place { kSharedString, kInlineString, kFormulasFigure, kValueKeptAsText };
+  enum class Place { kSharedString, kInlineString, kFormulasFigure, kFormulaText, kValueKeptAsText };
   struct Case {
     const char* label;
     Place place;
@@ -115,6 +115,7 @@ TEST(SavedBookReopensTest, TextsWithBytesThatAreNotUtf8AreMeasuredAsHeldAndReope
       {"a short shared string", Place::kSharedString, "Caf\x94", "Caf" + kMark, ""},
       {"a short inline string", Place::kInlineString, "\xC3(x", kMark + "(x", ""},
       {"a formula's figure", Place::kFormulasFigure, "fig\xFF", "fig" + kMark, ""},
+      {"a formula's text", Place::kFormulaText, "Caf\x94", "Caf" + kMark, ""},
       {"a value kept as text", Place::kValueKeptAsText, "1\x94", "1" + kMark, ""},
       {"a shared string at the limit once mended", Place::kSharedString, x + "\x94", x + kMark, ""},
       {"an inline string at the limit once mended", Place::kInlineString, x + "\x94", x + kMark, ""},
@@ -150,6 +151,10 @@ TEST(SavedBookReopensTest, TextsWithBytesThatAreNotUtf8AreMeasuredAsHeldAndReope
         break;
       case Place::kFormulasFigure:
         changed[kSheet] = Replaced(changed[kSheet], cell, "<c r=\"A1\" t=\"str\"><f>B9</f><v>" + c.bytes + "</v></c>");
+        break;
+      case Place::kFormulaText:
+        changed[kSheet] = Replaced(changed[kSheet], cell,
+                                   "<c r=\"A1\" t=\"str\"><f>\"" + c.bytes + "\"</f><v>" + c.bytes + "</v></c>");
         break;
       case Place::kValueKeptAsText:
         changed[kSheet] = Replaced(changed[kSheet], cell, "<c r=\"A1\"><v>" + c.bytes + "</v></c>");

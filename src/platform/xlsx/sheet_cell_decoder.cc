@@ -437,6 +437,9 @@ bool SheetCellDecoder::Row(const RowAttributes& attributes, std::vector<CellPart
     } else {
       // As the serial reader's ReadFormula, for a cell that is still empty.
       std::string text = UnescapeOoxml(*parts.f);
+      // A formula's text is held as a save writes it, as a cell's text is.
+      if (MendCellText(text) && !out_.unkept.Has(UnkeptKind("texts with bytes that are not UTF-8")))
+        out_.unkept.Add(UnkeptKind("texts with bytes that are not UTF-8"));
       where_.row = row_number;
       where_.column = column;
       if (parts.f_type == std::string_view("shared")) {

@@ -734,6 +734,9 @@ class BookReader {
     pugi::xml_node f = Child(c, "f");
     if (!f) return false;
     std::string text = ElementText(f);
+    // A formula's text is held as a save writes it, as a cell's text is.
+    if (MendCellText(text) && !unkept.Has(UnkeptKind("texts with bytes that are not UTF-8")))
+      unkept.Add(UnkeptKind("texts with bytes that are not UTF-8"));
     std::string_view kind = Attribute(f, "t").value();
     FormulaContext where = sheet.ContextAt(row, column);
     if (kind == "shared") {

@@ -492,40 +492,11 @@ class CalculationEngine::Graph {
   // without meeting one another.
   void FindCyclesAmong(const std::vector<uint32_t>& ids, std::vector<uint32_t>* on_cycle) {
     for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
-    // A plain walk in depth tells whether there is a cycle to search for at all.
-    bool way_back = false;
-    std::vector<std::pair<uint32_t, bool>>& walk = order_walk_;
-    for (size_t i = 0; i < ids.size() && !way_back; ++i) {
-      if (nodes_[ids[i]].order_mark != kAmong) continue;
-      walk.assign(1, {ids[i], false});
-      while (!walk.empty() && !way_back) {
-        const auto [id, readers_done] = walk.back();
-        walk.pop_back();
-        Node& node = nodes_[id];
-        if (readers_done) {
-          node.order_mark = kAmong | kFinished;
-          continue;
-        }
-        if (node.order_mark != kAmong) continue;
-        node.order_mark = kAmong | kReached;
-        walk.push_back({id, true});
-        ForEachListener(node.sheet, Area::Cell(node.row, node.column), [&](uint32_t reader) {
-          const uint8_t mark = nodes_[reader].order_mark;
-          if (reader == id || mark == (kAmong | kReached))
-            way_back = true;
-          else if (mark == kAmong)
-            walk.push_back({reader, false});
-        });
-      }
-    }
-    if (way_back) {
-      for (uint32_t id : ids) nodes_[id].order_mark = kAmong;
-      for (uint32_t id : ids)
-        if (!Searched(id))
-          SearchCycles(
-              id, [&](uint32_t reader) { return nodes_[reader].order_mark == kAmong; }, false, [](uint32_t) {},
-              on_cycle);
-    }
+    for (uint32_t id : ids)
+      if (!Searched(id))
+        SearchCycles(
+            id, [&](uint32_t reader) { return nodes_[reader].order_mark == kAmong; }, false, [](uint32_t) {},
+            on_cycle);
     for (uint32_t id : ids) nodes_[id].order_mark = 0;
   }
 
